@@ -1,1 +1,5 @@
-int main() { return 0; }
+#include <iostream>
+
+#include "driver/program.h"
+
+int main() { return run_program(std::cin, std::cout); }

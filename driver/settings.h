@@ -1,6 +1,8 @@
 // The run's settings record and the settings file harrowvine.conf.
 #pragma once
 
+#include <istream>
+#include <ostream>
 #include <string>
 
 // One field per key of harrowvine.conf, named after the key, plus the map
@@ -36,3 +38,27 @@ extern settings run_settings;
 
 // Name of the settings file, read from the current directory.
 inline constexpr const char* settings_file_name = "harrowvine.conf";
+
+// Resets run_settings to the defaults, then reads harrowvine.conf from the
+// current directory into it. When the file cannot be opened for reading, the
+// default file is written instead (write_default_settings). Throws the key's
+// "Invalid option after ..." message (const char*) on a value that is out of
+// range or cannot be read as a number.
+void load_settings();
+
+// Creates (or empties) harrowvine.conf in the current directory and writes the
+// default file with the values run_settings holds. Throws
+// "Can not create the configuration file \"harrowvine.conf\"!" when the file
+// cannot be created or written.
+void write_default_settings();
+
+// Reads settings text word by word into `s`: a word starting with '#' skips the
+// rest of its line; a word equal to a key (ignoring letter case) is followed by
+// its value; every other word is ignored. Keys absent from the text keep the
+// values `s` holds. Throws the key's message (const char*) on an unreadable or
+// out-of-range value; the keys read before it keep their new values.
+void read_settings(std::istream& in, settings& s);
+
+// Writes the text of the default settings file, with the values of `s`, to
+// `out`. Numbers use the stream's default notation (six significant digits).
+void write_settings(std::ostream& out, const settings& s);

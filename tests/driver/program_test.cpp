@@ -1,0 +1,111 @@
+// The console dialogue run in-process on string streams.
+#include "driver/program.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "driver/analysis.h"
+#include "driver/settings.h"
+#include "tests/driver/driver_test_support.h"
+
+using namespace driver_test;
+
+namespace {
+
+class Dialogue : public testing::Test {
+protected:
+    Dialogue() : dir_(scratch_dir()), cwd_(dir_) {}
+    void TearDown() override { run_settings = settings{}; }
+    fs::path dir_;
+    working_dir cwd_;
+};
+
+TEST_F(Dialogue, FullDialogueInAnEmptyDirectory) {
+    std::istringstream in("map.txt\ndata.txt\nresult.txt\n\n");
+    std::ostringstream out;
+    EXPECT_EQ(run_program(in, out), 0);
+    EXPECT_EQ(out.str(), expected_banner + expected_prompts + expected_exit_prompt);
+    EXPECT_EQ(read_file(dir_ / "harrowvine.conf"), expected_default_file);
+}
+
+TEST_F(Dialogue, ExitPromptReadsExactlyOneCharacter) {
+    // After the third word the key press takes the line end that follows it.
+    std::istringstream in("m d r\nrest");
+    std::ostringstream out;
+    EXPECT_EQ(run_program(in, out), 0);
+    std::string left;
+    std::getline(in, left);
+    EXPECT_EQ(left, "rest");
+}
+
+TEST_F(Dialogue, SettingsErrorIsReportedWithoutTheBanner) {
+    write_file(dir_ / "harrowvine.conf", "_SL_QTL 0.2\n");
+    std::istringstream in("xyz");
+    std::ostringstream out;
+    EXPECT_EQ(run_program(in, out), -1);
+    EXPECT_EQ(out.str(), "Invalid option after \"_SL_QTL\" in the config file!\n" + expected_exit_prompt);
+    // No prompt was shown, so the key press is the first character.
+    std::string left;
+    in >> left;
+    EXPECT_EQ(left, "yz");
+}
+
+TEST_F(Dialogue, EmptyInputNeverWaits) {
+    std::istringstream in("");
+    std::ostringstream out;
+    EXPECT_EQ(run_program(in, out), 0);
+    EXPECT_EQ(out.str(), expected_banner + expected_prompts + expected_exit_prompt);
+}
+
+TEST(FileNames, OneWordPerPromptWithAnyWhiteSpaceBetween) {
+    const std::string long_name = std::string(5000, 'n') + ".txt";
+    std::istringstream in("  \n\tmap.txt\n\n  " + long_name + " result.txt extra\n");
+    std::ostringstream out;
+    const file_names names = ask_file_names(in, out);
+    EXPECT_EQ(names.map_file, "map.txt");
+    EXPECT_EQ(names.data_file, long_name);  // read whole, no length limit
+    EXPECT_EQ(names.result_file, "result.txt");
+    EXPECT_EQ(out.str(), expected_prompts);
+}
+
+TEST(FileNames, MissingWordsLeaveEmptyNamesAndAllPromptsAreShown) {
+    std::istringstream in("map.txt");
+    std::ostringstream out;
+    const file_names names = ask_file_names(in, out);
+    EXPECT_EQ(names.map_file, "map.txt");
+    EXPECT_EQ(names.data_file, "");
+    EXPECT_EQ(names.result_file, "");
+    EXPECT_EQ(out.str(), expected_prompts);
+}
+
+TEST(Banner, ExactText) {
+    std::ostringstream out;
+    print_banner(out);
+    EXPECT_EQ(out.str(), expected_banner);
+}
+
+TEST(ResultFile, CreatesOrEmptiesTheFile) {
+    const fs::path dir = scratch_dir();
+    const fs::path name = dir / "result.txt";
+    write_file(name, "old contents");
+    {
+        std::ofstream file = open_result_file(name.string());
+        file << "new";
+    }
+    EXPECT_EQ(read_file(name), "new");
+}
+
+TEST(ResultFile, FileThatCannotBeCreatedIsReported) {
+    const fs::path dir = scratch_dir();
+    const std::string name = (dir / "no-such-dir" / "result.txt").string();
+    try {
+        open_result_file(name);
+        FAIL() << "no message thrown";
+    } catch (const std::string& message) {
+        EXPECT_EQ(message, "Can not create the result file \"" + name + "\"!");
+    }
+}
+
+}  // namespace

@@ -1,0 +1,372 @@
+// Reading and writing of harrowvine.conf.
+#include "driver/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "tests/driver/driver_test_support.h"
+
+using namespace driver_test;
+
+namespace {
+
+// Field-by-field comparison, so a failure names the field that differs.
+void expect_same(const settings& got, const settings& want) {
+    EXPECT_EQ(got._SL_filter_marker, want._SL_filter_marker);
+    EXPECT_EQ(got._grouping_criteria, want._grouping_criteria);
+    EXPECT_EQ(got._SL_grouping, want._SL_grouping);
+    EXPECT_EQ(got._critical_distance, want._critical_distance);
+    EXPECT_EQ(got._critical_marker_number, want._critical_marker_number);
+    EXPECT_EQ(got._map_epistasis, want._map_epistasis);
+    EXPECT_EQ(got._map_high_order_epistasis, want._map_high_order_epistasis);
+    EXPECT_EQ(got._2D_scan, want._2D_scan);
+    EXPECT_EQ(got._SL_marker, want._SL_marker);
+    EXPECT_EQ(got._test_window, want._test_window);
+    EXPECT_EQ(got._walk_speed, want._walk_speed);
+    EXPECT_EQ(got._filter_window, want._filter_window);
+    EXPECT_EQ(got._SL_QTL, want._SL_QTL);
+    EXPECT_EQ(got._permutation_times, want._permutation_times);
+    EXPECT_EQ(got._Gibbs_sample_size, want._Gibbs_sample_size);
+    EXPECT_EQ(got._superior_genotype_prediction, want._superior_genotype_prediction);
+    EXPECT_EQ(got._SL_effect, want._SL_effect);
+    EXPECT_EQ(got._show_F_value, want._show_F_value);
+    EXPECT_EQ(got._show_all_peaks, want._show_all_peaks);
+    EXPECT_EQ(got._max_decimal, want._max_decimal);
+    EXPECT_EQ(got.map_func, want.map_func);
+}
+
+// Reads `text` into `s`; returns the thrown message, or "" when nothing was
+// thrown. Anything thrown that is not a const char* fails the test, since the
+// driver catches only const char* and std::string.
+std::string read_text(const std::string& text, settings& s) {
+    std::istringstream in(text);
+    try {
+        read_settings(in, s);
+    } catch (const char* message) {
+        return message;
+    } catch (...) {
+        ADD_FAILURE() << "not a const char* message for: " << text;
+        return "?";
+    }
+    return "";
+}
+
+std::string message_for(const std::string& key) {
+    return "Invalid option after \"" + key + "\" in the config file!";
+}
+
+// A record with every field away from its default and inside its range.
+settings all_changed() {
+    settings s;
+    s._SL_filter_marker = 0.01;
+    s._grouping_criteria = 1;
+    s._SL_grouping = 0.02;
+    s._critical_distance = 60;
+    s._critical_marker_number = 5;
+    s._map_epistasis = 0;
+    s._map_high_order_epistasis = 0;
+    s._2D_scan = 0;
+    s._SL_marker = 0.03;
+    s._test_window = 20;
+    s._walk_speed = 2;
+    s._filter_window = 15;
+    s._SL_QTL = 0.04;
+    s._permutation_times = 200;
+    s._Gibbs_sample_size = 2000;
+    s._superior_genotype_prediction = 0;
+    s._SL_effect = 0.06;
+    s._show_F_value = 0;
+    s._show_all_peaks = 1;
+    s._max_decimal = 9;
+    s.map_func = 0;
+    return s;
+}
+
+struct range_case {
+    const char* text;
+    const char* message;          // nullptr: accepted
+    void (*apply)(settings& s);  // the change an accepted value makes
+};
+
+void none(settings&) {}
+
+// The accepted ranges at their edges, one key after the other. The field of a
+// rejected value keeps its default.
+const range_case range_cases[] = {
+    {"_SL_filter_marker 1e-8", nullptr, [](settings& s) { s._SL_filter_marker = 1e-8; }},
+    {"_SL_filter_marker 0.1", nullptr, [](settings& s) { s._SL_filter_marker = 0.1; }},
+    {"_SL_filter_marker 0.9e-8", "_SL_filter_marker", none},
+    {"_SL_filter_marker 0.1000001", "_SL_filter_marker", none},
+    {"_grouping_criteria 1", nullptr, [](settings& s) { s._grouping_criteria = 1; }},
+    {"_grouping_criteria -1", "_grouping_criteria", none},
+    {"_grouping_criteria 2", "_grouping_criteria", none},
+    {"_SL_grouping 1e-8", nullptr, [](settings& s) { s._SL_grouping = 1e-8; }},
+    {"_SL_grouping 0", "_SL_grouping", none},
+    {"_SL_grouping 0.11", "_SL_grouping", none},
+    {"_critical_distance 10", nullptr, [](settings& s) { s._critical_distance = 10; }},
+    {"_critical_distance 150", nullptr, [](settings& s) { s._critical_distance = 150; }},
+    {"_critical_distance 9.999", "_critical_distance", none},
+    {"_critical_distance 150.001", "_critical_distance", none},
+    {"_critical_marker_number 1", nullptr, [](settings& s) { s._critical_marker_number = 1; }},
+    {"_critical_marker_number 10", nullptr, [](settings& s) { s._critical_marker_number = 10; }},
+    {"_critical_marker_number 0", "_critical_marker_number", none},
+    {"_critical_marker_number 11", "_critical_marker_number", none},
+    {"_map_epistasis 0", nullptr, [](settings& s) { s._map_epistasis = 0; }},
+    {"_map_epistasis 2", "_map_epistasis", none},
+    {"_map_epistasis -1", "_map_epistasis", none},
+    {"_map_high_order_epistasis 0", nullptr, [](settings& s) { s._map_high_order_epistasis = 0; }},
+    {"_map_high_order_epistasis 2", "_map_high_order_epistasis", none},
+    {"_2D_scan 0", nullptr, [](settings& s) { s._2D_scan = 0; }},
+    {"_2D_scan 2", "_2D_scan", none},
+    {"_SL_marker 0.1", nullptr, [](settings& s) { s._SL_marker = 0.1; }},
+    {"_SL_marker 0", "_SL_marker", none},
+    {"_SL_marker 0.2", "_SL_marker", none},
+    {"_test_window 0", nullptr, [](settings& s) { s._test_window = 0; }},
+    {"_test_window 50", nullptr, [](settings& s) { s._test_window = 50; }},
+    {"_test_window -0.001", "_test_window", none},
+    {"_test_window 50.001", "_test_window", none},
+    {"_walk_speed 1e-8", nullptr, [](settings& s) { s._walk_speed = 1e-8; }},
+    {"_walk_speed 10", nullptr, [](settings& s) { s._walk_speed = 10; }},
+    {"_walk_speed 0", "_walk_speed", none},
+    {"_walk_speed 10.001", "_walk_speed", none},
+    {"_filter_window 2", nullptr, [](settings& s) { s._filter_window = 2; }},
+    {"_filter_window 50", nullptr, [](settings& s) { s._filter_window = 50; }},
+    {"_filter_window 1.999", "_filter_window", none},
+    {"_filter_window 50.001", "_filter_window", none},
+    {"_sl_qtl 0.1", nullptr, [](settings& s) { s._SL_QTL = 0.1; }},
+    {"_SL_QTL 1e-8", nullptr, [](settings& s) { s._SL_QTL = 1e-8; }},
+    {"_SL_QTL 0.1000001", "_SL_QTL", none},
+    {"_SL_QTL 0", "_SL_QTL", none},
+    {"_permutation_times 0", nullptr, [](settings& s) { s._permutation_times = 0; }},
+    {"_permutation_times 100", nullptr, [](settings& s) { s._permutation_times = 100; }},
+    {"_permutation_times 5000", nullptr, [](settings& s) { s._permutation_times = 5000; }},
+    {"_permutation_times 99", "_permutation_times", none},
+    {"_permutation_times 5001", "_permutation_times", none},
+    {"_permutation_times -1", "_permutation_times", none},
+    {"_Gibbs_sample_size 0", nullptr, [](settings& s) { s._Gibbs_sample_size = 0; }},
+    {"_Gibbs_sample_size 1000", nullptr, [](settings& s) { s._Gibbs_sample_size = 1000; }},
+    {"_Gibbs_sample_size 50000", nullptr, [](settings& s) { s._Gibbs_sample_size = 50000; }},
+    {"_Gibbs_sample_size 999", "_Gibbs_sample_size", none},
+    {"_Gibbs_sample_size 50001", "_Gibbs_sample_size", none},
+    {"_Gibbs_sample_size 1", "_Gibbs_sample_size", none},
+    {"_superior_genotype_prediction 0", nullptr, [](settings& s) { s._superior_genotype_prediction = 0; }},
+    {"_superior_genotype_prediction 2", "_superior_genotype_prediction", none},
+    {"_SL_effect 1e-8", nullptr, [](settings& s) { s._SL_effect = 1e-8; }},
+    {"_SL_effect 0.1", nullptr, [](settings& s) { s._SL_effect = 0.1; }},
+    {"_SL_effect 0.1000001", "_SL_effect", none},
+    {"_show_F_value 0", nullptr, [](settings& s) { s._show_F_value = 0; }},
+    {"_show_F_value 2", "_show_F_value", none},
+    {"_show_all_peaks 1", nullptr, [](settings& s) { s._show_all_peaks = 1; }},
+    {"_show_all_peaks -1", "_show_all_peaks", none},
+    {"_max_decimal 0", nullptr, [](settings& s) { s._max_decimal = 0; }},
+    {"_max_decimal 15", nullptr, [](settings& s) { s._max_decimal = 15; }},
+    {"_max_decimal -1", "_max_decimal", none},
+    {"_max_decimal 16", "_max_decimal", none},
+};
+
+TEST(SettingsRead, RangeEdges) {
+    for (const range_case& c : range_cases) {
+        SCOPED_TRACE(c.text);
+        settings got;
+        const std::string message = read_text(c.text, got);
+        if (c.message == nullptr) {
+            EXPECT_EQ(message, "");
+        } else {
+            std::string want = message_for(c.message);
+            // The two display switches have no final "!".
+            if (std::string(c.message) == "_show_F_value" || std::string(c.message) == "_show_all_peaks") {
+                want.pop_back();
+            }
+            EXPECT_EQ(message, want);
+        }
+        settings want;
+        c.apply(want);
+        expect_same(got, want);
+    }
+}
+
+TEST(SettingsRead, UnreadableValueThrowsTheKeyMessage) {
+    const struct {
+        const char* text;
+        const char* key;
+    } cases[] = {
+        {"_SL_QTL abc", "_SL_QTL"},
+        {"_SL_QTL #0.02", "_SL_QTL"},  // a word that begins with '#' is no number
+        {"_max_decimal", "_max_decimal"},  // the value is missing at the end of the file
+        {"_walk_speed\n# 2\n", "_walk_speed"},
+        {"_permutation_times .5", "_permutation_times"},
+        {"_Gibbs_sample_size 99999999999", "_Gibbs_sample_size"},  // does not fit an int
+        {"_critical_distance 1e999", "_critical_distance"},
+        {"_test_window nan", "_test_window"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        settings got;
+        EXPECT_EQ(read_text(c.text, got), message_for(c.key));
+        expect_same(got, settings{});
+    }
+}
+
+TEST(SettingsRead, ValuesBeforeAFailureStayAndTheFailedKeyKeepsItsValue) {
+    settings got;
+    EXPECT_EQ(read_text("_SL_QTL 0.02 _max_decimal 7 _walk_speed x _filter_window 20", got),
+              message_for("_walk_speed"));
+    settings want;
+    want._SL_QTL = 0.02;
+    want._max_decimal = 7;
+    expect_same(got, want);
+}
+
+TEST(SettingsRead, IntegerFieldTakesTheIntegerPartOfADecimal) {
+    settings got;
+    got._map_epistasis = 0;
+    // ".0" and ".7" are then read as words that match no key.
+    EXPECT_EQ(read_text("_map_epistasis 1.0 _max_decimal 3.7 _critical_marker_number 2", got), "");
+    EXPECT_EQ(got._map_epistasis, 1);
+    EXPECT_EQ(got._max_decimal, 3);
+    EXPECT_EQ(got._critical_marker_number, 2);
+}
+
+TEST(SettingsRead, CommentAndCaseRules) {
+    const struct {
+        const char* text;
+        void (*apply)(settings& s);
+    } cases[] = {
+        // A word starting with '#' skips the rest of its line, key and value too.
+        {"# _SL_QTL 0.2\n_SL_QTL 0.03\n", [](settings& s) { s._SL_QTL = 0.03; }},
+        {"#_SL_QTL 0.2\n", none},
+        {"_SL_QTL 0.02 # _walk_speed 0\n_walk_speed 2\n",
+         [](settings& s) {
+             s._SL_QTL = 0.02;
+             s._walk_speed = 2;
+         }},
+        {"   #\t_max_decimal 99 \r\n_max_decimal 6", [](settings& s) { s._max_decimal = 6; }},
+        // A '#' inside a word starts nothing.
+        {"x#y _SL_QTL 0.02", [](settings& s) { s._SL_QTL = 0.02; }},
+        // Keys match ignoring letter case, and only as whole words.
+        {"_sl_qtl 0.07 _Permutation_times 300 _2d_SCAN 0 _gibbs_SAMPLE_size 0",
+         [](settings& s) {
+             s._SL_QTL = 0.07;
+             s._permutation_times = 300;
+             s._2D_scan = 0;
+             s._Gibbs_sample_size = 0;
+         }},
+        {"_SL_QTLX 0.5 _SL_QTL; 0.5 _SL_QT 0.5", none},
+        // Other words are skipped, including the value written after _map_function.
+        {"Configuration for QTL Mapping _map_function 7 _critical_distance 75",
+         [](settings& s) { s._critical_distance = 75; }},
+        // The last value of a repeated key wins.
+        {"_SL_effect 0.01\n_SL_effect 0.08\n", [](settings& s) { s._SL_effect = 0.08; }},
+        // An empty text changes nothing.
+        {"", none},
+        {" \n\t\n", none},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        settings got;
+        EXPECT_EQ(read_text(c.text, got), "");
+        settings want;
+        c.apply(want);
+        expect_same(got, want);
+    }
+}
+
+TEST(SettingsWrite, DefaultTextByteForByte) {
+    std::ostringstream out;
+    write_settings(out, settings{});
+    EXPECT_EQ(out.str(), expected_default_file);
+}
+
+TEST(SettingsWrite, DefaultTextReadBackGivesEveryDefault) {
+    settings got = all_changed();
+    EXPECT_EQ(read_text(expected_default_file, got), "");
+    settings want;
+    want.map_func = all_changed().map_func;  // not a key of the file
+    expect_same(got, want);
+}
+
+TEST(SettingsWrite, WritesTheRecordValuesInDefaultNotation) {
+    settings s;
+    s._critical_distance = 62.5;
+    s._walk_speed = 0.123456789;
+    s._max_decimal = 7;
+    s.map_func = 0;
+    std::ostringstream out;
+    out.precision(2);  // the caller's stream state does not change the file
+    out.setf(std::ios::fixed);
+    write_settings(out, s);
+    const std::string text = out.str();
+    EXPECT_NE(text.find("\n_critical_distance 62.5\n"), std::string::npos);
+    EXPECT_NE(text.find("\n_walk_speed 0.123457\n"), std::string::npos);
+    EXPECT_NE(text.find("\n_max_decimal 7\n"), std::string::npos);
+    EXPECT_NE(text.find("\n_map_function 1\n"), std::string::npos);
+    EXPECT_NE(text.find("\n_SL_QTL 0.05\n"), std::string::npos);
+}
+
+// load_settings and write_default_settings work on the current directory.
+class SettingsFile : public testing::Test {
+protected:
+    SettingsFile() : dir_(scratch_dir()), cwd_(dir_) {}
+    void TearDown() override { run_settings = settings{}; }
+    fs::path dir_;
+    working_dir cwd_;
+};
+
+TEST_F(SettingsFile, MissingFileIsWrittenWithDefaults) {
+    run_settings._SL_QTL = 0.09;  // left from an earlier load
+    load_settings();
+    expect_same(run_settings, settings{});
+    EXPECT_EQ(read_file(dir_ / "harrowvine.conf"), expected_default_file);
+    // Loading again reads the written file and gives the same record.
+    load_settings();
+    expect_same(run_settings, settings{});
+}
+
+TEST_F(SettingsFile, EmptyFileGivesDefaultsAndIsNotRewritten) {
+    write_file(dir_ / "harrowvine.conf", "");
+    load_settings();
+    expect_same(run_settings, settings{});
+    EXPECT_EQ(read_file(dir_ / "harrowvine.conf"), "");
+}
+
+TEST_F(SettingsFile, ExistingFileIsReadOverTheDefaults) {
+    write_file(dir_ / "harrowvine.conf", "_map_epistasis 0\r\n_SL_QTL 0.01\r\n");
+    run_settings._walk_speed = 3;
+    load_settings();
+    settings want;
+    want._map_epistasis = 0;
+    want._SL_QTL = 0.01;
+    expect_same(run_settings, want);
+}
+
+TEST_F(SettingsFile, BadValueInTheFileThrows) {
+    write_file(dir_ / "harrowvine.conf", "_map_epistasis 0\n_show_all_peaks 3\n");
+    try {
+        load_settings();
+        FAIL() << "no message thrown";
+    } catch (const char* message) {
+        EXPECT_STREQ(message, "Invalid option after \"_show_all_peaks\" in the config file");
+    }
+    EXPECT_EQ(run_settings._map_epistasis, 0);
+}
+
+TEST_F(SettingsFile, FileThatCannotBeCreatedThrows) {
+    // A link into a missing directory: not readable, and not creatable even by root.
+    fs::create_symlink("no-such-dir/harrowvine.conf", dir_ / "harrowvine.conf");
+    try {
+        load_settings();
+        FAIL() << "no message thrown";
+    } catch (const char* message) {
+        EXPECT_STREQ(message, "Can not create the configuration file \"harrowvine.conf\"!");
+    }
+}
+
+TEST_F(SettingsFile, WriteDefaultSettingsEmptiesAnExistingFile) {
+    write_file(dir_ / "harrowvine.conf", std::string(10000, 'x'));
+    write_default_settings();
+    EXPECT_EQ(read_file(dir_ / "harrowvine.conf"), expected_default_file);
+}
+
+}  // namespace
