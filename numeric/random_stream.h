@@ -1,0 +1,44 @@
+// Uniform and normal random deviates: the Park-Miller minimal standard
+// generator (multiplier 16807, modulus 2^31 - 1, Schrage decomposition) with a
+// Bays-Durham shuffle table of 32 entries, and the polar Box-Muller method for
+// normal deviates. All state lives in the object; every consumer of the
+// analysis starts its own stream from fixed_seed.
+#pragma once
+
+namespace StatFunc {
+
+// The seed every consumer of the analysis starts from.
+inline constexpr int fixed_seed = -5251949;
+
+class random_stream {
+public:
+    // A fresh stream: empty shuffle table, no cached normal deviate, own seed
+    // `seed`. With a seed <= 0 (the analysis passes fixed_seed) the first
+    // deviate initializes the table from it.
+    explicit random_stream(int seed = fixed_seed);
+
+    // Next uniform deviate in (0, 1), advancing the stream's own seed.
+    double uniform();
+    // Next standard normal deviate from the stream's own seed.
+    double normal();
+
+    // The same deviates driven by a caller-owned seed, on this object's table
+    // and cache: a seed <= 0 (or a first call) re-initializes the table from
+    // it; a negative seed discards the cached normal deviate.
+    double uniform(int& seed);
+    double normal(int& seed);
+
+    // The stream's own seed as it stands.
+    int seed() const { return _seed; }
+
+private:
+    static constexpr int table_size = 32;
+
+    int _seed;
+    int _table[table_size];
+    int _last;           // last table output; 0 until the table is filled
+    bool _has_cached;    // the second deviate of the last polar pair is held
+    double _cached;
+};
+
+}  // namespace StatFunc
