@@ -1,0 +1,17 @@
+#include "input/population_loader.h"
+
+#include "input/data_embryo.h"
+#include "input/data_reader.h"
+#include "input/map_reader.h"
+
+std::unique_ptr<data> load_population(const std::string& map_file, const std::string& data_file) {
+    // The mode word is known only once the data file is read; the filled
+    // object is then moved into the class it names.
+    auto pop = std::make_unique<data>();
+    read_map(map_file, *pop);
+    pop->compute_map_length();
+    read_data(data_file, *pop);
+    pop->init_prior();
+    if (pop->get_mode() == "ENDOSPERM") return pop;
+    return std::make_unique<data_embryo>(std::move(*pop));
+}
