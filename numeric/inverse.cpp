@@ -2,12 +2,26 @@
 
 #include <cmath>
 #include <cstddef>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "numeric/svd_core.h"
 
 namespace mat_function {
 
 namespace {
+
+// a[j] += v * u[j] / w for j < n, with the scalar rounding of every step.
+inline void add_term(double* __restrict a, const double* __restrict u, std::size_t n, double v, double w) {
+    std::size_t j = 0;
+#ifdef __SSE2__
+    const __m128d vv = _mm_set1_pd(v), vw = _mm_set1_pd(w);
+    for (; j + 2 <= n; j += 2)
+        _mm_storeu_pd(a + j, _mm_add_pd(_mm_loadu_pd(a + j), _mm_div_pd(_mm_mul_pd(vv, _mm_loadu_pd(u + j)), vw)));
+#endif
+    for (; j < n; ++j) a[j] += v * u[j] / w;
+}
 
 // Decomposes the column-major copy u (n x n) and writes the generalized
 // inverse A-[i][j] = sum_k V[i][k]*U[j][k]/w[k] (kept k, increasing) through
@@ -31,11 +45,7 @@ double invert_from_copy(std::size_t n, double threshold, double* u, double* v, d
         ++rank;
         const double* uk = u + k * n;  // U[.][k]
         const double* vk = v + k * n;  // V[.][k]
-        for (std::size_t i = 0; i < n; ++i) {
-            const double vik = vk[i];
-            double* ai = row(i);
-            for (std::size_t j = 0; j < n; ++j) ai[j] += vik * uk[j] / wk;
-        }
+        for (std::size_t i = 0; i < n; ++i) add_term(row(i), uk, n, vk[i], wk);
     }
     return static_cast<double>(rank);
 }

@@ -33,6 +33,20 @@ public:
 
 private:
     static constexpr int table_size = 32;
+    static constexpr int multiplier = 16807;
+    static constexpr int modulus = 2147483647;
+    static constexpr int schrage_q = 127773;  // modulus / multiplier
+    static constexpr int schrage_r = 2836;    // modulus % multiplier
+    static constexpr int table_divisor = 1 + (modulus - 1) / table_size;
+
+    // s = multiplier * s mod modulus, without overflow (Schrage's method).
+    static void advance(int& s) {
+        const int k = s / schrage_q;
+        s = multiplier * (s - k * schrage_q) - schrage_r * k;
+        if (s < 0) s += modulus;
+    }
+    // Fills the shuffle table from a seed <= 0 (or any seed on a first call).
+    void fill_table(int& seed);
 
     int _seed;
     int _table[table_size];
@@ -40,5 +54,22 @@ private:
     bool _has_cached;    // the second deviate of the last polar pair is held
     double _cached;
 };
+
+inline double random_stream::uniform(int& seed) {
+    if (seed <= 0 || _last == 0) fill_table(seed);
+    advance(seed);
+    const int j = _last / table_divisor;
+    _last = _table[j];
+    _table[j] = seed;
+    const double u = 4.656612875245797e-10 * _last;  // 1 / modulus
+    return u > 0.9999999999999997 ? 0.9999999999999997 : u;  // at most 1 - 3 * 2^-53
+}
+
+inline double random_stream::uniform() {
+    int s = _seed;  // a local copy keeps the seed out of the table's memory
+    const double u = uniform(s);
+    _seed = s;
+    return u;
+}
 
 }  // namespace StatFunc

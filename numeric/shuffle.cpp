@@ -29,12 +29,15 @@ inline void shuffle_copy(double* x, std::size_t n, StatFunc::random_stream& stre
 
 void ShuffleVec(const Vec& v, int times, Mat& out) {
     check_size(v);
-    out.clear();
-    if (times <= 0) return;
+    if (times <= 0) {
+        out.clear();
+        return;
+    }
     StatFunc::random_stream stream(StatFunc::fixed_seed);
+    // Every former entry is overwritten; the storage of existing copies is reused.
     out.resize(static_cast<std::size_t>(times));
     for (auto& copy : out) {
-        copy = v;
+        copy.assign(v.begin(), v.end());
         shuffle_copy(copy.data(), copy.size(), stream);
     }
 }

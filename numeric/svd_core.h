@@ -6,6 +6,9 @@
 #pragma once
 
 #include <cmath>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "numeric/types.h"
 
@@ -33,6 +36,63 @@ inline double with_sign_of(double magnitude, double sign_source) {
 }
 
 inline bool nonzero(double x) { return std::fabs(x) >= zero_tolerance; }
+
+// Kernels on contiguous columns. Each element is computed with the same
+// operations in the same order as the scalar loops (no fused or reassociated
+// arithmetic), so the vector form changes nothing in the results.
+
+// (x, z) <- (x*c + z*s, z*c - x*s), elementwise.
+inline void rotate(double* __restrict x, double* __restrict z, int len, double c, double s) {
+    int k = 0;
+#ifdef __SSE2__
+    const __m128d vc = _mm_set1_pd(c), vs = _mm_set1_pd(s);
+    for (; k + 2 <= len; k += 2) {
+        const __m128d xk = _mm_loadu_pd(x + k), zk = _mm_loadu_pd(z + k);
+        _mm_storeu_pd(x + k, _mm_add_pd(_mm_mul_pd(xk, vc), _mm_mul_pd(zk, vs)));
+        _mm_storeu_pd(z + k, _mm_sub_pd(_mm_mul_pd(zk, vc), _mm_mul_pd(xk, vs)));
+    }
+#endif
+    for (; k < len; ++k) {
+        const double xk = x[k], zk = z[k];
+        x[k] = xk * c + zk * s;
+        z[k] = zk * c - xk * s;
+    }
+}
+
+// y <- y + f*x, elementwise.
+inline void add_scaled(double* __restrict y, const double* __restrict x, int len, double f) {
+    int k = 0;
+#ifdef __SSE2__
+    const __m128d vf = _mm_set1_pd(f);
+    for (; k + 2 <= len; k += 2)
+        _mm_storeu_pd(y + k, _mm_add_pd(_mm_loadu_pd(y + k), _mm_mul_pd(vf, _mm_loadu_pd(x + k))));
+#endif
+    for (; k < len; ++k) y[k] += f * x[k];
+}
+
+// Column rotations and updates of a view: generic element loops, and the
+// contiguous kernels for the column-major block.
+template <class View>
+inline void rotate_columns(View m, int rows, int j, int i, double c, double s) {
+    for (int r = 0; r < rows; ++r) {
+        const double x = m(r, j);
+        const double z = m(r, i);
+        m(r, j) = x * c + z * s;
+        m(r, i) = z * c - x * s;
+    }
+}
+inline void rotate_columns(column_major_view m, int rows, int j, int i, double c, double s) {
+    rotate(&m(0, j), &m(0, i), rows, c, s);
+}
+
+// m(from..to-1, j) += f * m(from..to-1, i)
+template <class View>
+inline void add_scaled_column(View m, int from, int to, int j, int i, double f) {
+    for (int k = from; k < to; ++k) m(k, j) += f * m(k, i);
+}
+inline void add_scaled_column(column_major_view m, int from, int to, int j, int i, double f) {
+    if (to > from) add_scaled(&m(from, j), &m(from, i), to - from, f);
+}
 
 // Decomposes the m x n matrix `a` into U diag(w) V'. On return `a` holds U,
 // w[0..n-1] the singular values and `v` (n x n) the matrix V. `rv1` is
@@ -66,7 +126,7 @@ void golub_reinsch(AView a, int m, int n, double* w, VView v, double* rv1, doubl
                     s = 0.0;
                     for (int k = i; k < m; ++k) s += a(k, i) * a(k, j);
                     f = s / h;
-                    for (int k = i; k < m; ++k) a(k, j) += f * a(k, i);
+                    add_scaled_column(a, i, m, j, i, f);
                 }
                 for (int k = i; k < m; ++k) a(k, i) *= scale;
             }
@@ -108,7 +168,7 @@ void golub_reinsch(AView a, int m, int n, double* w, VView v, double* rv1, doubl
                     for (int j = l; j < n; ++j) {
                         double s = 0.0;
                         for (int k = l; k < n; ++k) s += a(i, k) * v(k, j);
-                        for (int k = l; k < n; ++k) v(k, j) += s * v(k, i);
+                        add_scaled_column(v, l, n, j, i, s);
                     }
                 }
                 for (int j = l; j < n; ++j) {
@@ -133,7 +193,7 @@ void golub_reinsch(AView a, int m, int n, double* w, VView v, double* rv1, doubl
                 double s = 0.0;
                 for (int k = l; k < m; ++k) s += a(k, i) * a(k, j);
                 const double f = (s / a(i, i)) * g;
-                for (int k = i; k < m; ++k) a(k, j) += f * a(k, i);
+                add_scaled_column(a, i, m, j, i, f);
             }
             for (int j = i; j < m; ++j) a(j, i) *= g;
         } else {
@@ -170,12 +230,7 @@ void golub_reinsch(AView a, int m, int n, double* w, VView v, double* rv1, doubl
                     h = 1.0 / h;
                     c = g * h;
                     s = -f * h;
-                    for (int j = 0; j < m; ++j) {
-                        const double y = a(j, nm);
-                        const double z = a(j, i);
-                        a(j, nm) = y * c + z * s;
-                        a(j, i) = z * c - y * s;
-                    }
+                    rotate_columns(a, m, nm, i, c, s);
                 }
             }
             double z = w[k];
@@ -214,12 +269,7 @@ void golub_reinsch(AView a, int m, int n, double* w, VView v, double* rv1, doubl
                 g = g * c - x * s;
                 h = y * s;
                 y *= c;
-                for (int jj = 0; jj < n; ++jj) {
-                    const double vx = v(jj, j);
-                    const double vz = v(jj, i);
-                    v(jj, j) = vx * c + vz * s;
-                    v(jj, i) = vz * c - vx * s;
-                }
+                rotate_columns(v, n, j, i, c, s);
                 z = hypotenuse(f, h);
                 w[j] = z;
                 if (z != 0.0) {
@@ -228,12 +278,7 @@ void golub_reinsch(AView a, int m, int n, double* w, VView v, double* rv1, doubl
                 }
                 f = c * g + s * y;
                 x = c * y - s * g;
-                for (int jj = 0; jj < m; ++jj) {
-                    const double ay = a(jj, j);
-                    const double az = a(jj, i);
-                    a(jj, j) = ay * c + az * s;
-                    a(jj, i) = az * c - ay * s;
-                }
+                rotate_columns(a, m, j, i, c, s);
             }
             rv1[l] = 0.0;
             rv1[k] = f;

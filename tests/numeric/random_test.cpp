@@ -101,7 +101,8 @@ TEST(FreeGenerator, NegativeSeedDiscardsTheCachedNormal) {
 TEST(Shuffle, CopiesArePermutationsAndRepeatable) {
     Vec v(300);
     for (int i = 0; i < 300; ++i) v[i] = 0.5 * i - 40.0;
-    Mat first{{1.0}}, second;
+    Mat first{{1.0}};
+    Mat second(60, Vec(500, -7.0));  // stale content of another shape
     MatFunc::ShuffleVec(v, 50, first);
     MatFunc::ShuffleVec(v, 50, second);
     ASSERT_EQ(first.size(), 50u);
