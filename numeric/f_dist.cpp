@@ -13,6 +13,9 @@ double FProb(double df1, double df2, double F) {
 double FCritical(double df1, double df2, double p) {
     const double eps = 1e-8;
     const double p100 = FProb(df1, df2, 100.0);
+    // Degrees of freedom that define no distribution (zero) give no
+    // probabilities; return that not-a-number rather than search forever.
+    if (std::isnan(p100)) return p100;
     if (std::fabs(p100 - p) < eps) return 100.0;
 
     // The probability falls as F grows: move up while it is above p, down

@@ -8,7 +8,8 @@ namespace StatFunc {
 double FProb(double df1, double df2, double F);
 
 // The F value whose upper-tail probability is p (0 < p < 1), found by step
-// halving from a step of 100 down to below 1e-8.
+// halving from a step of 100 down to below 1e-8. Not-a-number when df1 or
+// df2 is 0 (FProb is then not a number).
 double FCritical(double df1, double df2, double p);
 
 }  // namespace StatFunc

@@ -109,6 +109,11 @@ TEST(FDistribution, CriticalValueAbove100) {
     EXPECT_EQ(StatFunc::FCritical(3, 8, StatFunc::FProb(3, 8, 100.0)), 100.0);
 }
 
+TEST(FDistribution, CriticalValueWithoutDegreesOfFreedomEnds) {
+    EXPECT_TRUE(std::isnan(StatFunc::FCritical(0, 10, 0.05)));
+    EXPECT_TRUE(std::isnan(StatFunc::FCritical(4, 0, 0.05)));
+}
+
 TEST(FalseDiscoveryRate, FirstCrossingOfTheLine) {
     struct Case {
         std::vector<double> p;
