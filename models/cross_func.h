@@ -1,0 +1,42 @@
+// Blocked dot products and quadratic forms for the least-squares testers.
+//
+// Every dot product here is a plain running sum over the observations in
+// increasing order, started at 0, exactly as a scalar loop
+//     sum = 0; for i: sum += a[i]*b[i];
+// computes it. The kernels vectorize across independent sums (several
+// vectors against several columns at once), never inside one sum, so their
+// results are bit-identical to the scalar loops (and to MatFunc::At_A,
+// MatFunc::vec_multiply and MatFunc::At_B_A).
+#pragma once
+
+#include "numeric/types.h"
+
+namespace CrossFunc {
+
+// Width to which transposed column blocks are padded (a multiple of 4).
+int padded_width(int c);
+
+// Transposes c columns of n observations into an observation-major block:
+// xt[i*ld + j] = cols[j][i] for j < c and 0 for c <= j < ld, with
+// ld = padded_width(c). xt is resized to n*ld (no allocation once it has
+// grown). Returns ld.
+int transpose_columns(const double* const* cols, int c, int n, Vec& xt);
+
+// Dot products of `rows` vectors with the c columns of a transposed block:
+// out[r*ldo + j] = sum over i = 0..n-1 of y[r][i]*x_j[i], with x_j[i] =
+// xt[i*ldx + j] (ldx from transpose_columns, c <= ldx). y[r] points to n
+// doubles. Only out[r*ldo + j] for j < c is written.
+void multi_dot(const double* const* y, int rows, const double* xt, int n, int c, int ldx, double* out,
+               int ldo);
+
+// Bilinear sums for a block of vectors: for j < nj,
+// out[j] = sum over l = 0..p-1, m = 0..p-1 (l outer, m inner, one running sum)
+// of P[l*p + m]*A[m*lda + j]. With P[l*p + m] = a_l*G[l][m] this is
+// sum_l sum_m a_l*G[l][m]*A_j[m] evaluated left to right.
+void bilinear_sums(const double* P, int p, const double* A, int lda, int nj, double* out);
+
+// a' B a = sum_i a[i] * (sum_l a[l]*B[l*p + i]) for a row-major p x p block B,
+// in the same order as MatFunc::At_B_A. `scratch` holds p doubles.
+double quad_form(const double* a, const double* B, int p, double* scratch);
+
+}  // namespace CrossFunc

@@ -1,0 +1,111 @@
+#include "models/hend3_mt.h"
+
+#include <cmath>
+#include <cstddef>
+#include <ostream>
+
+#include "models/cross_func.h"
+#include "numeric/inverse.h"
+
+namespace {
+
+constexpr double svd_threshold = 1e-8;
+
+inline bool usable(double x) {
+    const double a = std::fabs(x);
+    return a >= zero_tolerance && a <= 1e28;
+}
+
+inline double entry_or_zero(const Vec& v, int t) {
+    return static_cast<std::size_t>(t) < v.size() ? v[static_cast<std::size_t>(t)] : 0.0;
+}
+
+}  // namespace
+
+Hend3_MT::~Hend3_MT() = default;
+
+void Hend3_MT::add_response(const double* y, int n) {
+    if (n <= 0) throw "Y is a empty vector! Hend3_MT::init";
+    if (_n > 0 && _n != n) throw "The size of Y and _n mismatch! Hend3_MT::init";
+    ++_trait_num;
+    _n = n;
+    _Ys.push_back(y);
+    touch();
+}
+
+void Hend3_MT::init(const Vec& Y) {
+    add_response(Y.data(), static_cast<int>(Y.size()));
+    if (_trait_num == 1) _Y = &Y;
+}
+
+void Hend3_MT::CalcuYY() {
+    _yys.assign(static_cast<std::size_t>(_trait_num), 0.0);
+    for (int t = 0; t < _trait_num; ++t) {
+        const double* y = _Ys[static_cast<std::size_t>(t)];
+        double s = 0.0;
+        for (int i = 0; i < _n; ++i) s += y[i] * y[i];
+        _yys[static_cast<std::size_t>(t)] = s;
+    }
+}
+
+void Hend3_MT::FitBase() {
+    cross_products(nullptr, _Ys.data(), _trait_num, true, _work);
+    keep_base(_work, _trait_num);
+    const int p = static_cast<int>(_work.cols.size());
+    _rank_base = mat_function::inverse_svdcmp(_work.S.data(), p, svd_threshold, _work.inverse);
+    _work.scratch.resize(static_cast<std::size_t>(p));
+    _R_bases.assign(static_cast<std::size_t>(_trait_num), 0.0);
+    for (int t = 0; t < _trait_num; ++t)
+        _R_bases[static_cast<std::size_t>(t)] = CrossFunc::quad_form(
+            _work.r.data() + static_cast<std::size_t>(t) * p, _work.S.data(), p, _work.scratch.data());
+}
+
+void Hend3_MT::FValues(const Mat& X, Vec& F, Hend3_workspace& ws, Hend3_result* result) const {
+    // X'X and X'y_t of base plus factor for all responses in one blocked pass.
+    cross_products(&X, _Ys.data(), _trait_num, true, ws);
+    const int p = static_cast<int>(ws.cols.size());
+    const double rank_full = mat_function::inverse_svdcmp(ws.S.data(), p, svd_threshold, ws.inverse);
+    const double df2 = _n - rank_full;
+    const double df1 = std::fabs(rank_full - _rank_base);
+    const bool df_ok = usable(df1) && usable(df2);
+    ws.scratch.resize(static_cast<std::size_t>(p));
+    F.resize(static_cast<std::size_t>(_trait_num));
+    for (int t = 0; t < _trait_num; ++t) {
+        // R(base + factor) of response t = r_t' S^- r_t.
+        const double R_full =
+            CrossFunc::quad_form(ws.r.data() + static_cast<std::size_t>(t) * p, ws.S.data(), p, ws.scratch.data());
+        const double SSE = std::fabs(entry_or_zero(_yys, t) - R_full);
+        const double SS1 = std::fabs(R_full - entry_or_zero(_R_bases, t));
+        double f = 0.0;
+        if (df_ok) {
+            const double ms1 = SS1 / df1;
+            const double mse = SSE / df2;
+            if (usable(ms1) && usable(mse)) f = ms1 / mse;
+        }
+        F[static_cast<std::size_t>(t)] = f;
+    }
+    if (result != nullptr) {
+        result->df1 = df1;
+        result->df2 = df2;
+    }
+}
+
+void Hend3_MT::FValues(const Mat& X, Vec& F) {
+    Hend3_result res;
+    FValues(X, F, _work, &res);
+    _df1 = res.df1;
+    _df2 = res.df2;
+}
+
+void Hend3_MT::Print(std::ostream& os) const {
+    os << "_n = " << _n << '\n';
+    os << "factor level number: " << '\n';
+    for (int c : _factor_cols) os << c << " ";
+    os << '\n';
+    os << "data lines: " << '\n';
+    for (int i = 0; i < _n; ++i) {
+        for (const double* y : _Ys) os << y[i] << " ";
+        for (const Vec* c : _X) os << (*c)[static_cast<std::size_t>(i)] << " ";
+        os << '\n';
+    }
+}

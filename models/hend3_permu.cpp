@@ -1,0 +1,59 @@
+#include "models/hend3_permu.h"
+
+#include <cstddef>
+
+#include "models/cross_func.h"
+#include "numeric/inverse.h"
+#include "numeric/shuffle.h"
+
+Hend3_Permu::Hend3_Permu(int permu_times) : _permu_times(permu_times) {}
+
+Hend3_Permu::~Hend3_Permu() = default;
+
+void Hend3_Permu::Residual(Vec& e) const {
+    if (_Ys.empty()) throw "Y is a empty vector! Hend3_MT::init";
+    const double* y = _Ys[0];
+    Hend3_workspace ws;
+    cross_products(nullptr, &y, 1, false, ws);
+    const int p = static_cast<int>(ws.cols.size());
+    const std::size_t up = static_cast<std::size_t>(p);
+    mat_function::inverse_svdcmp(ws.S.data(), p, 1e-8, ws.inverse);
+    // b = S^- X'y
+    Vec b(up, 0.0);
+    for (std::size_t j = 0; j < up; ++j) {
+        double s = 0.0;
+        for (std::size_t l = 0; l < up; ++l) s += ws.S[j * up + l] * ws.r[l];
+        b[j] = s;
+    }
+    // e[i] = y[i] - sum_j b[j]*X[j][i]
+    e.resize(static_cast<std::size_t>(_n));
+    for (int i = 0; i < _n; ++i) {
+        double fit = 0.0;
+        for (std::size_t j = 0; j < up; ++j) fit += b[j] * ws.cols[j][i];
+        e[static_cast<std::size_t>(i)] = y[i] - fit;
+    }
+}
+
+void Hend3_Permu::Permute() {
+    Vec e;
+    Residual(e);
+    const std::size_t n = e.size();
+    const std::size_t copies = _permu_times > 0 ? static_cast<std::size_t>(_permu_times) : 0;
+    _permu_Y.resize((copies + 1) * n);
+    for (std::size_t i = 0; i < n; ++i) _permu_Y[i] = e[i];
+    MatFunc::ShuffleVec(e, _permu_times, _permu_Y.data() + n);
+}
+
+void Hend3_Permu::FitBase() {
+    Permute();
+    _X.clear();
+    _factor_cols.clear();
+    _trait_num = 0;
+    _Ys.clear();
+    const int rows = static_cast<int>(_permu_Y.size() / static_cast<std::size_t>(_n));
+    for (int t = 0; t < rows; ++t) add_response(_permu_Y.data() + static_cast<std::size_t>(t) * _n, _n);
+    CalcuYY();
+    _R_bases.assign(static_cast<std::size_t>(_trait_num), 0.0);
+    _rank_base = 0.0;
+    touch();
+}

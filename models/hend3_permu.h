@@ -1,0 +1,39 @@
+// Permutation null distribution of the Henderson III F statistic: the
+// response's residual after the background factors and `permu_times`
+// shuffled copies of it become the responses of a Hend3_MT whose base is the
+// empty model.
+//
+// Use: init(y); CalcuYY(); PushBackX(background factors); FitBase() (once:
+// it removes the background factors); then FValues(X, F) per factor:
+// F[0] is the F of X for the residual, F[1..permu_times] those of the
+// shuffled copies. The shuffles restart from the fixed seed in every object,
+// so every object of the same residual length draws the same permutations.
+#pragma once
+
+#include "models/hend3_mt.h"
+
+class Hend3_Permu : public Hend3_MT {
+public:
+    // permu_times: number of shuffled copies (> 0).
+    explicit Hend3_Permu(int permu_times);
+    ~Hend3_Permu() override;
+
+    // Permute(), then the rows of permu_Y() become the responses of an empty
+    // base model (_rank_base 0, every _R_bases entry 0).
+    void FitBase() override;
+
+    // e = y - X b with b = (X'X)^- X'y, for the first response and the
+    // current columns (e has _n entries).
+    void Residual(Vec& e) const;
+    // permu_Y() = (residual, shuffle 1, ..., shuffle permu_times).
+    void Permute();
+
+    int permu_times() const { return _permu_times; }
+    // Response-major block of (permu_times + 1) rows of _n values: row t at
+    // offset t*_n.
+    const Vec& permu_Y() const { return _permu_Y; }
+
+private:
+    int _permu_times;
+    Vec _permu_Y;
+};

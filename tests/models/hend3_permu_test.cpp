@@ -1,0 +1,162 @@
+// Multi-response and permutation F values.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+
+#include "models/hend3_mt.h"
+#include "models/hend3_permu.h"
+#include "numeric/shuffle.h"
+#include "test_linalg.h"
+
+namespace {
+
+using test_la::ones;
+
+// Single-response F of factor X for y against base `base` (empty base: the
+// tester is not fitted, so its base reduction and rank are 0).
+double st_F(const Vec& y, const Mat& base, const Mat& X, double* df1 = nullptr, double* df2 = nullptr) {
+    Hend3_ST h;
+    h.init(y);
+    h.CalcuYY();
+    if (!base.empty()) {
+        h.PushBackX(base);
+        h.FitBase();
+    }
+    double F = 0.0;
+    h.FTest(X, F);
+    if (df1) *df1 = h.df1();
+    if (df2) *df2 = h.df2();
+    return F;
+}
+
+TEST(Hend3MT, FValuesEqualSingleResponseTestsPerResponse) {
+    test_la::lcg g(31);
+    const std::size_t n = 45;
+    const Mat base = {ones(n), test_la::random_vec(g, n)};
+    std::vector<Vec> ys;
+    for (int t = 0; t < 7; ++t) ys.push_back(test_la::random_vec(g, n));
+    for (int c : {1, 4, 6}) {
+        const Mat X = test_la::random_cols(g, n, c);
+        Hend3_MT h;
+        for (const Vec& y : ys) h.init(y);
+        h.CalcuYY();
+        h.PushBackX(base);
+        h.FitBase();
+        Vec F;
+        h.FValues(X, F);
+        ASSERT_EQ(F.size(), ys.size());
+        for (std::size_t t = 0; t < ys.size(); ++t) {
+            double df1 = 0.0, df2 = 0.0;
+            EXPECT_EQ(F[t], st_F(ys[t], base, X, &df1, &df2)) << c << " " << t;
+            EXPECT_EQ(h.df1(), df1);
+            EXPECT_EQ(h.df2(), df2);
+        }
+        // The const form gives the same values and leaves the tester alone.
+        Hend3_workspace ws;
+        Hend3_result res;
+        Vec F2;
+        static_cast<const Hend3_MT&>(h).FValues(X, F2, ws, &res);
+        EXPECT_EQ(F2, F);
+        EXPECT_EQ(res.df1, h.df1());
+        EXPECT_EQ(h.factor_count(), 1);
+    }
+}
+
+TEST(Hend3MT, InitChecks) {
+    Hend3_MT h;
+    const Vec empty, a = {1, 2, 3}, b = {1, 2};
+    EXPECT_THROW(h.init(empty), const char*);
+    h.init(a);
+    EXPECT_THROW(h.init(b), const char*);
+    EXPECT_EQ(h.trait_num(), 1);
+}
+
+TEST(Hend3MT, PrintDump) {
+    const Vec y1 = {1, 2}, y2 = {3, 4};
+    const Mat a = {{5, 6}};
+    Hend3_MT h;
+    h.init(y1);
+    h.init(y2);
+    h.PushBackX(a);
+    std::ostringstream os;
+    h.Print(os);
+    EXPECT_EQ(os.str(), "_n = 2\nfactor level number: \n1 \ndata lines: \n1 3 5 \n2 4 6 \n");
+}
+
+struct PermuData {
+    Vec y;
+    Mat base;
+    PermuData() {
+        test_la::lcg g(99);
+        const std::size_t n = 30;
+        base = {ones(n), test_la::random_vec(g, n)};
+        y = test_la::random_vec(g, n);
+        for (std::size_t i = 0; i < n; ++i) y[i] += 1.5 * base[1][i] + 4.0;
+    }
+};
+
+TEST(Hend3Permu, ResidualIsTheLeastSquaresResidual) {
+    const PermuData d;
+    Hend3_Permu h(5);
+    h.init(d.y);
+    h.CalcuYY();
+    h.PushBackX(d.base);
+    Vec e;
+    h.Residual(e);
+    const Vec b = test_la::ols(d.base, d.y);
+    for (std::size_t i = 0; i < d.y.size(); ++i)
+        EXPECT_NEAR(e[i], d.y[i] - b[0] - b[1] * d.base[1][i], 1e-12);
+}
+
+TEST(Hend3Permu, FValuesEqualTestsOnExplicitlyPermutedCopies) {
+    const PermuData d;
+    const int T = 9;
+    Hend3_Permu h(T);
+    h.init(d.y);
+    h.CalcuYY();
+    h.PushBackX(d.base);
+    Vec e;
+    h.Residual(e);
+    h.FitBase();
+    EXPECT_EQ(h.factor_count(), 0);
+    EXPECT_EQ(h.trait_num(), T + 1);
+    EXPECT_EQ(h.rank_base(), 0.0);
+
+    Mat copies;
+    MatFunc::ShuffleVec(e, T, copies);
+    test_la::lcg g(5);
+    const Mat X = test_la::random_cols(g, d.y.size(), 4);
+    Vec F;
+    h.FValues(X, F);
+    ASSERT_EQ(F.size(), static_cast<std::size_t>(T + 1));
+    EXPECT_EQ(F[0], st_F(e, Mat(), X));
+    for (int t = 0; t < T; ++t) EXPECT_EQ(F[t + 1], st_F(copies[t], Mat(), X)) << t;
+
+    // A second object on the same data draws the same permutations.
+    Hend3_Permu h2(T);
+    h2.init(d.y);
+    h2.CalcuYY();
+    h2.PushBackX(d.base);
+    h2.FitBase();
+    Vec F2;
+    h2.FValues(X, F2);
+    EXPECT_EQ(F2, F);
+}
+
+TEST(Hend3Permu, SecondFitBaseFindsNoColumns) {
+    const PermuData d;
+    Hend3_Permu h(3);
+    h.init(d.y);
+    h.CalcuYY();
+    h.PushBackX(d.base);
+    h.FitBase();
+    try {
+        h.FitBase();
+        FAIL() << "expected a throw";
+    } catch (const char* msg) {
+        EXPECT_STREQ(msg, "Can not inverse this matrix! mat_function::inverse_svdcmp");
+    }
+}
+
+}  // namespace
