@@ -7,6 +7,8 @@
 // row-major matrices (each entry a running sum over h from 0.0), so no matrix
 // list is built per line.
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "input/data.h"
 #include "input/genet_func.h"
@@ -269,9 +271,16 @@ void data::marker_coeff(int t, coeff_kind kind, std::vector<Mat>& out) const {
 void data::qtl_coeff(Mat& out, int t, int chr, int pos, double r_left, double r_right, coeff_kind kind) const {
     const bool on_left_marker = r_left < zero_tolerance;
     const auto step_r = [this, chr](int k) { return GenetFunc::r(get_dist(chr, k)); };
+    // Each line's probabilities are computed at its first use and kept for
+    // the other observations it is a parent of (NaN: not yet computed).
+    Vec memo(3 * static_cast<std::size_t>(line_num), std::numeric_limits<double>::quiet_NaN());
     const auto prob = [&](int line, double* p) {
-        const char code = on_left_marker ? geno[chr][line][pos] : '.';
-        geno_prob(chr, line, pos, pos + 1, code, r_left, r_right, step_r, p);
+        double* m = memo.data() + 3 * static_cast<std::size_t>(line);
+        if (std::isnan(m[0])) {
+            const char code = on_left_marker ? geno[chr][line][pos] : '.';
+            geno_prob(chr, line, pos, pos + 1, code, r_left, r_right, step_r, m);
+        }
+        std::copy_n(m, 3, p);
     };
     zero_table(out, present_obs[t].size());
     const int k = kind_index(kind == coeff_kind::endosperm_a, kind == coeff_kind::embryo_a);

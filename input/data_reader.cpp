@@ -227,7 +227,7 @@ void read_data(const std::string& file_name, data& pop) {
 
     in.clear();
     in.seekg(0);
-    if (!StrFunc::find_keyword(in, "*TRAITBEGIN*")) throw "Can not find the key word \"*TraitBegin*\" in data file!";
+    if (!RecordFunc::find_keyword(in, "*TRAITBEGIN*")) throw "Can not find the key word \"*TraitBegin*\" in data file!";
     read_trait_block(in, pop);
 
     pop.to_upper_names();

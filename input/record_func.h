@@ -24,4 +24,11 @@ bool next_record(std::istream& in, std::string& record);
 // unchanged). Replaces the content of `tokens`; returns the token count.
 int split(const std::string& record, std::vector<std::string_view>& tokens);
 
+// The same search as StrFunc::find_keyword (whitespace-delimited words, the
+// first file token of each compared case-insensitively, a lone "#" skipping
+// the rest of its line), reading the stream buffer directly so that long
+// blocks of genotype words are passed over quickly. Returns true with the
+// stream just past the word, or false (eof and fail set) at the end.
+bool find_keyword(std::istream& in, const std::string& keyword);
+
 }  // namespace RecordFunc

@@ -55,3 +55,33 @@ TEST(RecordFunc, RecordsEndAtSemicolons) {
     while (RecordFunc::next_record(in, r)) got.push_back(r);
     EXPECT_EQ(got, (std::vector<std::string>{"a b", "\nc\nd", " ", "e"}));
 }
+
+TEST(RecordFunc, KeywordSearchMatchesTheTextHelper) {
+    // Same answer and same position afterwards as StrFunc::find_keyword.
+    const std::vector<std::string> texts = {
+        "a b *TraitBegin* rest",
+        "# *TRAITBEGIN* skipped\n*traitbegin*;x",
+        "#x *TRAITBEGIN*\n",
+        "\t,;*TraitBegin*,more\r\nnext",
+        "\x01*TRAITBEGIN*\x02tail",
+        "x*TRAITBEGIN* *TRAITBEGIN*y end",
+        "# only a comment",
+        "#",
+        "",
+        "   \n\r\n",
+        "word # *TRAITBEGIN*\nA;B *TRAITBEGIN*",
+        "*TRAITBEGIN*",
+    };
+    for (const auto& text : texts) {
+        std::istringstream a(text), b(text);
+        const bool fa = StrFunc::find_keyword(a, "*TraitBegin*");
+        const bool fb = RecordFunc::find_keyword(b, "*TraitBegin*");
+        EXPECT_EQ(fa, fb) << text;
+        if (fa && fb) {
+            std::string ra, rb;
+            std::getline(a, ra, '\0');
+            std::getline(b, rb, '\0');
+            EXPECT_EQ(ra, rb) << text;
+        }
+    }
+}
