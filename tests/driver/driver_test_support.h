@@ -97,6 +97,9 @@ inline const std::string expected_prompts =
 
 inline const std::string expected_exit_prompt = "Press any key to exit!\n";
 
+// What the program prints when the map file named at the first prompt cannot be opened.
+inline std::string missing_map(const std::string& name) { return "Can not open the map file \"" + name + "\" !\n"; }
+
 // The default harrowvine.conf, byte for byte.
 inline const std::string expected_default_file =
     "###############################\n"

@@ -15,8 +15,8 @@ const std::string piped_names = "map.txt\ndata.txt\nresult.txt\n\n";
 TEST(ProgramRun, EmptyDirectoryGetsTheDefaultFileBannerAndPrompts) {
     const fs::path work = scratch_dir() / "work";
     const run_result r = run_program_binary(work, piped_names);
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, expected_banner + expected_prompts + expected_exit_prompt);
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out, expected_banner + expected_prompts + missing_map("map.txt") + expected_exit_prompt);
     EXPECT_EQ(read_file(work / "harrowvine.conf"), expected_default_file);
 }
 
@@ -26,8 +26,8 @@ TEST(ProgramRun, ExistingSettingsFileIsLeftAsItIs) {
     const std::string conf = "# my settings\n_map_epistasis 0\n";
     write_file(work / "harrowvine.conf", conf);
     const run_result r = run_program_binary(work, piped_names);
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, expected_banner + expected_prompts + expected_exit_prompt);
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out, expected_banner + expected_prompts + missing_map("map.txt") + expected_exit_prompt);
     EXPECT_EQ(read_file(work / "harrowvine.conf"), conf);
 }
 
@@ -68,8 +68,8 @@ TEST(ProgramRun, EmptyOrClosedInputNeverHangs) {
         SCOPED_TRACE(closed ? "closed" : "empty");
         const fs::path work = dir / (closed ? "closed" : "empty");
         const run_result r = run_program_binary(work, "", closed);
-        EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(r.out, expected_banner + expected_prompts + expected_exit_prompt);
+        EXPECT_EQ(r.status, 255);
+        EXPECT_EQ(r.out, expected_banner + expected_prompts + missing_map("") + expected_exit_prompt);
     }
 }
 

@@ -25,8 +25,8 @@ protected:
 TEST_F(Dialogue, FullDialogueInAnEmptyDirectory) {
     std::istringstream in("map.txt\ndata.txt\nresult.txt\n\n");
     std::ostringstream out;
-    EXPECT_EQ(run_program(in, out), 0);
-    EXPECT_EQ(out.str(), expected_banner + expected_prompts + expected_exit_prompt);
+    EXPECT_EQ(run_program(in, out), -1);
+    EXPECT_EQ(out.str(), expected_banner + expected_prompts + missing_map("map.txt") + expected_exit_prompt);
     EXPECT_EQ(read_file(dir_ / "harrowvine.conf"), expected_default_file);
 }
 
@@ -34,7 +34,7 @@ TEST_F(Dialogue, ExitPromptReadsExactlyOneCharacter) {
     // After the third word the key press takes the line end that follows it.
     std::istringstream in("m d r\nrest");
     std::ostringstream out;
-    EXPECT_EQ(run_program(in, out), 0);
+    EXPECT_EQ(run_program(in, out), -1);
     std::string left;
     std::getline(in, left);
     EXPECT_EQ(left, "rest");
@@ -55,8 +55,8 @@ TEST_F(Dialogue, SettingsErrorIsReportedWithoutTheBanner) {
 TEST_F(Dialogue, EmptyInputNeverWaits) {
     std::istringstream in("");
     std::ostringstream out;
-    EXPECT_EQ(run_program(in, out), 0);
-    EXPECT_EQ(out.str(), expected_banner + expected_prompts + expected_exit_prompt);
+    EXPECT_EQ(run_program(in, out), -1);
+    EXPECT_EQ(out.str(), expected_banner + expected_prompts + missing_map("") + expected_exit_prompt);
 }
 
 TEST(FileNames, OneWordPerPromptWithAnyWhiteSpaceBetween) {
