@@ -13,8 +13,8 @@ inline constexpr int fixed_seed = -5251949;
 class random_stream {
 public:
     // A fresh stream: empty shuffle table, no cached normal deviate, own seed
-    // `seed`. With a seed <= 0 (the analysis passes fixed_seed) the first
-    // deviate initializes the table from it.
+    // `seed` (the analysis passes fixed_seed). The first deviate fills the
+    // table from the seed: from -seed when the seed is negative, else from 1.
     explicit random_stream(int seed = fixed_seed);
 
     // Next uniform deviate in (0, 1), advancing the stream's own seed.
