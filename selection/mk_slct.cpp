@@ -1,0 +1,140 @@
+// Data loading, interval tests and critical values of the interval selection.
+#include "selection/mk_slct.h"
+
+#include <string>
+
+#include "driver/settings.h"
+#include "input/data.h"
+#include "models/hend3_permu.h"
+#include "numeric/mat_func.h"
+#include "numeric/f_dist.h"
+#include "numeric/fdr.h"
+#include "selection/threshold_func.h"
+
+mk_slct::mk_slct(const data& population) : pop(population) {}
+
+mk_slct::~mk_slct() = default;
+
+void mk_slct::get_scan_pairs(std::vector<std::array<std::vector<int>, 2>>&) const {}
+
+bool mk_slct::get_pair_cofactors(int, int, int, Mat&) const { return false; }
+
+void mk_slct::init(int P)
+{
+    marker_total = pop.get_total_marker();
+    intervals.clear();
+    for (int g = 1; g <= marker_total; ++g)
+        if (!pop.is_last_marker(g)) intervals.push_back(g);
+    interval_num = static_cast<int>(intervals.size());
+
+    trait_num = pop.get_trait_num();
+    env_num = pop.get_env_num();
+    rep_num = pop.get_rep_num();
+    permutation_times = P;
+
+    obs_num.assign(trait_num, 0);
+    y.assign(trait_num, Vec());
+    X_mean.assign(trait_num, Mat());
+    U_rep.assign(trait_num, Mat());
+    U_env.assign(trait_num, Mat());
+    coeff_a.assign(trait_num, std::vector<Mat>());
+    coeff_d.assign(trait_num, std::vector<Mat>());
+    for (int t = 0; t < trait_num; ++t) {
+        pop.get_trait_values(t, y[t]);
+        obs_num[t] = static_cast<int>(y[t].size());
+        std::vector<std::string> labels;
+        pop.get_pop_labels(t, labels);
+        MatFunc::coeff_X(labels, X_mean[t]);
+        if (rep_num > 1) MatFunc::coeff_X(pop.get_rep_labels(t), U_rep[t]);
+        if (env_num > 1) MatFunc::coeff_X(pop.get_env_labels(t), U_env[t]);
+        pop.marker_coeff_a(t, coeff_a[t]);
+        pop.marker_coeff_d(t, coeff_d[t]);
+    }
+}
+
+std::unique_ptr<Hend3_ST> mk_slct::new_hend3(int P, int t) const
+{
+    std::unique_ptr<Hend3_ST> h;
+    if (P <= 0)
+        h = std::make_unique<Hend3_ST>();
+    else
+        h = std::make_unique<Hend3_Permu>(P);
+    h->init(y[t]);
+    h->CalcuYY();
+    h->PushBackX(X_mean[t]);
+    if (rep_num > 1) h->PushBackX(U_rep[t]);
+    if (env_num > 1) h->PushBackX(U_env[t]);
+    return h;
+}
+
+void mk_slct::interval_X(int t, int g, Mat& out) const
+{
+    const Mat& a_left = coeff_a[t][g - 1];
+    const Mat& a_right = coeff_a[t][g];
+    const Mat& d_left = coeff_d[t][g - 1];
+    const Mat& d_right = coeff_d[t][g];
+    out.resize(8);
+    out[0] = a_left[0];
+    out[1] = a_left[1];
+    out[2] = a_right[0];
+    out[3] = a_right[1];
+    out[4] = d_left[0];
+    out[5] = d_left[1];
+    out[6] = d_right[0];
+    out[7] = d_right[1];
+}
+
+void mk_slct::test_intervals()
+{
+    const int P = permutation_times;
+    interval_F.assign(trait_num, Vec());
+    df1.assign(trait_num, 0.0);
+    df2.assign(trait_num, 0.0);
+    if (P <= 0)
+        interval_p.assign(trait_num, Vec());
+    else
+        perm_max_F.assign(trait_num, Vec(P, 0.0));
+
+    Mat X;
+    Vec F;
+    for (int t = 0; t < trait_num; ++t) {
+        interval_F[t].assign(interval_num, 0.0);
+        // One tester per trait: the background is fitted once and, with
+        // permutations, every interval meets the same shuffled residuals.
+        std::unique_ptr<Hend3_ST> h = new_hend3(P, t);
+        h->FitBase();
+        for (int k = 0; k < interval_num; ++k) {
+            interval_X(t, intervals[k], X);
+            if (P > 0) {
+                h->FValues(X, F);
+                interval_F[t][k] = F[0];
+                Vec& max_F = perm_max_F[t];
+                for (int r = 0; r < P; ++r)
+                    if (F[r + 1] > max_F[r]) max_F[r] = F[r + 1];
+            } else {
+                double f = 0;
+                const double p = h->FTest(X, f);
+                interval_F[t][k] = f;
+                interval_p[t].push_back(p);
+            }
+        }
+        df1[t] = h->df1();
+        df2[t] = h->df2();
+    }
+}
+
+void mk_slct::set_threshold()
+{
+    const double alpha = run_settings._SL_marker;
+    p_threshold.assign(trait_num, 0.0);
+    F_threshold.assign(trait_num, 0.0);
+    for (int t = 0; t < trait_num; ++t) {
+        if (permutation_times <= 0) {
+            p_threshold[t] = StatFunc::ControlFDR(interval_p[t], alpha);
+            F_threshold[t] = StatFunc::FCritical(df1[t], df2[t], p_threshold[t]);
+        } else {
+            F_threshold[t] = ThresholdFunc::permutation_critical_F(perm_max_F[t], alpha);
+            p_threshold[t] = StatFunc::FProb(df1[t], df2[t], F_threshold[t]);
+        }
+    }
+}

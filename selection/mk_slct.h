@@ -1,0 +1,124 @@
+// Candidate marker interval selection: the cofactor intervals of every trait.
+//
+// The selector tests every marker interval of the map on its own (the 8
+// additive and dominance columns of its two flanking markers), sets a critical
+// F by permutation or by false discovery rate, keeps the significant intervals
+// that are local maxima of the F profile and thins them by stepwise regression.
+// The genome scan then asks it, interval by interval, which chosen intervals
+// may serve as cofactors there.
+//
+// Extending it: an environment variant overrides interval_X only (the rest of
+// the procedure follows the columns); an interaction variant overrides
+// select_interaction, get_scan_pairs, get_pair_cofactors and output and keeps
+// its state in the pair members below. A variant derives virtually, so a class
+// that combines two variants holds one mk_slct part.
+//
+// Indexing: t is a trait from 0; g is an interval, the global 1-based number of
+// its left marker (its right marker is g + 1); k is a candidate index, the
+// position of an interval in `intervals`. A column is a Vec over the present
+// observations of one trait; a Mat is a list of such columns.
+#pragma once
+
+#include <array>
+#include <iosfwd>
+#include <memory>
+#include <vector>
+
+#include "numeric/types.h"
+
+class data;
+class Hend3_ST;
+
+class mk_slct {
+public:
+    // Keeps a reference to the population object; it must outlive the selector.
+    explicit mk_slct(const data& pop);
+    virtual ~mk_slct();
+
+    mk_slct(const mk_slct&) = delete;
+    mk_slct& operator=(const mk_slct&) = delete;
+
+    // Interaction selection; nothing here.
+    virtual void select_interaction() {}
+    // Interval pairs of the two-dimensional scan, per trait two parallel lists
+    // (first intervals, second intervals); nothing here.
+    virtual void get_scan_pairs(std::vector<std::array<std::vector<int>, 2>>& out) const;
+    // Interaction cofactors of the interval pair (g1, g2); none here: returns
+    // false and leaves `out` alone.
+    virtual bool get_pair_cofactors(int t, int g1, int g2, Mat& out) const;
+    // Writes the selection block of trait t: selected intervals, critical value,
+    // interval list and interval F values, numbers in fixed notation with
+    // `precision` decimals. Leaves fixed, left-justified and the precision set.
+    virtual void output(int t, std::ostream& os, int precision) const;
+    // Replaces `out` with the design columns of interval g for trait t: additive
+    // columns of the left then the right marker, then dominance columns of the
+    // left then the right marker, each pair (maternal, offspring): 8 columns.
+    virtual void interval_X(int t, int g, Mat& out) const;
+    // Stepwise thinning of the chosen intervals at the Sidak level.
+    virtual void refine();
+
+    // Loads the interval list and the per-trait data; P is the permutation count.
+    void init(int P);
+    // A tester for trait t with the mean, replication and environment columns
+    // pushed: a plain one when P <= 0, a permutation tester with P shuffles
+    // otherwise. The pushed columns belong to this selector.
+    std::unique_ptr<Hend3_ST> new_hend3(int P, int t) const;
+    // The selection steps, called once each in this order after init.
+    void test_intervals();
+    void set_threshold();
+    void pick_candidates();
+
+    // Replaces `out` with the cofactor columns for a test inside interval g of
+    // trait t: every chosen interval on another chromosome, and those on the same
+    // chromosome whose four flanking-marker distances to g are all non-zero and
+    // at least the test window. Returns false when t has no chosen interval.
+    bool get_cofactors(int g, int t, Mat& out) const;
+
+    // Read access for the mapping object, the writers and the tests.
+    const std::vector<int>& get_intervals() const { return intervals; }
+    int get_interval_num() const { return interval_num; }
+    const std::vector<int>& get_selected(int t) const { return selected[t]; }
+    const Vec& get_interval_F(int t) const { return interval_F[t]; }
+    double get_F_threshold(int t) const { return F_threshold[t]; }
+    double get_p_threshold(int t) const { return p_threshold[t]; }
+
+protected:
+    const data& pop;
+
+    int marker_total = 0;
+    std::vector<int> intervals;  // every g that is not the last marker of its chromosome
+    int interval_num = 0;
+    int rep_num = 0;
+    int env_num = 0;
+    int trait_num = 0;
+
+    // Per trait.
+    std::vector<int> obs_num;
+    std::vector<Vec> y;
+    std::vector<Mat> X_mean;                  // one column of 1.0
+    std::vector<Mat> U_rep;                   // replication indicators, when rep_num > 1
+    std::vector<Mat> U_env;                   // environment indicators, when env_num > 1
+    std::vector<std::vector<Mat>> coeff_a;    // per marker (g - 1): maternal, offspring
+    std::vector<std::vector<Mat>> coeff_d;
+
+    int permutation_times = 0;
+    std::vector<Vec> perm_max_F;   // P > 0: per permutation, the largest F over all intervals
+    std::vector<Vec> interval_F;   // by candidate index
+    std::vector<Vec> interval_p;   // P <= 0: by candidate index
+    Vec df1, df2;
+    Vec p_threshold, F_threshold;
+    std::vector<std::vector<int>> selected;   // chosen intervals g, map order
+    std::vector<std::vector<Mat>> selected_X; // their interval_X columns
+
+    // State of the interaction selection, per trait; used only by the
+    // interaction variants. pair_F is interval_num x interval_num (entry (j, k)
+    // with j < k is the F of the pair); selected_pairs holds the first and the
+    // second interval of each chosen pair.
+    std::vector<Mat> pair_F;
+    std::vector<Vec> pair_perm_max_F;
+    std::vector<Vec> pair_p;
+    Vec pair_df1, pair_df2;
+    Vec pair_p_threshold, pair_F_threshold;
+    std::vector<std::array<std::vector<int>, 2>> selected_pairs;
+    std::vector<std::vector<Mat>> selected_pairs_X;
+};

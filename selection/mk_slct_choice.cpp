@@ -1,0 +1,102 @@
+// Choice of the cofactor intervals: local maxima above the critical F, their
+// stepwise thinning, the cofactors of a tested interval and the result block.
+#include <algorithm>
+#include <cmath>
+#include <ostream>
+
+#include "driver/settings.h"
+#include "input/data.h"
+#include "models/hend3_st.h"
+#include "selection/mk_slct.h"
+#include "selection/threshold_func.h"
+
+void mk_slct::pick_candidates()
+{
+    selected.assign(trait_num, std::vector<int>());
+    selected_X.assign(trait_num, std::vector<Mat>());
+    for (int t = 0; t < trait_num; ++t) {
+        const Vec& F = interval_F[t];
+        for (int k = 0; k < interval_num; ++k) {
+            if (F[k] < F_threshold[t]) continue;
+            // Up to two intervals on each side, never past a chromosome end:
+            // an interval that does not start at the first marker has its left
+            // neighbour at k - 1, one whose right marker is not the last has
+            // its right neighbour at k + 1.
+            int left = k;
+            if (!pop.is_first_marker(intervals[k])) {
+                left = k - 1;
+                if (!pop.is_first_marker(intervals[left])) left = left - 1;
+            }
+            int right = k;
+            if (!pop.is_last_marker(intervals[k] + 1)) {
+                right = k + 1;
+                if (!pop.is_last_marker(intervals[right] + 1)) right = right + 1;
+            }
+            bool is_max = true;
+            for (int j = left; j <= right; ++j)
+                if (j != k && F[k] < F[j]) is_max = false;
+            if (is_max) selected[t].push_back(intervals[k]);
+        }
+        for (int g : selected[t]) {
+            selected_X[t].emplace_back();
+            interval_X(t, g, selected_X[t].back());
+        }
+    }
+}
+
+void mk_slct::refine()
+{
+    for (int t = 0; t < trait_num; ++t) {
+        const int m = static_cast<int>(selected[t].size());
+        if (m == 0) continue;
+        const double level = ThresholdFunc::sidak_level(run_settings._SL_marker, m);
+        std::unique_ptr<Hend3_ST> h = new_hend3(0, t);
+        const std::vector<int> kept = h->Stepwise(selected_X[t], level, level);
+        for (int i = m - 1; i >= 0; --i) {
+            if (std::find(kept.begin(), kept.end(), i) != kept.end()) continue;
+            selected[t].erase(selected[t].begin() + i);
+            selected_X[t].erase(selected_X[t].begin() + i);
+        }
+    }
+}
+
+bool mk_slct::get_cofactors(int g, int t, Mat& out) const
+{
+    out.clear();
+    if (selected[t].empty()) return false;
+    const int c = pop.get_chr_of(g);
+    const int L = pop.get_pos_in_chr(g);
+    const int R = pop.get_pos_in_chr(g + 1);
+    const double window = run_settings._test_window;
+    for (std::size_t i = 0; i < selected[t].size(); ++i) {
+        const int s = selected[t][i];
+        bool use = true;
+        if (pop.get_chr_of(s) == c) {
+            const int Ls = pop.get_pos_in_chr(s);
+            const int Rs = pop.get_pos_in_chr(s + 1);
+            const double spans[4] = {pop.get_span(c, Ls, L), pop.get_span(c, Rs, L),
+                                     pop.get_span(c, Ls, R), pop.get_span(c, Rs, R)};
+            for (double d : spans)
+                if (std::fabs(d) < zero_tolerance || d < window) use = false;
+        }
+        if (use) out.insert(out.end(), selected_X[t][i].begin(), selected_X[t][i].end());
+    }
+    return true;
+}
+
+void mk_slct::output(int t, std::ostream& os, int precision) const
+{
+    os.setf(std::ios::fixed, std::ios::floatfield);
+    os.setf(std::ios::left, std::ios::adjustfield);
+    os.precision(precision);
+    os << "_selected_interval ";
+    for (int g : selected[t]) os << g << ' ';
+    os << '\n';
+    os << "_plot_interval\n";
+    os << "_critical_value " << F_threshold[t] << '\n';
+    os << "_interval ";
+    for (int g : intervals) os << g << ' ';
+    os << ";\n";
+    for (double F : interval_F[t]) os << F << ' ';
+    os << ";\n\n";
+}

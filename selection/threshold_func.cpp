@@ -1,0 +1,24 @@
+#include "selection/threshold_func.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ThresholdFunc {
+
+double permutation_critical_F(Vec& maxima, double alpha)
+{
+    std::sort(maxima.begin(), maxima.end());
+    const int P = static_cast<int>(maxima.size());
+    if (P == 1) return maxima[0];
+    int i = static_cast<int>((1.0 - alpha) * P);
+    i = std::min(std::max(i, 1), P - 1);
+    return (maxima[i - 1] + maxima[i]) / 2;
+}
+
+double sidak_level(double alpha, int m)
+{
+    if (m == 1) return alpha;  // the formula, without its rounding
+    return 1.0 - std::pow(1.0 - alpha, 1.0 / m);
+}
+
+}  // namespace ThresholdFunc

@@ -1,0 +1,20 @@
+// Critical values shared by the interval selection and the genome scans.
+#pragma once
+
+#include "numeric/types.h"
+
+namespace ThresholdFunc {
+
+// Sorts the permutation maxima ascending in place and returns the critical F at
+// level alpha: with P maxima and i = trunc((1 - alpha) * P), the mean of the
+// i-th and (i + 1)-th smallest (x[i - 1] and x[i]). P = 1000 and alpha = 0.05
+// give the mean of the 950th and 951st. i is kept within 1 .. P - 1 so that a
+// very small P still gives a value from the list; a single maximum is its own
+// critical value. `maxima` must not be empty.
+double permutation_critical_F(Vec& maxima, double alpha);
+
+// Per-test level that keeps the family-wise level alpha over m tests:
+// 1 - (1 - alpha)^(1/m). m must be at least 1; m = 1 gives alpha.
+double sidak_level(double alpha, int m);
+
+}  // namespace ThresholdFunc

@@ -1,0 +1,333 @@
+// Candidate marker interval selection: interval columns and tests, critical
+// values, the choice of local maxima, stepwise thinning, cofactors of a tested
+// interval and the result block.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <numeric>
+#include <sstream>
+
+#include "driver/settings.h"
+#include "numeric/f_dist.h"
+#include "selection/mk_slct.h"
+#include "tests/selection/least_squares_ref.h"
+#include "tests/selection/sim_population.h"
+#include "tests/selection/test_dir.h"
+
+namespace {
+
+// Opens the protected state so that a test can set F profiles and choices.
+struct probe : mk_slct {
+    using mk_slct::mk_slct;
+    using mk_slct::df1;
+    using mk_slct::df2;
+    using mk_slct::F_threshold;
+    using mk_slct::interval_F;
+    using mk_slct::interval_p;
+    using mk_slct::p_threshold;
+    using mk_slct::perm_max_F;
+    using mk_slct::permutation_times;
+    using mk_slct::selected;
+    using mk_slct::selected_X;
+    using mk_slct::y;
+    using mk_slct::X_mean;
+};
+
+class SelectionTest : public ::testing::Test {
+protected:
+    void SetUp() override { run_settings = settings{}; }
+
+    // Chromosomes of 5, 2 and 4 markers 10 cM apart: intervals 1 2 3 4 | 6 | 8 9 10.
+    std::unique_ptr<data> small_map(int observations = 60)
+    {
+        sim::design d;
+        d.markers = {5, 2, 4};
+        d.observations = observations;
+        d.lines = 20;
+        return sim::load(d, sim::test_dir());
+    }
+
+    // Sets one trait's profile and threshold and runs the candidate choice.
+    static std::vector<int> pick(probe& s, const Vec& F, double threshold)
+    {
+        s.interval_F = {F};
+        s.F_threshold = {threshold};
+        s.pick_candidates();
+        return s.selected[0];
+    }
+
+    static void choose(probe& s, const std::vector<int>& chosen)
+    {
+        s.selected = {chosen};
+        s.selected_X = {std::vector<Mat>(chosen.size())};
+        for (std::size_t i = 0; i < chosen.size(); ++i) s.interval_X(0, chosen[i], s.selected_X[0][i]);
+    }
+};
+
+TEST_F(SelectionTest, IntervalsSkipTheLastMarkerOfEveryChromosome)
+{
+    auto pop = small_map();
+    probe s(*pop);
+    s.init(0);
+    EXPECT_EQ(s.get_intervals(), (std::vector<int>{1, 2, 3, 4, 6, 8, 9, 10}));
+    EXPECT_EQ(s.get_interval_num(), 8);
+}
+
+TEST_F(SelectionTest, IntervalColumnsAreTheFlankingMarkerCoefficientsInOrder)
+{
+    auto pop = small_map();
+    probe s(*pop);
+    s.init(0);
+    std::vector<Mat> a, d;
+    pop->marker_coeff_a(0, a);
+    pop->marker_coeff_d(0, d);
+    Mat X;
+    s.interval_X(0, 9, X);  // markers 9 and 10 (entries 8 and 9)
+    ASSERT_EQ(X.size(), 8u);
+    const Mat expected = {a[8][0], a[8][1], a[9][0], a[9][1], d[8][0], d[8][1], d[9][0], d[9][1]};
+    EXPECT_EQ(X, expected);
+}
+
+TEST_F(SelectionTest, IntervalFWithoutPermutationIsTheNestedLeastSquaresF)
+{
+    sim::design d;
+    d.markers = {4, 4};
+    d.observations = 120;
+    d.qtls = {{0, 1, 1.0, 0.8, 0.5, 0.3}};
+    auto pop = sim::load(d, sim::test_dir());
+    probe s(*pop);
+    s.init(0);
+    s.test_intervals();
+    const std::vector<int>& intervals = s.get_intervals();
+    ASSERT_EQ(s.get_interval_F(0).size(), intervals.size());
+    for (std::size_t k = 0; k < intervals.size(); ++k) {
+        Mat X;
+        s.interval_X(0, intervals[k], X);
+        Mat full = s.X_mean[0];
+        full.insert(full.end(), X.begin(), X.end());
+        const int rank = ref::least_squares(full, s.y[0]).rank;
+        const double expected = ref::nested_F(s.X_mean[0], X, s.y[0]);
+        EXPECT_NEAR(s.get_interval_F(0)[k], expected, 1e-8 * expected) << "interval " << intervals[k];
+        EXPECT_NEAR(s.interval_p[0][k], StatFunc::FProb(rank - 1, 120 - rank, expected), 1e-9)
+            << "interval " << intervals[k];
+        if (k + 1 == intervals.size()) {  // the degrees of freedom of the last test remain
+            EXPECT_EQ(s.df1[0], rank - 1);
+            EXPECT_EQ(s.df2[0], 120 - rank);
+        }
+    }
+}
+
+TEST_F(SelectionTest, IntervalFWithPermutationIsTheFOfTheResidualAgainstNoBase)
+{
+    sim::design d;
+    d.markers = {4, 4};
+    d.observations = 120;
+    d.qtls = {{1, 2, 1.0, 0.0, 0.0, 0.0}};
+    auto pop = sim::load(d, sim::test_dir());
+    probe s(*pop);
+    s.init(100);
+    s.test_intervals();
+    const Vec e = ref::residual(s.X_mean[0], s.y[0]);
+    const std::vector<int>& intervals = s.get_intervals();
+    for (std::size_t k = 0; k < intervals.size(); ++k) {
+        Mat X;
+        s.interval_X(0, intervals[k], X);
+        const double expected = ref::nested_F({}, X, e);
+        EXPECT_NEAR(s.get_interval_F(0)[k], expected, 1e-8 * expected) << "interval " << intervals[k];
+    }
+    ASSERT_EQ(s.perm_max_F[0].size(), 100u);
+    // Every permutation maximum is at least the permuted F of some interval,
+    // so none is zero, and the observed maximum of a real QTL is far above
+    // most of them.
+    for (double m : s.perm_max_F[0]) EXPECT_GT(m, 0);
+    const double observed = *std::max_element(s.get_interval_F(0).begin(), s.get_interval_F(0).end());
+    EXPECT_GT(observed, *std::min_element(s.perm_max_F[0].begin(), s.perm_max_F[0].end()));
+    EXPECT_EQ(s.df1[0], 8);
+    EXPECT_EQ(s.df2[0], 120 - 8);
+}
+
+TEST_F(SelectionTest, PermutationThresholdIsTheMeanOfThe950thAnd951stMaxima)
+{
+    auto pop = small_map();
+    probe s(*pop);
+    s.init(0);
+    s.permutation_times = 1000;
+    Vec maxima(1000);
+    std::iota(maxima.begin(), maxima.end(), 1.0);  // 1 .. 1000
+    std::reverse(maxima.begin(), maxima.end());
+    std::rotate(maxima.begin(), maxima.begin() + 337, maxima.end());
+    s.perm_max_F = {maxima};
+    s.df1 = {8};
+    s.df2 = {50};
+    s.set_threshold();
+    EXPECT_DOUBLE_EQ(s.get_F_threshold(0), 950.5);
+    EXPECT_DOUBLE_EQ(s.get_p_threshold(0), StatFunc::FProb(8, 50, 950.5));
+    EXPECT_TRUE(std::is_sorted(s.perm_max_F[0].begin(), s.perm_max_F[0].end()));
+}
+
+TEST_F(SelectionTest, WithoutPermutationTheThresholdComesFromTheFalseDiscoveryRule)
+{
+    auto pop = small_map();
+    probe s(*pop);
+    s.init(0);
+    s.df1 = {8};
+    s.df2 = {50};
+    // Sorted p-values 0.001, 0.004, 0.3, 0.5 against the lines 0.05 k / 4:
+    // the first crossing is at k = 2 (0.004 <= 0.025 < 0.3).
+    s.interval_p = {{0.5, 0.004, 0.3, 0.001}};
+    s.set_threshold();
+    EXPECT_DOUBLE_EQ(s.get_p_threshold(0), 0.025);
+    EXPECT_NEAR(StatFunc::FProb(8, 50, s.get_F_threshold(0)), 0.025, 1e-7);
+}
+
+TEST_F(SelectionTest, CandidatesAreLocalMaximaWithinTheirChromosome)
+{
+    auto pop = small_map();
+    probe s(*pop);
+    s.init(0);
+    // Candidate index:          0  1  2  3 | 4 | 5  6  7   (intervals 1 2 3 4 | 6 | 8 9 10)
+    struct pick_case {
+        const char* what;
+        Vec F;
+        std::vector<int> expected;
+    };
+    const std::vector<pick_case> cases = {
+        {"nothing reaches the critical F", {1, 2, 3, 4, 1, 2, 3, 4.9}, {}},
+        {"equal neighbours are both chosen", {1, 9, 9, 1, 1, 1, 1, 1}, {2, 3}},
+        {"an F equal to the critical value passes", {5, 1, 1, 1, 1, 1, 1, 1}, {1}},
+        {"a larger F two intervals away wins", {10, 1, 12, 1, 1, 1, 1, 1}, {3}},
+        {"three intervals away is outside the neighbourhood", {10, 1, 1, 12, 1, 1, 1, 1}, {1, 4}},
+        {"neighbourhoods stop at chromosome ends", {1, 1, 1, 20, 6, 30, 1, 1}, {4, 6, 8}},
+        {"the last interval of a chromosome looks only left", {1, 1, 1, 1, 1, 1, 7, 8}, {10}},
+    };
+    for (const pick_case& c : cases) {
+        EXPECT_EQ(pick(s, c.F, 5.0), c.expected) << c.what;
+        ASSERT_EQ(s.selected_X[0].size(), c.expected.size()) << c.what;
+        for (std::size_t i = 0; i < c.expected.size(); ++i) {
+            Mat X;
+            s.interval_X(0, c.expected[i], X);
+            EXPECT_EQ(s.selected_X[0][i], X) << c.what;
+        }
+    }
+}
+
+TEST_F(SelectionTest, NothingChosenLeavesRefineAndCofactorsEmpty)
+{
+    auto pop = small_map();
+    probe s(*pop);
+    s.init(0);
+    pick(s, {1, 1, 1, 1, 1, 1, 1, 1}, 5.0);
+    s.refine();
+    EXPECT_TRUE(s.get_selected(0).empty());
+    Mat out = {{1.0}};
+    EXPECT_FALSE(s.get_cofactors(8, 0, out));
+    EXPECT_TRUE(out.empty());
+    std::ostringstream os;
+    s.output(0, os, 2);
+    EXPECT_EQ(os.str().substr(0, 20), "_selected_interval \n");
+}
+
+TEST_F(SelectionTest, CofactorsRespectTheTestWindowAndSharedMarkers)
+{
+    auto pop = small_map();
+    probe s(*pop);
+    s.init(0);
+    struct cofactor_case {
+        const char* what;
+        int tested;
+        std::vector<int> chosen;
+        double window;
+        std::vector<int> expected;  // chosen intervals whose columns are handed out
+    };
+    // Interval 10 lies 10, 20, 20 and 30 cM from the flanking markers of 8.
+    const std::vector<cofactor_case> cases = {
+        {"far enough on the same chromosome", 8, {10}, 10.0, {10}},
+        {"inside the window", 8, {10}, 10.5, {}},
+        {"sharing a marker, window 0", 8, {9}, 0.0, {}},
+        {"the tested interval itself, window 0", 8, {8}, 0.0, {}},
+        {"another chromosome, wide window", 8, {1, 6}, 50.0, {1, 6}},
+        {"order of the chosen list is kept", 1, {3, 4, 6, 10}, 10.0, {3, 4, 6, 10}},
+        {"mixed", 2, {1, 4, 6}, 10.0, {4, 6}},
+    };
+    for (const cofactor_case& c : cases) {
+        run_settings._test_window = c.window;
+        choose(s, c.chosen);
+        Mat out;
+        EXPECT_TRUE(s.get_cofactors(c.tested, 0, out)) << c.what;
+        Mat expected;
+        for (int g : c.expected) {
+            Mat X;
+            s.interval_X(0, g, X);
+            expected.insert(expected.end(), X.begin(), X.end());
+        }
+        EXPECT_EQ(out, expected) << c.what;
+    }
+}
+
+TEST_F(SelectionTest, RefineKeepsTheRealQtlIntervalAndDropsANullOne)
+{
+    sim::design d;
+    d.markers = {6, 6};
+    d.observations = 200;
+    d.qtls = {{0, 2, 1.2, 0.8, 0.0, 0.0}};
+    auto pop = sim::load(d, sim::test_dir());
+    probe s(*pop);
+    s.init(0);
+    choose(s, {2, 8});  // interval 2 flanks the QTL marker; 8 is on the other chromosome
+    s.refine();
+    EXPECT_EQ(s.get_selected(0), (std::vector<int>{2}));
+    ASSERT_EQ(s.selected_X[0].size(), 1u);
+    Mat X;
+    s.interval_X(0, 2, X);
+    EXPECT_EQ(s.selected_X[0][0], X);
+}
+
+TEST_F(SelectionTest, SelectionFindsLargeQtlAtTheirIntervals)
+{
+    sim::design d;
+    d.markers = {8, 8, 8};
+    d.observations = 300;
+    d.lines = 60;
+    // Markers at positions 3 (global 4) on chromosome 0 and 5 (global 22) on chromosome 2.
+    d.qtls = {{0, 3, 1.5, 1.0, 0.0, 0.0}, {2, 5, 0.0, 1.5, 0.8, 0.0}};
+    auto pop = sim::load(d, sim::test_dir());
+    for (int P : {0, 200}) {
+        probe s(*pop);
+        s.init(P);
+        s.test_intervals();
+        s.set_threshold();
+        s.pick_candidates();
+        s.refine();
+        const std::vector<int>& chosen = s.get_selected(0);
+        // The intervals that carry a QTL marker: 3 or 4 on chromosome 0, 21 or 22 on chromosome 2.
+        const auto has = [&](int g) { return std::find(chosen.begin(), chosen.end(), g) != chosen.end(); };
+        EXPECT_TRUE(has(3) || has(4)) << "P = " << P;
+        EXPECT_TRUE(has(21) || has(22)) << "P = " << P;
+        for (int g : chosen) EXPECT_FALSE(g >= 9 && g <= 15) << "null chromosome chosen, P = " << P;
+        EXPECT_TRUE(std::is_sorted(chosen.begin(), chosen.end()));
+    }
+}
+
+TEST_F(SelectionTest, OutputBlockLayout)
+{
+    auto pop = small_map();
+    probe s(*pop);
+    s.init(0);
+    s.interval_F = {{1, 2.5, 9.126, 3, 0.004, 11, 2, 1.5}};
+    s.F_threshold = {4.5678};
+    choose(s, {3, 8});
+    std::ostringstream os;
+    s.output(0, os, 2);
+    EXPECT_EQ(os.str(),
+              "_selected_interval 3 8 \n"
+              "_plot_interval\n"
+              "_critical_value 4.57\n"
+              "_interval 1 2 3 4 6 8 9 10 ;\n"
+              "1.00 2.50 9.13 3.00 0.00 11.00 2.00 1.50 ;\n"
+              "\n");
+    EXPECT_TRUE(os.flags() & std::ios::fixed);
+    EXPECT_TRUE(os.flags() & std::ios::left);
+    EXPECT_EQ(os.precision(), 2);
+}
+
+}  // namespace
