@@ -31,6 +31,7 @@ struct probe : mk_slct {
     using mk_slct::selected_X;
     using mk_slct::y;
     using mk_slct::X_mean;
+    using mk_slct::U_rep;
 };
 
 class SelectionTest : public ::testing::Test {
@@ -90,29 +91,39 @@ TEST_F(SelectionTest, IntervalColumnsAreTheFlankingMarkerCoefficientsInOrder)
 
 TEST_F(SelectionTest, IntervalFWithoutPermutationIsTheNestedLeastSquaresF)
 {
-    sim::design d;
-    d.markers = {4, 4};
-    d.observations = 120;
-    d.qtls = {{0, 1, 1.0, 0.8, 0.5, 0.3}};
-    auto pop = sim::load(d, sim::test_dir());
-    probe s(*pop);
-    s.init(0);
-    s.test_intervals();
-    const std::vector<int>& intervals = s.get_intervals();
-    ASSERT_EQ(s.get_interval_F(0).size(), intervals.size());
-    for (std::size_t k = 0; k < intervals.size(); ++k) {
-        Mat X;
-        s.interval_X(0, intervals[k], X);
-        Mat full = s.X_mean[0];
-        full.insert(full.end(), X.begin(), X.end());
-        const int rank = ref::least_squares(full, s.y[0]).rank;
-        const double expected = ref::nested_F(s.X_mean[0], X, s.y[0]);
-        EXPECT_NEAR(s.get_interval_F(0)[k], expected, 1e-8 * expected) << "interval " << intervals[k];
-        EXPECT_NEAR(s.interval_p[0][k], StatFunc::FProb(rank - 1, 120 - rank, expected), 1e-9)
-            << "interval " << intervals[k];
-        if (k + 1 == intervals.size()) {  // the degrees of freedom of the last test remain
-            EXPECT_EQ(s.df1[0], rank - 1);
-            EXPECT_EQ(s.df2[0], 120 - rank);
+    for (int replications : {0, 3}) {
+        SCOPED_TRACE("replications " + std::to_string(replications));
+        sim::design d;
+        d.markers = {4, 4};
+        d.observations = 120;
+        d.replications = replications;
+        d.qtls = {{0, 1, 1.0, 0.8, 0.5, 0.3}};
+        auto pop = sim::load(d, sim::test_dir());
+        probe s(*pop);
+        s.init(0);
+        s.test_intervals();
+        // The background: the mean, and the replication indicators when there are several.
+        Mat base = s.X_mean[0];
+        base.insert(base.end(), s.U_rep[0].begin(), s.U_rep[0].end());
+        EXPECT_EQ(base.size(), replications > 1 ? 4u : 1u);
+        const std::vector<int>& intervals = s.get_intervals();
+        ASSERT_EQ(s.get_interval_F(0).size(), intervals.size());
+        for (std::size_t k = 0; k < intervals.size(); ++k) {
+            Mat X;
+            s.interval_X(0, intervals[k], X);
+            Mat full = base;
+            full.insert(full.end(), X.begin(), X.end());
+            const int rank = ref::least_squares(full, s.y[0]).rank;
+            const int base_rank = ref::least_squares(base, s.y[0]).rank;
+            const double expected = ref::nested_F(base, X, s.y[0]);
+            EXPECT_NEAR(s.get_interval_F(0)[k], expected, 1e-8 * expected) << "interval " << intervals[k];
+            EXPECT_NEAR(s.interval_p[0][k],
+                        StatFunc::FProb(rank - base_rank, 120 - rank, s.get_interval_F(0)[k]), 1e-12)
+                << "interval " << intervals[k];
+            if (k + 1 == intervals.size()) {  // the degrees of freedom of the last test remain
+                EXPECT_EQ(s.df1[0], rank - base_rank);
+                EXPECT_EQ(s.df2[0], 120 - rank);
+            }
         }
     }
 }

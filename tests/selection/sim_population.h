@@ -7,11 +7,13 @@
 // takes one random allele of each parent. The phenotype is
 //   mean + sum over QTL of Am*(mother: 1, 0, -1) + Dm*(mother heterozygous)
 //        + Ae*(offspring: 1, 0, -1) + De*(offspring heterozygous) + noise,
-// with the QTL sitting on markers. The random numbers come from std::mt19937,
+// with the QTL sitting on markers, plus a step per replication when the records
+// carry a replication column. The random numbers come from std::mt19937,
 // whose output sequence the standard fixes, turned into deviates here, so the
 // files are the same on every platform.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
@@ -43,6 +45,8 @@ struct design {
     std::vector<qtl> qtls;
     int traits = 1;             // every trait gets the same QTL, its own noise
     double missing_rate = 0;    // share of trait values written as '.'
+    int replications = 0;       // 0: no replication column; otherwise labels R1 .. Rn in turn
+    double rep_effect = 2;      // replication r adds (r - 1) * rep_effect
     std::uint32_t seed = 20240601;
 };
 
@@ -136,7 +140,8 @@ inline void write_files(const design& d, const std::string& map_path, const std:
     std::ofstream out(data_path);
     out << "_Population IF2RND\n_Mode EMBRYO\n_Genotypes " << d.lines << "\n_Observations "
         << d.observations << "\n_TotalMarker " << total << "\n_TraitNumber " << d.traits
-        << "\n_MarkerCode P1=A P2=B F1=H\n_Environments no\n_Replications no\n*MarkerBegin*\nmarker";
+        << "\n_MarkerCode P1=A P2=B F1=H\n_Environments no\n_Replications "
+        << (d.replications > 0 ? "yes" : "no") << "\n*MarkerBegin*\nmarker";
     for (int c = 0; c < chr_num; ++c)
         for (int k = 0; k < d.markers[c]; ++k) out << ' ' << marker_name(c, k);
     out << ";\n";
@@ -147,7 +152,7 @@ inline void write_files(const design& d, const std::string& map_path, const std:
             for (int k = 0; k < d.markers[c]; ++k) out << ' ' << codes[lines[i][c][k]];
         out << ";\n";
     }
-    out << "*MarkerEnd*;\n*TraitBegin*\ncross";
+    out << "*MarkerEnd*;\n*TraitBegin*\n" << (d.replications > 0 ? "rep " : "") << "cross";
     for (int t = 0; t < d.traits; ++t) out << " T" << t + 1;
     out << ";\n";
     for (int o = 0; o < d.observations; ++o) {
@@ -160,6 +165,11 @@ inline void write_files(const design& d, const std::string& map_path, const std:
             const int f = lines[father][q.chr][q.marker];
             const int child = gamete(m, r) + gamete(f, r);
             genetic += q.am * (1 - m) + q.dm * (m == 1) + q.ae * (1 - child) + q.de * (child == 1);
+        }
+        if (d.replications > 0) {
+            const int rep = o % d.replications;
+            genetic += rep * d.rep_effect;
+            out << 'R' << rep + 1 << ' ';
         }
         out << line_name(mother) << 'x' << line_name(father);
         for (int t = 0; t < d.traits; ++t) {
