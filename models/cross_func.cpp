@@ -11,28 +11,41 @@ namespace {
 // Multiplication and addition stay separate operations (no fused
 // multiply-add is enabled), so every lane rounds as the scalar loop does.
 typedef double v4d __attribute__((vector_size(32)));
+// The same type for loads and stores at any double-aligned address.
+typedef double v4du __attribute__((vector_size(32), aligned(8), may_alias));
 
 // R vectors against CH groups of four columns: acc[r][h] lane j accumulates
 // y[r][i]*x[4h + j][i] over i in increasing order.
 template <int R, int CH>
 __attribute__((always_inline)) inline void block(const double* const* y, const double* xt, int n, int ldx,
                                                  double* out, int ldo, int col0, int ncols) {
+    // The fixed-size loops are unrolled so that the accumulators stay in
+    // registers.
     v4d acc[R][CH];
+#pragma GCC unroll 8
     for (int r = 0; r < R; ++r)
+#pragma GCC unroll 4
         for (int h = 0; h < CH; ++h) acc[r][h] = v4d{0.0, 0.0, 0.0, 0.0};
+    const double* yr[R];
+#pragma GCC unroll 8
+    for (int r = 0; r < R; ++r) yr[r] = y[r];
     const double* x = xt + col0;
     for (int i = 0; i < n; ++i, x += ldx) {
         v4d xv[CH];
-        __builtin_memcpy(xv, x, sizeof xv);
+#pragma GCC unroll 4
+        for (int h = 0; h < CH; ++h) xv[h] = *reinterpret_cast<const v4du*>(x + 4 * h);
+#pragma GCC unroll 8
         for (int r = 0; r < R; ++r) {
-            const double s = y[r][i];
+            const double s = yr[r][i];
             const v4d b = {s, s, s, s};
+#pragma GCC unroll 4
             for (int h = 0; h < CH; ++h) acc[r][h] += b * xv[h];
         }
     }
     for (int r = 0; r < R; ++r) {
         double tmp[4 * CH];
-        __builtin_memcpy(tmp, acc[r], sizeof tmp);
+#pragma GCC unroll 4
+        for (int h = 0; h < CH; ++h) *reinterpret_cast<v4du*>(tmp + 4 * h) = acc[r][h];
         double* o = out + static_cast<std::ptrdiff_t>(r) * ldo + col0;
         for (int j = 0; j < ncols; ++j) o[j] = tmp[j];
     }
@@ -81,23 +94,25 @@ __attribute__((target_clones("avx2", "default"))) void multi_dot(const double* c
 
 namespace {
 
-// Four groups of four lanes (16 vectors j) at a time, G groups.
+// G groups of four lanes (4 G vectors j) at a time.
 template <int G>
 __attribute__((always_inline)) inline void bilinear_block(const double* P, int p, const double* A, int lda,
                                                           double* out) {
     v4d acc[G];
+#pragma GCC unroll 8
     for (int g = 0; g < G; ++g) acc[g] = v4d{0.0, 0.0, 0.0, 0.0};
-    const int pp = p * p;
-    for (int lm = 0, m = 0; lm < pp; ++lm) {
-        const double s = P[lm];
-        const v4d b = {s, s, s, s};
-        const double* a = A + static_cast<std::ptrdiff_t>(m) * lda;
-        v4d av[G];
-        __builtin_memcpy(av, a, sizeof av);
-        for (int g = 0; g < G; ++g) acc[g] += b * av[g];
-        if (++m == p) m = 0;
+    for (int l = 0; l < p; ++l) {
+        const double* pl = P + static_cast<std::ptrdiff_t>(l) * p;
+        const double* a = A;
+        for (int m = 0; m < p; ++m, a += lda) {
+            const double s = pl[m];
+            const v4d b = {s, s, s, s};
+#pragma GCC unroll 8
+            for (int g = 0; g < G; ++g) acc[g] += b * *reinterpret_cast<const v4du*>(a + 4 * g);
+        }
     }
-    __builtin_memcpy(out, acc, sizeof acc);
+#pragma GCC unroll 8
+    for (int g = 0; g < G; ++g) *reinterpret_cast<v4du*>(out + 4 * g) = acc[g];
 }
 
 }  // namespace
@@ -105,6 +120,7 @@ __attribute__((always_inline)) inline void bilinear_block(const double* P, int p
 __attribute__((target_clones("avx2", "default"))) void bilinear_sums(const double* P, int p, const double* A,
                                                                      int lda, int nj, double* out) {
     int j = 0;
+    for (; j + 32 <= nj; j += 32) bilinear_block<8>(P, p, A + j, lda, out + j);
     for (; j + 16 <= nj; j += 16) bilinear_block<4>(P, p, A + j, lda, out + j);
     for (; j + 4 <= nj; j += 4) bilinear_block<1>(P, p, A + j, lda, out + j);
     for (; j < nj; ++j) {
@@ -114,6 +130,49 @@ __attribute__((target_clones("avx2", "default"))) void bilinear_sums(const doubl
         out[j] = s;
     }
 }
+
+#define HV_ELEMENTWISE __attribute__((target_clones("avx2", "default")))
+
+HV_ELEMENTWISE void sub_scaled(double* y, const double* x, double a, int n) {
+    const v4d av = {a, a, a, a};
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        v4du* yv = reinterpret_cast<v4du*>(y + i);
+        *yv = *yv - *reinterpret_cast<const v4du*>(x + i) * av;
+    }
+    for (; i < n; ++i) y[i] -= x[i] * a;
+}
+
+HV_ELEMENTWISE void add_scaled(double* y, const double* x, double a, int n) {
+    const v4d av = {a, a, a, a};
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        v4du* yv = reinterpret_cast<v4du*>(y + i);
+        *yv = *yv + *reinterpret_cast<const v4du*>(x + i) * av;
+    }
+    for (; i < n; ++i) y[i] += x[i] * a;
+}
+
+HV_ELEMENTWISE void add_to(double* y, const double* x, int n) {
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        v4du* yv = reinterpret_cast<v4du*>(y + i);
+        *yv = *yv + *reinterpret_cast<const v4du*>(x + i);
+    }
+    for (; i < n; ++i) y[i] += x[i];
+}
+
+HV_ELEMENTWISE void sub_ratio(double* out, const double* v, const double* x, double s, double a, int n) {
+    const v4d sv = {s, s, s, s};
+    const v4d dv = {a, a, a, a};
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        *reinterpret_cast<v4du*>(out + i) =
+            *reinterpret_cast<const v4du*>(v + i) - sv * *reinterpret_cast<const v4du*>(x + i) / dv;
+    for (; i < n; ++i) out[i] = v[i] - s * x[i] / a;
+}
+
+#undef HV_ELEMENTWISE
 
 double quad_form(const double* a, const double* B, int p, double* scratch) {
     // scratch[i] = sum_l a[l]*B[l][i], l increasing, row by row so that B is

@@ -35,6 +35,17 @@ void multi_dot(const double* const* y, int rows, const double* xt, int n, int c,
 // sum_l sum_m a_l*G[l][m]*A_j[m] evaluated left to right.
 void bilinear_sums(const double* P, int p, const double* A, int lda, int nj, double* out);
 
+// Elementwise updates over i < n, each element by one multiplication and one
+// addition or subtraction, exactly as the scalar statement shown:
+//   sub_scaled:  y[i] -= x[i]*a
+//   add_scaled:  y[i] += x[i]*a
+//   add_to:      y[i] += x[i]
+//   sub_ratio:   out[i] = v[i] - s*x[i]/a   (that is, v[i] - ((s*x[i])/a))
+void sub_scaled(double* y, const double* x, double a, int n);
+void add_scaled(double* y, const double* x, double a, int n);
+void add_to(double* y, const double* x, int n);
+void sub_ratio(double* out, const double* v, const double* x, double s, double a, int n);
+
 // a' B a = sum_i a[i] * (sum_l a[l]*B[l*p + i]) for a row-major p x p block B,
 // in the same order as MatFunc::At_B_A. `scratch` holds p doubles.
 double quad_form(const double* a, const double* B, int p, double* scratch);

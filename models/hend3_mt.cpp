@@ -40,7 +40,26 @@ void Hend3_MT::init(const Vec& Y) {
 
 void Hend3_MT::CalcuYY() {
     _yys.assign(static_cast<std::size_t>(_trait_num), 0.0);
-    for (int t = 0; t < _trait_num; ++t) {
+    // Four responses at a time: four independent running sums.
+    int t = 0;
+    for (; t + 4 <= _trait_num; t += 4) {
+        const double* y0 = _Ys[static_cast<std::size_t>(t)];
+        const double* y1 = _Ys[static_cast<std::size_t>(t) + 1];
+        const double* y2 = _Ys[static_cast<std::size_t>(t) + 2];
+        const double* y3 = _Ys[static_cast<std::size_t>(t) + 3];
+        double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+        for (int i = 0; i < _n; ++i) {
+            s0 += y0[i] * y0[i];
+            s1 += y1[i] * y1[i];
+            s2 += y2[i] * y2[i];
+            s3 += y3[i] * y3[i];
+        }
+        _yys[static_cast<std::size_t>(t)] = s0;
+        _yys[static_cast<std::size_t>(t) + 1] = s1;
+        _yys[static_cast<std::size_t>(t) + 2] = s2;
+        _yys[static_cast<std::size_t>(t) + 3] = s3;
+    }
+    for (; t < _trait_num; ++t) {
         const double* y = _Ys[static_cast<std::size_t>(t)];
         double s = 0.0;
         for (int i = 0; i < _n; ++i) s += y[i] * y[i];

@@ -6,7 +6,8 @@
 #include "numeric/inverse.h"
 #include "numeric/shuffle.h"
 
-Hend3_Permu::Hend3_Permu(int permu_times) : _permu_times(permu_times) {}
+Hend3_Permu::Hend3_Permu(int permu_times, const permutation_table* table)
+    : _permu_times(permu_times), _table(table) {}
 
 Hend3_Permu::~Hend3_Permu() = default;
 
@@ -41,7 +42,10 @@ void Hend3_Permu::Permute() {
     const std::size_t copies = _permu_times > 0 ? static_cast<std::size_t>(_permu_times) : 0;
     _permu_Y.resize((copies + 1) * n);
     for (std::size_t i = 0; i < n; ++i) _permu_Y[i] = e[i];
-    MatFunc::ShuffleVec(e, _permu_times, _permu_Y.data() + n);
+    if (_table != nullptr && _table->n() == static_cast<int>(n) && _table->times() == _permu_times && n >= 2)
+        _table->apply(e.data(), _permu_Y.data() + n);
+    else
+        MatFunc::ShuffleVec(e, _permu_times, _permu_Y.data() + n);
 }
 
 void Hend3_Permu::FitBase() {

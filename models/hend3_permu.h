@@ -11,11 +11,15 @@
 #pragma once
 
 #include "models/hend3_mt.h"
+#include "models/permutation_table.h"
 
 class Hend3_Permu : public Hend3_MT {
 public:
-    // permu_times: number of shuffled copies (> 0).
-    explicit Hend3_Permu(int permu_times);
+    // permu_times: number of shuffled copies (> 0). `table` (optional, owned
+    // by the caller and alive until FitBase has run) gives the positions of
+    // the copies when it was built for this length and permu_times; the
+    // copies are the same as without it, only faster to make.
+    explicit Hend3_Permu(int permu_times, const permutation_table* table = nullptr);
     ~Hend3_Permu() override;
 
     // Permute(), then the rows of permu_Y() become the responses of an empty
@@ -35,5 +39,6 @@ public:
 
 private:
     int _permu_times;
+    const permutation_table* _table;
     Vec _permu_Y;
 };

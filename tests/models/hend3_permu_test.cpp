@@ -144,6 +144,47 @@ TEST(Hend3Permu, FValuesEqualTestsOnExplicitlyPermutedCopies) {
     EXPECT_EQ(F2, F);
 }
 
+TEST(PermutationTable, CopiesEqualTheDrawnShuffles) {
+    test_la::lcg g(13);
+    for (int n : {2, 3, 30}) {
+        const Vec v = test_la::random_vec(g, n);
+        Mat drawn;
+        MatFunc::ShuffleVec(v, 7, drawn);
+        const permutation_table table(n, 7);
+        Vec copies(7 * n);
+        table.apply(v.data(), copies.data());
+        for (int t = 0; t < 7; ++t)
+            for (int j = 0; j < n; ++j) EXPECT_EQ(copies[t * n + j], drawn[t][j]) << n << " " << t << " " << j;
+    }
+}
+
+TEST(Hend3Permu, TableGivesTheSameResponsesAndValues) {
+    const PermuData d;
+    const int T = 12;
+    const permutation_table table(static_cast<int>(d.y.size()), T);
+    const permutation_table other_length(static_cast<int>(d.y.size()) - 1, T);
+    test_la::lcg g(21);
+    const Mat X = test_la::random_cols(g, d.y.size(), 3);
+    Vec F_ref;
+    Vec block_ref;
+    for (const permutation_table* tab : {static_cast<const permutation_table*>(nullptr), &table, &other_length}) {
+        Hend3_Permu h(T, tab);
+        h.init(d.y);
+        h.CalcuYY();
+        h.PushBackX(d.base);
+        h.FitBase();
+        Vec F;
+        h.FValues(X, F);
+        if (tab == nullptr) {
+            F_ref = F;
+            block_ref = h.permu_Y();
+        } else {
+            EXPECT_EQ(h.permu_Y(), block_ref);
+            EXPECT_EQ(F, F_ref);
+        }
+    }
+}
+
 TEST(Hend3Permu, SecondFitBaseFindsNoColumns) {
     const PermuData d;
     Hend3_Permu h(3);

@@ -1,0 +1,169 @@
+// Mixed linear model y = Xb + U_1 e_1 + ... + U_k e_k + e for one trait:
+// variance components by MINQUE and iterations built on it, fixed effects by
+// generalized or ordinary least squares, random-effect predictions (BLUP, LUP,
+// AUP), and two resampling procedures that give standard errors and p-values:
+// Gibbs sampling of the location parameters and a delete-a-group jackknife.
+//
+// Columns are lists of columns (Mat: outer index = column, inner index =
+// observation). Component i means random factor i for i < k and the residual
+// for i = k; every per-component list has the residual last.
+//
+// Use: import(y); push_back_X(fixed columns, the column of ones among them);
+// push_back_U(each random factor); set _var_method, _fix_method,
+// _pred_method; then gibbs_sampling() or jackknife(predict, group_size), or a
+// variance method alone; read output_b, output_e, var_cmp (or _b, _b_se, ...).
+// The model copies its inputs. Its random stream belongs to the object and
+// starts from the fixed seed, so equal data give equal results.
+#pragma once
+
+#include <iosfwd>
+#include <vector>
+
+#include "numeric/random_stream.h"
+#include "numeric/types.h"
+
+class mixed_model {
+public:
+    mixed_model();
+    virtual ~mixed_model();
+
+    // _Y = Y, _n = Y.size(), _levels = (n). Must come first. Throws
+    // "\"Y\" is a empty vector! mixed_model::import" for an empty Y.
+    void import(const Vec& Y);
+    // Appends copies of the columns of X. Throws "\"X\" is empty!
+    // mixed_model::push_back_X" without columns and "The size of \"X\" and
+    // \"_n\" mismatch! mixed_model::push_back_X" when X[0].size() != _n.
+    void push_back_X(const Mat& X);
+    // Appends one fixed column. Throws "The size of \"X_col\" and \"_n\"
+    // mismatch! mixed_model::push_back_X" when X_col.size() != _n.
+    void push_back_X(const Vec& X_col);
+    // Appends one random factor (its columns, their sparse forms, its level
+    // count). Throws "Empty Ui! mixed_model::push_back_U" without columns and
+    // "The row number of \"Ui\" and \"_n\" mismatch! mixed_model::push_back_U"
+    // when Ui[0].size() != _n.
+    void push_back_U(const Mat& Ui);
+
+    // Variance components (_var, k + 1 values, residual last).
+    void minque0();
+    void minque1();
+    void minque_prior(const Vec& w);  // w: k + 1 prior weights, residual last
+    void minque_two_step();
+    void minque_iterative();
+    void em_ml();
+
+    // Fixed effects (_b, one per fixed column, in column order).
+    void fixed_gls();
+    void fixed_ols();
+
+    // Random-effect predictions (_e, one Vec per component).
+    void blup();
+    void lup();
+    void aup();
+
+    // Copy of _var. Throws "No variance found! mixed_model::var_cmp" when empty.
+    Vec var_cmp() const;
+
+    // Fixed effect at index size(_b) - 1 - pos (pos 0 = last fixed column):
+    // estimate, standard error, p-value. Throws "\"pos\" exceed the size of
+    // \"_b\"! mixed_model::output_b" when pos > size(_b) - 1. A missing
+    // standard error or p-value reads as 0 and 1.
+    void output_b(int pos, double& b, double& se, double& p) const;
+    // Writes the estimate (width `width`, current precision), then with
+    // precision 6 the p-value (width `width`), then sets the precision to the
+    // _max_decimal setting. Same failure.
+    void output_b(int pos, int width, std::ostream& os) const;
+    // Component k - pos (pos 0 = residual): predictions, standard errors,
+    // p-values (empty when the procedure gave none for it). Throws
+    // "pos exceed the size of _e! mixed_model::output_e" when pos > k.
+    void output_e(int pos, Vec& e, Vec& se, Vec& p) const;
+    // For each level of component k - pos: prediction (width `width`), then
+    // with precision 6 its p-value (width `width`, only when there is one),
+    // then the precision goes to _max_decimal. Same failure.
+    void output_e(int pos, int width, std::ostream& os) const;
+
+    // Gibbs sampling of all fixed effects and random levels with the variance
+    // components fixed at their two-step MINQUE estimates; N kept sweeps
+    // (N = the _Gibbs_sample_size setting, or the argument, >= 1). Sets the
+    // method members to 5, 1, 0.
+    void gibbs_sampling();
+    void gibbs_sampling(int N);
+
+    // Delete-a-group jackknife: whole-sample estimates by the method members,
+    // then one estimate per deleted block of group_size consecutive
+    // observations. Throws "Illegal method option of variance estimation!",
+    // "Illegal method option for random prediction!" and
+    // "Too few jackknife sampling times!" (fewer than 5 samples).
+    void jackknife(bool predict, int group_size);
+
+    // Method members, set by callers before a procedure runs.
+    int _var_method = 1;   // 0 MINQUE(0), 1 MINQUE(1), 2 iterative, 3 EM-ML, 5 two-step
+    int _fix_method = 1;   // non-zero GLS, 0 OLS
+    int _pred_method = 1;  // 0 BLUP, 1 LUP, 2 AUP
+
+    // Results.
+    Vec _var;                 // theta_1 .. theta_k, theta_e
+    Vec _b, _b_se, _b_t, _b_p;
+    std::vector<Vec> _e;      // one Vec per component (residual: n values)
+    std::vector<Vec> _e_se, _e_p;
+
+    // Read access for inspection and tests.
+    int n() const { return _n; }
+    int k() const { return static_cast<int>(_levels.size()) - 1; }
+    int p() const { return static_cast<int>(_X.size()); }
+    int seed() const { return _seed; }
+    const std::vector<int>& levels() const { return _levels; }
+    const Vec& prior() const { return _prior; }
+    const std::vector<Vec>& U_val() const { return _U_val; }
+    const std::vector<std::vector<int>>& U_row() const { return _U_row; }
+    const std::vector<int>& U_nz() const { return _U_nz; }
+    // n x n, row-major: entry (i, j) at [i*n + j].
+    const Vec& Vi() const { return _Vi; }
+    const Vec& Q() const { return _Q; }
+    const std::vector<Vec>& UQy() const { return _UQy; }
+    const Vec& yQVQy() const { return _yQVQy; }
+    const Mat& S() const { return _S; }
+
+private:
+    // Sparse form of every column of _U (entries with |value| >= zero_tolerance).
+    void rebuild_sparse();
+    // _Vi = (w_e I + sum_i w_i U_i U_i')^-1 by Sherman-Morrison updates.
+    void build_Vi(const Vec& w);
+    void identity_Vi();
+    // _Q = Vi - Vi X (X' Vi X)^- X' Vi (X taken as the column of ones when p <= 1).
+    void compute_Q();
+    // Qy = _Q * _Y into `out` (n values).
+    void compute_Qy(Vec& out) const;
+    // z = M u for a sparse random column u and a symmetric n x n M (row-major).
+    void sparse_times(const Vec& M, int col, double* z) const;
+    // U_i' Qy for component i (Qy itself for the residual).
+    void component_UQy(int i, const Vec& Qy, Vec& out) const;
+    // One MINQUE step on the current _Vi: _Q, _UQy, _yQVQy, _S, _var.
+    void minque_step();
+    // Small or negative components become u*|y0|*1e-5.
+    void replace_small();
+    // Column range of random factor i in _U.
+    int first_column(int i) const;
+    // Variance components, fixed effects and (with predict) predictions by the
+    // method members.
+    void estimate(bool predict);
+    // A = _Vi X (n x p, row-major) and M = X'A (p x p, lower triangle computed
+    // and mirrored).
+    void vi_x(Vec& A, Vec& M) const;
+
+    int _seed;
+    StatFunc::random_stream _rng;  // table of the Gibbs stream; driven by _seed
+    int _n = 0;
+    Vec _Y;
+    Mat _X;
+    Mat _U;
+    std::vector<Vec> _U_val;
+    std::vector<std::vector<int>> _U_row;
+    std::vector<int> _U_nz;
+    std::vector<int> _levels;
+    Vec _prior;
+    Vec _Vi;  // n x n, row-major
+    Vec _Q;   // n x n, row-major
+    std::vector<Vec> _UQy;
+    Vec _yQVQy;
+    Mat _S;
+};

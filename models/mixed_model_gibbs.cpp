@@ -1,0 +1,146 @@
+// mixed_model: Gibbs sampling of the location parameters (fixed effects and
+// random levels) from their full conditionals, variance components fixed.
+#include <cmath>
+#include <cstddef>
+
+#include "driver/settings.h"
+#include "models/mixed_model.h"
+#include "numeric/incomplete_beta.h"
+
+namespace {
+
+// Estimate, standard error, t and p of one parameter from its N kept sweeps;
+// t statistic with N degrees of freedom.
+void summarize(double mean, double var, double N, double& est, double& se, double& t, double& p) {
+    est = mean;
+    se = std::sqrt(var);
+    if (std::fabs(est) < zero_tolerance) {
+        se = 0.0;
+        t = 0.0;
+        p = 1.0;
+        return;
+    }
+    t = se < zero_tolerance ? 103.56 : std::fabs(est / se);
+    p = betai(N / 2.0, 0.5, N / (t * t + N));
+}
+
+}  // namespace
+
+void mixed_model::gibbs_sampling() { gibbs_sampling(run_settings._Gibbs_sample_size); }
+
+void mixed_model::gibbs_sampling(int N) {
+    const int p = this->p();
+    const int k = this->k();
+    const std::size_t n = static_cast<std::size_t>(_n);
+
+    // W = fixed columns, then all random columns; C = W'W (upper triangle,
+    // mirrored), r = W'y.
+    std::vector<const double*> W;
+    for (const Vec& c : _X) W.push_back(c.data());
+    for (const Vec& c : _U) W.push_back(c.data());
+    const std::size_t f = W.size();
+    Vec C(f * f), r(f);
+    for (std::size_t j = 0; j < f; ++j) {
+        for (std::size_t l = j; l < f; ++l) {
+            double s = 0.0;
+            for (std::size_t i = 0; i < n; ++i) s += W[j][i] * W[l][i];
+            C[j * f + l] = s;
+            C[l * f + j] = s;
+        }
+        double s = 0.0;
+        for (std::size_t i = 0; i < n; ++i) s += W[j][i] * _Y[i];
+        r[j] = s;
+    }
+
+    _var_method = 5;
+    _fix_method = 1;
+    _pred_method = 0;
+    minque_two_step();
+    fixed_gls();
+    blup();
+    const Vec theta = _var;
+    const double theta_e = theta[static_cast<std::size_t>(k)];
+
+    // Diagonal of the mixed-model equations and the start state.
+    Vec d(f), sd(f), q(f), var_cond(f);
+    std::size_t j = 0;
+    for (int l = 0; l < p; ++l, ++j) {
+        d[j] = C[j * f + j];
+        q[j] = _b[static_cast<std::size_t>(l)];
+    }
+    for (int i = 0; i < k; ++i) {
+        const double ratio = theta_e / theta[static_cast<std::size_t>(i)];
+        for (int t = 0; t < _levels[static_cast<std::size_t>(i)]; ++t, ++j) {
+            d[j] = C[j * f + j] + ratio;
+            q[j] = _e[static_cast<std::size_t>(i)][static_cast<std::size_t>(t)];
+        }
+    }
+    // A parameter whose column is zero (d below the tolerance) carries no
+    // information; it is held at 0 instead of dividing by d.
+    std::vector<char> held(f, 0);
+    for (std::size_t l = 0; l < f; ++l) {
+        held[l] = d[l] < zero_tolerance;
+        var_cond[l] = held[l] ? 0.0 : theta_e / d[l];
+        sd[l] = std::sqrt(var_cond[l]);
+    }
+
+    // Sweeps: the first N are burn-in, then every tenth of the next 10 N is
+    // kept (exactly N kept sweeps). Kept: the sums of the conditional means
+    // and of their squares; the conditional variance of a parameter is the
+    // same in every sweep.
+    Vec sum_mu(f, 0.0), sum_mu2(f, 0.0);
+    long kept = 0;
+    const long sweeps = 11L * N;
+    for (long A = 0; A < sweeps; ++A) {
+        const bool keep = A >= N && A % 10 == 0;
+        for (std::size_t jj = 0; jj < f; ++jj) {
+            // mu_j = (r[j] - sum over l != j of C[j][l] q[l]) / d[j]
+            const double* cj = C.data() + jj * f;
+            double s = 0.0;
+            for (std::size_t l = 0; l < jj; ++l) s += cj[l] * q[l];
+            for (std::size_t l = jj + 1; l < f; ++l) s += cj[l] * q[l];
+            const double mu = held[jj] ? 0.0 : (r[jj] - s) / d[jj];
+            q[jj] = mu + sd[jj] * _rng.normal(_seed);
+            if (keep) {
+                sum_mu[jj] += mu;
+                sum_mu2[jj] += mu * mu;
+            }
+        }
+        if (keep) ++kept;
+    }
+
+    // Posterior mean = mean of the conditional means; posterior variance =
+    // mean conditional variance + variance of the conditional means.
+    const double Nd = static_cast<double>(kept);
+    auto moments = [&](std::size_t l, double& mean, double& var) {
+        mean = sum_mu[l] / Nd;
+        double spread = sum_mu2[l] / Nd - mean * mean;
+        if (spread < 0.0) spread = 0.0;
+        var = var_cond[l] + spread;
+    };
+    const std::size_t up = static_cast<std::size_t>(p);
+    _b.assign(up, 0.0);
+    _b_se.assign(up, 0.0);
+    _b_t.assign(up, 0.0);
+    _b_p.assign(up, 1.0);
+    for (std::size_t l = 0; l < up; ++l) {
+        double mean = 0.0, var = 0.0;
+        moments(l, mean, var);
+        summarize(mean, var, Nd, _b[l], _b_se[l], _b_t[l], _b_p[l]);
+    }
+    _e_se.assign(static_cast<std::size_t>(k), Vec());
+    _e_p.assign(static_cast<std::size_t>(k), Vec());
+    j = up;
+    for (int i = 0; i < k; ++i) {
+        const std::size_t si = static_cast<std::size_t>(i);
+        const std::size_t ci = static_cast<std::size_t>(_levels[si]);
+        _e[si].assign(ci, 0.0);
+        _e_se[si].assign(ci, 0.0);
+        _e_p[si].assign(ci, 1.0);
+        for (std::size_t t = 0; t < ci; ++t, ++j) {
+            double mean = 0.0, var = 0.0, tval = 0.0;
+            moments(j, mean, var);
+            summarize(mean, var, Nd, _e[si][t], _e_se[si][t], tval, _e_p[si][t]);
+        }
+    }
+}

@@ -1,0 +1,144 @@
+// mixed_model: delete-a-group jackknife of the fixed effects and the
+// random-effect predictions.
+#include <cmath>
+#include <cstddef>
+#include <utility>
+
+#include "models/mixed_model.h"
+#include "numeric/incomplete_beta.h"
+
+void mixed_model::estimate(bool predict) {
+    switch (_var_method) {
+        case 0: minque0(); break;
+        case 1: minque1(); break;
+        case 2: minque_iterative(); break;
+        case 3: em_ml(); break;
+        case 5: minque_two_step(); break;
+        default: throw "Illegal method option of variance estimation!";
+    }
+    if (_fix_method != 0)
+        fixed_gls();
+    else
+        fixed_ols();
+    if (!predict) return;
+    switch (_pred_method) {
+        case 0: blup(); break;
+        case 1: lup(); break;
+        case 2: aup(); break;
+        default: throw "Illegal method option for random prediction!";
+    }
+}
+
+namespace {
+
+// Jackknife standard error, t and p of one estimate `whole` from its m
+// deletion-sample values `samples` (t with m - 1 degrees of freedom).
+void jack_stats(double whole, const std::vector<double>& samples, double& se, double& t, double& p) {
+    const double m = static_cast<double>(samples.size());
+    double mean = 0.0;
+    for (double v : samples) mean += v;
+    mean /= m;
+    double ss = 0.0;
+    for (double v : samples) ss += (v - mean) * (v - mean);
+    se = std::sqrt((m - 1.0) / m * ss);
+    if (std::fabs(whole) < zero_tolerance) {
+        se = 0.0;
+        t = 0.0;
+        p = 1.0;
+        return;
+    }
+    t = se < zero_tolerance ? 103.56 : std::fabs((m * whole - (m - 1.0) * mean) / se);
+    const double df = m - 1.0;
+    p = betai(df / 2.0, 0.5, df / (df + t * t));
+}
+
+// Copy of `col` without entries [h, h + g).
+void drop_block(const Vec& col, std::size_t h, std::size_t g, Vec& out) {
+    const std::size_t end = h + g < col.size() ? h + g : col.size();
+    out.clear();
+    out.insert(out.end(), col.begin(), col.begin() + static_cast<std::ptrdiff_t>(h));
+    out.insert(out.end(), col.begin() + static_cast<std::ptrdiff_t>(end), col.end());
+}
+
+bool all_zero(const Vec& v) {
+    for (double x : v)
+        if (std::fabs(x) >= zero_tolerance) return false;
+    return true;
+}
+
+}  // namespace
+
+void mixed_model::jackknife(bool predict, int group_size) {
+    // Whole-sample data and estimates.
+    const Vec Y_all = _Y;
+    const Mat X_all = _X;
+    const Mat U_all = _U;
+    const int n_all = _n;
+    estimate(predict);
+    const Vec var_all = _var;
+    const Vec b_all = _b;
+    const std::vector<Vec> e_all = _e;
+    const int k = this->k();
+
+    std::vector<Vec> b_samples;
+    std::vector<std::vector<Vec>> e_samples;
+    const std::size_t g = static_cast<std::size_t>(group_size < 1 ? 1 : group_size);
+    for (std::size_t h = 0; h < static_cast<std::size_t>(n_all); h += g) {
+        // Delete observations h .. h + g - 1 from the response and all columns.
+        drop_block(Y_all, h, g, _Y);
+        for (std::size_t c = 0; c < _X.size(); ++c) drop_block(X_all[c], h, g, _X[c]);
+        for (std::size_t c = 0; c < _U.size(); ++c) drop_block(U_all[c], h, g, _U[c]);
+        _n = static_cast<int>(_Y.size());
+        _levels.back() = _n;
+        rebuild_sparse();
+
+        bool fixed_zero = true;
+        for (const Vec& c : _X)
+            if (!all_zero(c)) fixed_zero = false;
+        bool random_zero = true;
+        for (int nz : _U_nz)
+            if (nz > 0) random_zero = false;
+        if (!(fixed_zero && random_zero)) {
+            estimate(predict);
+            b_samples.push_back(_b);
+            if (predict) e_samples.push_back(_e);
+        }
+    }
+    // Whole-sample data back in place.
+    _Y = Y_all;
+    _X = X_all;
+    _U = U_all;
+    _n = n_all;
+    _levels.back() = _n;
+    rebuild_sparse();
+
+    const std::size_t m = b_samples.size();
+    if (m < 5) throw "Too few jackknife sampling times!";
+    _var = var_all;
+    _b = b_all;
+    if (predict) _e = e_all;
+
+    const std::size_t p = _b.size();
+    _b_se.assign(p, 0.0);
+    _b_t.assign(p, 0.0);
+    _b_p.assign(p, 1.0);
+    std::vector<double> values(m);
+    for (std::size_t i = 0; i < p; ++i) {
+        for (std::size_t s = 0; s < m; ++s) values[s] = b_samples[s][i];
+        jack_stats(_b[i], values, _b_se[i], _b_t[i], _b_p[i]);
+    }
+    if (!predict) return;
+    _e_se.assign(static_cast<std::size_t>(k), Vec());
+    _e_p.assign(static_cast<std::size_t>(k), Vec());
+    for (int i = 0; i < k; ++i) {
+        const std::size_t si = static_cast<std::size_t>(i);
+        const std::size_t ci = _e[si].size();
+        _e_se[si].assign(ci, 0.0);
+        _e_p[si].assign(ci, 1.0);
+        for (std::size_t j = 0; j < ci; ++j) {
+            for (std::size_t s = 0; s < m; ++s) values[s] = e_samples[s][si][j];
+            double t = 0.0;
+            jack_stats(_e[si][j], values, _e_se[si][j], t, _e_p[si][j]);
+        }
+    }
+}
