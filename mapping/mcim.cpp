@@ -1,0 +1,114 @@
+// Construction, per-trait data and the run sequence of the mapping object.
+#include "mapping/mcim.h"
+
+#include <algorithm>
+#include <ostream>
+
+#include "driver/settings.h"
+#include "input/data.h"
+#include "models/hend3_permu.h"
+#include "numeric/mat_func.h"
+
+MCIM::MCIM(std::unique_ptr<mk_slct> slct, const data& population)
+    : pop(population), selector(std::move(slct))
+{
+}
+
+MCIM::~MCIM() = default;
+
+void MCIM::message(const char* text) const
+{
+    *console << text << "\n\n";
+}
+
+int MCIM::interval_width() const
+{
+    return std::max(2 * pop.get_max_name_len() + 5, 12);
+}
+
+void MCIM::init_trait_data(int P)
+{
+    trait_num = pop.get_trait_num();
+    env_num = pop.get_env_num();
+    rep_num = pop.get_rep_num();
+    permutation_times = P;
+
+    obs_num.assign(trait_num, 0);
+    y.assign(trait_num, Vec());
+    X_mean.assign(trait_num, Mat());
+    U_rep.assign(trait_num, Mat());
+    U_env.assign(trait_num, Mat());
+    for (int t = 0; t < trait_num; ++t) {
+        pop.get_trait_values(t, y[t]);
+        obs_num[t] = static_cast<int>(y[t].size());
+        std::vector<std::string> labels;
+        pop.get_pop_labels(t, labels);
+        MatFunc::coeff_X(labels, X_mean[t]);
+        if (rep_num > 1) MatFunc::coeff_X(pop.get_rep_labels(t), U_rep[t]);
+        if (env_num > 1) MatFunc::coeff_X(pop.get_env_labels(t), U_env[t]);
+    }
+}
+
+std::unique_ptr<Hend3_ST> MCIM::new_hend3(int P, int t) const
+{
+    std::unique_ptr<Hend3_ST> h;
+    if (P <= 0)
+        h = std::make_unique<Hend3_ST>();
+    else
+        h = std::make_unique<Hend3_Permu>(P);
+    h->init(y[t]);
+    h->CalcuYY();
+    h->PushBackX(X_mean[t]);
+    if (rep_num > 1) h->PushBackX(U_rep[t]);
+    if (env_num > 1) h->PushBackX(U_env[t]);
+    return h;
+}
+
+void MCIM::search_qtl()
+{
+    message("Marker interval selection ......");
+    selector->init(permutation_times);
+    selector->test_intervals();
+    selector->set_threshold();
+    selector->pick_candidates();
+    selector->refine();
+    intervals = selector->get_intervals();
+    message("Marker interval selection complete!");
+
+    message("1D genome scan for single-locus effect QTLs ......");
+    genome_scan();
+    set_scan_threshold();
+    find_peaks(qtl_index, qtl_interval, qtl_pos, true);
+    if (run_settings._show_all_peaks) {
+        find_peaks(peak_index, peak_interval, peak_pos, false);
+        format_all_peaks();
+    } else {
+        all_peaks_text.assign(trait_num, std::string());
+    }
+    select_qtl();
+    support_interval();
+    merge_overlaps();
+    message("1D genome scan complete!");
+}
+
+void MCIM::remove_qtl(int t, int q)
+{
+    qtl_index[t].erase(qtl_index[t].begin() + q);
+    qtl_interval[t].erase(qtl_interval[t].begin() + q);
+    qtl_pos[t].erase(qtl_pos[t].begin() + q);
+    if (static_cast<int>(qtl_range[t][0].size()) > q) {
+        qtl_range[t][0].erase(qtl_range[t][0].begin() + q);
+        qtl_range[t][1].erase(qtl_range[t][1].begin() + q);
+    }
+    if (static_cast<int>(qtl_cols[t].size()) > q) qtl_cols[t].erase(qtl_cols[t].begin() + q);
+}
+
+void run_mapping(MCIM& m, std::ostream& console)
+{
+    m.set_console(console);
+    m.init_trait_data(run_settings._permutation_times);
+    m.search_qtl();
+    console << "Now perform genetic effect estimation ......" << "\n\n";
+    m.estimate_effects(run_settings._max_decimal);
+    console << "Computation complete, have fun!" << "\n\n";
+}

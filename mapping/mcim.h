@@ -1,0 +1,231 @@
+// Mixed-model composite interval mapping of single-locus QTLs, one environment.
+//
+// One MCIM object carries a whole analysis: the per-trait background columns,
+// the owned interval selector, the genome scan, thresholds, peaks and QTL list,
+// the effect estimates and their formatted table lines. The run sequence is
+// run_mapping; the result file is written by output (see result_writer.h for
+// the checked file write).
+//
+// The class is split over several sources: mcim.cpp (construction, run
+// sequence), mcim_scan.cpp (QTL columns, genome scan), mcim_peaks.cpp
+// (thresholds, peaks, QTL list, support intervals), mcim_effects.cpp (effects,
+// heritabilities and their texts), mcim_output.cpp (result file blocks).
+//
+// Extending it: an environment variant replaces qtl_X (the QTL columns crossed
+// with the environments), estimate_effects and effect_header; an epistasis
+// variant replaces output, search_qtl, estimate_effects and calcu_heritability,
+// adds its own virtual operations and keeps its state in the epistasis members
+// below. The environment variant derives virtually.
+//
+// Indexing: t is a trait from 0; g is an interval, the global 1-based number of
+// its left marker; x is a position in cM from the left marker of its interval.
+// A scan position is an index into the parallel lists scan_F, scan_interval and
+// scan_pos of a trait (intervals in map order, positions left to right). A
+// column is a Vec over the present observations of a trait; a Mat a list of
+// columns.
+#pragma once
+
+#include <array>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "numeric/types.h"
+#include "selection/mk_slct.h"
+
+class data;
+class Hend3_ST;
+
+class MCIM {
+public:
+    // The four single-locus effect kinds in their storage order. Models,
+    // columns and tables use the order Am, Ae, Dm, De (table_kind).
+    enum effect_kind { Am = 0, Dm = 1, Ae = 2, De = 3 };
+    static constexpr int table_kind[4] = {Am, Ae, Dm, De};
+
+    // Takes ownership of the selector; keeps a reference to the population
+    // object, which must outlive the mapping object.
+    MCIM(std::unique_ptr<mk_slct> selector, const data& pop);
+    virtual ~MCIM();
+
+    MCIM(const MCIM&) = delete;
+    MCIM& operator=(const MCIM&) = delete;
+
+    // Writes the result blocks of every trait (mcim_output.cpp). decimals and
+    // width are not used here: the effect lines were formatted beforehand.
+    virtual void output(std::ostream& os, int decimals, int width, bool show_selection,
+                        bool show_plot) const;
+    // Replaces `out` with the 4 columns of a putative QTL at x in interval g for
+    // trait t: Am, Ae (additive, maternal then offspring), Dm, De.
+    virtual void qtl_X(int t, int g, double x, Mat& out) const;
+    // The 2 dominance columns alone (Dm, De).
+    virtual void qtl_X_d(int t, int g, double x, Mat& out) const;
+    // Interval selection, genome scan, thresholds and the QTL list.
+    virtual void search_qtl();
+    // One mixed model per trait; builds the effect table lines and the
+    // heritability texts.
+    virtual void estimate_effects(int decimals);
+    // Variance components, QTL variances and heritabilities of trait t. This
+    // version estimates its own components and ignores `var_comp`.
+    virtual void calcu_heritability(int t, const Vec& var_comp);
+    // Puts the header line in front of the effect lines of trait t.
+    virtual void effect_header(int t, int interval_width, int value_width);
+    // Writes, trait by trait after a "_trait" line, the heritability and
+    // variance-component texts (the companion file of the result file).
+    virtual void output_heritability(std::ostream& os) const;
+
+    // Console stream of the progress messages (standard output by default).
+    void set_console(std::ostream& os) { console = &os; }
+
+    // Per-trait background data; P is the permutation count.
+    void init_trait_data(int P);
+
+    // The 2 additive columns of a putative QTL (Am, Ae).
+    void qtl_X_a(int t, int g, double x, Mat& out) const;
+    // A tester for trait t on this object's mean, replication and environment
+    // columns: plain when P <= 0, with P permutations otherwise.
+    std::unique_ptr<Hend3_ST> new_hend3(int P, int t) const;
+
+    // Scan results of one interval of one trait, in position order.
+    struct interval_scan {
+        Vec F;          // F of every position
+        Vec p;          // p-values (no permutation)
+        Vec pos;        // positions, cM from the left marker
+        Vec perm_max;   // per permutation, the largest F over the interval
+        double df1 = 0;
+        double df2 = 0;
+        bool tested = false;  // at least one position
+    };
+    // Scans interval g of trait t with the cofactors the selector allows there.
+    // Reads only; independent of every other interval.
+    void scan_one_interval(int t, int g, interval_scan& out) const;
+    // Scans every interval of every trait and gathers the profiles in map order.
+    void genome_scan();
+
+    // Thresholds, peaks and QTL (mcim_peaks.cpp), in the order search_qtl calls them.
+    void set_scan_threshold();
+    void find_peaks(std::vector<std::vector<int>>& out_index,
+                    std::vector<std::vector<int>>& out_interval, std::vector<Vec>& out_pos,
+                    bool use_threshold) const;
+    void format_all_peaks();
+    void select_qtl();
+    void support_interval();
+    void merge_overlaps();
+
+    // First cells of a table row for a locus at x in interval g: "chr-interval"
+    // (10), flanking marker names (interval_width), map position (12) and, with
+    // range, "lo-hi" (15), all with 1 decimal.
+    void write_row_head(int g, std::ostream& os, int interval_width, bool with_range, double x,
+                        double lo, double hi) const;
+    // Estimate and standard error (current precision), then the p-value with 6
+    // decimals, each padded to w; leaves the precision at `decimals`. Returns
+    // whether p is below the QTL significance level.
+    static bool write_effect(std::ostream& os, int w, int decimals, double estimate, double se,
+                             double p);
+    // The "_plot_QTL" block of trait t.
+    void write_plot(int t, std::ostream& os) const;
+    // The heritability and variance-component texts of every trait.
+    void write_h2(int decimals);
+    void write_var_comp();
+
+    // Read access for writers and tests.
+    int get_trait_num() const { return trait_num; }
+    const mk_slct& get_selector() const { return *selector; }
+    const Vec& get_scan_F(int t) const { return scan_F[t]; }
+    const std::vector<int>& get_scan_interval(int t) const { return scan_interval[t]; }
+    const Vec& get_scan_pos(int t) const { return scan_pos[t]; }
+    double get_F_threshold(int t) const { return F_threshold[t]; }
+    double get_p_threshold(int t) const { return p_threshold[t]; }
+    const std::vector<int>& get_qtl_interval(int t) const { return qtl_interval[t]; }
+    const Vec& get_qtl_pos(int t) const { return qtl_pos[t]; }
+    const std::array<Vec, 2>& get_qtl_range(int t) const { return qtl_range[t]; }
+    const std::vector<std::string>& get_effect_lines(int t) const { return effect_lines[t]; }
+    const std::string& get_h2_text(int t) const { return h2_text[t]; }
+    const std::string& get_var_comp_text(int t) const { return var_comp_text[t]; }
+    double get_pop_mean(int t) const { return pop_mean[t]; }
+
+protected:
+    // Writes a progress message followed by two line ends.
+    void message(const char* text) const;
+    // Width of the interval column of the tables: twice the longest marker
+    // name plus 5, at least 12.
+    int interval_width() const;
+    // Removes QTL q of trait t from every QTL list.
+    void remove_qtl(int t, int q);
+    // Parts of calcu_heritability.
+    void calcu_var_comp(int t);
+    void calcu_qtl_var(int t);
+    void calcu_h2(int t);
+
+    const data& pop;
+    std::unique_ptr<mk_slct> selector;
+    std::ostream* console = &std::cout;
+
+    int trait_num = 0;
+    int env_num = 0;
+    int rep_num = 0;
+    int permutation_times = 0;
+
+    // Per-trait data.
+    std::vector<int> obs_num;
+    std::vector<Vec> y;
+    std::vector<Mat> X_mean;  // one column of 1.0
+    std::vector<Mat> U_rep;   // when rep_num > 1
+    std::vector<Mat> U_env;   // when env_num > 1
+
+    // Genome scan, per trait.
+    std::vector<int> intervals;  // copy of the selector's interval list
+    std::vector<Vec> scan_F;
+    std::vector<Vec> scan_p;     // P <= 0
+    std::vector<std::vector<int>> scan_interval;
+    std::vector<Vec> scan_pos;
+    Vec df1, df2;
+    std::vector<Vec> perm_max_F;  // P > 0
+
+    // Thresholds, peaks and QTL, per trait. The QTL lists are parallel.
+    Vec p_threshold, F_threshold;
+    std::vector<std::vector<int>> peak_index, peak_interval;
+    std::vector<Vec> peak_pos;
+    std::vector<std::vector<int>> qtl_index, qtl_interval;
+    std::vector<Vec> qtl_pos;
+    std::vector<std::array<Vec, 2>> qtl_range;  // lower, upper: cM from the chromosome start
+    std::vector<std::vector<Mat>> qtl_cols;     // qtl_X of every QTL
+    std::vector<std::string> all_peaks_text;
+
+    // Effects and heritabilities, per trait; the arrays are indexed by effect_kind.
+    std::vector<int> qtl_num;
+    Vec pop_mean;
+    std::vector<std::vector<std::string>> effect_lines;
+    std::array<std::vector<Vec>, 4> eff_est, eff_p, eff_var;
+    Vec var_p, vg_ratio, ve_ratio;
+    std::array<Vec, 4> h2_total;
+    std::vector<std::string> h2_text, var_comp_text;
+    Vec geno_freq;
+
+    // State of the epistasis analysis, per trait; used only by the epistasis
+    // variants. Pairs are held as parallel lists: [0] first locus, [1] second.
+    std::vector<std::array<std::vector<int>, 2>> scan_pairs;
+    std::vector<std::array<std::vector<int>, 2>> grid_interval;  // rows, columns
+    std::vector<std::array<Vec, 2>> grid_pos;
+    std::vector<Mat> scan_F_2d;  // rows x columns
+    std::vector<Vec> scan_p_2d;
+    std::vector<Vec> perm_max_F_2d;
+    Vec df1_2d, df2_2d, p_threshold_2d, F_threshold_2d;
+    std::vector<std::array<std::vector<int>, 2>> all_peak_index_2d, all_peak_interval_2d;
+    std::vector<std::array<Vec, 2>> all_peak_pos_2d;
+    std::vector<std::array<std::vector<int>, 2>> epi_index, epi_interval;
+    std::vector<std::array<Vec, 2>> epi_pos;
+    std::vector<std::array<Vec, 4>> epi_range;  // lower 1, upper 1, lower 2, upper 2
+    std::vector<std::vector<Mat>> epi_cols, qtl_pair_cols;
+    std::vector<int> epi_num;
+    std::array<std::vector<Vec>, 4> epi_eff_est, epi_eff_p, epi_eff_var;  // AmAm, AeAe, AmAe, AeAm
+    std::array<Vec, 4> epi_h2_total;
+    std::vector<std::vector<std::string>> epi_effect_lines;
+    std::vector<std::vector<int>> epi_kept;
+    std::vector<std::string> epi_h2_text, all_peaks_text_2d;
+};
+
+// The run sequence: per-trait data, search_qtl, then estimate_effects, with
+// their progress messages on `console`.
+void run_mapping(MCIM& m, std::ostream& console = std::cout);

@@ -1,0 +1,224 @@
+// QTL effect estimation in one mixed model per trait, the effect table lines,
+// variance components, heritabilities and their texts.
+#include <iomanip>
+#include <sstream>
+
+#include "driver/settings.h"
+#include "input/data.h"
+#include "mapping/mcim.h"
+#include "models/mixed_model.h"
+#include "numeric/mat_func.h"
+
+void MCIM::estimate_effects(int decimals)
+{
+    const int iw = interval_width();
+    const int vw = decimals + 8;
+    std::ostringstream buf;
+    buf.setf(std::ios::fixed, std::ios::floatfield);
+    buf.setf(std::ios::left, std::ios::adjustfield);
+    buf.precision(decimals);
+
+    qtl_num.assign(trait_num, 0);
+    pop_mean.assign(trait_num, 0.0);
+    effect_lines.assign(trait_num, std::vector<std::string>());
+    for (int k = 0; k < 4; ++k) {
+        eff_est[k].assign(trait_num, Vec());
+        eff_p[k].assign(trait_num, Vec());
+        eff_var[k].assign(trait_num, Vec());
+        h2_total[k].assign(trait_num, 0.0);
+    }
+    var_p.assign(trait_num, 0.0);
+    vg_ratio.assign(trait_num, 0.0);
+    ve_ratio.assign(trait_num, 0.0);
+    h2_text.assign(trait_num, std::string());
+    var_comp_text.assign(trait_num, std::string());
+
+    for (int t = 0; t < trait_num; ++t) {
+        const int nq = static_cast<int>(qtl_interval[t].size());
+        qtl_num[t] = nq;
+
+        // y = mean + replications (random) + Am, Ae, Dm, De of every QTL (fixed).
+        mixed_model model;
+        model.import(y[t]);
+        model.push_back_X(X_mean[t]);
+        if (rep_num > 1) model.push_back_U(U_rep[t]);
+        model._var_method = 1;
+        model._fix_method = 1;
+        model._pred_method = 1;
+        Mat columns;
+        for (int q = 0; q < nq; ++q) {
+            qtl_X_a(t, qtl_interval[t][q], qtl_pos[t][q], columns);
+            model.push_back_X(columns);
+            qtl_X_d(t, qtl_interval[t][q], qtl_pos[t][q], columns);
+            model.push_back_X(columns);
+        }
+        if (run_settings._Gibbs_sample_size != 0)
+            model.gibbs_sampling();
+        else
+            model.jackknife(false, env_num);
+
+        const Vec& b = model._b;
+        const Vec& b_se = model._b_se;
+        const Vec& b_p = model._b_p;
+        pop_mean[t] = b[0];
+        for (int k = 0; k < 4; ++k) {
+            eff_est[k][t].assign(nq, 0.0);
+            eff_p[k][t].assign(nq, 0.0);
+        }
+        if (nq > 0) effect_header(t, iw, vw);
+        const int nb = static_cast<int>(b.size());
+        for (int q = 0; q < nq; ++q) {
+            write_row_head(qtl_interval[t][q], buf, iw, true, qtl_pos[t][q], qtl_range[t][0][q],
+                           qtl_range[t][1][q]);
+            for (int j = 0; j < 4; ++j) {
+                // Positions count from the last fixed effect.
+                const int d = 4 * (nq - q) - 1 - j;
+                if (d > nb - 1) throw "\"pos\" exceed the size of \"_b\"! mixed_model::output_b";
+                const int i = nb - 1 - d;
+                eff_est[table_kind[j]][t][q] = b[i];
+                eff_p[table_kind[j]][t][q] = b_p[i];
+                write_effect(buf, vw, run_settings._max_decimal, b[i], b_se[i], b_p[i]);
+            }
+            effect_lines[t].push_back(buf.str());
+            buf.str("");
+        }
+        const Vec var_comp = model.var_cmp();
+        calcu_heritability(t, var_comp);
+    }
+    write_h2(run_settings._max_decimal);
+    write_var_comp();
+}
+
+void MCIM::effect_header(int t, int iw, int vw)
+{
+    std::ostringstream buf;
+    buf.setf(std::ios::left, std::ios::adjustfield);
+    buf << std::setw(10) << "QTL" << std::setw(iw) << "interval" << std::setw(12) << "position"
+        << std::setw(15) << "range";
+    for (const char* label : {"A_m", "A_Em", "D_m", "D_Em"})
+        buf << std::setw(vw) << label << std::setw(12) << "SE" << std::setw(12) << "P-Value";
+    effect_lines[t].insert(effect_lines[t].begin(), buf.str());
+}
+
+bool MCIM::write_effect(std::ostream& os, int w, int decimals, double estimate, double se, double p)
+{
+    os << std::setw(w) << estimate << std::setw(w) << se;
+    os.precision(6);
+    os << std::setw(w) << p;
+    os.precision(decimals);
+    return p < run_settings._SL_QTL;
+}
+
+void MCIM::calcu_heritability(int t, const Vec&)
+{
+    calcu_var_comp(t);
+    geno_freq = {0.25, 0.5, 0.25};
+    calcu_qtl_var(t);
+    calcu_h2(t);
+}
+
+void MCIM::calcu_var_comp(int t)
+{
+    // y = mean + replications + genotypes (one level per cross label), all but
+    // the mean random, by iterated MINQUE.
+    mixed_model model;
+    model.import(y[t]);
+    std::vector<std::string> labels;
+    pop.get_pop_labels(t, labels);
+    Mat columns;
+    MatFunc::coeff_X(labels, columns);
+    model.push_back_X(columns);
+    if (rep_num > 1) {
+        MatFunc::coeff_X(pop.get_rep_labels(t), columns);
+        model.push_back_U(columns);
+    }
+    model._fix_method = 1;
+    model._pred_method = 1;
+    model._var_method = 2;
+    MatFunc::coeff_X(pop.get_obs_names(t), columns);
+    model.push_back_U(columns);
+    model.minque_iterative();
+    const Vec var = model.var_cmp();
+    const double v_g = var[var.size() - 2];
+    const double v_e = var[var.size() - 1];
+    var_p[t] = v_g + v_e;
+    vg_ratio[t] = v_g / var_p[t];
+    ve_ratio[t] = v_e / var_p[t];
+}
+
+void MCIM::calcu_qtl_var(int t)
+{
+    // Variance of an effect of size e: c * e^2, with c = (1 - delta^2) / 2 for
+    // Am, Dm and De and c = 2 (1 - f1) + 0.25 - 2.25 delta for Ae, where
+    // delta = f0 - f2 (0.5 and 1.25 at the frequencies 0.25, 0.5, 0.25).
+    const double delta = geno_freq[0] - geno_freq[2];
+    const double c_a = (1 - delta * delta) / 2;
+    const double c_e = 2 * (1 - geno_freq[1]) + 0.25 - 2.25 * delta;
+    const double c[4] = {c_a, c_a, c_e, c_a};  // by effect_kind: Am, Dm, Ae, De
+    double sum = 0;
+    for (int k = 0; k < 4; ++k) {
+        eff_var[k][t].assign(qtl_num[t], 0.0);
+        for (int q = 0; q < qtl_num[t]; ++q) {
+            if (!(eff_p[k][t][q] < run_settings._SL_effect)) continue;
+            eff_var[k][t][q] = c[k] * eff_est[k][t][q] * eff_est[k][t][q];
+            sum += eff_var[k][t][q];
+        }
+    }
+    var_p[t] += sum;
+}
+
+void MCIM::calcu_h2(int t)
+{
+    for (int k = 0; k < 4; ++k) {
+        h2_total[k][t] = 0;
+        for (int q = 0; q < qtl_num[t]; ++q) {
+            eff_var[k][t][q] = eff_var[k][t][q] / var_p[t];
+            h2_total[k][t] += eff_var[k][t][q];
+        }
+    }
+}
+
+void MCIM::write_h2(int decimals)
+{
+    for (int t = 0; t < trait_num; ++t) {
+        std::ostringstream buf;
+        buf.setf(std::ios::fixed, std::ios::floatfield);
+        buf.setf(std::ios::left, std::ios::adjustfield);
+        buf.precision(decimals);
+        if (qtl_num[t] > 0) {
+            buf << "_QTL_heritability\n";
+            buf << std::setw(10) << "QTL";
+            for (const char* label : {"h^2(Am)", "h^2(Ae)", "h^2(Dm)", "h^2(De)"})
+                buf << std::setw(15) << label;
+        }
+        buf << '\n';
+        for (int q = 0; q < qtl_num[t]; ++q) {
+            const int g = qtl_interval[t][q];
+            buf << std::setw(10)
+                << std::to_string(pop.get_chr_of(g) + 1) + "-" +
+                       std::to_string(pop.get_pos_in_chr(g) + 1);
+            for (int j = 0; j < 4; ++j) buf << std::setw(15) << eff_var[table_kind[j]][t][q];
+            buf << '\n';
+        }
+        h2_text[t] = buf.str();
+    }
+}
+
+void MCIM::write_var_comp()
+{
+    for (int t = 0; t < trait_num; ++t) {
+        std::ostringstream buf;
+        buf.setf(std::ios::fixed, std::ios::floatfield);
+        buf.setf(std::ios::left, std::ios::adjustfield);
+        buf.precision(run_settings._max_decimal);
+        buf << "_variance_components ( population mean: " << pop_mean[t] << '\t'
+            << "phenotypic variance: " << var_p[t] << '\t' << "Total Heritability: "
+            << 1 - ve_ratio[t] << " )\n";
+        for (const char* label : {"V(Am)/V(P)", "V(Ae)/V(P)", "V(Dm)/V(P)", "V(De)/V(P)", "V(e)/V(p)"})
+            buf << std::setw(15) << label;
+        buf << '\n';
+        for (int j = 0; j < 4; ++j) buf << std::setw(15) << h2_total[table_kind[j]][t];
+        buf << std::setw(15) << ve_ratio[t] << '\n';
+        var_comp_text[t] = buf.str();
+    }
+}

@@ -1,0 +1,202 @@
+// Critical values of the scan, peaks of the F profile, the stepwise choice of
+// QTL, their support intervals and the merge of overlapping QTL.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <iomanip>
+#include <sstream>
+
+#include "driver/settings.h"
+#include "input/data.h"
+#include "mapping/mcim.h"
+#include "models/hend3_st.h"
+#include "numeric/f_dist.h"
+#include "numeric/fdr.h"
+#include "selection/threshold_func.h"
+
+namespace {
+
+// Neighbouring scan positions lie on one chromosome exactly when their
+// intervals differ by at most 1: the last marker of a chromosome starts no
+// interval, so the intervals of two chromosomes differ by at least 2.
+bool same_chromosome(const std::vector<int>& interval, int i, int j)
+{
+    return std::abs(interval[i] - interval[j]) <= 1;
+}
+
+}  // namespace
+
+void MCIM::set_scan_threshold()
+{
+    const double alpha = run_settings._SL_QTL;
+    p_threshold.assign(trait_num, 0.0);
+    F_threshold.assign(trait_num, 0.0);
+    for (int t = 0; t < trait_num; ++t) {
+        if (permutation_times <= 0) {
+            p_threshold[t] = StatFunc::ControlFDR(scan_p[t], alpha);
+            F_threshold[t] = StatFunc::FCritical(df1[t], df2[t], p_threshold[t]);
+        } else {
+            F_threshold[t] = ThresholdFunc::permutation_critical_F(perm_max_F[t], alpha);
+            p_threshold[t] = StatFunc::FProb(df1[t], df2[t], F_threshold[t]);
+        }
+    }
+}
+
+void MCIM::find_peaks(std::vector<std::vector<int>>& out_index,
+                      std::vector<std::vector<int>>& out_interval, std::vector<Vec>& out_pos,
+                      bool use_threshold) const
+{
+    out_index.assign(trait_num, std::vector<int>());
+    out_interval.assign(trait_num, std::vector<int>());
+    out_pos.assign(trait_num, Vec());
+    const int f = static_cast<int>(run_settings._filter_window / run_settings._walk_speed);
+    for (int t = 0; t < trait_num; ++t) {
+        const Vec& F = scan_F[t];
+        const std::vector<int>& g = scan_interval[t];
+        const int n = static_cast<int>(F.size());
+        for (int e = 0; e < n; ++e) {
+            if (use_threshold && F[e] < F_threshold[t]) continue;
+            // Window of at most f positions on each side, within the chromosome.
+            int left = e;
+            while (left > 0 && same_chromosome(g, left, left - 1) && left - 1 >= e - f) --left;
+            int right = e;
+            while (right < n - 1 && same_chromosome(g, right, right + 1) && right + 1 <= e + f)
+                ++right;
+            bool is_peak = true;
+            for (int j = left; j <= right; ++j)
+                if (j != e && (F[e] < F[j] || F[e] < 1.0)) is_peak = false;
+            if (!is_peak) continue;
+            out_index[t].push_back(e);
+            out_interval[t].push_back(g[e]);
+            out_pos[t].push_back(scan_pos[t][e]);
+        }
+    }
+}
+
+void MCIM::format_all_peaks()
+{
+    const int iw = interval_width();
+    const int dw = run_settings._max_decimal + 8;
+    all_peaks_text.assign(trait_num, std::string());
+    for (int t = 0; t < trait_num; ++t) {
+        if (peak_index[t].empty()) continue;
+        std::ostringstream buf;
+        buf.setf(std::ios::fixed, std::ios::floatfield);
+        buf.setf(std::ios::left, std::ios::adjustfield);
+        buf.precision(2);
+        buf << "_all_peaks_1D\n";
+        buf << "_critical_value " << F_threshold[t] << '\n';
+        buf << std::setw(10) << "QTL" << std::setw(iw) << "interval" << std::setw(12) << "position"
+            << std::setw(dw) << "F" << '\n';
+        for (std::size_t i = 0; i < peak_index[t].size(); ++i) {
+            write_row_head(peak_interval[t][i], buf, iw, false, peak_pos[t][i], 0, 0);
+            buf.precision(2);
+            buf << std::setw(10) << scan_F[t][peak_index[t][i]] << '\n';
+        }
+        buf << '\n';
+        all_peaks_text[t] = buf.str();
+    }
+}
+
+void MCIM::select_qtl()
+{
+    qtl_cols.assign(trait_num, std::vector<Mat>());
+    for (int t = 0; t < trait_num; ++t) {
+        const int n = static_cast<int>(qtl_index[t].size());
+        if (n == 0) continue;
+        // Mean, replications and environments only: no cofactor intervals.
+        std::unique_ptr<Hend3_ST> h = new_hend3(0, t);
+        qtl_cols[t].resize(n);
+        for (int q = 0; q < n; ++q) qtl_X(t, qtl_interval[t][q], qtl_pos[t][q], qtl_cols[t][q]);
+        const std::vector<int> kept = h->Stepwise(qtl_cols[t], p_threshold[t], p_threshold[t]);
+        for (int q = n - 1; q >= 0; --q)
+            if (std::find(kept.begin(), kept.end(), q) == kept.end()) remove_qtl(t, q);
+    }
+}
+
+void MCIM::support_interval()
+{
+    qtl_range.assign(trait_num, std::array<Vec, 2>());
+    for (int t = 0; t < trait_num; ++t) {
+        const Vec& F = scan_F[t];
+        const std::vector<int>& g = scan_interval[t];
+        const int n = static_cast<int>(F.size());
+        auto p = [&](int i) { return StatFunc::FProb(df1[t], df2[t], F[i]); };
+        auto map_position = [&](int i) {
+            const int c = pop.get_chr_of(g[i]);
+            return pop.get_pos(c, pop.get_pos_in_chr(g[i])) + scan_pos[t][i];
+        };
+        for (std::size_t q = 0; q < qtl_index[t].size(); ++q) {
+            const int j = qtl_index[t][q];
+            const double p0 = p(j);
+            // Out to the first position on each side whose p-value exceeds ten
+            // times the peak's (that position included), or to the end of the
+            // chromosome's positions.
+            int i = j;
+            while (i > 0 && same_chromosome(g, i, i - 1)) {
+                --i;
+                if (p(i) > 10 * p0) break;
+            }
+            qtl_range[t][0].push_back(map_position(i));
+            i = j;
+            while (i < n - 1 && same_chromosome(g, i, i + 1)) {
+                ++i;
+                if (p(i) > 10 * p0) break;
+            }
+            qtl_range[t][1].push_back(map_position(i));
+        }
+    }
+}
+
+void MCIM::merge_overlaps()
+{
+    for (int t = 0; t < trait_num; ++t) {
+        const Vec& F = scan_F[t];
+        const Vec& lower = qtl_range[t][0];
+        const Vec& upper = qtl_range[t][1];
+        int k = 0;
+        while (k < static_cast<int>(qtl_index[t].size())) {
+            int l = k + 1;
+            while (l < static_cast<int>(qtl_index[t].size())) {
+                const bool same_chr =
+                    pop.get_chr_of(qtl_interval[t][l]) == pop.get_chr_of(qtl_interval[t][k]);
+                // Closed intervals: touching ends overlap.
+                const bool overlap = same_chr && lower[l] <= upper[k] && lower[k] <= upper[l];
+                if (!overlap) {
+                    ++l;
+                } else if (F[qtl_index[t][l]] >= F[qtl_index[t][k]]) {
+                    remove_qtl(t, k);  // the later QTL stays; compare it again
+                    l = k + 1;
+                } else {
+                    remove_qtl(t, l);
+                }
+            }
+            ++k;
+        }
+    }
+}
+
+void MCIM::write_row_head(int g, std::ostream& os, int iw, bool with_range, double x, double lo,
+                          double hi) const
+{
+    const int c = pop.get_chr_of(g);
+    const int k = pop.get_pos_in_chr(g);
+    std::string left, right;
+    pop.get_flank_names(c, k, left, right);
+
+    std::ostringstream cell;
+    cell.setf(std::ios::fixed, std::ios::floatfield);
+    cell.precision(1);
+    std::ostringstream buf;
+    buf.setf(std::ios::fixed, std::ios::floatfield);
+    buf.setf(std::ios::left, std::ios::adjustfield);
+    buf.precision(1);
+    buf << std::setw(10) << std::to_string(c + 1) + "-" + std::to_string(k + 1);
+    buf << std::setw(iw) << left + "-" + right;
+    buf << std::setw(12) << pop.get_pos(c, k) + x;
+    if (with_range) {
+        cell << lo << '-' << hi;
+        buf << std::setw(15) << cell.str();
+    }
+    os << buf.str();
+}

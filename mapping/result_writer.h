@@ -1,0 +1,24 @@
+// The checked write of the result file and its companion heritability file.
+#pragma once
+
+#include <string>
+
+class MCIM;
+
+// Writes the result file `result_name` through mapping.output(os, decimals,
+// width, show_selection, show_plot), and the heritability and
+// variance-component texts (mapping.output_heritability) into the companion
+// file `result_name` + ".h2.txt".
+//
+// Each file is first written under a temporary name in the same directory
+// (the name with ".partial" appended) and checked after writing and closing;
+// only when both are complete are they renamed over their final names, so an
+// interrupted or failed run never leaves a truncated file under either name.
+// On failure the temporary files are removed and the message
+// "Can not write the result file \"NAME\"!" is thrown as a std::string, NAME
+// being the file that failed.
+void write_results(const MCIM& mapping, const std::string& result_name, int decimals, int width,
+                   bool show_plot, bool show_selection);
+
+// Name of the companion file of a result file.
+std::string heritability_file_name(const std::string& result_name);

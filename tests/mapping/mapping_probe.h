@@ -1,0 +1,48 @@
+// Opens the protected state of the mapping object so that a test can set scan
+// profiles and QTL lists directly and read every result.
+#pragma once
+
+#include <memory>
+#include <sstream>
+
+#include "input/data.h"
+#include "mapping/mcim.h"
+#include "selection/mk_slct.h"
+
+struct mapping_probe : MCIM {
+    // Progress messages go to `console_text`.
+    explicit mapping_probe(const data& pop) : MCIM(std::make_unique<mk_slct>(pop), pop)
+    {
+        set_console(console_text);
+    }
+
+    std::ostringstream console_text;
+
+    using MCIM::all_peaks_text;
+    using MCIM::df1;
+    using MCIM::df2;
+    using MCIM::F_threshold;
+    using MCIM::p_threshold;
+    using MCIM::peak_index;
+    using MCIM::peak_interval;
+    using MCIM::peak_pos;
+    using MCIM::perm_max_F;
+    using MCIM::permutation_times;
+    using MCIM::qtl_cols;
+    using MCIM::qtl_index;
+    using MCIM::qtl_interval;
+    using MCIM::qtl_pos;
+    using MCIM::qtl_range;
+    using MCIM::scan_F;
+    using MCIM::scan_interval;
+    using MCIM::scan_p;
+    using MCIM::scan_pos;
+    using MCIM::eff_est;
+    using MCIM::eff_p;
+    using MCIM::eff_var;
+    using MCIM::h2_total;
+    using MCIM::var_p;
+    using MCIM::ve_ratio;
+    using MCIM::y;
+    using MCIM::X_mean;
+};

@@ -1,0 +1,123 @@
+// Cell formats of the result file: row heads, effect cells, table headers, the
+// scan block and the all-peaks block, on values set by hand.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "driver/settings.h"
+#include "tests/mapping/mapping_probe.h"
+#include "tests/selection/sim_population.h"
+#include "tests/selection/test_dir.h"
+
+namespace {
+
+struct format_probe : mapping_probe {
+    using mapping_probe::mapping_probe;
+    using MCIM::effect_lines;
+};
+
+class FormatTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        run_settings = settings{};
+        sim::design d;
+        d.markers = {5, 2, 4};  // marker names C1M1 ... C3M4: longest 4, interval width 13
+        d.observations = 40;
+        d.lines = 12;
+        pop = sim::load(d, sim::test_dir());
+        m = std::make_unique<format_probe>(*pop);
+        m->init_trait_data(0);
+    }
+
+    std::unique_ptr<data> pop;
+    std::unique_ptr<format_probe> m;
+};
+
+TEST_F(FormatTest, RowHeadCells)
+{
+    std::ostringstream os;
+    os.precision(4);
+    m->write_row_head(9, os, 13, true, 3.5, 12.26, 27.74);
+    EXPECT_EQ(os.str(), "3-2       C3M2-C3M3    13.5        12.3-27.7      ");
+    EXPECT_EQ(os.precision(), 4);  // the cells are built apart from the stream
+
+    std::ostringstream without_range;
+    m->write_row_head(1, without_range, 13, false, 0, 0, 0);
+    EXPECT_EQ(without_range.str(), "1-1       C1M1-C1M2    0.0         ");
+}
+
+TEST_F(FormatTest, EffectCellsAndTheirSignificance)
+{
+    std::ostringstream os;
+    os.setf(std::ios::fixed, std::ios::floatfield);
+    os.setf(std::ios::left, std::ios::adjustfield);
+    os.precision(4);
+    EXPECT_TRUE(MCIM::write_effect(os, 12, 4, 1.23456, 0.5, 0.0123456));
+    EXPECT_EQ(os.str(), "1.2346      0.5000      0.012346    ");
+    EXPECT_EQ(os.precision(), 4);
+    run_settings._SL_QTL = 0.05;
+    std::ostringstream at_level;
+    at_level.setf(std::ios::fixed, std::ios::floatfield);
+    EXPECT_FALSE(MCIM::write_effect(at_level, 12, 2, -1, 0, 0.05));
+    EXPECT_EQ(at_level.precision(), 2);
+}
+
+TEST_F(FormatTest, EffectHeaderLine)
+{
+    m->effect_lines = {{"row"}};
+    m->effect_header(0, 13, 12);
+    ASSERT_EQ(m->effect_lines[0].size(), 2u);
+    EXPECT_EQ(m->effect_lines[0][1], "row");
+    EXPECT_EQ(m->effect_lines[0][0],
+              "QTL       interval     position    range          "
+              "A_m         SE          P-Value     "
+              "A_Em        SE          P-Value     "
+              "D_m         SE          P-Value     "
+              "D_Em        SE          P-Value     ");
+}
+
+TEST_F(FormatTest, ScanBlock)
+{
+    m->scan_interval = {{1, 1, 2}};
+    m->scan_pos = {{0, 1.5, 0}};
+    m->scan_F = {{0.1234, 10, 3.456}};
+    m->F_threshold = {7.891};
+    std::ostringstream os;  // without the selection block before it
+    m->write_plot(0, os);
+    EXPECT_EQ(os.str(),
+              "_plot_QTL\n"
+              "_critical_value 7.89\n"
+              "_interval 1 1 2 ;\n"
+              "_distance 0.00 1.50 0.00 ;\n"
+              "0.12 10.00 3.46 ;\n"
+              "\n");
+}
+
+TEST_F(FormatTest, AllPeaksBlock)
+{
+    run_settings._max_decimal = 3;  // F column of the header: 3 + 8
+    m->scan_interval = {{1, 1, 2}};
+    m->scan_pos = {{0, 4, 0}};
+    m->scan_F = {{2.5, 7.25, 3}};
+    m->F_threshold = {6.5};
+    m->peak_index = {{1, 2}};
+    m->peak_interval = {{1, 2}};
+    m->peak_pos = {{4, 0}};
+    m->format_all_peaks();
+    EXPECT_EQ(m->all_peaks_text[0],
+              "_all_peaks_1D\n"
+              "_critical_value 6.50\n"
+              "QTL       interval     position    F          \n"
+              "1-1       C1M1-C1M2    4.0         7.25      \n"
+              "1-2       C1M2-C1M3    10.0        3.00      \n"
+              "\n");
+
+    m->peak_index = {{}};  // a trait without peaks writes nothing, not even the label
+    m->peak_interval = {{}};
+    m->peak_pos = {{}};
+    m->format_all_peaks();
+    EXPECT_EQ(m->all_peaks_text[0], "");
+}
+
+}  // namespace

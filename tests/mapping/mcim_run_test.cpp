@@ -1,0 +1,487 @@
+// Whole analyses on simulated data: the run sequence and its messages, the
+// result file section by section, the companion heritability file, the QTL
+// found, reproducibility, the threshold without permutations, and failed writes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <unistd.h>
+
+#include "driver/settings.h"
+#include "mapping/result_writer.h"
+#include "numeric/f_dist.h"
+#include "tests/mapping/mapping_probe.h"
+#include "tests/selection/sim_population.h"
+#include "tests/selection/test_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_file(const std::string& name)
+{
+    std::ifstream in(name, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<std::string> split_lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) lines.push_back(line);
+    return lines;
+}
+
+std::vector<std::string> words(const std::string& line)
+{
+    std::istringstream in(line);
+    std::vector<std::string> out;
+    std::string w;
+    while (in >> w) out.push_back(w);
+    return out;
+}
+
+// A fixed-point number with exactly `decimals` decimals: -?digits.digits.
+bool is_fixed(const std::string& w, int decimals)
+{
+    std::size_t i = w.empty() || w[0] != '-' ? 0 : 1;
+    const std::size_t point = w.find('.');
+    if (point == std::string::npos || point == i || w.size() - point - 1 != static_cast<std::size_t>(decimals))
+        return false;
+    for (std::size_t k = i; k < w.size(); ++k)
+        if (k != point && !std::isdigit(static_cast<unsigned char>(w[k]))) return false;
+    return true;
+}
+
+bool two_decimals(const std::string& w) { return is_fixed(w, 2); }
+
+// The text of the cell of `width` characters at `from`, without its padding;
+// empty when the line is too short or the text fills the whole cell.
+std::string cell(const std::string& line, std::size_t from, std::size_t width)
+{
+    if (line.size() < from + width) return "";
+    std::string c = line.substr(from, width);
+    const std::size_t end = c.find_last_not_of(' ');
+    if (end == std::string::npos || end + 1 == width) return "";
+    return c.substr(0, end + 1);
+}
+
+// Settings of the test runs: fewer permutations and Gibbs samples than the
+// defaults, single-locus mapping, every block written.
+void test_settings()
+{
+    run_settings = settings{};
+    run_settings._map_epistasis = 0;
+    run_settings._permutation_times = 200;
+    run_settings._Gibbs_sample_size = 1000;
+    run_settings._show_all_peaks = 1;
+}
+
+// Two traits on three chromosomes of 7 markers 10 cM apart (intervals 1-6,
+// 8-13, 15-20); QTL at 20 cM on chromosome 1 and at 40 cM on chromosome 3.
+sim::design two_qtl_design()
+{
+    sim::design d;
+    d.markers = {7, 7, 7};
+    d.lines = 50;
+    d.observations = 250;
+    d.traits = 2;
+    d.missing_rate = 0.04;
+    d.qtls = {{0, 2, 1.5, 1.0, 0.0, 0.0}, {2, 4, 0.0, 1.2, 0.8, 0.0}};
+    return d;
+}
+
+struct analysis {
+    std::unique_ptr<data> pop;
+    std::unique_ptr<mapping_probe> mapping;
+    std::string console;
+};
+
+analysis run(const sim::design& d, const std::string& dir)
+{
+    analysis a;
+    a.pop = sim::load(d, dir);
+    a.mapping = std::make_unique<mapping_probe>(*a.pop);
+    std::ostringstream console;
+    run_mapping(*a.mapping, console);
+    a.console = console.str();
+    return a;
+}
+
+class RunTest : public ::testing::Test {
+protected:
+    // The two-QTL analysis is run once per test process, by the first test
+    // that needs it (inside the test, so that a failure fails that test).
+    void SetUp() override
+    {
+        test_settings();
+        if (!shared) {
+            dir = (fs::path(::testing::TempDir()) / ("hv_RunTest_shared_" + std::to_string(::getpid()))).string();
+            fs::remove_all(dir);
+            fs::create_directories(dir);
+            shared = std::make_unique<analysis>(run(two_qtl_design(), dir));
+            write_results(*shared->mapping, dir + "/result.txt", 4, 15, true, true);
+        }
+    }
+    static void TearDownTestSuite() { shared.reset(); }
+
+    static std::string dir;
+    static std::unique_ptr<analysis> shared;
+};
+
+std::string RunTest::dir;
+std::unique_ptr<analysis> RunTest::shared;
+
+TEST_F(RunTest, RunSequenceWritesItsSixMessagesInOrder)
+{
+    EXPECT_EQ(shared->console,
+              "Marker interval selection ......\n\n"
+              "Marker interval selection complete!\n\n"
+              "1D genome scan for single-locus effect QTLs ......\n\n"
+              "1D genome scan complete!\n\n"
+              "Now perform genetic effect estimation ......\n\n"
+              "Computation complete, have fun!\n\n");
+}
+
+TEST_F(RunTest, ResultFileSectionBySection)
+{
+    const MCIM& m = *shared->mapping;
+    const std::vector<std::string> lines = split_lines(read_file(dir + "/result.txt"));
+    const std::string interval_line = "_interval 1 2 3 4 5 6 8 9 10 11 12 13 15 16 17 18 19 20 ;";
+    const int iw = 13;  // marker names of 4 characters
+    std::size_t i = 0;
+    auto next = [&]() -> const std::string& {
+        static const std::string end_of_file = "<end of file>";
+        return i < lines.size() ? lines[i++] : end_of_file;
+    };
+    for (int t = 0; t < 2; ++t) {
+        SCOPED_TRACE("trait " + std::to_string(t + 1));
+        EXPECT_EQ(next(), "_trait " + std::to_string(t + 1) + " T" + std::to_string(t + 1));
+        EXPECT_EQ(next(), "");
+
+        // Selection block.
+        std::string selected = "_selected_interval ";
+        for (int g : m.get_selector().get_selected(t)) selected += std::to_string(g) + " ";
+        EXPECT_EQ(next(), selected);
+        EXPECT_EQ(next(), "_plot_interval");
+        std::vector<std::string> w = words(next());
+        ASSERT_EQ(w.size(), 2u);
+        EXPECT_EQ(w[0], "_critical_value");
+        EXPECT_TRUE(two_decimals(w[1])) << w[1];
+        EXPECT_NEAR(std::stod(w[1]), m.get_selector().get_F_threshold(t), 0.005);
+        EXPECT_EQ(next(), interval_line);
+        w = words(next());
+        ASSERT_EQ(w.size(), 19u);
+        EXPECT_EQ(w.back(), ";");
+        for (std::size_t k = 0; k + 1 < w.size(); ++k) EXPECT_TRUE(two_decimals(w[k])) << w[k];
+        EXPECT_EQ(next(), "");
+
+        // Scan block: 10 positions in each of the 18 intervals.
+        EXPECT_EQ(next(), "_plot_QTL");
+        w = words(next());
+        ASSERT_EQ(w.size(), 2u);
+        EXPECT_EQ(w[0], "_critical_value");
+        EXPECT_NEAR(std::stod(w[1]), m.get_F_threshold(t), 0.005);
+        w = words(next());
+        ASSERT_EQ(w.size(), 182u);
+        EXPECT_EQ(w[0], "_interval");
+        EXPECT_EQ(w[1], "1");
+        EXPECT_EQ(w[10], "1");
+        EXPECT_EQ(w[11], "2");
+        EXPECT_EQ(w[180], "20");
+        w = words(next());
+        ASSERT_EQ(w.size(), 182u);
+        EXPECT_EQ(w[0], "_distance");
+        EXPECT_EQ(w[1], "0.00");
+        EXPECT_EQ(w[10], "9.00");
+        EXPECT_EQ(w[11], "0.00");
+        w = words(next());
+        ASSERT_EQ(w.size(), 181u);
+        for (std::size_t k = 0; k + 1 < w.size(); ++k) EXPECT_TRUE(two_decimals(w[k])) << w[k];
+        EXPECT_EQ(next(), "");
+
+        // All peaks.
+        EXPECT_EQ(next(), "_all_peaks_1D");
+        EXPECT_EQ(next().substr(0, 16), "_critical_value ");
+        EXPECT_EQ(next(), "QTL       interval     position    F           ");
+        int peaks = 0;
+        while (i < lines.size() && !lines[i].empty()) {
+            const std::string row = next();
+            const std::string head = cell(row, 0, 10);
+            EXPECT_TRUE(head.size() == 3 && head[1] == '-') << row;
+            EXPECT_EQ(cell(row, 10, iw).size(), 9u) << row;
+            EXPECT_TRUE(is_fixed(cell(row, 10 + iw, 12), 1)) << row;
+            EXPECT_TRUE(is_fixed(cell(row, 10 + iw + 12, 10), 2)) << row;
+            ++peaks;
+        }
+        EXPECT_GT(peaks, 0);
+        EXPECT_EQ(next(), "");
+
+        // Effect table: header, then one row per QTL, every line 194 characters and ";".
+        EXPECT_EQ(next(), "_QTL_effect");
+        const std::string header = next();
+        EXPECT_EQ(header, m.get_effect_lines(t)[0] + ";");
+        EXPECT_EQ(header.size(), 195u);
+        const std::size_t qtl = m.get_qtl_interval(t).size();
+        EXPECT_EQ(qtl, 2u);
+        for (std::size_t q = 0; q < qtl; ++q) {
+            const std::string row = next();
+            EXPECT_EQ(row, m.get_effect_lines(t)[q + 1] + ";");
+            EXPECT_EQ(row.size(), 195u) << row;
+            // Cells of 12 after the row head, each a fixed-point number: 4 decimals
+            // for estimates and standard errors, 6 for p-values.
+            for (int c = 0; c < 12; ++c) {
+                const int decimals = c % 3 == 2 ? 6 : 4;
+                EXPECT_TRUE(is_fixed(cell(row, 10 + iw + 12 + 15 + 12 * c, 12), decimals))
+                    << "cell " << c << " of " << row;
+            }
+        }
+    }
+    EXPECT_EQ(i, lines.size()) << "unexpected lines after the last trait";
+}
+
+TEST_F(RunTest, LargeQtlAreFoundAtTheirIntervals)
+{
+    const MCIM& m = *shared->mapping;
+    for (int t = 0; t < 2; ++t) {
+        SCOPED_TRACE("trait " + std::to_string(t + 1));
+        const std::vector<int>& g = m.get_qtl_interval(t);
+        ASSERT_EQ(g.size(), 2u);
+        // 20 cM on chromosome 1 is marker 3 (intervals 2 and 3 meet there);
+        // 40 cM on chromosome 3 is marker 19 (intervals 18 and 19).
+        const double x[2] = {m.get_qtl_pos(t)[0] + 10 * (g[0] - 1), m.get_qtl_pos(t)[1] + 10 * (g[1] - 15)};
+        const double truth[2] = {20, 40};
+        for (int q = 0; q < 2; ++q) {
+            EXPECT_NEAR(x[q], truth[q], 5);
+            // The support interval holds the peak and the true position.
+            EXPECT_LE(m.get_qtl_range(t)[0][q], std::min(x[q], truth[q]));
+            EXPECT_GE(m.get_qtl_range(t)[1][q], std::max(x[q], truth[q]));
+        }
+        // The row heads name the chromosome and the interval on it.
+        EXPECT_EQ(m.get_effect_lines(t)[1].substr(0, 2), "1-");
+        EXPECT_EQ(m.get_effect_lines(t)[2].substr(0, 2), "3-");
+    }
+    // Effect sizes of the first QTL (Am 1.5, Ae 1.0) and of the second (Ae 1.2, Dm 0.8).
+    const mapping_probe& p = *shared->mapping;
+    EXPECT_NEAR(p.eff_est[MCIM::Am][0][0], 1.5, 0.4);
+    EXPECT_NEAR(p.eff_est[MCIM::Ae][0][0], 1.0, 0.4);
+    EXPECT_NEAR(p.eff_est[MCIM::Ae][0][1], 1.2, 0.4);
+    EXPECT_NEAR(p.eff_est[MCIM::Dm][0][1], 0.8, 0.4);
+    EXPECT_LT(p.eff_p[MCIM::Am][0][0], 0.001);
+    EXPECT_LT(p.eff_p[MCIM::Ae][0][1], 0.001);
+}
+
+TEST_F(RunTest, HeritabilitiesAreSharesOfThePhenotypicVariance)
+{
+    const mapping_probe& m = *shared->mapping;
+    for (int t = 0; t < 2; ++t) {
+        double total = 0;
+        for (int k = 0; k < 4; ++k) {
+            double sum = 0;
+            for (std::size_t q = 0; q < 2; ++q) {
+                const double h2 = m.eff_var[k][t][q];
+                EXPECT_GE(h2, 0);
+                // An effect counts only when significant.
+                if (!(m.eff_p[k][t][q] < run_settings._SL_effect)) {
+                    EXPECT_EQ(h2, 0);
+                }
+                const double c = k == MCIM::Ae ? 1.25 : 0.5;
+                if (h2 > 0) {
+                    EXPECT_NEAR(h2 * m.var_p[t], c * m.eff_est[k][t][q] * m.eff_est[k][t][q], 1e-9);
+                }
+                sum += h2;
+            }
+            EXPECT_NEAR(m.h2_total[k][t], sum, 1e-12);
+            total += sum;
+        }
+        EXPECT_GT(total, 0.1);
+        EXPECT_LT(total, 1);
+    }
+}
+
+TEST_F(RunTest, CompanionFileHoldsTheHeritabilityTexts)
+{
+    const MCIM& m = *shared->mapping;
+    const std::string text = read_file(dir + "/result.txt.h2.txt");
+    std::string expected;
+    for (int t = 0; t < 2; ++t)
+        expected += "_trait " + std::to_string(t + 1) + " T" + std::to_string(t + 1) + "\n\n" + m.get_h2_text(t) +
+                    m.get_var_comp_text(t);
+    EXPECT_EQ(text, expected);
+    const std::vector<std::string> lines = split_lines(m.get_h2_text(0));
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "_QTL_heritability");
+    EXPECT_EQ(lines[1], "QTL       h^2(Am)        h^2(Ae)        h^2(Dm)        h^2(De)        ");
+    EXPECT_TRUE(cell(lines[2], 0, 10) == "1-2" || cell(lines[2], 0, 10) == "1-3") << lines[2];
+    for (int c = 0; c < 4; ++c) EXPECT_TRUE(is_fixed(cell(lines[2], 10 + 15 * c, 15), 4)) << lines[2];
+    const std::vector<std::string> vc = split_lines(m.get_var_comp_text(0));
+    ASSERT_EQ(vc.size(), 3u);
+    const std::string mean_label = "_variance_components ( population mean: ";
+    ASSERT_EQ(vc[0].substr(0, mean_label.size()), mean_label);
+    const std::size_t tab1 = vc[0].find('\t'), tab2 = vc[0].find('\t', tab1 + 1);
+    ASSERT_NE(tab2, std::string::npos);
+    EXPECT_TRUE(is_fixed(vc[0].substr(mean_label.size(), tab1 - mean_label.size()), 4)) << vc[0];
+    const std::string vp_label = "phenotypic variance: ", h_label = "Total Heritability: ";
+    EXPECT_EQ(vc[0].substr(tab1 + 1, vp_label.size()), vp_label);
+    EXPECT_TRUE(is_fixed(vc[0].substr(tab1 + 1 + vp_label.size(), tab2 - tab1 - 1 - vp_label.size()), 4));
+    EXPECT_EQ(vc[0].substr(tab2 + 1, h_label.size()), h_label);
+    ASSERT_GE(vc[0].size(), tab2 + 1 + h_label.size() + 2);
+    EXPECT_EQ(vc[0].substr(vc[0].size() - 2), " )");
+    EXPECT_TRUE(is_fixed(vc[0].substr(tab2 + 1 + h_label.size(), vc[0].size() - 2 - tab2 - 1 - h_label.size()), 4));
+    EXPECT_EQ(vc[1], "V(Am)/V(P)     V(Ae)/V(P)     V(Dm)/V(P)     V(De)/V(P)     V(e)/V(p)      ");
+    for (int c = 0; c < 5; ++c) EXPECT_TRUE(is_fixed(cell(vc[2], 15 * c, 15), 4)) << vc[2];
+    EXPECT_EQ(vc[2].size(), 75u);
+    EXPECT_NEAR(m.get_pop_mean(0), 10, 1);
+}
+
+TEST_F(RunTest, WithoutTheSwitchesATraitBlockIsTheTraitLineAndTheEffects)
+{
+    run_settings._show_all_peaks = 0;
+    const std::string name = dir + "/plain.txt";
+    write_results(*shared->mapping, name, 4, 15, false, false);
+    const MCIM& m = *shared->mapping;
+    std::string expected;
+    for (int t = 0; t < 2; ++t) {
+        expected += "_trait " + std::to_string(t + 1) + " T" + std::to_string(t + 1) + "\n\n_QTL_effect\n";
+        for (const std::string& line : m.get_effect_lines(t)) expected += line + ";\n";
+    }
+    EXPECT_EQ(read_file(name), expected);
+}
+
+TEST_F(RunTest, TheSameInputTwiceGivesIdenticalFiles)
+{
+    const std::string again = sim::test_dir();
+    analysis second = run(two_qtl_design(), again);
+    write_results(*second.mapping, again + "/result.txt", 4, 15, true, true);
+    EXPECT_EQ(read_file(again + "/result.txt"), read_file(dir + "/result.txt"));
+    EXPECT_EQ(read_file(again + "/result.txt.h2.txt"), read_file(dir + "/result.txt.h2.txt"));
+    EXPECT_FALSE(fs::exists(again + "/result.txt.partial"));
+    EXPECT_FALSE(fs::exists(again + "/result.txt.h2.txt.partial"));
+}
+
+TEST_F(RunTest, WithoutPermutationsTheThresholdsComeFromTheFalseDiscoveryRule)
+{
+    run_settings._permutation_times = 0;
+    sim::design d = two_qtl_design();
+    d.traits = 1;
+    analysis a = run(d, sim::test_dir());
+    const mapping_probe& m = *a.mapping;
+    ASSERT_TRUE(m.perm_max_F.empty());
+    // The threshold is on the line 0.05 k / n at the first rank k where the
+    // sorted p-values cross it.
+    Vec p = m.scan_p[0];
+    ASSERT_EQ(p.size(), 180u);
+    std::sort(p.begin(), p.end());
+    const double threshold = m.get_p_threshold(0);
+    const double k = std::round(threshold * 180 / 0.05);
+    EXPECT_NEAR(threshold, 0.05 * k / 180, 1e-15);
+    ASSERT_GE(k, 1);
+    if (k < 180) {
+        EXPECT_LE(p[k - 1], threshold);
+        EXPECT_LT(threshold, p[k]);
+    }
+    EXPECT_NEAR(StatFunc::FProb(m.df1[0], m.df2[0], m.get_F_threshold(0)), threshold, 1e-7);
+    // The degrees of freedom kept are those of the last interval (its cofactors
+    // set them), so the p-values of its positions are those of their F.
+    for (std::size_t i = 170; i < 180; ++i)
+        EXPECT_NEAR(m.scan_p[0][i], StatFunc::FProb(m.df1[0], m.df2[0], m.scan_F[0][i]), 1e-9);
+    EXPECT_EQ(m.get_qtl_interval(0).size(), 2u);
+}
+
+TEST_F(RunTest, TraitWithoutQtlHasNoEffectTable)
+{
+    run_settings._permutation_times = 100;
+    sim::design d;
+    d.markers = {5, 5};
+    d.observations = 120;
+    d.lines = 30;
+    const std::string here = sim::test_dir();
+    analysis a = run(d, here);
+    ASSERT_TRUE(a.mapping->get_qtl_interval(0).empty());
+    write_results(*a.mapping, here + "/r.txt", 4, 15, true, true);
+    const std::string text = read_file(here + "/r.txt");
+    EXPECT_EQ(text.find("_QTL_effect"), std::string::npos);
+    EXPECT_TRUE(a.mapping->get_effect_lines(0).empty());
+    EXPECT_EQ(a.mapping->get_h2_text(0), "\n");
+    const std::string h2 = read_file(here + "/r.txt.h2.txt");
+    const std::string start = "_trait 1 T1\n\n\n_variance_components ( population mean: ";
+    EXPECT_EQ(h2.substr(0, start.size()), start);
+}
+
+TEST_F(RunTest, JackknifeReplacesTheGibbsSamplerWhenTheSampleSizeIsZero)
+{
+    // With replications, which enter every test as background and every model
+    // as a random factor.
+    run_settings._Gibbs_sample_size = 0;
+    sim::design d;
+    d.markers = {6, 6};
+    d.observations = 120;
+    d.lines = 40;
+    d.replications = 2;
+    d.qtls = {{0, 3, 1.5, 0.0, 0.0, 0.0}};
+    analysis a = run(d, sim::test_dir());
+    ASSERT_EQ(a.mapping->get_qtl_interval(0).size(), 1u);
+    EXPECT_NEAR(a.mapping->eff_est[MCIM::Am][0][0], 1.5, 0.4);
+    EXPECT_LT(a.mapping->eff_p[MCIM::Am][0][0], 0.001);
+    EXPECT_EQ(a.mapping->get_effect_lines(0).size(), 2u);
+}
+
+class WriteFailureTest : public RunTest {
+protected:
+    // Expects write_results to fail for `name` with the message naming `failing`.
+    static void expect_failure(const std::string& name, const std::string& failing)
+    {
+        try {
+            write_results(*shared->mapping, name, 4, 15, true, true);
+            ADD_FAILURE() << "no failure reported for " << name;
+        } catch (const std::string& message) {
+            EXPECT_EQ(message, "Can not write the result file \"" + failing + "\"!");
+        }
+        EXPECT_FALSE(fs::exists(name + ".partial"));
+        EXPECT_FALSE(fs::exists(name + ".h2.txt.partial"));
+    }
+};
+
+TEST_F(WriteFailureTest, MissingDirectory)
+{
+    const std::string name = sim::test_dir() + "/no/such/dir/result.txt";
+    expect_failure(name, name);
+    EXPECT_FALSE(fs::exists(name));
+}
+
+TEST_F(WriteFailureTest, ResultNameIsADirectory)
+{
+    const std::string name = sim::test_dir() + "/taken";
+    fs::create_directories(name);
+    expect_failure(name, name);
+    EXPECT_TRUE(fs::is_directory(name));
+}
+
+TEST_F(WriteFailureTest, FullDiskLeavesThePreviousFileUntouched)
+{
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    const std::string name = sim::test_dir() + "/result.txt";
+    std::ofstream(name) << "previous run\n";
+    // The temporary file is a link to a device on which every write fails.
+    fs::create_symlink("/dev/full", name + ".partial");
+    expect_failure(name, name);
+    EXPECT_EQ(read_file(name), "previous run\n");
+    EXPECT_TRUE(fs::exists("/dev/full"));
+}
+
+TEST_F(WriteFailureTest, CompanionFileFailureIsReportedUnderItsName)
+{
+    const std::string name = sim::test_dir() + "/result.txt";
+    fs::create_directories(name + ".h2.txt");
+    expect_failure(name, name + ".h2.txt");
+}
+
+}  // namespace
