@@ -1,0 +1,174 @@
+// Interaction columns, the pair scan, its critical value and the result block
+// of the interaction selection.
+#include "selection/mk_slct_i.h"
+
+#include <memory>
+#include <ostream>
+
+#include "driver/settings.h"
+#include "models/hend3_st.h"
+#include "numeric/f_dist.h"
+#include "numeric/fdr.h"
+#include "numeric/mat_func.h"
+#include "selection/threshold_func.h"
+
+namespace {
+
+// Scratch of one pair-scan worker: grown by the first tests, then reused, so
+// the scan allocates nothing per pair.
+struct pair_scan_buffers {
+    Mat X;               // interaction columns of the pair under test
+    Vec F;               // observed and permuted F values of one test
+    Hend3_workspace ws;  // the tester's scratch
+    Hend3_result last;   // everything the latest test reported
+};
+
+}  // namespace
+
+mk_slct_I::mk_slct_I(const data& population) : mk_slct(population) {}
+
+mk_slct_I::~mk_slct_I() = default;
+
+void mk_slct_I::interaction_factors(int t, int g1, int g2, pair_factors& factors) const
+{
+    const Mat& a_L1 = coeff_a[t][g1 - 1];
+    const Mat& a_R1 = coeff_a[t][g1];
+    const Mat& a_L2 = coeff_a[t][g2 - 1];
+    const Mat& a_R2 = coeff_a[t][g2];
+    // Column 0 of a coefficient table is maternal (Am), column 1 offspring (Ae).
+    factors = {{{&a_L2[0], &a_L1[0]},    // AmAm, left markers
+                {&a_R2[0], &a_R1[0]},    // AmAm, right markers
+                {&a_L2[1], &a_L1[1]},    // AeAe, left
+                {&a_R2[1], &a_R1[1]},    // AeAe, right
+                {&a_L2[1], &a_L1[0]},    // AmAe: maternal at g1, offspring at g2; left
+                {&a_R2[1], &a_R1[0]},    // AmAe, right
+                {&a_L2[0], &a_L1[1]},    // AeAm: offspring at g1, maternal at g2; left
+                {&a_R2[0], &a_R1[1]}}};  // AeAm, right
+}
+
+void mk_slct_I::interaction_X(int t, int g1, int g2, Mat& out) const
+{
+    pair_factors factors;
+    interaction_factors(t, g1, g2, factors);
+    out.resize(8);
+    for (std::size_t i = 0; i < 8; ++i) MatFunc::comp_product(*factors[i][0], *factors[i][1], out[i]);
+}
+
+long mk_slct_I::pair_index(int j, int k) const
+{
+    // Rows 0 .. j - 1 hold (N - 1) + (N - 2) + ... + (N - j) pairs.
+    const long N = interval_num;
+    return static_cast<long>(j) * (2 * N - j - 1) / 2 + (k - j - 1);
+}
+
+void mk_slct_I::select_interaction()
+{
+    test_pairs();
+    set_pair_threshold();
+    pick_pairs();
+    refine_pairs();
+}
+
+namespace {
+
+// Tests the pairs (j, k), k = j + 1 .. N - 1, of one row of trait t against
+// the fitted base of `h`. Writes row j of F; without permutation the p-values
+// go to p_out[k - j - 1]; with permutation max_F[r] becomes the larger of
+// itself and the permuted F of permutation r. Rows are independent of one
+// another apart from these order-free maxima.
+void scan_row(const mk_slct_I& s, const Hend3_ST& h, int P, int t, int j, Vec& F_row, double* p_out,
+              Vec& max_F, pair_scan_buffers& b)
+{
+    const std::vector<int>& intervals = s.get_intervals();
+    const int N = s.get_interval_num();
+    for (int k = j + 1; k < N; ++k) {
+        s.interaction_X(t, intervals[j], intervals[k], b.X);
+        if (P > 0) {
+            h.FValues(b.X, b.F, b.ws, &b.last);
+            F_row[k] = b.F[0];
+            const double* permuted = b.F.data() + 1;
+            for (int r = 0; r < P; ++r)
+                if (permuted[r] > max_F[r]) max_F[r] = permuted[r];
+        } else {
+            double f = 0;
+            p_out[k - j - 1] = h.FTest(b.X, f, b.ws, &b.last);
+            F_row[k] = f;
+        }
+    }
+}
+
+}  // namespace
+
+void mk_slct_I::test_pairs()
+{
+    const int P = permutation_times;
+    const int N = interval_num;
+    pair_F.assign(trait_num, Mat());
+    pair_perm_max_F.assign(trait_num, Vec());
+    pair_p.assign(trait_num, Vec());
+    pair_df1.assign(trait_num, 0.0);
+    pair_df2.assign(trait_num, 0.0);
+
+    pair_scan_buffers buffers;
+    for (int t = 0; t < trait_num; ++t) {
+        // Background of every pair: mean, replications, environments and all
+        // chosen intervals of the trait, fitted once.
+        std::unique_ptr<Hend3_ST> h = new_hend3(P, t);
+        for (const Mat& X : selected_X[t]) h->PushBackX(X);
+        h->FitBase();
+
+        pair_F[t].assign(N, Vec(N, 0.0));
+        if (P > 0)
+            pair_perm_max_F[t].assign(P, 0.0);
+        else if (N > 1)
+            pair_p[t].assign(static_cast<std::size_t>(pair_index(N - 2, N - 1) + 1), 0.0);
+
+        for (int j = 0; j + 1 < N; ++j) {
+            double* p_row = P > 0 ? nullptr : pair_p[t].data() + pair_index(j, j + 1);
+            scan_row(*this, *h, P, t, j, pair_F[t][j], p_row, pair_perm_max_F[t], buffers);
+        }
+        // The degrees of freedom of the last pair tested, (N - 2, N - 1).
+        if (N > 1) {
+            pair_df1[t] = buffers.last.df1;
+            pair_df2[t] = buffers.last.df2;
+        }
+    }
+}
+
+void mk_slct_I::set_pair_threshold()
+{
+    const double alpha = run_settings._SL_marker;
+    pair_p_threshold.assign(trait_num, 0.0);
+    pair_F_threshold.assign(trait_num, 0.0);
+    for (int t = 0; t < trait_num; ++t) {
+        if (permutation_times <= 0) {
+            pair_p_threshold[t] = StatFunc::ControlFDR(pair_p[t], alpha);
+            pair_F_threshold[t] = StatFunc::FCritical(pair_df1[t], pair_df2[t], pair_p_threshold[t]);
+        } else {
+            pair_F_threshold[t] = ThresholdFunc::permutation_critical_F(pair_perm_max_F[t], alpha);
+            pair_p_threshold[t] = StatFunc::FProb(pair_df1[t], pair_df2[t], pair_F_threshold[t]);
+        }
+    }
+}
+
+void mk_slct_I::output(int t, std::ostream& os, int precision) const
+{
+    mk_slct::output(t, os, precision);
+    // Without the two-dimensional scan the pair selection never runs, and
+    // there is nothing to report.
+    const auto ran = [t](const auto& per_trait) { return t < static_cast<int>(per_trait.size()); };
+    if (run_settings._2D_scan == 0 || !ran(pair_F) || !ran(pair_F_threshold) || !ran(selected_pairs)) return;
+    os << "_plot_interval_interaction\n";
+    os << "_critical_value_2D: " << pair_F_threshold[t] << '\n';
+    os << "interval_i: ";
+    for (int g : selected_pairs[t][0]) os << g << '\t';
+    os << ";\n";
+    os << "interval_j: ";
+    for (int g : selected_pairs[t][1]) os << g << '\t';
+    os << ";\n";
+    for (const Vec& row : pair_F[t]) {
+        for (double F : row) os << F << '\t';
+        os << ";\n";
+    }
+    os << '\n';
+}

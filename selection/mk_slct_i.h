@@ -1,0 +1,99 @@
+// Marker interval interaction selection: pairs of marker intervals with a
+// significant additive-by-additive interaction, on top of the cofactor
+// intervals chosen by mk_slct.
+//
+// After the single-interval selection, every pair of intervals of a trait is
+// tested (its 8 interaction columns against the mean, replications,
+// environments and all chosen intervals), a critical F is set by permutation
+// or by false discovery rate, the significant pairs that are local maxima of
+// the pair-F surface (and not adjacent) become candidates, and a stepwise
+// regression thins them. The chosen pairs then decide which regions of the
+// interval-by-interval plane the partial two-dimensional scan covers
+// (get_scan_pairs) and serve as its interaction cofactors (get_pair_cofactors).
+//
+// Extending it: a variant with other pair columns (for example crossed with
+// the environments) overrides interaction_X only; every step uses the columns
+// through it. The state lives in the pair members of mk_slct.
+//
+// Indexing as in mk_slct: t a trait from 0, g an interval (global 1-based
+// number of its left marker), j and k candidate indices (positions in
+// `intervals`). pair_F[t] is interval_num x interval_num, row j, column k;
+// only cells with j < k hold a statistic, the others stay 0.
+#pragma once
+
+#include <array>
+#include <iosfwd>
+#include <vector>
+
+#include "numeric/types.h"
+#include "selection/mk_slct.h"
+
+class mk_slct_I : public virtual mk_slct {
+public:
+    // Keeps a reference to the population object; it must outlive the selector.
+    explicit mk_slct_I(const data& pop);
+    ~mk_slct_I() override;
+
+    // The whole pair selection for every trait: test_pairs, set_pair_threshold,
+    // pick_pairs, refine_pairs. Runs after init and the interval selection
+    // steps (the chosen intervals are the background of every pair test).
+    void select_interaction() override;
+    // out gets one entry per trait: the interval pairs (first, second; first <
+    // second) of the rectangles grown around the chosen pairs, ascending by
+    // first then second interval, without repeats. Empty lists for a trait
+    // without chosen pairs.
+    void get_scan_pairs(std::vector<std::array<std::vector<int>, 2>>& out) const override;
+    // Replaces `out` with the columns of the chosen pairs of trait t that may
+    // serve as cofactors when the interval pair (g1, g2) is tested: a chosen
+    // pair (A, C) is left out when A (against g1) and C (against g2) both share
+    // a flanking marker, or both lie closer than the test window. Returns false
+    // (and leaves `out` empty) when t has no chosen pair.
+    bool get_pair_cofactors(int t, int g1, int g2, Mat& out) const override;
+    // The selection block of mk_slct, then the interaction block (critical F,
+    // chosen pairs, the pair-F matrix row by row) when the pair selection ran
+    // and the two-dimensional scan is on.
+    void output(int t, std::ostream& os, int precision) const override;
+
+    // Replaces `out` with the interaction columns of intervals g1 and g2 for
+    // trait t: with L1 = g1 - 1, R1 = g1, L2 = g2 - 1, R2 = g2 the marker
+    // indices and Am, Ae the maternal and offspring additive coefficients,
+    // the element-wise products (8 columns over the present observations):
+    //   Am(L2)Am(L1), Am(R2)Am(R1), Ae(L2)Ae(L1), Ae(R2)Ae(R1),
+    //   Ae(L2)Am(L1), Ae(R2)Am(R1), Am(L2)Ae(L1), Am(R2)Ae(R1).
+    // `out` keeps its storage between calls of the same shape.
+    virtual void interaction_X(int t, int g1, int g2, Mat& out) const;
+
+    // The steps of select_interaction, each over every trait, in this order.
+    // Pair scan: pair_F, and pair_p (P <= 0) or pair_perm_max_F (P > 0),
+    // pair_df1 and pair_df2 of the last pair tested.
+    void test_pairs();
+    // pair_p_threshold and pair_F_threshold at the level _SL_marker.
+    void set_pair_threshold();
+    // selected_pairs: the pairs at or above the critical F that are local
+    // maxima within two intervals in each dimension (not across chromosome
+    // ends) and not adjacent; selected_pairs_X their interaction columns.
+    void pick_pairs();
+    // Rebuilds selected_X and thins the candidate pairs by stepwise regression
+    // at the Sidak level over their number; a single candidate stays untested.
+    void refine_pairs();
+
+    // Read access for the mapping object, the writers and the tests.
+    const Mat& get_pair_F(int t) const { return pair_F[t]; }
+    double get_pair_F_threshold(int t) const { return pair_F_threshold[t]; }
+    double get_pair_p_threshold(int t) const { return pair_p_threshold[t]; }
+    const std::array<std::vector<int>, 2>& get_selected_pairs(int t) const { return selected_pairs[t]; }
+
+protected:
+    // The 8 factor pairs of interaction_X, in its column order: column i is
+    // factors[i][0] x factors[i][1] (the column of g2's marker first).
+    using pair_factors = std::array<std::array<const Vec*, 2>, 8>;
+    void interaction_factors(int t, int g1, int g2, pair_factors& factors) const;
+
+    // Position of the pair (j, k), j < k, in test order (row by row).
+    long pair_index(int j, int k) const;
+    // Candidate index of interval g.
+    int candidate_index(int g) const;
+    // Rows (or columns) j - 2 .. j + 2 around candidate j that stay on its
+    // chromosome: lo .. hi.
+    void neighbourhood(int j, int& lo, int& hi) const;
+};

@@ -1,0 +1,162 @@
+// Test support for the interaction selectors: a probe that opens their
+// protected state, and seed experiments with additive-by-additive epistatic
+// pairs on top of the small simulator of sim_population.h.
+//
+// The epistatic data set reuses the simulator's map, lines and marker block
+// (same design, same seed) and replaces the trait block by observations whose
+// phenotype is
+//   mean + the single-locus effects of the design's QTL
+//        + sum over pairs of AmAm*xm1*xm2 + AeAe*xo1*xo2 + AmAe*xm1*xo2 + AeAm*xo1*xm2
+//        + noise,
+// with xm the mother's additive code (1, 0, -1 for P1, F1, P2) and xo the
+// seed's realized offspring code at a locus, so the interaction names follow
+// the origin of the additive effect at the first locus, then at the second.
+#pragma once
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "input/data.h"
+#include "input/population_loader.h"
+#include "tests/selection/sim_population.h"
+
+namespace epi {
+
+// Opens the protected state of a selector class S (mk_slct_I or a class
+// derived from it) for the tests.
+template <class S>
+struct open_selector : S {
+    explicit open_selector(const data& pop) : mk_slct(pop), S(pop) {}
+    using S::coeff_a;
+    using S::F_threshold;
+    using S::interval_F;
+    using S::pair_df1;
+    using S::pair_df2;
+    using S::pair_F;
+    using S::pair_F_threshold;
+    using S::pair_p;
+    using S::pair_p_threshold;
+    using S::pair_perm_max_F;
+    using S::permutation_times;
+    using S::selected;
+    using S::selected_pairs;
+    using S::selected_pairs_X;
+    using S::selected_X;
+    using S::trait_num;
+    using S::U_env;
+    using S::U_rep;
+    using S::X_mean;
+    using S::y;
+
+    // Sets the chosen intervals of trait t and their columns.
+    void choose(int t, const std::vector<int>& chosen)
+    {
+        selected[t] = chosen;
+        selected_X[t].assign(chosen.size(), Mat());
+        for (std::size_t i = 0; i < chosen.size(); ++i) this->interval_X(t, chosen[i], selected_X[t][i]);
+    }
+
+    // Sets the chosen pairs of trait t and their columns.
+    void choose_pairs(int t, const std::vector<int>& first, const std::vector<int>& second)
+    {
+        selected_pairs[t] = {first, second};
+        selected_pairs_X[t].assign(first.size(), Mat());
+        for (std::size_t i = 0; i < first.size(); ++i)
+            this->interaction_X(t, first[i], second[i], selected_pairs_X[t][i]);
+    }
+
+    // Sizes the per-trait members as the selection steps would, with no
+    // chosen interval or pair and a pair-F matrix of zeros.
+    void blank_state(int permutations = 0)
+    {
+        const int T = trait_num;
+        const int N = this->get_interval_num();
+        permutation_times = permutations;
+        selected.assign(T, {});
+        selected_X.assign(T, {});
+        F_threshold.assign(T, 0.0);
+        interval_F.assign(T, Vec(N, 0.0));
+        pair_F.assign(T, Mat(N, Vec(N, 0.0)));
+        pair_p.assign(T, Vec());
+        pair_perm_max_F.assign(T, Vec());
+        pair_df1.assign(T, 0.0);
+        pair_df2.assign(T, 0.0);
+        pair_p_threshold.assign(T, 0.0);
+        pair_F_threshold.assign(T, 0.0);
+        selected_pairs.assign(T, {});
+        selected_pairs_X.assign(T, {});
+    }
+};
+
+struct pair_effect {
+    int chr1, marker1;  // first locus: chromosome from 0, marker position from 0
+    int chr2, marker2;  // second locus
+    double amam = 0, aeae = 0, amae = 0, aeam = 0;
+};
+
+// Writes the design's files under `dir` with the epistatic trait block and
+// loads them. `dir` must exist.
+inline std::unique_ptr<data> load_epistatic(const sim::design& d, const std::vector<pair_effect>& pairs,
+                                            const std::string& dir)
+{
+    const std::string map_path = dir + "/epi.map";
+    const std::string data_path = dir + "/epi.dat";
+    sim::write_files(d, map_path, data_path);
+
+    // Keep the simulator's file up to its trait block.
+    std::ifstream in(data_path);
+    std::ostringstream head;
+    std::string line;
+    while (std::getline(in, line) && line != "*TraitBegin*") head << line << '\n';
+    in.close();
+
+    sim::rng lines_rng(d.seed);
+    const sim::genotypes lines = sim::make_lines(d, lines_rng);  // the lines of the marker block
+    sim::rng r(d.seed + 1);
+    std::ofstream out(data_path);
+    out << head.str() << "*TraitBegin*\ncross";
+    for (int t = 0; t < d.traits; ++t) out << " T" << t + 1;
+    out << ";\n";
+    for (int o = 0; o < d.observations; ++o) {
+        const int mother = r.below(d.lines);
+        int father = r.below(d.lines - 1);
+        if (father >= mother) ++father;
+        // Additive codes of the mother and of the seed at a locus.
+        const auto codes = [&](int chr, int marker, double& xm, double& xo) {
+            const int m = lines[mother][chr][marker];
+            const int f = lines[father][chr][marker];
+            const int child = sim::gamete(m, r) + sim::gamete(f, r);
+            xm = 1 - m;
+            xo = 1 - child;
+            return std::pair<int, int>(m, child);
+        };
+        double genetic = d.mean;
+        for (const sim::qtl& q : d.qtls) {
+            double xm, xo;
+            const auto [m, child] = codes(q.chr, q.marker, xm, xo);
+            genetic += q.am * xm + q.dm * (m == 1) + q.ae * xo + q.de * (child == 1);
+        }
+        for (const pair_effect& p : pairs) {
+            double xm1, xo1, xm2, xo2;
+            codes(p.chr1, p.marker1, xm1, xo1);
+            codes(p.chr2, p.marker2, xm2, xo2);
+            genetic += p.amam * xm1 * xm2 + p.aeae * xo1 * xo2 + p.amae * xm1 * xo2 + p.aeam * xo1 * xm2;
+        }
+        out << sim::line_name(mother) << 'x' << sim::line_name(father);
+        for (int t = 0; t < d.traits; ++t) {
+            std::ostringstream v;
+            v.precision(6);
+            v << std::fixed << genetic + d.noise_sd * r.normal();
+            out << ' ' << v.str();
+        }
+        out << ";\n";
+    }
+    out << "*TraitEnd*;\n";
+    out.close();
+    return load_population(map_path, data_path);
+}
+
+}  // namespace epi

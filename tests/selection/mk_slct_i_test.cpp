@@ -1,0 +1,574 @@
+// Marker interval interaction selection: interaction columns, the pair scan
+// against an independent least-squares route, critical values, the choice of
+// pairs, their stepwise thinning, the scan regions, the pair cofactors and the
+// result block.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
+#include <sstream>
+#include <string>
+
+#include "driver/settings.h"
+#include "models/hend3_permu.h"
+#include "numeric/f_dist.h"
+#include "numeric/fdr.h"
+#include "selection/mk_slct_i.h"
+#include "tests/selection/epi_fixture.h"
+#include "tests/selection/least_squares_ref.h"
+#include "tests/selection/sim_population.h"
+#include "tests/selection/test_dir.h"
+
+namespace {
+
+using probe = epi::open_selector<mk_slct_I>;
+using pair_list = std::vector<std::pair<int, int>>;
+
+class InteractionSelectionTest : public ::testing::Test {
+protected:
+    void SetUp() override { run_settings = settings{}; }
+
+    static std::unique_ptr<data> map_of(const std::vector<int>& markers, double spacing, int traits = 1)
+    {
+        sim::design d;
+        d.markers = markers;
+        d.spacing = spacing;
+        d.observations = 60;
+        d.lines = 20;
+        d.traits = traits;
+        return sim::load(d, sim::test_dir());
+    }
+
+    // Chromosomes of 5, 2 and 4 markers 10 cM apart:
+    // candidate index 0 1 2 3 | 4 | 5 6 7 = intervals 1 2 3 4 | 6 | 8 9 10.
+    static std::unique_ptr<data> small_map() { return map_of({5, 2, 4}, 10); }
+
+    static pair_list pairs_of(const std::array<std::vector<int>, 2>& lists)
+    {
+        pair_list out;
+        for (std::size_t i = 0; i < lists[0].size(); ++i) out.emplace_back(lists[0][i], lists[1][i]);
+        return out;
+    }
+
+    static void expect_pair_columns(const probe& s, int t)
+    {
+        const auto& lists = s.selected_pairs[t];
+        ASSERT_EQ(s.selected_pairs_X[t].size(), lists[0].size());
+        for (std::size_t i = 0; i < lists[0].size(); ++i) {
+            Mat X;
+            s.interaction_X(t, lists[0][i], lists[1][i], X);
+            EXPECT_EQ(s.selected_pairs_X[t][i], X) << "pair " << i;
+        }
+    }
+};
+
+TEST_F(InteractionSelectionTest, InteractionColumnsAreLeftWithLeftAndRightWithRightMarkerProducts)
+{
+    auto pop = small_map();
+    probe s(*pop);
+    s.init(0);
+    std::vector<Mat> a;
+    pop->marker_coeff_a(0, a);
+    // Interval 2 (markers 2, 3: entries 1, 2) with interval 9 (markers 9, 10: entries 8, 9).
+    const Vec& AmL1 = a[1][0];
+    const Vec& AeL1 = a[1][1];
+    const Vec& AmR1 = a[2][0];
+    const Vec& AeR1 = a[2][1];
+    const Vec& AmL2 = a[8][0];
+    const Vec& AeL2 = a[8][1];
+    const Vec& AmR2 = a[9][0];
+    const Vec& AeR2 = a[9][1];
+    Mat X = {{1.0}, {2.0, 3.0}};  // former contents are replaced
+    s.interaction_X(0, 2, 9, X);
+    ASSERT_EQ(X.size(), 8u);
+    const std::size_t n = AmL1.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        ASSERT_EQ(X[0].size(), n);
+        EXPECT_EQ(X[0][i], AmL2[i] * AmL1[i]) << i;  // AmAm
+        EXPECT_EQ(X[1][i], AmR2[i] * AmR1[i]) << i;
+        EXPECT_EQ(X[2][i], AeL2[i] * AeL1[i]) << i;  // AeAe
+        EXPECT_EQ(X[3][i], AeR2[i] * AeR1[i]) << i;
+        EXPECT_EQ(X[4][i], AeL2[i] * AmL1[i]) << i;  // AmAe
+        EXPECT_EQ(X[5][i], AeR2[i] * AmR1[i]) << i;
+        EXPECT_EQ(X[6][i], AmL2[i] * AeL1[i]) << i;  // AeAm
+        EXPECT_EQ(X[7][i], AmR2[i] * AeR1[i]) << i;
+    }
+}
+
+TEST_F(InteractionSelectionTest, PairFWithoutPermutationIsTheNestedLeastSquaresF)
+{
+    sim::design d;
+    d.markers = {4, 4};
+    d.observations = 120;
+    d.traits = 2;
+    d.missing_rate = 0.1;  // the traits differ in their present observations
+    d.qtls = {{0, 1, 1.0, 0.8, 0.5, 0.3}};
+    auto pop = sim::load(d, sim::test_dir());
+    probe s(*pop);
+    s.init(0);
+    s.blank_state();
+    s.choose(0, {2});  // a cofactor interval in the base of trait 0 only
+    s.test_pairs();
+    const std::vector<int>& intervals = s.get_intervals();
+    const int N = s.get_interval_num();
+    for (int t = 0; t < 2; ++t) {
+        Mat base = s.X_mean[t];
+        for (const Mat& X : s.selected_X[t]) base.insert(base.end(), X.begin(), X.end());
+        const int n = static_cast<int>(s.y[t].size());
+        const int base_rank = ref::least_squares(base, s.y[t]).rank;
+        ASSERT_EQ(s.pair_p[t].size(), static_cast<std::size_t>(N * (N - 1) / 2));
+        std::size_t order = 0;
+        for (int j = 0; j < N; ++j)
+            for (int k = 0; k < N; ++k) {
+                const double F = s.get_pair_F(t)[j][k];
+                if (j >= k) {
+                    EXPECT_EQ(F, 0.0) << "lower triangle (" << j << ", " << k << ")";
+                    continue;
+                }
+                Mat X;
+                s.interaction_X(t, intervals[j], intervals[k], X);
+                Mat full = base;
+                full.insert(full.end(), X.begin(), X.end());
+                const int rank = ref::least_squares(full, s.y[t]).rank;
+                // The normal equations of the tester lose a few more digits
+                // than the orthogonalization (the left and right products of
+                // neighbouring markers are close to collinear).
+                const double expected = ref::nested_F(base, X, s.y[t]);
+                EXPECT_NEAR(F, expected, 1e-6 * expected) << "trait " << t << " pair " << j << ", " << k;
+                EXPECT_NEAR(s.pair_p[t][order], StatFunc::FProb(rank - base_rank, n - rank, expected), 1e-7)
+                    << "p-values in test order, pair " << j << ", " << k;
+                ++order;
+                if (j == N - 2 && k == N - 1) {  // the last pair tested leaves its degrees of freedom
+                    EXPECT_EQ(s.pair_df1[t], rank - base_rank);
+                    EXPECT_EQ(s.pair_df2[t], n - rank);
+                }
+            }
+    }
+}
+
+TEST_F(InteractionSelectionTest, PairFWithPermutationIsTheFOfTheResidualAndMaximaRunOverAllPairs)
+{
+    sim::design d;
+    d.markers = {4, 4};
+    d.observations = 80;
+    auto pop = epi::load_epistatic(d, {{0, 1, 1, 2, 1.0, 0.0, 0.0, 0.0}}, sim::test_dir());
+    const int P = 20;
+    probe s(*pop);
+    s.init(P);
+    s.blank_state(P);
+    s.choose(0, {5});
+    s.test_pairs();
+
+    Mat base = s.X_mean[0];
+    base.insert(base.end(), s.selected_X[0][0].begin(), s.selected_X[0][0].end());
+    const Vec e = ref::residual(base, s.y[0]);
+    // The shuffled residuals every tester of this trait and background uses.
+    std::unique_ptr<Hend3_ST> h = s.new_hend3(P, 0);
+    h->PushBackX(s.selected_X[0][0]);
+    h->FitBase();
+    const Vec& rows = dynamic_cast<const Hend3_Permu&>(*h).permu_Y();
+    const std::size_t n = e.size();
+
+    const std::vector<int>& intervals = s.get_intervals();
+    const int N = s.get_interval_num();
+    Vec max_F(P, 0.0);
+    for (int j = 0; j < N; ++j)
+        for (int k = j + 1; k < N; ++k) {
+            Mat X;
+            s.interaction_X(0, intervals[j], intervals[k], X);
+            const double expected = ref::nested_F({}, X, e);
+            EXPECT_NEAR(s.get_pair_F(0)[j][k], expected, 1e-8 * expected) << "pair " << j << ", " << k;
+            for (int r = 0; r < P; ++r) {
+                const Vec shuffled(rows.begin() + (r + 1) * n, rows.begin() + (r + 2) * n);
+                max_F[r] = std::max(max_F[r], ref::nested_F({}, X, shuffled));
+            }
+        }
+    ASSERT_EQ(s.pair_perm_max_F[0].size(), static_cast<std::size_t>(P));
+    for (int r = 0; r < P; ++r) EXPECT_NEAR(s.pair_perm_max_F[0][r], max_F[r], 1e-8 * max_F[r]) << r;
+    EXPECT_TRUE(s.pair_p[0].empty());
+    EXPECT_EQ(s.pair_df1[0], 8);
+    EXPECT_EQ(s.pair_df2[0], 80 - 8);
+}
+
+TEST_F(InteractionSelectionTest, CriticalValuesComeFromThePairStatistics)
+{
+    auto pop = small_map();
+    probe s(*pop);
+    s.init(0);
+
+    // Permutation: the mean of the 950th and 951st smallest of 1000 maxima.
+    s.blank_state(1000);
+    Vec maxima(1000);
+    std::iota(maxima.begin(), maxima.end(), 1.0);
+    std::rotate(maxima.begin(), maxima.begin() + 411, maxima.end());
+    s.pair_perm_max_F = {maxima};
+    s.pair_df1 = {8};
+    s.pair_df2 = {50};
+    s.set_pair_threshold();
+    EXPECT_DOUBLE_EQ(s.get_pair_F_threshold(0), 950.5);
+    EXPECT_DOUBLE_EQ(s.get_pair_p_threshold(0), StatFunc::FProb(8, 50, 950.5));
+
+    // False discovery rate over the pair p-values.
+    s.blank_state(0);
+    s.pair_p = {{0.5, 0.004, 0.3, 0.001}};
+    s.pair_df1 = {8};
+    s.pair_df2 = {50};
+    s.set_pair_threshold();
+    EXPECT_DOUBLE_EQ(s.get_pair_p_threshold(0), 0.025);
+    EXPECT_NEAR(StatFunc::FProb(8, 50, s.get_pair_F_threshold(0)), 0.025, 1e-7);
+}
+
+TEST_F(InteractionSelectionTest, ASinglePairWithoutPermutationLeavesTooFewPValues)
+{
+    auto pop = map_of({3}, 10);  // intervals 1 and 2: one pair
+    probe s(*pop);
+    s.init(0);
+    s.blank_state();
+    s.test_pairs();
+    try {
+        s.set_pair_threshold();
+        FAIL() << "no message";
+    } catch (const char* message) {
+        EXPECT_STREQ(message, "Invalid size! StatFunc::ControlFDR");
+    }
+}
+
+TEST_F(InteractionSelectionTest, CandidatePairsAreNonAdjacentLocalMaximaWithinChromosomes)
+{
+    auto pop = small_map();
+    probe s(*pop);
+    s.init(0);
+    struct cell {
+        int j, k;
+        double F;
+    };
+    struct pick_case {
+        const char* what;
+        std::vector<cell> cells;
+        pair_list expected;
+        double threshold = 5.0;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<pick_case> cases = {
+        {"nothing reaches the critical F", {{0, 5, 4.9}, {2, 7, 4.99}}, {}},
+        {"an F equal to the critical value passes", {{0, 5, 5.0}}, {{1, 8}}},
+        {"adjacent intervals never become a candidate", {{0, 1, 50}, {5, 6, 40}}, {}},
+        {"an adjacent pair still outranks its neighbours", {{0, 1, 50}, {0, 2, 30}}, {}},
+        {"equal neighbours are both chosen", {{0, 5, 9}, {0, 6, 9}}, {{1, 8}, {1, 9}}},
+        {"a larger F two rows away wins", {{0, 5, 10}, {2, 5, 12}}, {{3, 8}}},
+        {"a larger F two columns away wins", {{0, 5, 10}, {0, 7, 12}}, {{1, 10}}},
+        {"three rows away is outside the neighbourhood", {{0, 5, 10}, {3, 5, 12}}, {{1, 8}, {4, 8}}},
+        {"rows stop at the last interval of a chromosome", {{3, 5, 10}, {4, 5, 20}}, {{4, 8}, {6, 8}}},
+        {"columns stop at the first interval of a chromosome", {{0, 5, 10}, {0, 4, 20}}, {{1, 6}, {1, 8}}},
+        {"rows stop at the first interval of a chromosome", {{5, 7, 10}, {4, 7, 30}}, {{6, 10}, {8, 10}}},
+        {"a critical value that is not a number passes nothing", {{0, 5, 10}}, {}, nan},
+    };
+    for (const pick_case& c : cases) {
+        s.blank_state();
+        for (const cell& x : c.cells) s.pair_F[0][x.j][x.k] = x.F;
+        s.pair_F_threshold = {c.threshold};
+        s.pick_pairs();
+        EXPECT_EQ(pairs_of(s.get_selected_pairs(0)), c.expected) << c.what;
+        expect_pair_columns(s, 0);
+    }
+}
+
+// A data set with a strong maternal additive-by-additive pair between marker 3
+// (chromosome 0) and marker 10 (chromosome 1, position 3): the pair of
+// intervals (3, 10) carries it; (1, 8) is a null pair.
+class InteractionRefineTest : public InteractionSelectionTest {
+protected:
+    static std::unique_ptr<data> epistatic()
+    {
+        sim::design d;
+        d.markers = {6, 6};
+        d.observations = 200;
+        d.lines = 40;
+        return epi::load_epistatic(d, {{0, 2, 1, 3, 1.5, 0.0, 0.0, 0.0}}, sim::test_dir());
+    }
+};
+
+TEST_F(InteractionRefineTest, StepwiseKeepsTheRealPairAndDropsTheNullOne)
+{
+    auto pop = epistatic();
+    probe s(*pop);
+    s.init(0);
+    s.blank_state();
+    s.choose(0, {8});
+    s.selected_X[0][0].clear();  // refined columns are rebuilt from the chosen intervals
+    s.choose_pairs(0, {1, 3}, {8, 10});
+    s.refine_pairs();
+    EXPECT_EQ(pairs_of(s.get_selected_pairs(0)), (pair_list{{3, 10}}));
+    expect_pair_columns(s, 0);
+    Mat X;
+    s.interval_X(0, 8, X);
+    ASSERT_EQ(s.selected_X[0].size(), 1u);
+    EXPECT_EQ(s.selected_X[0][0], X);
+    EXPECT_EQ(s.selected[0], (std::vector<int>{8}));
+}
+
+TEST_F(InteractionRefineTest, ASingleCandidateStaysWithoutATest)
+{
+    auto pop = epistatic();
+    probe s(*pop);
+    s.init(0);
+    s.blank_state();
+    s.choose_pairs(0, {1}, {8});  // the null pair alone
+    s.refine_pairs();
+    EXPECT_EQ(pairs_of(s.get_selected_pairs(0)), (pair_list{{1, 8}}));
+    expect_pair_columns(s, 0);
+}
+
+TEST_F(InteractionSelectionTest, ScanPairsGrowARectangleAroundEveryChosenPair)
+{
+    // Two chromosomes of 6 markers 20 cM apart: candidate index 0 .. 4 =
+    // intervals 1 .. 5, 5 .. 9 = intervals 7 .. 11. No line is within 10 cM
+    // of another, so only the p-values make a rectangle grow.
+    auto pop = map_of({6, 6}, 20, 2);
+    probe s(*pop);
+    s.init(0);
+    struct scan_case {
+        const char* what;
+        std::vector<std::array<int, 2>> peaks;  // cells (j, k) with F = 40, all others 0
+        double flat = 0;                        // F of every other cell j < k
+        pair_list chosen;
+        pair_list expected;
+    };
+    const std::vector<scan_case> cases = {
+        {"a sharp peak grows one line each way",
+         {{1, 7}},
+         0,
+         {{2, 9}},
+         {{1, 8}, {1, 9}, {1, 10}, {2, 8}, {2, 9}, {2, 10}, {3, 8}, {3, 9}, {3, 10}}},
+        {"nothing grows below the first interval of a chromosome",
+         {{0, 5}},
+         0,
+         {{1, 7}},
+         {{1, 7}, {1, 8}, {2, 7}, {2, 8}}},
+        {"flat surroundings grow the rectangle to the chromosome ends",
+         {{1, 7}},
+         40,
+         {{2, 9}},
+         {{1, 7},  {1, 8},  {1, 9},  {1, 10}, {1, 11}, {2, 7},  {2, 8},  {2, 9},  {2, 10},
+          {2, 11}, {3, 7},  {3, 8},  {3, 9},  {3, 10}, {3, 11}, {4, 7},  {4, 8},  {4, 9},
+          {4, 10}, {4, 11}, {5, 7},  {5, 8},  {5, 9},  {5, 10}, {5, 11}}},
+        {"overlapping rectangles: sorted, each pair once",
+         {{1, 7}, {3, 9}},
+         0,
+         {{4, 11}, {2, 9}},
+         {{1, 8}, {1, 9}, {1, 10}, {2, 8}, {2, 9}, {2, 10}, {3, 8}, {3, 9}, {3, 10}, {3, 11}, {4, 10}, {4, 11},
+          {5, 10}, {5, 11}}},
+    };
+    for (const scan_case& c : cases) {
+        s.blank_state();
+        s.pair_df1 = {8, 8};
+        s.pair_df2 = {100, 100};
+        for (int j = 0; j < 10; ++j)
+            for (int k = j + 1; k < 10; ++k) s.pair_F[0][j][k] = c.flat;
+        for (const auto& p : c.peaks) s.pair_F[0][p[0]][p[1]] = 40;
+        std::vector<int> first, second;
+        for (const auto& p : c.chosen) {
+            first.push_back(p.first);
+            second.push_back(p.second);
+        }
+        s.choose_pairs(0, first, second);
+        std::vector<std::array<std::vector<int>, 2>> out(3);  // former contents are replaced
+        out[0][0] = {99};
+        s.get_scan_pairs(out);
+        ASSERT_EQ(out.size(), 2u) << c.what;
+        EXPECT_EQ(pairs_of(out[0]), c.expected) << c.what;
+        EXPECT_TRUE(out[1][0].empty() && out[1][1].empty()) << "a trait without chosen pairs, " << c.what;
+    }
+}
+
+TEST_F(InteractionSelectionTest, ScanRectangleKeepsGrowingOverLinesWithin10cM)
+{
+    // One chromosome of 8 markers 5 cM apart: intervals 1 .. 7 at candidate
+    // indices 0 .. 6; the chosen pair (2, 6) sits at markers 5 and 25 cM.
+    auto pop = map_of({8}, 5);
+    probe s(*pop);
+    s.init(0);
+    s.blank_state();
+    s.pair_df1 = {8};
+    s.pair_df2 = {100};
+    s.pair_F[0][1][5] = 40;
+    s.choose_pairs(0, {2}, {6});
+    std::vector<std::array<std::vector<int>, 2>> out;
+    s.get_scan_pairs(out);
+    // Rows reach marker 1 (0 cM, the chromosome start) and marker 4 (15 cM,
+    // 10 cM away: that line is added and stops the growth); columns reach
+    // marker 4 (15 cM) and marker 7 (30 cM, the last interval).
+    const pair_list expected = {{1, 4}, {1, 5}, {1, 6}, {1, 7}, {2, 4}, {2, 5}, {2, 6}, {2, 7},
+                                {3, 4}, {3, 5}, {3, 6}, {3, 7}, {4, 5}, {4, 6}, {4, 7}};
+    EXPECT_EQ(pairs_of(out[0]), expected);
+}
+
+TEST_F(InteractionSelectionTest, PairCofactorsLeaveOutPairsNearTheTestedPairInBothDimensions)
+{
+    auto pop = small_map();
+    probe s(*pop);
+    s.init(0);
+    s.blank_state();
+    Mat out = {{1.0}};
+    EXPECT_FALSE(s.get_pair_cofactors(0, 2, 9, out)) << "no chosen pair";
+    EXPECT_TRUE(out.empty());
+
+    // Chosen pairs (2, 9), (1, 6), (3, 10); intervals 1 2 3 4 | 6 | 8 9 10, 10 cM apart.
+    s.choose_pairs(0, {2, 1, 3}, {9, 6, 10});
+    struct cofactor_case {
+        const char* what;
+        int g1, g2;
+        double window;
+        std::vector<int> expected;  // positions in the chosen list, in order
+    };
+    const std::vector<cofactor_case> cases = {
+        {"window 0: sharing a marker in both dimensions", 2, 9, 0.0, {1}},
+        {"window 0: sharing a marker in one dimension only", 1, 9, 0.0, {1, 2}},
+        {"10 cM away is not inside a window of 10", 1, 9, 10.0, {1, 2}},
+        {"inside the window in both dimensions", 1, 9, 10.5, {1}},
+        {"inside the window in the first dimension only", 3, 8, 10.0, {1, 2}},
+        {"another chromosome in the second dimension always stays", 1, 6, 50.0, {0, 2}},
+    };
+    for (const cofactor_case& c : cases) {
+        run_settings._test_window = c.window;
+        EXPECT_TRUE(s.get_pair_cofactors(0, c.g1, c.g2, out)) << c.what;
+        Mat expected;
+        for (int i : c.expected)
+            expected.insert(expected.end(), s.selected_pairs_X[0][i].begin(), s.selected_pairs_X[0][i].end());
+        EXPECT_EQ(out, expected) << c.what;
+    }
+
+    run_settings._test_window = 0;
+    s.choose_pairs(0, {2}, {9});
+    EXPECT_TRUE(s.get_pair_cofactors(0, 2, 9, out)) << "every pair left out";
+    EXPECT_TRUE(out.empty());
+}
+
+TEST_F(InteractionSelectionTest, ResultBlockLayout)
+{
+    auto pop = map_of({3, 3}, 10);  // intervals 1 2 | 4 5
+    probe s(*pop);
+    s.init(0);
+    s.blank_state();
+    s.interval_F = {{1, 2.5, 9.126, 3}};
+    s.F_threshold = {4.5678};
+    s.choose(0, {4});
+    s.pair_F_threshold = {7.254};
+    s.pair_F[0][0][2] = 12.346;
+    s.pair_F[0][0][3] = 3;
+    s.pair_F[0][1][2] = 0.004;
+    s.pair_F[0][1][3] = 8.1;
+    s.choose_pairs(0, {1}, {4});
+    std::ostringstream os;
+    s.output(0, os, 2);
+    EXPECT_EQ(os.str(),
+              "_selected_interval 4 \n"
+              "_plot_interval\n"
+              "_critical_value 4.57\n"
+              "_interval 1 2 4 5 ;\n"
+              "1.00 2.50 9.13 3.00 ;\n"
+              "\n"
+              "_plot_interval_interaction\n"
+              "_critical_value_2D: 7.25\n"
+              "interval_i: 1\t;\n"
+              "interval_j: 4\t;\n"
+              "0.00\t0.00\t12.35\t3.00\t;\n"
+              "0.00\t0.00\t0.00\t8.10\t;\n"
+              "0.00\t0.00\t0.00\t0.00\t;\n"
+              "0.00\t0.00\t0.00\t0.00\t;\n"
+              "\n");
+
+    s.choose_pairs(0, {}, {});
+    std::ostringstream none;
+    s.output(0, none, 2);
+    EXPECT_NE(none.str().find("\n_critical_value_2D: 7.25\ninterval_i: ;\ninterval_j: ;\n0.00\t"), std::string::npos)
+        << "no chosen pair: the list lines hold only the label and ';'";
+}
+
+TEST_F(InteractionSelectionTest, ResultBlockListsTheChosenPairsTabSeparated)
+{
+    auto pop = map_of({6, 8, 8}, 10);  // intervals 1-5 | 7-13 | 15-21
+    probe s(*pop);
+    s.init(0);
+    s.blank_state();
+    s.choose_pairs(0, {3, 5}, {12, 20});
+    std::ostringstream os;
+    s.output(0, os, 2);
+    EXPECT_NE(os.str().find("\ninterval_i: 3\t5\t;\ninterval_j: 12\t20\t;\n"), std::string::npos) << os.str();
+}
+
+TEST_F(InteractionSelectionTest, WithoutTheTwoDimensionalScanOnlyTheSelectionBlockIsWritten)
+{
+    auto pop = map_of({3, 3}, 10);
+    probe s(*pop);
+    s.init(0);
+    s.blank_state();
+    s.interval_F = {{1, 2, 3, 4}};
+    s.F_threshold = {2.5};
+    s.choose(0, {2});
+    std::ostringstream base;
+    s.mk_slct::output(0, base, 2);
+
+    run_settings._2D_scan = 0;
+    std::ostringstream os;
+    s.output(0, os, 2);
+    EXPECT_EQ(os.str(), base.str());
+
+    // The same when the pair selection never ran at all.
+    run_settings._2D_scan = 1;
+    probe fresh(*pop);
+    fresh.init(0);
+    fresh.interval_F = {{1, 2, 3, 4}};
+    fresh.F_threshold = {2.5};
+    fresh.selected = {{2}};
+    std::ostringstream untouched;
+    fresh.output(0, untouched, 2);
+    EXPECT_EQ(untouched.str(), base.str());
+}
+
+TEST_F(InteractionSelectionTest, ASimulatedAdditiveByAdditivePairIsFound)
+{
+    // Maternal additive-by-additive epistasis between marker 3 (chromosome 0)
+    // and marker 16 (chromosome 2, position 3), no single-locus effects: the
+    // pair lies in intervals 2 or 3 by 15 or 16.
+    sim::design d;
+    d.markers = {6, 6, 6};
+    d.observations = 300;
+    d.lines = 60;
+    auto pop = epi::load_epistatic(d, {{0, 2, 2, 3, 1.2, 0.0, 0.0, 0.0}}, sim::test_dir());
+    for (int P : {0, 100}) {
+        probe s(*pop);
+        s.init(P);
+        s.test_intervals();
+        s.set_threshold();
+        s.pick_candidates();
+        s.refine();
+        s.select_interaction();
+
+        const pair_list chosen = pairs_of(s.get_selected_pairs(0));
+        const auto is_true_pair = [](const std::pair<int, int>& p) {
+            return (p.first == 2 || p.first == 3) && (p.second == 15 || p.second == 16);
+        };
+        ASSERT_EQ(std::count_if(chosen.begin(), chosen.end(), is_true_pair), 1) << "P = " << P;
+        const auto found = *std::find_if(chosen.begin(), chosen.end(), is_true_pair);
+        for (const auto& p : chosen)
+            if (!is_true_pair(p)) ADD_FAILURE() << "null pair (" << p.first << ", " << p.second << "), P = " << P;
+
+        // Its scan region covers the pair and its cofactors leave it out.
+        std::vector<std::array<std::vector<int>, 2>> scan;
+        s.get_scan_pairs(scan);
+        const pair_list region = pairs_of(scan[0]);
+        EXPECT_NE(std::find(region.begin(), region.end(), found), region.end()) << "P = " << P;
+        EXPECT_TRUE(std::is_sorted(region.begin(), region.end()));
+        Mat cofactors;
+        EXPECT_TRUE(s.get_pair_cofactors(0, found.first, found.second, cofactors));
+        EXPECT_TRUE(cofactors.empty());
+        Mat far;
+        EXPECT_TRUE(s.get_pair_cofactors(0, 8, 10, far));
+        EXPECT_EQ(far.size(), 8u) << "the chosen pair is a cofactor of a pair elsewhere";
+    }
+}
+
+}  // namespace
