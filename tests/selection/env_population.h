@@ -29,6 +29,7 @@
 namespace envsim {
 
 struct qtl {
+    qtl(int c, int m) : chr(c), marker(m) {}
     int chr;     // chromosome, from 0
     int marker;  // marker position on the chromosome, from 0
     double am = 0, ae = 0, dm = 0, de = 0;

@@ -1,0 +1,127 @@
+// Environment-interaction mapping: crossed QTL columns, the effect model with
+// one random interaction factor per QTL effect, and its effect table.
+#include "mapping/mcim_e.h"
+
+#include <iomanip>
+#include <sstream>
+#include <string>
+
+#include "driver/settings.h"
+#include "models/mixed_model.h"
+#include "numeric/mat_func.h"
+
+MCIM_E::MCIM_E(std::unique_ptr<mk_slct_E> slct, const data& population)
+    : MCIM(std::move(slct), population)
+{
+}
+
+MCIM_E::~MCIM_E() = default;
+
+void MCIM_E::qtl_X(int t, int g, double x, Mat& out) const
+{
+    Mat effects;
+    MCIM::qtl_X(t, g, x, effects);
+    MatFunc::coeff_interaction(U_env[t], effects, out);
+}
+
+namespace {
+
+// Pushes the columns as fixed effects and, column by column, their crossing
+// with the environment indicators as one random factor each.
+void push_with_interactions(mixed_model& model, const Mat& columns, const Mat& env, Mat& crossed)
+{
+    model.push_back_X(columns);
+    for (const Vec& column : columns) {
+        MatFunc::coeff_interaction(column, env, crossed);
+        model.push_back_U(crossed);
+    }
+}
+
+}  // namespace
+
+void MCIM_E::estimate_effects(int decimals)
+{
+    const int iw = interval_width();
+    const int vw = decimals + 8;
+    std::ostringstream buf;
+    buf.setf(std::ios::fixed, std::ios::floatfield);
+    buf.setf(std::ios::left, std::ios::adjustfield);
+    buf.precision(decimals);
+
+    qtl_num.assign(trait_num, 0);
+    effect_lines.assign(trait_num, std::vector<std::string>());
+    pop_mean.assign(trait_num, 0.0);
+    for (int k = 0; k < 4; ++k) {
+        eff_est[k].assign(trait_num, Vec());
+        eff_p[k].assign(trait_num, Vec());
+    }
+    // No heritabilities here: the texts of the companion file stay empty.
+    h2_text.assign(trait_num, std::string());
+    var_comp_text.assign(trait_num, std::string());
+
+    Mat columns, crossed;
+    for (int t = 0; t < trait_num; ++t) {
+        const int nq = static_cast<int>(qtl_interval[t].size());
+        qtl_num[t] = nq;
+
+        // y = mean (fixed) + replications + environments (random)
+        //   + per QTL: Am, Ae (fixed), AmE, AeE (random), Dm, De (fixed), DmE, DeE (random).
+        mixed_model model;
+        model.import(y[t]);
+        model.push_back_X(X_mean[t]);
+        if (rep_num > 1) model.push_back_U(U_rep[t]);
+        if (env_num > 1) model.push_back_U(U_env[t]);
+        model._var_method = 1;
+        model._fix_method = 1;
+        model._pred_method = 1;
+        for (int q = 0; q < nq; ++q) {
+            qtl_X_a(t, qtl_interval[t][q], qtl_pos[t][q], columns);
+            push_with_interactions(model, columns, U_env[t], crossed);
+            qtl_X_d(t, qtl_interval[t][q], qtl_pos[t][q], columns);
+            push_with_interactions(model, columns, U_env[t], crossed);
+        }
+        if (run_settings._Gibbs_sample_size != 0)
+            model.gibbs_sampling();
+        else
+            model.jackknife(true, env_num);
+
+        pop_mean[t] = model._b[0];
+        for (int k = 0; k < 4; ++k) {
+            eff_est[k][t].assign(nq, 0.0);
+            eff_p[k][t].assign(nq, 0.0);
+        }
+        if (nq > 0) effect_header(t, iw, vw);
+        for (int q = 0; q < nq; ++q) {
+            write_row_head(qtl_interval[t][q], buf, iw, true, qtl_pos[t][q], qtl_range[t][0][q],
+                           qtl_range[t][1][q]);
+            // Fixed effects count from the last fixed column (Am of QTL q is
+            // 4 (nq - q) - 1 from the end), random components from the
+            // residual (AmE of QTL q is component 4 (nq - q) from the end).
+            for (int i = 1; i <= 4; ++i) {
+                const int d = 4 * (nq - q) - i;
+                double b = 0, se = 0, p = 1;
+                model.output_b(d, b, se, p);
+                eff_est[table_kind[i - 1]][t][q] = b;
+                eff_p[table_kind[i - 1]][t][q] = p;
+                model.output_b(d, vw, buf);
+            }
+            for (int j = 0; j < 4; ++j) model.output_e(4 * (nq - q) - j, vw, buf);
+            effect_lines[t].push_back(buf.str());
+            buf.str("");
+        }
+    }
+}
+
+void MCIM_E::effect_header(int t, int iw, int vw)
+{
+    std::ostringstream buf;
+    buf.setf(std::ios::left, std::ios::adjustfield);
+    buf << std::setw(10) << "QTL" << std::setw(iw) << "interval" << std::setw(12) << "position"
+        << std::setw(15) << "range";
+    for (const char* label : {"Am", "Ae", "Dm", "De"})
+        buf << std::setw(vw) << label << std::setw(12) << "P-Value";
+    for (const char* label : {"AmE", "AeE", "DmE", "DeE"})
+        for (int e = 1; e <= env_num; ++e)
+            buf << std::setw(vw) << label + std::to_string(e) << std::setw(12) << "P-Value";
+    effect_lines[t].insert(effect_lines[t].begin(), buf.str());
+}

@@ -1,0 +1,57 @@
+// Mixed-model composite interval mapping with environment interactions, for
+// data from two or more environments.
+//
+// The analysis runs as in MCIM (selection, genome scan, thresholds, peaks and
+// QTL list), with two differences:
+// - the columns of a putative QTL (Am, Ae, Dm, De) are crossed with the
+//   environments, so every scan and stepwise test covers the effects and
+//   their environment interactions together (4 x env_num columns);
+// - the effect model gives every QTL, next to its four fixed effects, one
+//   random environment-interaction factor per effect (AmE, AeE, DmE, DeE),
+//   whose predictions in each environment stand in the effect table after
+//   the four main effects.
+// The class computes no variance components and no heritabilities: its
+// heritability and variance-component texts stay empty, so the companion
+// file of the result holds only the "_trait" lines.
+//
+// The selector is an mk_slct_E (intervals crossed with the environments). The
+// class derives virtually and adds no state; a class derived from it
+// constructs the MCIM part itself.
+#pragma once
+
+#include <memory>
+
+#include "mapping/mcim.h"
+#include "selection/mk_slct_e.h"
+
+class MCIM_E : public virtual MCIM {
+public:
+    // Takes ownership of the selector; keeps a reference to the population
+    // object, which must outlive the mapping object.
+    MCIM_E(std::unique_ptr<mk_slct_E> selector, const data& pop);
+    ~MCIM_E() override;
+
+    // Replaces `out` with the 4 columns of MCIM::qtl_X (Am, Ae, Dm, De) crossed
+    // with the environment indicators of trait t: column i * env_num + e is
+    // column i times the indicator of environment e (order of first
+    // appearance), 4 x env_num columns over the present observations of t.
+    // Throws "Empty matrix! MatFunc::interact_coeff" with a single environment.
+    void qtl_X(int t, int g, double x, Mat& out) const override;
+
+    // One mixed model per trait: mean (fixed), replications and environments
+    // (random), and for every QTL Am, Ae (fixed), AmE, AeE (random, one level
+    // per environment), Dm, De (fixed), DmE, DeE (random). Estimated by Gibbs
+    // sampling, or by the jackknife with prediction (groups of env_num
+    // consecutive observations) when the Gibbs sample size is 0. Fills
+    // qtl_num, effect_lines (header, then one row per QTL: row head with
+    // range, estimate and p-value of Am, Ae, Dm, De, then the prediction and
+    // p-value of AmE, AeE, DmE, DeE in every environment), and the mean and
+    // main-effect estimates and p-values (pop_mean, eff_est, eff_p).
+    void estimate_effects(int decimals) override;
+
+    // Puts the header line in front of the effect lines of trait t: "QTL",
+    // "interval", "position", "range", then "Am", "Ae", "Dm", "De" each with a
+    // "P-Value", then AmE1, AmE2, ..., AeE1, ..., DmE1, ..., DeE1, ... each
+    // with a "P-Value". Effect titles are padded to value_width, "P-Value" to 12.
+    void effect_header(int t, int interval_width, int value_width) override;
+};

@@ -1,0 +1,311 @@
+// Interval selection with environment interactions: the crossed interval
+// columns, tests and thresholds on them checked against testers built by hand,
+// the whole selection against one run on hand-crossed columns, the unchanged
+// result block, the single-environment failure and the shared virtual base.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "driver/settings.h"
+#include "models/hend3_permu.h"
+#include "numeric/f_dist.h"
+#include "numeric/fdr.h"
+#include "selection/mk_slct_e.h"
+#include "tests/selection/env_population.h"
+#include "tests/selection/least_squares_ref.h"
+#include "tests/selection/sim_population.h"
+#include "tests/selection/test_dir.h"
+
+namespace {
+
+struct probe_E : mk_slct_E {
+    explicit probe_E(const data& pop) : mk_slct(pop), mk_slct_E(pop) {}
+    using mk_slct::df1;
+    using mk_slct::df2;
+    using mk_slct::interval_p;
+    using mk_slct::perm_max_F;
+    using mk_slct::selected_X;
+    using mk_slct::X_mean;
+    using mk_slct::y;
+};
+
+// The plain selector on columns crossed by the test itself: the reference
+// for everything that follows from the columns.
+struct hand_crossed : mk_slct {
+    hand_crossed(const data& pop, Mat env) : mk_slct(pop), env(std::move(env)) {}
+    void interval_X(int t, int g, Mat& out) const override
+    {
+        Mat marker;
+        mk_slct::interval_X(t, g, marker);
+        out = envsim::cross_by_hand(marker, env);
+    }
+    using mk_slct::perm_max_F;
+    Mat env;
+};
+
+// Three environments, first seen in the order S3, S1, S2; a QTL whose
+// maternal additive effect changes sign between environments on chromosome 1
+// and an offspring additive QTL on chromosome 2.
+envsim::design three_environments()
+{
+    envsim::design d;
+    d.markers = {6, 6};
+    d.lines = 40;
+    d.crosses = 100;
+    d.envs = {"S3", "S1", "S2"};
+    d.env_effect = {0.5, -0.5, 0.0};
+    envsim::qtl q1{0, 2};
+    q1.am = 0.5;
+    q1.am_e = {1.2, -1.2, 0.0};
+    envsim::qtl q2{1, 3};
+    q2.ae = 1.5;
+    d.qtls = {q1, q2};
+    return d;
+}
+
+// The selection steps in the order of the mapping object.
+void select(mk_slct& s, int P)
+{
+    s.init(P);
+    s.test_intervals();
+    s.set_threshold();
+    s.pick_candidates();
+    s.refine();
+}
+
+std::string block(const mk_slct& s)
+{
+    std::ostringstream os;
+    s.output(0, os, 2);
+    return os.str();
+}
+
+class EnvSelectionTest : public ::testing::Test {
+protected:
+    void SetUp() override { run_settings = settings{}; }
+};
+
+TEST_F(EnvSelectionTest, IntervalColumnsAreTheMarkerColumnsTimesEachEnvironment)
+{
+    auto pop = envsim::load(three_environments(), sim::test_dir());
+    ASSERT_EQ(pop->get_env_num(), 3);
+    ASSERT_EQ(pop->get_env_labels(0)[0], "S3");
+    probe_E s(*pop);
+    s.init(0);
+    std::vector<Mat> a, d;
+    pop->marker_coeff_a(0, a);
+    pop->marker_coeff_d(0, d);
+    const Mat env = envsim::env_indicators(*pop, 0);
+    for (int g : {1, 5, 7, 11}) {
+        Mat X;
+        s.interval_X(0, g, X);
+        ASSERT_EQ(X.size(), 24u) << "interval " << g;
+        const Mat marker = {a[g - 1][0], a[g - 1][1], a[g][0], a[g][1],
+                            d[g - 1][0], d[g - 1][1], d[g][0], d[g][1]};
+        for (int i = 0; i < 8; ++i)
+            for (int e = 0; e < 3; ++e)
+                for (std::size_t j = 0; j < marker[i].size(); ++j)
+                    ASSERT_EQ(X[i * 3 + e][j], marker[i][j] * env[e][j])
+                        << "interval " << g << ", column " << i << ", environment " << e << ", observation " << j;
+    }
+}
+
+TEST_F(EnvSelectionTest, IntervalTestsAreFTestsOfTheCrossedColumns)
+{
+    auto pop = envsim::load(three_environments(), sim::test_dir());
+    probe_E s(*pop);
+    select(s, 0);
+    const Mat env = envsim::env_indicators(*pop, 0);
+    const Vec& y = s.y[0];
+    const int n = static_cast<int>(y.size());
+    Mat base = s.X_mean[0];
+    base.insert(base.end(), env.begin(), env.end());
+    const int base_rank = ref::least_squares(base, y).rank;
+    ASSERT_EQ(base_rank, 3);
+
+    // A tester of the mean and the environments, built here, and the nested
+    // least-squares F of the crossed columns.
+    Hend3_ST h;
+    h.init(y);
+    h.CalcuYY();
+    h.PushBackX(s.X_mean[0]);
+    h.PushBackX(env);
+    h.FitBase();
+    const std::vector<int>& intervals = s.get_intervals();
+    ASSERT_EQ(intervals.size(), 10u);
+    Vec p(intervals.size());
+    Mat crossed;
+    for (std::size_t k = 0; k < intervals.size(); ++k) {
+        const int g = intervals[k];
+        Mat marker;
+        s.mk_slct::interval_X(0, g, marker);
+        crossed = envsim::cross_by_hand(marker, env);
+        ASSERT_EQ(crossed.size(), 24u);
+        double F = 0;
+        p[k] = h.FTest(crossed, F);
+        EXPECT_NEAR(s.get_interval_F(0)[k], F, 1e-10 * F) << "interval " << g;
+        EXPECT_NEAR(s.interval_p[0][k], p[k], 1e-12) << "interval " << g;
+        const double reference = ref::nested_F(base, crossed, y);
+        EXPECT_NEAR(s.get_interval_F(0)[k], reference, 1e-7 * reference) << "interval " << g;
+    }
+    // Degrees of freedom of the last test: the rank the crossed columns add.
+    Mat full = base;
+    full.insert(full.end(), crossed.begin(), crossed.end());
+    const int full_rank = ref::least_squares(full, y).rank;
+    EXPECT_EQ(s.df1[0], full_rank - base_rank);
+    EXPECT_EQ(s.df2[0], n - full_rank);
+    EXPECT_GT(s.df1[0], 8);
+
+    // The critical value from the false discovery rule over these p-values.
+    const double p_threshold = StatFunc::ControlFDR(p, run_settings._SL_marker);
+    EXPECT_NEAR(s.get_p_threshold(0), p_threshold, 1e-12);
+    EXPECT_NEAR(s.get_F_threshold(0), StatFunc::FCritical(s.df1[0], s.df2[0], p_threshold), 1e-6);
+}
+
+TEST_F(EnvSelectionTest, SelectionIsThatOfTheHandCrossedColumns)
+{
+    auto pop = envsim::load(three_environments(), sim::test_dir());
+    const Mat env = envsim::env_indicators(*pop, 0);
+    for (int P : {0, 40}) {
+        SCOPED_TRACE("P = " + std::to_string(P));
+        probe_E s(*pop);
+        hand_crossed r(*pop, env);
+        select(s, P);
+        select(r, P);
+        EXPECT_EQ(s.get_interval_F(0), r.get_interval_F(0));
+        EXPECT_EQ(s.get_F_threshold(0), r.get_F_threshold(0));
+        if (P > 0) {
+            EXPECT_EQ(s.perm_max_F[0], r.perm_max_F[0]);
+        }
+        EXPECT_EQ(s.get_selected(0), r.get_selected(0));
+        const auto has = [&](int g) {
+            const std::vector<int>& c = s.get_selected(0);
+            return std::find(c.begin(), c.end(), g) != c.end();
+        };
+        // The QTL sit on marker 3 (intervals 2, 3) and on marker 10 (intervals 9, 10).
+        EXPECT_TRUE(has(2) || has(3));
+        EXPECT_TRUE(has(9) || has(10));
+        ASSERT_EQ(s.selected_X[0].size(), s.get_selected(0).size());
+        for (const Mat& X : s.selected_X[0]) EXPECT_EQ(X.size(), 24u);
+
+        // The cofactors handed to the scan of interval 1 with a window wider
+        // than the chromosome are the crossed columns of the chosen
+        // intervals on the other chromosome.
+        run_settings._test_window = 100;
+        Mat cof, expected;
+        EXPECT_TRUE(s.get_cofactors(1, 0, cof));
+        for (int g : s.get_selected(0))
+            if (g > 6) {
+                Mat X;
+                r.interval_X(0, g, X);
+                expected.insert(expected.end(), X.begin(), X.end());
+            }
+        EXPECT_FALSE(expected.empty());
+        EXPECT_EQ(cof, expected);
+        run_settings._test_window = settings{}._test_window;
+
+        // The result block is the plain selector's, byte for byte.
+        EXPECT_EQ(block(s), block(r));
+    }
+}
+
+TEST_F(EnvSelectionTest, PermutationFValuesAreThoseOfAPermutationTesterOnTheCrossedColumns)
+{
+    auto pop = envsim::load(three_environments(), sim::test_dir());
+    const int P = 30;
+    probe_E s(*pop);
+    s.init(P);
+    s.test_intervals();
+    const Mat env = envsim::env_indicators(*pop, 0);
+    Hend3_Permu h(P);
+    h.init(s.y[0]);
+    h.CalcuYY();
+    h.PushBackX(s.X_mean[0]);
+    h.PushBackX(env);
+    h.FitBase();
+    Vec maxima(P, 0.0), F;
+    const std::vector<int>& intervals = s.get_intervals();
+    for (std::size_t k = 0; k < intervals.size(); ++k) {
+        Mat marker;
+        s.mk_slct::interval_X(0, intervals[k], marker);
+        h.FValues(envsim::cross_by_hand(marker, env), F);
+        ASSERT_EQ(F.size(), static_cast<std::size_t>(P + 1));
+        EXPECT_NEAR(s.get_interval_F(0)[k], F[0], 1e-10 * F[0]) << "interval " << intervals[k];
+        for (int r = 0; r < P; ++r) maxima[r] = std::max(maxima[r], F[r + 1]);
+    }
+    ASSERT_EQ(s.perm_max_F[0].size(), maxima.size());
+    for (int r = 0; r < P; ++r) EXPECT_NEAR(s.perm_max_F[0][r], maxima[r], 1e-10 * maxima[r]) << "permutation " << r;
+}
+
+TEST_F(EnvSelectionTest, ResultBlockHasThePlainLayout)
+{
+    auto pop = envsim::load(three_environments(), sim::test_dir());
+    probe_E s(*pop);
+    select(s, 0);
+    std::istringstream in(block(s));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 6u);
+    std::string selected = "_selected_interval ";
+    for (int g : s.get_selected(0)) selected += std::to_string(g) + " ";
+    EXPECT_EQ(lines[0], selected);
+    EXPECT_EQ(lines[1], "_plot_interval");
+    std::ostringstream critical;
+    critical.setf(std::ios::fixed, std::ios::floatfield);
+    critical.precision(2);
+    critical << "_critical_value " << s.get_F_threshold(0);
+    EXPECT_EQ(lines[2], critical.str());
+    EXPECT_EQ(lines[3], "_interval 1 2 3 4 5 7 8 9 10 11 ;");
+    std::istringstream values(lines[4]);
+    std::vector<std::string> w;
+    for (std::string v; values >> v;) w.push_back(v);
+    ASSERT_EQ(w.size(), 11u);
+    EXPECT_EQ(w.back(), ";");
+    EXPECT_EQ(lines[5], "");
+}
+
+TEST_F(EnvSelectionTest, OneEnvironmentHasNothingToCrossWith)
+{
+    sim::design d;
+    d.markers = {4, 4};
+    d.observations = 60;
+    auto pop = sim::load(d, sim::test_dir());
+    ASSERT_EQ(pop->get_env_num(), 1);
+    probe_E s(*pop);
+    s.init(0);
+    Mat X;
+    try {
+        s.interval_X(0, 1, X);
+        ADD_FAILURE() << "no message";
+    } catch (const char* message) {
+        EXPECT_STREQ(message, "Empty matrix! MatFunc::interact_coeff");
+    }
+}
+
+// A variant that also derives virtually from mk_slct, as the interaction
+// selectors do: the combination holds one mk_slct part, which runs the
+// crossed columns through the virtual interval_X.
+struct other_variant : virtual mk_slct {
+    explicit other_variant(const data& pop) : mk_slct(pop) {}
+};
+struct combined : mk_slct_E, other_variant {
+    explicit combined(const data& pop) : mk_slct(pop), mk_slct_E(pop), other_variant(pop) {}
+};
+
+TEST_F(EnvSelectionTest, CombinedVariantsShareOneSelectorPart)
+{
+    auto pop = envsim::load(three_environments(), sim::test_dir());
+    auto c = std::make_unique<combined>(*pop);
+    mk_slct& through_e = static_cast<mk_slct_E&>(*c);
+    mk_slct& through_other = static_cast<other_variant&>(*c);
+    EXPECT_EQ(&through_e, &through_other);
+    std::unique_ptr<mk_slct> s = std::move(c);  // deleted through the base
+    s->init(0);
+    Mat X;
+    s->interval_X(0, 1, X);
+    EXPECT_EQ(X.size(), 24u);
+}
+
+}  // namespace
