@@ -2,13 +2,37 @@
 // tests on a large base, the Gibbs sampler and the jackknife.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 
 #include "models/hend3_permu.h"
 #include "models/hend3_st.h"
 #include "models/mixed_model.h"
 
+// Every allocation of the program is counted, so a benchmark can report the
+// allocations made per call of the code it times. The library's own
+// operator delete releases with free, which matches this malloc.
+static std::atomic<long> allocations{0};
+
+__attribute__((noinline)) void* operator new(std::size_t size) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+
 namespace {
+
+// Allocations per iteration of the timed loop.
+struct allocation_meter {
+    long start = allocations.load();
+    void report(benchmark::State& state) const {
+        state.counters["allocs/call"] =
+            benchmark::Counter(static_cast<double>(allocations.load() - start),
+                               benchmark::Counter::kAvgIterations);
+    }
+};
 
 // Deterministic test data (not the analysis stream).
 struct lcg {
@@ -50,10 +74,13 @@ void BM_FValues(benchmark::State& state) {
     h.PushBackX(base);
     h.FitBase();
     Vec F;
+    h.FValues(X, F);  // warm-up: the buffers grow once
+    const allocation_meter meter;
     for (auto _ : state) {
         h.FValues(X, F);
         benchmark::DoNotOptimize(F.data());
     }
+    meter.report(state);
     const double flops = 2.0 * n_obs * c * (permutations + 1);
     state.counters["flops"] = benchmark::Counter(flops, benchmark::Counter::kIsIterationInvariantRate);
 }
@@ -75,10 +102,13 @@ void BM_FValuesConst(benchmark::State& state) {
     Hend3_workspace ws;
     Hend3_result res;
     Vec F;
+    ch.FValues(X, F, ws, &res);
+    const allocation_meter meter;
     for (auto _ : state) {
         ch.FValues(X, F, ws, &res);
         benchmark::DoNotOptimize(F.data());
     }
+    meter.report(state);
     const double flops = 2.0 * n_obs * c * (permutations + 1);
     state.counters["flops"] = benchmark::Counter(flops, benchmark::Counter::kIsIterationInvariantRate);
 }
@@ -131,7 +161,10 @@ void BM_FTest(benchmark::State& state) {
     h.PushBackX(base);
     h.FitBase();
     double F = 0.0;
+    h.FTest(X, F);
+    const allocation_meter meter;
     for (auto _ : state) benchmark::DoNotOptimize(h.FTest(X, F));
+    meter.report(state);
 }
 BENCHMARK(BM_FTest)->Arg(80)->Arg(20)->Unit(benchmark::kMicrosecond);
 

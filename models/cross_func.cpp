@@ -6,60 +6,140 @@ namespace CrossFunc {
 
 namespace {
 
-// Four doubles processed as one unit. On a plain x86-64 target the compiler
-// splits it into two SSE2 registers; the AVX2 clone below uses one register.
-// Multiplication and addition stay separate operations (no fused
-// multiply-add is enabled), so every lane rounds as the scalar loop does.
+// Vectors of W doubles. v4d fills one AVX register; on the baseline x86-64
+// target the kernels use v2d, one SSE2 register. Multiplication and addition
+// stay separate operations (no fused multiply-add is enabled), so every lane
+// rounds as the scalar loop does.
 typedef double v4d __attribute__((vector_size(32)));
-// The same type for loads and stores at any double-aligned address.
+typedef double v2d __attribute__((vector_size(16)));
+// The same types for loads and stores at any double-aligned address.
 typedef double v4du __attribute__((vector_size(32), aligned(8), may_alias));
+typedef double v2du __attribute__((vector_size(16), aligned(8), may_alias));
 
-// R vectors against CH groups of four columns: acc[r][h] lane j accumulates
-// y[r][i]*x[4h + j][i] over i in increasing order.
-template <int R, int CH>
+template <class V>
+struct lanes;
+template <>
+struct lanes<v4d> {
+    static constexpr int W = 4;
+    typedef v4du U;
+};
+template <>
+struct lanes<v2d> {
+    static constexpr int W = 2;
+    typedef v2du U;
+};
+
+// Vectors are passed by reference only (passing them by value would depend
+// on the target's calling convention).
+template <class V>
+__attribute__((always_inline)) inline void load(V& v, const double* p) {
+    v = *reinterpret_cast<const typename lanes<V>::U*>(p);
+}
+template <class V>
+__attribute__((always_inline)) inline void store(double* p, const V& v) {
+    *reinterpret_cast<typename lanes<V>::U*>(p) = v;
+}
+
+// R vectors against CH groups of W columns starting at col0: acc[r][h] lane
+// j accumulates y[r][i]*x[col0 + W h + j][i] over i in increasing order. The
+// fixed-size loops are unrolled so that the accumulators stay in registers.
+template <class V, int R, int CH>
 __attribute__((always_inline)) inline void block(const double* const* y, const double* xt, int n, int ldx,
                                                  double* out, int ldo, int col0, int ncols) {
-    // The fixed-size loops are unrolled so that the accumulators stay in
-    // registers.
-    v4d acc[R][CH];
+    constexpr int W = lanes<V>::W;
+    V acc[R][CH];
 #pragma GCC unroll 8
     for (int r = 0; r < R; ++r)
 #pragma GCC unroll 4
-        for (int h = 0; h < CH; ++h) acc[r][h] = v4d{0.0, 0.0, 0.0, 0.0};
+        for (int h = 0; h < CH; ++h) acc[r][h] = V{};
     const double* yr[R];
 #pragma GCC unroll 8
     for (int r = 0; r < R; ++r) yr[r] = y[r];
     const double* x = xt + col0;
     for (int i = 0; i < n; ++i, x += ldx) {
-        v4d xv[CH];
+        V xv[CH];
 #pragma GCC unroll 4
-        for (int h = 0; h < CH; ++h) xv[h] = *reinterpret_cast<const v4du*>(x + 4 * h);
+        for (int h = 0; h < CH; ++h) load(xv[h], x + W * h);
 #pragma GCC unroll 8
         for (int r = 0; r < R; ++r) {
-            const double s = yr[r][i];
-            const v4d b = {s, s, s, s};
+            const V b = yr[r][i] - V{};  // every lane y[r][i] (x - 0 is x exactly)
 #pragma GCC unroll 4
             for (int h = 0; h < CH; ++h) acc[r][h] += b * xv[h];
         }
     }
     for (int r = 0; r < R; ++r) {
-        double tmp[4 * CH];
+        double tmp[W * CH];
 #pragma GCC unroll 4
-        for (int h = 0; h < CH; ++h) *reinterpret_cast<v4du*>(tmp + 4 * h) = acc[r][h];
+        for (int h = 0; h < CH; ++h) store(tmp + W * h, acc[r][h]);
         double* o = out + static_cast<std::ptrdiff_t>(r) * ldo + col0;
         for (int j = 0; j < ncols; ++j) o[j] = tmp[j];
     }
 }
 
-template <int CH>
+template <class V, int CH>
 __attribute__((always_inline)) inline void rows_loop(const double* const* y, int rows, const double* xt, int n,
                                                      int ldx, double* out, int ldo, int col0, int ncols) {
     int r = 0;
     for (; r + 4 <= rows; r += 4)
-        block<4, CH>(y + r, xt, n, ldx, out + static_cast<std::ptrdiff_t>(r) * ldo, ldo, col0, ncols);
+        block<V, 4, CH>(y + r, xt, n, ldx, out + static_cast<std::ptrdiff_t>(r) * ldo, ldo, col0, ncols);
     for (; r < rows; ++r)
-        block<1, CH>(y + r, xt, n, ldx, out + static_cast<std::ptrdiff_t>(r) * ldo, ldo, col0, ncols);
+        block<V, 1, CH>(y + r, xt, n, ldx, out + static_cast<std::ptrdiff_t>(r) * ldo, ldo, col0, ncols);
 }
+
+// G vectors of W lanes (W G sums j) at a time.
+template <class V, int G>
+__attribute__((always_inline)) inline void bilinear_block(const double* P, int p, const double* A, int lda,
+                                                          double* out) {
+    constexpr int W = lanes<V>::W;
+    V acc[G];
+#pragma GCC unroll 8
+    for (int g = 0; g < G; ++g) acc[g] = V{};
+    for (int l = 0; l < p; ++l) {
+        const double* pl = P + static_cast<std::ptrdiff_t>(l) * p;
+        const double* a = A;
+        for (int m = 0; m < p; ++m, a += lda) {
+            const V b = pl[m] - V{};
+#pragma GCC unroll 8
+            for (int g = 0; g < G; ++g) {
+                V av;
+                load(av, a + W * g);
+                acc[g] += b * av;
+            }
+        }
+    }
+#pragma GCC unroll 8
+    for (int g = 0; g < G; ++g) store(out + W * g, acc[g]);
+}
+
+// The remaining sums of bilinear_sums, one at a time.
+inline void bilinear_tail(const double* P, int p, const double* A, int lda, int j0, int nj, double* out) {
+    for (int j = j0; j < nj; ++j) {
+        double s = 0.0;
+        for (int l = 0; l < p; ++l)
+            for (int m = 0; m < p; ++m) s += P[l * p + m] * A[static_cast<std::ptrdiff_t>(m) * lda + j];
+        out[j] = s;
+    }
+}
+
+// With 16 AVX registers the eight-column and 32-lane blocks stay in
+// registers. The baseline variants use SSE2 vectors of two lanes.
+__attribute__((target("avx2"))) void multi_dot_avx2(const double* const* y, int rows, const double* xt, int n,
+                                                    int c, int ldx, double* out, int ldo) {
+    int col0 = 0;
+    for (; c - col0 > 4; col0 += 8) rows_loop<v4d, 2>(y, rows, xt, n, ldx, out, ldo, col0, c - col0 < 8 ? c - col0 : 8);
+    for (; col0 < c; col0 += 4) rows_loop<v4d, 1>(y, rows, xt, n, ldx, out, ldo, col0, c - col0 < 4 ? c - col0 : 4);
+}
+
+__attribute__((target("avx2"))) void bilinear_avx2(const double* P, int p, const double* A, int lda, int nj,
+                                                   double* out) {
+    int j = 0;
+    for (; j + 32 <= nj; j += 32) bilinear_block<v4d, 8>(P, p, A + j, lda, out + j);
+    for (; j + 16 <= nj; j += 16) bilinear_block<v4d, 4>(P, p, A + j, lda, out + j);
+    for (; j + 4 <= nj; j += 4) bilinear_block<v4d, 1>(P, p, A + j, lda, out + j);
+    bilinear_tail(P, p, A, lda, j, nj, out);
+}
+
+inline bool has_avx2() { return __builtin_cpu_supports("avx2"); }
 
 }  // namespace
 
@@ -76,59 +156,33 @@ int transpose_columns(const double* const* cols, int c, int n, Vec& xt) {
     return ld;
 }
 
-// Columns are taken eight at a time, then four; the padding of the last group
-// is computed and discarded.
-__attribute__((target_clones("avx2", "default"))) void multi_dot(const double* const* y, int rows,
-                                                                 const double* xt, int n, int c, int ldx,
-                                                                 double* out, int ldo) {
-    int col0 = 0;
-    for (; c - col0 > 4; col0 += 8) {
-        const int nc = c - col0 < 8 ? c - col0 : 8;
-        rows_loop<2>(y, rows, xt, n, ldx, out, ldo, col0, nc);
-    }
-    for (; col0 < c; col0 += 4) {
-        const int nc = c - col0 < 4 ? c - col0 : 4;
-        rows_loop<1>(y, rows, xt, n, ldx, out, ldo, col0, nc);
-    }
+// Columns four at a time: two SSE2 vectors per group; the padding of the
+// last group is computed and discarded.
+void multi_dot_base(const double* const* y, int rows, const double* xt, int n, int c, int ldx, double* out,
+                    int ldo) {
+    for (int col0 = 0; col0 < c; col0 += 4)
+        rows_loop<v2d, 2>(y, rows, xt, n, ldx, out, ldo, col0, c - col0 < 4 ? c - col0 : 4);
 }
 
-namespace {
-
-// G groups of four lanes (4 G vectors j) at a time.
-template <int G>
-__attribute__((always_inline)) inline void bilinear_block(const double* P, int p, const double* A, int lda,
-                                                          double* out) {
-    v4d acc[G];
-#pragma GCC unroll 8
-    for (int g = 0; g < G; ++g) acc[g] = v4d{0.0, 0.0, 0.0, 0.0};
-    for (int l = 0; l < p; ++l) {
-        const double* pl = P + static_cast<std::ptrdiff_t>(l) * p;
-        const double* a = A;
-        for (int m = 0; m < p; ++m, a += lda) {
-            const double s = pl[m];
-            const v4d b = {s, s, s, s};
-#pragma GCC unroll 8
-            for (int g = 0; g < G; ++g) acc[g] += b * *reinterpret_cast<const v4du*>(a + 4 * g);
-        }
-    }
-#pragma GCC unroll 8
-    for (int g = 0; g < G; ++g) *reinterpret_cast<v4du*>(out + 4 * g) = acc[g];
+void multi_dot(const double* const* y, int rows, const double* xt, int n, int c, int ldx, double* out, int ldo) {
+    if (has_avx2())
+        multi_dot_avx2(y, rows, xt, n, c, ldx, out, ldo);
+    else
+        multi_dot_base(y, rows, xt, n, c, ldx, out, ldo);
 }
 
-}  // namespace
-
-__attribute__((target_clones("avx2", "default"))) void bilinear_sums(const double* P, int p, const double* A,
-                                                                     int lda, int nj, double* out) {
+void bilinear_base(const double* P, int p, const double* A, int lda, int nj, double* out) {
     int j = 0;
-    for (; j + 32 <= nj; j += 32) bilinear_block<8>(P, p, A + j, lda, out + j);
-    for (; j + 16 <= nj; j += 16) bilinear_block<4>(P, p, A + j, lda, out + j);
-    for (; j + 4 <= nj; j += 4) bilinear_block<1>(P, p, A + j, lda, out + j);
-    for (; j < nj; ++j) {
-        double s = 0.0;
-        for (int l = 0; l < p; ++l)
-            for (int m = 0; m < p; ++m) s += P[l * p + m] * A[static_cast<std::ptrdiff_t>(m) * lda + j];
-        out[j] = s;
-    }
+    for (; j + 16 <= nj; j += 16) bilinear_block<v2d, 8>(P, p, A + j, lda, out + j);
+    for (; j + 2 <= nj; j += 2) bilinear_block<v2d, 1>(P, p, A + j, lda, out + j);
+    bilinear_tail(P, p, A, lda, j, nj, out);
+}
+
+void bilinear_sums(const double* P, int p, const double* A, int lda, int nj, double* out) {
+    if (has_avx2())
+        bilinear_avx2(P, p, A, lda, nj, out);
+    else
+        bilinear_base(P, p, A, lda, nj, out);
 }
 
 #define HV_ELEMENTWISE __attribute__((target_clones("avx2", "default")))

@@ -35,6 +35,13 @@ void multi_dot(const double* const* y, int rows, const double* xt, int n, int c,
 // sum_l sum_m a_l*G[l][m]*A_j[m] evaluated left to right.
 void bilinear_sums(const double* P, int p, const double* A, int lda, int nj, double* out);
 
+// The variants multi_dot and bilinear_sums use on processors without AVX2
+// (narrower blocks, same results); callable directly so that both paths can
+// be checked on any machine.
+void multi_dot_base(const double* const* y, int rows, const double* xt, int n, int c, int ldx, double* out,
+                    int ldo);
+void bilinear_base(const double* P, int p, const double* A, int lda, int nj, double* out);
+
 // Elementwise updates over i < n, each element by one multiplication and one
 // addition or subtraction, exactly as the scalar statement shown:
 //   sub_scaled:  y[i] -= x[i]*a

@@ -143,6 +143,9 @@ private:
     void replace_small();
     // Column range of random factor i in _U.
     int first_column(int i) const;
+    // True when the method (2 or 3) left V^-1 and Q in place and they still
+    // match the data size.
+    bool kept_matrices_usable() const;
     // Variance components, fixed effects and (with predict) predictions by the
     // method members.
     void estimate(bool predict);

@@ -22,9 +22,15 @@ void solve(const Vec& Minv, const Vec& g, Vec& b) {
 
 }  // namespace
 
+bool mixed_model::kept_matrices_usable() const {
+    const std::size_t nn = static_cast<std::size_t>(_n) * static_cast<std::size_t>(_n);
+    return (_var_method == 2 || _var_method == 3) && _Vi.size() == nn && _Q.size() == nn;
+}
+
 void mixed_model::fixed_gls() {
-    // Iterated methods leave V^-1 of their last weights in place.
-    if (_var_method != 2 && _var_method != 3) build_Vi(_var);
+    // Iterated methods leave V^-1 of their last weights in place (unless the
+    // data changed size since, as after a jackknife).
+    if (!kept_matrices_usable()) build_Vi(_var);
     const int p = this->p();
     const std::size_t n = static_cast<std::size_t>(_n);
     const std::size_t up = static_cast<std::size_t>(p);
@@ -57,7 +63,7 @@ void mixed_model::fixed_ols() {
 }
 
 void mixed_model::blup() {
-    if (_var_method != 2 && _var_method != 3) {
+    if (!kept_matrices_usable()) {
         build_Vi(_var);
         compute_Q();
     }

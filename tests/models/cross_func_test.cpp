@@ -22,13 +22,39 @@ TEST(CrossFunc, MultiDotEqualsScalarRunningSums) {
                 Vec xt;
                 const int ld = CrossFunc::transpose_columns(xp.data(), c, n, xt);
                 ASSERT_EQ(ld % 4, 0);
-                Vec out(static_cast<std::size_t>(rows) * c, -1.0);
+                Vec out(static_cast<std::size_t>(rows) * c, -1.0), base(out);
                 CrossFunc::multi_dot(yp.data(), rows, xt.data(), n, c, ld, out.data(), c);
+                CrossFunc::multi_dot_base(yp.data(), rows, xt.data(), n, c, ld, base.data(), c);
                 for (int r = 0; r < rows; ++r)
-                    for (int j = 0; j < c; ++j)
-                        EXPECT_EQ(out[r * c + j], MatFunc::vec_multiply(Y[r], X[j]))
-                            << rows << " " << c << " " << n << " at " << r << "," << j;
+                    for (int j = 0; j < c; ++j) {
+                        const double ref = MatFunc::vec_multiply(Y[r], X[j]);
+                        EXPECT_EQ(out[r * c + j], ref) << rows << " " << c << " " << n << " at " << r << "," << j;
+                        EXPECT_EQ(base[r * c + j], ref) << rows << " " << c << " " << n << " at " << r << "," << j;
+                    }
             }
+        }
+    }
+}
+
+TEST(CrossFunc, ElementwiseUpdatesEqualScalarStatements) {
+    test_la::lcg g(19);
+    for (int n : {1, 3, 4, 9, 301}) {
+        const Vec x = test_la::random_vec(g, n), v = test_la::random_vec(g, n), y = test_la::random_vec(g, n);
+        const double a = g.normal(), s = g.normal(), d = 0.5 + g.next();
+        Vec y1 = y, y2 = y, y3 = y, out(n);
+        CrossFunc::sub_scaled(y1.data(), x.data(), a, n);
+        CrossFunc::add_scaled(y2.data(), x.data(), a, n);
+        CrossFunc::add_to(y3.data(), x.data(), n);
+        CrossFunc::sub_ratio(out.data(), v.data(), x.data(), s, d, n);
+        for (int i = 0; i < n; ++i) {
+            double e1 = y[i], e2 = y[i], e3 = y[i];
+            e1 -= x[i] * a;
+            e2 += x[i] * a;
+            e3 += x[i];
+            EXPECT_EQ(y1[i], e1);
+            EXPECT_EQ(y2[i], e2);
+            EXPECT_EQ(y3[i], e3);
+            EXPECT_EQ(out[i], v[i] - s * x[i] / d);
         }
     }
 }
@@ -52,13 +78,15 @@ TEST(CrossFunc, BilinearSumsEqualLeftToRightDoubleSum) {
             const Vec P = test_la::random_vec(g, static_cast<std::size_t>(p) * p);
             const int lda = nj + 3;
             const Vec A = test_la::random_vec(g, static_cast<std::size_t>(p) * lda);
-            Vec out(nj);
+            Vec out(nj), base(nj);
             CrossFunc::bilinear_sums(P.data(), p, A.data(), lda, nj, out.data());
+            CrossFunc::bilinear_base(P.data(), p, A.data(), lda, nj, base.data());
             for (int j = 0; j < nj; ++j) {
                 double s = 0.0;
                 for (int l = 0; l < p; ++l)
                     for (int m = 0; m < p; ++m) s += P[l * p + m] * A[m * lda + j];
                 EXPECT_EQ(out[j], s) << p << " " << nj << " " << j;
+                EXPECT_EQ(base[j], s) << p << " " << nj << " " << j;
             }
         }
     }

@@ -148,6 +148,23 @@ TEST(Jackknife, WholeSampleStateIsRestoredAndPredictionsGetStatistics) {
     }
 }
 
+// Iterated methods reuse the V^-1 of their last step; after a jackknife the
+// stored matrices belong to a deletion sample and are rebuilt instead.
+TEST(Jackknife, LaterPredictionAfterIteratedMethodUsesWholeSample) {
+    const Data d(12);
+    mixed_model m = d.model();
+    m._var_method = 2;
+    m.jackknife(false, 1);
+    m.blup();
+    mixed_model ref = d.model();
+    ref._var = m._var;
+    ref._var_method = 1;  // rebuilds V^-1 and Q for _var
+    ref.blup();
+    ASSERT_EQ(m._e.size(), 2u);
+    EXPECT_EQ(m._e[1].size(), 12u);
+    EXPECT_EQ(m._e, ref._e);
+}
+
 // Observations 0-1 carry every non-zero entry: the sample that deletes them
 // has an all-zero design and is skipped, so five blocks count four samples.
 TEST(Jackknife, SkipsSamplesWithoutAnyNonZeroColumn) {
