@@ -1,0 +1,122 @@
+// Construction, the epistasis run sequence and the interaction columns of the
+// epistasis mapping object.
+#include "mapping/mcim_i.h"
+
+#include "driver/settings.h"
+#include "numeric/mat_func.h"
+
+MCIM_I::MCIM_I(std::unique_ptr<mk_slct> slct, const data& population)
+    : MCIM(std::move(slct), population)
+{
+}
+
+MCIM_I::~MCIM_I() = default;
+
+void MCIM_I::search_qtl()
+{
+    MCIM::search_qtl();
+    search_epistasis();
+}
+
+void MCIM_I::reset_search_members()
+{
+    scan_pairs.assign(trait_num, std::array<std::vector<int>, 2>());
+    grid_interval.assign(trait_num, std::array<std::vector<int>, 2>());
+    grid_pos.assign(trait_num, std::array<Vec, 2>());
+    scan_F_2d.assign(trait_num, Mat());
+    scan_p_2d.assign(trait_num, Vec());
+    perm_max_F_2d.assign(trait_num, Vec());
+    df1_2d.assign(trait_num, 0.0);
+    df2_2d.assign(trait_num, 0.0);
+    p_threshold_2d.assign(trait_num, 0.0);
+    F_threshold_2d.assign(trait_num, 0.0);
+    all_peak_index_2d.assign(trait_num, std::array<std::vector<int>, 2>());
+    all_peak_interval_2d.assign(trait_num, std::array<std::vector<int>, 2>());
+    all_peak_pos_2d.assign(trait_num, std::array<Vec, 2>());
+    all_peaks_text_2d.assign(trait_num, std::string());
+    epi_index.assign(trait_num, std::array<std::vector<int>, 2>());
+    epi_interval.assign(trait_num, std::array<std::vector<int>, 2>());
+    epi_pos.assign(trait_num, std::array<Vec, 2>());
+    epi_range.assign(trait_num, std::array<Vec, 4>());
+    epi_cols.assign(trait_num, std::vector<Mat>());
+    qtl_pair_interval.assign(trait_num, std::array<std::vector<int>, 2>());
+    qtl_pair_pos.assign(trait_num, std::array<Vec, 2>());
+    qtl_pair_range.assign(trait_num, std::array<Vec, 4>());
+    qtl_pair_cols.assign(trait_num, std::vector<Mat>());
+}
+
+void MCIM_I::search_epistasis()
+{
+    // A trait (or a run) without a grid reads as empty lists and zero
+    // thresholds in the writers.
+    reset_search_members();
+    if (run_settings._2D_scan) {
+        message("Marker interval interaction analysis......");
+        selector->select_interaction();
+        selector->get_scan_pairs(scan_pairs);
+        scan_pairs.resize(trait_num);
+        message("Marker interval interaction analysis complete!");
+        message("Partial 2D genome scan for epistasis ......");
+        scan_2d();
+        set_scan_threshold_2d();
+        find_peaks_2d(true);
+        if (run_settings._show_all_peaks) {
+            find_peaks_2d(false);
+            format_all_peaks_2d(run_settings._max_decimal);
+        }
+        support_interval_2d();
+        search_qtl_pairs();
+        merge_qtl_pairs();
+        select_epistasis();
+        adjust_epistasis();
+        message("Partial 2D genome scan complete!");
+    } else {
+        message("searching for epistasis among single-locus effect QTLs......");
+        search_qtl_pairs();
+        merge_qtl_pairs();
+        message("searching for epistasis complete......");
+    }
+}
+
+void MCIM_I::plain_epi_X(const Mat& a1, const Mat& a2, Mat& out)
+{
+    out.resize(4);
+    MatFunc::comp_product(a2[0], a1[0], out[AmAm]);
+    MatFunc::comp_product(a2[1], a1[1], out[AeAe]);
+    MatFunc::comp_product(a2[1], a1[0], out[AmAe]);  // maternal at locus 1, offspring at locus 2
+    MatFunc::comp_product(a2[0], a1[1], out[AeAm]);  // offspring at locus 1, maternal at locus 2
+}
+
+void MCIM_I::epi_X(int, const Mat& a1, const Mat&, const Mat& a2, const Mat&, Mat& out) const
+{
+    plain_epi_X(a1, a2, out);
+}
+
+void MCIM_I::locus_tables(int t, int g, double x, Mat& a, Mat& d) const
+{
+    qtl_X_a(t, g, x, a);
+    qtl_X_d(t, g, x, d);
+}
+
+void MCIM_I::pair_X(int t, int k, Mat& out) const
+{
+    Mat a1, d1, a2, d2;
+    locus_tables(t, epi_interval[t][0][k], epi_pos[t][0][k], a1, d1);
+    locus_tables(t, epi_interval[t][1][k], epi_pos[t][1][k], a2, d2);
+    epi_X(t, a1, d1, a2, d2, out);
+}
+
+void MCIM_I::remove_pair(int t, int k)
+{
+    for (int s = 0; s < 2; ++s) {
+        epi_interval[t][s].erase(epi_interval[t][s].begin() + k);
+        epi_pos[t][s].erase(epi_pos[t][s].begin() + k);
+    }
+    for (int s = 0; s < 4; ++s) epi_range[t][s].erase(epi_range[t][s].begin() + k);
+    if (static_cast<int>(epi_cols[t].size()) > k) epi_cols[t].erase(epi_cols[t].begin() + k);
+}
+
+bool MCIM_I::has_grid(int t) const
+{
+    return t < static_cast<int>(scan_pairs.size()) && !scan_pairs[t][0].empty();
+}

@@ -1,0 +1,177 @@
+// Mixed-model composite interval mapping with additive-by-additive epistasis,
+// one environment.
+//
+// MCIM_I does everything MCIM does (interval selection, 1D scan, QTL list,
+// effects) and then searches for pairs of loci with epistasis, in one of two
+// forms chosen by the _2D_scan setting:
+//   on:  interaction selection by the selector, a partial two-dimensional scan
+//        of the interval pairs it names, the significant 2D peaks with support
+//        intervals, the search among pairs of single-locus QTLs, the merge of
+//        both kinds, a final stepwise filter and the adjustment of the loci;
+//   off: only the search among pairs of single-locus QTLs and the merge.
+// The final model of a trait holds the four single-locus effects of every QTL
+// and the four epistatic effects (AmAm, AeAe, AmAe, AeAm) of every pair.
+//
+// Sources: mcim_i.cpp (construction, run sequence, pair columns),
+// mcim_i_scan2d.cpp (grid, groups, pair scans, 2D threshold, peaks and
+// support intervals), mcim_i_pairs.cpp (QTL pairs, merge, final filter,
+// adjustment), mcim_i_effects.cpp (effects, heritabilities and their texts),
+// mcim_i_output.cpp (result file and companion file blocks).
+//
+// Extending it: an environment variant replaces qtl_X, epi_X (the columns
+// crossed with the environments), estimate_effects, effect_header and
+// epi_effect_header; the search and the whole 2D scan follow the columns.
+//
+// Indexing as in MCIM: t a trait from 0, g an interval (global number of its
+// left marker), x a position in cM from the left marker of its interval. A
+// pair is held in parallel lists, [0] its first locus and [1] its second. The
+// grid of a trait has rows (dimension 1, the first intervals of the scan
+// pairs) and columns (dimension 2, the second intervals); scan_F_2d[t][i][j]
+// is the F of grid row i by grid column j (0 where nothing was tested).
+#pragma once
+
+#include <array>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "mapping/mcim.h"
+#include "models/hend3_workspace.h"
+#include "numeric/types.h"
+
+class MCIM_I : public MCIM {
+public:
+    // The four epistatic kinds in their order in models, columns and tables.
+    enum epi_kind { AmAm = 0, AeAe = 1, AmAe = 2, AeAm = 3 };
+
+    // Takes ownership of the selector (normally an interaction selector, used
+    // through the interaction operations of mk_slct); keeps a reference to the
+    // population object, which must outlive the mapping object.
+    MCIM_I(std::unique_ptr<mk_slct> selector, const data& pop);
+    ~MCIM_I() override;
+
+    // Result blocks of every trait, with the epistasis sections.
+    void output(std::ostream& os, int decimals, int width, bool show_selection,
+                bool show_plot) const override;
+    // The single-locus search of MCIM, then search_epistasis.
+    void search_qtl() override;
+    // One mixed model per trait with the QTL and the epistatic effects; the
+    // two effect tables and the heritability texts.
+    void estimate_effects(int decimals) override;
+    // QTL and epistatic variances, V(P) and heritabilities of trait t from the
+    // variance components of its effect model (residual last).
+    void calcu_heritability(int t, const Vec& var_comp) override;
+    // Per trait: QTL heritabilities, epistatic heritabilities, variance
+    // components (the companion file of the result file).
+    void output_heritability(std::ostream& os) const override;
+
+    // Replaces `out` with the interaction columns of two loci. a1, d1 are the
+    // additive and dominance tables of locus 1 (2 columns each: maternal,
+    // offspring), a2, d2 those of locus 2. Here 4 columns: a2[0]*a1[0] (AmAm),
+    // a2[1]*a1[1] (AeAe), a2[1]*a1[0] (AmAe), a2[0]*a1[1] (AeAm); the
+    // dominance tables are not used. Reuses the storage of `out`.
+    virtual void epi_X(int t, const Mat& a1, const Mat& d1, const Mat& a2, const Mat& d2,
+                       Mat& out) const;
+    // The epistasis run sequence with its console messages.
+    virtual void search_epistasis();
+    // Epistatic pairs among the single-locus QTLs of every trait (stepwise at
+    // the Sidak level of _SL_QTL).
+    virtual void search_qtl_pairs();
+
+    // Results of the scan of one interval pair, with the scratch it reuses
+    // from pair to pair (so a scan allocates nothing per cell).
+    struct pair_scan {
+        int rows = 0, cols = 0;  // grid lines of the first and the second interval
+        Vec F;                   // rows x cols, row-major
+        Vec p;                   // no permutation: p-values, same order
+        Vec perm_max;            // permutation: per permutation, the largest F of the pair
+        double df1 = 0, df2 = 0;
+        bool tested = false;     // at least one cell
+
+        // Scratch.
+        Hend3_workspace ws;
+        Mat row_a, row_d, x, cofactors;
+        std::vector<Mat> col_a, col_d;
+        Vec Fs;
+    };
+    // Tests every grid cell of interval g1 (rows) by interval g2 (columns) of
+    // trait t against a base of the background, the trait's QTL and the
+    // selector's pair cofactors. Reads only the object: scans of different
+    // pairs are independent.
+    virtual void scan_pair(int t, int g1, int g2, pair_scan& out) const;
+    // Critical F of the 2D scan of every trait with scan pairs.
+    virtual void set_scan_threshold_2d();
+    // The final filter of the 2D form: QTL list clean-up by text key, new pair
+    // columns, stepwise over all pairs.
+    virtual void select_epistasis();
+    // Puts the header line in front of the epistasis effect lines of trait t.
+    virtual void epi_effect_header(int t, int interval_width, int value_width);
+    // The "_all_peaks_2D" text of every trait (2 decimals; `decimals` unused).
+    virtual void format_all_peaks_2d(int decimals);
+
+    // Steps of search_epistasis, in their order.
+    // Gives every per-trait member of the search one empty entry per trait
+    // (zero thresholds, no grid, no pairs).
+    void reset_search_members();
+    // Grid and scan of every trait with scan pairs (pairs taken group by group).
+    void scan_2d();
+    // The pairs (g1, g2) that the 2D scan tests for one trait's scan pairs, in
+    // test order: the pair list cut into groups of consecutive first
+    // intervals, each group's first intervals crossed with its second
+    // intervals, pairs with g2 - g1 <= 1 left out. `pairs` is sorted by first,
+    // then second interval.
+    static std::vector<std::array<int, 2>> pairs_to_scan(const std::array<std::vector<int>, 2>& pairs);
+    // Peaks of the grids: with `significant`, only cells at or above the
+    // critical F (into epi_index, epi_interval, epi_pos); otherwise every peak
+    // (into the all-peaks lists).
+    void find_peaks_2d(bool significant);
+    // Support intervals of the significant peaks into epi_range.
+    void support_interval_2d();
+    // Puts the QTL pairs in front of the epistatic pairs (with _2D_scan off the
+    // epistatic pairs are emptied first).
+    void merge_qtl_pairs();
+    // Moves each epistatic locus onto an overlapping QTL or onto a narrower
+    // overlapping epistatic locus, then removes repeated pairs (the later stays).
+    void adjust_epistasis();
+
+    // The "_plot_epistasis" block of trait t (nothing without a grid).
+    void write_plot_2d(int t, std::ostream& os) const;
+
+    // Read access for writers and tests.
+    const std::array<std::vector<int>, 2>& get_epi_interval(int t) const { return epi_interval[t]; }
+    const std::array<Vec, 2>& get_epi_pos(int t) const { return epi_pos[t]; }
+    const std::array<Vec, 4>& get_epi_range(int t) const { return epi_range[t]; }
+    const std::array<std::vector<int>, 2>& get_qtl_pair_interval(int t) const
+    {
+        return qtl_pair_interval[t];
+    }
+    const std::vector<std::string>& get_epi_effect_lines(int t) const { return epi_effect_lines[t]; }
+    const std::string& get_epi_h2_text(int t) const { return epi_h2_text[t]; }
+    double get_F_threshold_2d(int t) const { return F_threshold_2d[t]; }
+
+protected:
+    // Additive and dominance tables of a locus at x in interval g.
+    void locus_tables(int t, int g, double x, Mat& a, Mat& d) const;
+    // Columns of epistatic pair k of trait t through epi_X.
+    void pair_X(int t, int k, Mat& out) const;
+    // The four plain interaction columns of two loci from their additive
+    // tables (the MCIM_I form of epi_X).
+    static void plain_epi_X(const Mat& a1, const Mat& a2, Mat& out);
+    // Removes epistatic pair k of trait t from the pair lists and epi_cols.
+    void remove_pair(int t, int k);
+    // Gives every per-trait effect member one fresh entry per trait.
+    void reset_effect_members();
+    // Row head cells of both loci of pair k (with ranges).
+    void write_pair_head(int t, int k, std::ostream& os, int interval_width) const;
+    // The epistasis heritability and variance-component texts of every trait.
+    void write_epi_h2();
+    void write_epi_var_comp();
+    // True when trait t has a 2D grid (it had scan pairs).
+    bool has_grid(int t) const;
+
+    // Epistatic pairs found among the single-locus QTLs, per trait.
+    std::vector<std::array<std::vector<int>, 2>> qtl_pair_interval;
+    std::vector<std::array<Vec, 2>> qtl_pair_pos;
+    std::vector<std::array<Vec, 4>> qtl_pair_range;  // lower 1, upper 1, lower 2, upper 2
+};

@@ -1,0 +1,234 @@
+// QTL and epistatic effects in one mixed model per trait, the two effect
+// tables, the variances and heritabilities, and their texts.
+#include <iomanip>
+#include <sstream>
+
+#include "driver/settings.h"
+#include "input/data.h"
+#include "mapping/mcim_i.h"
+#include "models/mixed_model.h"
+
+namespace {
+
+// "chromosome-interval", both from 1, as in the row heads.
+std::string locus_label(const data& pop, int g)
+{
+    return std::to_string(pop.get_chr_of(g) + 1) + "-" + std::to_string(pop.get_pos_in_chr(g) + 1);
+}
+
+}  // namespace
+
+void MCIM_I::reset_effect_members()
+{
+    qtl_num.assign(trait_num, 0);
+    epi_num.assign(trait_num, 0);
+    pop_mean.assign(trait_num, 0.0);
+    effect_lines.assign(trait_num, std::vector<std::string>());
+    epi_effect_lines.assign(trait_num, std::vector<std::string>());
+    epi_kept.assign(trait_num, std::vector<int>());
+    for (int k = 0; k < 4; ++k) {
+        eff_est[k].assign(trait_num, Vec());
+        eff_p[k].assign(trait_num, Vec());
+        eff_var[k].assign(trait_num, Vec());
+        h2_total[k].assign(trait_num, 0.0);
+        epi_eff_est[k].assign(trait_num, Vec());
+        epi_eff_p[k].assign(trait_num, Vec());
+        epi_eff_var[k].assign(trait_num, Vec());
+        epi_h2_total[k].assign(trait_num, 0.0);
+    }
+    var_p.assign(trait_num, 0.0);
+    vg_ratio.assign(trait_num, 0.0);
+    ve_ratio.assign(trait_num, 0.0);
+    h2_text.assign(trait_num, std::string());
+    epi_h2_text.assign(trait_num, std::string());
+    var_comp_text.assign(trait_num, std::string());
+}
+
+void MCIM_I::write_pair_head(int t, int k, std::ostream& os, int iw) const
+{
+    for (int s = 0; s < 2; ++s)
+        write_row_head(epi_interval[t][s][k], os, iw, true, epi_pos[t][s][k],
+                       epi_range[t][2 * s][k], epi_range[t][2 * s + 1][k]);
+}
+
+void MCIM_I::estimate_effects(int decimals)
+{
+    const int iw = interval_width();
+    const int vw = decimals + 8;
+    const int dec = run_settings._max_decimal;
+    std::ostringstream buf;
+    buf.setf(std::ios::fixed, std::ios::floatfield);
+    buf.setf(std::ios::left, std::ios::adjustfield);
+    buf.precision(decimals);
+    reset_effect_members();
+
+    for (int t = 0; t < trait_num; ++t) {
+        const int nq = static_cast<int>(qtl_interval[t].size());
+        const int np = static_cast<int>(epi_interval[t][0].size());
+        qtl_num[t] = nq;
+        epi_num[t] = np;
+
+        // y = mean + replications, environments (random) + Am, Ae, Dm, De of
+        // every QTL + AmAm of every pair, AeAe, AmAe, AeAm (all fixed).
+        mixed_model model;
+        model.import(y[t]);
+        model.push_back_X(X_mean[t]);
+        if (rep_num > 1) model.push_back_U(U_rep[t]);
+        if (env_num > 1) model.push_back_U(U_env[t]);
+        model._var_method = 1;
+        model._fix_method = 1;
+        model._pred_method = 1;
+        Mat a, d;
+        for (int q = 0; q < nq; ++q) {
+            locus_tables(t, qtl_interval[t][q], qtl_pos[t][q], a, d);
+            model.push_back_X(a);
+            model.push_back_X(d);
+        }
+        std::vector<Mat> pair_cols(np);
+        Mat a2;
+        for (int k = 0; k < np; ++k) {
+            qtl_X_a(t, epi_interval[t][0][k], epi_pos[t][0][k], a);
+            qtl_X_a(t, epi_interval[t][1][k], epi_pos[t][1][k], a2);
+            plain_epi_X(a, a2, pair_cols[k]);
+        }
+        for (int kind = 0; kind < 4; ++kind)
+            for (int k = 0; k < np; ++k) model.push_back_X(pair_cols[k][kind]);
+
+        if (run_settings._Gibbs_sample_size != 0)
+            model.gibbs_sampling();
+        else
+            model.jackknife(false, env_num);
+        pop_mean[t] = model._b[0];
+
+        // QTL table: positions count from the last fixed effect.
+        for (int k = 0; k < 4; ++k) {
+            eff_est[k][t].assign(nq, 0.0);
+            eff_p[k][t].assign(nq, 0.0);
+        }
+        if (nq > 0) effect_header(t, iw, vw);
+        double b = 0, se = 0, p = 1;
+        for (int q = 0; q < nq; ++q) {
+            write_row_head(qtl_interval[t][q], buf, iw, true, qtl_pos[t][q], qtl_range[t][0][q],
+                           qtl_range[t][1][q]);
+            bool kept = false;
+            for (int j = 0; j < 4; ++j) {
+                model.output_b(4 * (nq + np - q) - 1 - j, b, se, p);
+                eff_est[table_kind[j]][t][q] = b;
+                eff_p[table_kind[j]][t][q] = p;
+                kept = write_effect(buf, vw, dec, b, se, p) || kept;
+            }
+            if (kept) effect_lines[t].push_back(buf.str());
+            buf.str("");
+        }
+
+        // Epistasis table.
+        for (int k = 0; k < 4; ++k) {
+            epi_eff_est[k][t].assign(np, 0.0);
+            epi_eff_p[k][t].assign(np, 0.0);
+        }
+        epi_kept[t].assign(np, 0);
+        if (np > 0) epi_effect_header(t, iw, vw);
+        for (int k = 0; k < np; ++k) {
+            write_pair_head(t, k, buf, iw);
+            bool kept = false;
+            for (int kind = 0; kind < 4; ++kind) {
+                model.output_b((4 - kind) * np - k - 1, b, se, p);
+                epi_eff_est[kind][t][k] = b;
+                epi_eff_p[kind][t][k] = p;
+                kept = write_effect(buf, vw, dec, b, se, p) || kept;
+            }
+            if (kept) epi_effect_lines[t].push_back(buf.str());
+            epi_kept[t][k] = kept ? 1 : 0;
+            buf.str("");
+        }
+        calcu_heritability(t, model.var_cmp());
+    }
+    write_h2(run_settings._max_decimal);
+    write_epi_h2();
+    write_epi_var_comp();
+}
+
+void MCIM_I::calcu_heritability(int t, const Vec& var_comp)
+{
+    geno_freq = {0.25, 0.5, 0.25};
+    calcu_qtl_var(t);
+
+    // V(AmAm) = b^2 e^2, V(AeAe) = c^2 e^2, V(AmAe) = V(AeAm) = b c e^2 with
+    // b = (1 - d^2) / 2, c = 2 (1 - f1) + 0.25 - 2.25 d, d = f0 - f2 (0.5 and
+    // 1.25 at the frequencies 0.25, 0.5, 0.25); only significant effects count.
+    const double delta = geno_freq[0] - geno_freq[2];
+    const double b = (1 - delta * delta) / 2;
+    const double c = 2 * (1 - geno_freq[1]) + 0.25 - 2.25 * delta;
+    const double factor[4] = {b * b, c * c, c * b, b * c};
+    const int np = epi_num[t];
+    double sum = 0;
+    for (int kind = 0; kind < 4; ++kind) {
+        epi_eff_var[kind][t].assign(np, 0.0);
+        for (int k = 0; k < np; ++k) {
+            if (!(epi_eff_p[kind][t][k] < run_settings._SL_effect)) continue;
+            const double e = epi_eff_est[kind][t][k];
+            epi_eff_var[kind][t][k] = factor[kind] * e * e;
+            sum += epi_eff_var[kind][t][k];
+        }
+    }
+    var_p[t] += sum;
+
+    const double v_e = var_comp.back();
+    var_p[t] += v_e;
+    ve_ratio[t] = v_e / var_p[t];
+    calcu_h2(t);
+    for (int kind = 0; kind < 4; ++kind) {
+        epi_h2_total[kind][t] = 0;
+        for (int k = 0; k < np; ++k) {
+            epi_eff_var[kind][t][k] /= var_p[t];
+            epi_h2_total[kind][t] += epi_eff_var[kind][t][k];
+        }
+    }
+}
+
+void MCIM_I::write_epi_h2()
+{
+    for (int t = 0; t < trait_num; ++t) {
+        std::ostringstream buf;
+        buf.setf(std::ios::fixed, std::ios::floatfield);
+        buf.setf(std::ios::left, std::ios::adjustfield);
+        buf.precision(run_settings._max_decimal);
+        if (epi_num[t] > 0 && epi_effect_lines[t].size() > 1) {
+            buf << "_epistasis_heritability\n";
+            buf << std::setw(10) << "QTL_i" << std::setw(10) << "QTL_j";
+            for (const char* label : {"h^2(AmAm)", "h^2(AeAe)", "h^2(AmAe)", "h^2(AeAm)"})
+                buf << std::setw(15) << label;
+        }
+        buf << '\n';
+        for (int k = 0; k < epi_num[t]; ++k) {
+            if (epi_kept[t][k] != 1) continue;
+            for (int s = 0; s < 2; ++s)
+                buf << std::setw(10) << locus_label(pop, epi_interval[t][s][k]);
+            for (int kind = 0; kind < 4; ++kind) buf << std::setw(15) << epi_eff_var[kind][t][k];
+            buf << '\n';
+        }
+        epi_h2_text[t] = buf.str();
+    }
+}
+
+void MCIM_I::write_epi_var_comp()
+{
+    for (int t = 0; t < trait_num; ++t) {
+        std::ostringstream buf;
+        buf.setf(std::ios::fixed, std::ios::floatfield);
+        buf.setf(std::ios::left, std::ios::adjustfield);
+        buf.precision(run_settings._max_decimal);
+        buf << "_Variance_components(population mean: " << pop_mean[t] << '\t'
+            << "phenotypic variance: " << var_p[t] << '\t' << "Total Heritability:"
+            << 1 - ve_ratio[t] << ")\n";
+        for (const char* label : {"V(Am)/V(p)", "V(Ae)/V(p)", "V(Dm)/V(p)", "V(De)/V(p)",
+                                  "V(AmAm)/V(p)", "V(AeAe)/V(p)", "V(AmAe)/V(p)", "V(AeAm)/V(p)",
+                                  "V(e)/V(P)"})
+            buf << std::setw(15) << label;
+        buf << '\n';
+        for (int j = 0; j < 4; ++j) buf << std::setw(15) << h2_total[table_kind[j]][t];
+        for (int kind = 0; kind < 4; ++kind) buf << std::setw(15) << epi_h2_total[kind][t];
+        buf << std::setw(15) << ve_ratio[t] << '\n';
+        var_comp_text[t] = buf.str();
+    }
+}

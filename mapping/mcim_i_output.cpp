@@ -1,0 +1,121 @@
+// Result-file blocks of the epistasis analysis and its companion file.
+#include <iomanip>
+#include <ostream>
+#include <sstream>
+
+#include "driver/settings.h"
+#include "input/data.h"
+#include "mapping/mcim_i.h"
+
+namespace {
+
+// "_trait" directly followed by the trait number, a blank, the name, a line
+// end and an empty line.
+void write_trait_line(const data& pop, int t, std::ostream& os)
+{
+    os << "_trait" << t + 1 << ' ' << pop.get_trait_name(t) << "\n\n";
+}
+
+template <typename List>
+void write_tab_list(std::ostream& os, const List& list)
+{
+    for (const auto& v : list) os << v << '\t';
+    os << ";\n";
+}
+
+}  // namespace
+
+void MCIM_I::output(std::ostream& os, int decimals, int, bool show_selection, bool show_plot) const
+{
+    os.setf(std::ios::fixed, std::ios::floatfield);
+    os.setf(std::ios::left, std::ios::adjustfield);
+    os.precision(decimals);
+    for (int t = 0; t < trait_num; ++t) {
+        write_trait_line(pop, t, os);
+        if (show_selection) selector->output(t, os, 2);
+        if (show_plot) {
+            write_plot(t, os);
+            if (run_settings._2D_scan) write_plot_2d(t, os);
+        }
+        if (effect_lines[t].size() > 1) {
+            os << "_QTL_effect\n";
+            for (const std::string& line : effect_lines[t]) os << line << ";\n";
+        }
+        if (epi_num[t] > 0) {
+            if (run_settings._show_all_peaks && run_settings._2D_scan) os << all_peaks_text_2d[t];
+            if (epi_effect_lines[t].size() > 1) {
+                os << "_epistasis_effect\n";
+                for (const std::string& line : epi_effect_lines[t]) os << line << ";\n";
+            }
+        }
+    }
+}
+
+void MCIM_I::write_plot_2d(int t, std::ostream& os) const
+{
+    if (!has_grid(t)) return;
+    os.setf(std::ios::fixed, std::ios::floatfield);
+    os.precision(4);
+    os << "_plot_epistasis\n";
+    os << "_critical_value " << F_threshold_2d[t] << '\n';
+    os << "_interval_i \n";
+    write_tab_list(os, grid_interval[t][0]);
+    os << "_interval_j \n";
+    write_tab_list(os, grid_interval[t][1]);
+    os << "_distance_i \n";
+    write_tab_list(os, grid_pos[t][0]);
+    os << "_distance_j \n";
+    write_tab_list(os, grid_pos[t][1]);
+    for (const Vec& row : scan_F_2d[t]) write_tab_list(os, row);
+    os << '\n';
+}
+
+void MCIM_I::format_all_peaks_2d(int)
+{
+    const int w = interval_width();
+    all_peaks_text_2d.assign(trait_num, std::string());
+    for (int t = 0; t < trait_num; ++t) {
+        if (all_peak_index_2d[t][0].empty()) continue;
+        std::ostringstream buf;
+        buf.setf(std::ios::fixed, std::ios::floatfield);
+        buf.setf(std::ios::left, std::ios::adjustfield);
+        buf.precision(2);
+        buf << "_all_peaks_2D\n" << "_critval_value" << F_threshold_2d[t] << '\n';
+        buf << std::setw(10) << "QTL_i" << std::setw(w) << "interval_i" << std::setw(12)
+            << "position_i" << std::setw(10) << "QTL_j" << std::setw(w) << "interval_j"
+            << std::setw(12) << "position_j" << '\n';
+        for (std::size_t k = 0; k < all_peak_index_2d[t][0].size(); ++k) {
+            for (int s = 0; s < 2; ++s)
+                write_row_head(all_peak_interval_2d[t][s][k], buf, w, false,
+                               all_peak_pos_2d[t][s][k], 0, 0);
+            buf.precision(2);
+            buf << std::setw(10)
+                << scan_F_2d[t][all_peak_index_2d[t][0][k]][all_peak_index_2d[t][1][k]] << '\n';
+        }
+        buf << '\n';
+        all_peaks_text_2d[t] = buf.str();
+    }
+}
+
+void MCIM_I::epi_effect_header(int t, int iw, int vw)
+{
+    std::ostringstream buf;
+    buf.setf(std::ios::left, std::ios::adjustfield);
+    for (const char* s : {"_i", "_j"})
+        buf << std::setw(10) << std::string("QTL") + s << std::setw(iw)
+            << std::string("interval") + s << std::setw(12) << std::string("position") + s
+            << std::setw(15) << std::string("range") + s;
+    for (const char* kind : {"AmAm", "AeAe", "AmAe", "AeAm"})
+        buf << std::setw(vw) << kind << std::setw(12) << "SE" << std::setw(12) << "P-Value";
+    epi_effect_lines[t].insert(epi_effect_lines[t].begin(), buf.str());
+}
+
+void MCIM_I::output_heritability(std::ostream& os) const
+{
+    for (int t = 0; t < trait_num; ++t) {
+        write_trait_line(pop, t, os);
+        if (t < static_cast<int>(h2_text.size())) os << h2_text[t];
+        if (t < static_cast<int>(epi_h2_text.size())) os << epi_h2_text[t];
+        if (t < static_cast<int>(var_comp_text.size())) os << var_comp_text[t];
+    }
+}

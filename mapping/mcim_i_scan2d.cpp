@@ -1,0 +1,281 @@
+// The partial two-dimensional genome scan: grid, groups of scan pairs, the
+// scan of one interval pair, the critical value, the peaks of the grid and
+// their support intervals.
+#include <algorithm>
+#include <cstdlib>
+
+#include "driver/settings.h"
+#include "input/data.h"
+#include "mapping/mcim_i.h"
+#include "models/hend3_st.h"
+#include "numeric/f_dist.h"
+#include "numeric/fdr.h"
+#include "selection/threshold_func.h"
+
+namespace {
+
+// Positions 0, w, 2w, ... (each the previous plus w) below the length of
+// interval g; none for an interval of length 0.
+void interval_positions(const data& pop, int g, Vec& out)
+{
+    out.clear();
+    const int c = pop.get_chr_of(g);
+    const double L = pop.get_dist(c, pop.get_pos_in_chr(g) + 1);
+    const double w = run_settings._walk_speed;
+    if (!(L > 0)) return;
+    double x = 0;
+    do {
+        out.push_back(x);
+        x += w;
+    } while (x < L);
+}
+
+// Grid lines of the distinct intervals of `list`, ascending.
+void grid_lines(const data& pop, std::vector<int> list, std::vector<int>& interval, Vec& pos)
+{
+    std::sort(list.begin(), list.end());
+    list.erase(std::unique(list.begin(), list.end()), list.end());
+    interval.clear();
+    pos.clear();
+    Vec x;
+    for (int g : list) {
+        interval_positions(pop, g, x);
+        interval.insert(interval.end(), x.size(), g);
+        pos.insert(pos.end(), x.begin(), x.end());
+    }
+}
+
+// Two neighbouring grid lines are contiguous when their intervals differ by
+// at most 1.
+bool contiguous(const std::vector<int>& interval, int a, int b)
+{
+    return std::abs(interval[a] - interval[b]) <= 1;
+}
+
+int first_line(const std::vector<int>& interval, int g)
+{
+    return static_cast<int>(std::find(interval.begin(), interval.end(), g) - interval.begin());
+}
+
+}  // namespace
+
+std::vector<std::array<int, 2>> MCIM_I::pairs_to_scan(const std::array<std::vector<int>, 2>& pairs)
+{
+    std::vector<std::array<int, 2>> out;
+    const std::vector<int>& first = pairs[0];
+    const std::vector<int>& second = pairs[1];
+    const std::size_t n = first.size();
+    std::size_t s = 0;
+    while (s < n) {
+        // A group takes the following pairs while each first interval exceeds
+        // the one before it by at most 1.
+        std::size_t e = s + 1;
+        while (e < n && first[e] - first[e - 1] <= 1) ++e;
+        std::vector<int> Q(first.begin() + s, first.begin() + e);
+        std::vector<int> R(second.begin() + s, second.begin() + e);
+        for (std::vector<int>* v : {&Q, &R}) {
+            std::sort(v->begin(), v->end());
+            v->erase(std::unique(v->begin(), v->end()), v->end());
+        }
+        for (int g1 : Q)
+            for (int g2 : R)
+                if (g2 - g1 > 1) out.push_back({g1, g2});
+        s = e;
+    }
+    return out;
+}
+
+void MCIM_I::scan_pair(int t, int g1, int g2, pair_scan& out) const
+{
+    const int P = permutation_times;
+    Vec row_pos, col_pos;
+    interval_positions(pop, g1, row_pos);
+    interval_positions(pop, g2, col_pos);
+    out.rows = static_cast<int>(row_pos.size());
+    out.cols = static_cast<int>(col_pos.size());
+    out.F.assign(static_cast<std::size_t>(out.rows) * out.cols, 0.0);
+    out.p.clear();
+    out.perm_max.assign(P > 0 ? P : 0, 0.0);
+    out.df1 = out.df2 = 0;
+    out.tested = false;
+    if (out.rows == 0 || out.cols == 0) return;
+
+    // The tester refers to the QTL columns and to out.cofactors, which stay
+    // unchanged while it lives.
+    const bool has_cofactors = selector->get_pair_cofactors(t, g1, g2, out.cofactors);
+    std::unique_ptr<Hend3_ST> h = new_hend3(P, t);
+    for (const Mat& q : qtl_cols[t]) h->PushBackX(q);
+    if (has_cofactors && !out.cofactors.empty()) h->PushBackX(out.cofactors);
+    h->FitBase();
+
+    // The tables of the column locus are computed once per pair, those of the
+    // row locus once per row; a cell only forms its product columns.
+    out.col_a.resize(out.cols);
+    out.col_d.resize(out.cols);
+    for (int k = 0; k < out.cols; ++k) locus_tables(t, g2, col_pos[k], out.col_a[k], out.col_d[k]);
+
+    Hend3_result res;
+    for (int i = 0; i < out.rows; ++i) {
+        locus_tables(t, g1, row_pos[i], out.row_a, out.row_d);
+        for (int k = 0; k < out.cols; ++k) {
+            epi_X(t, out.row_a, out.row_d, out.col_a[k], out.col_d[k], out.x);
+            double& cell = out.F[static_cast<std::size_t>(i) * out.cols + k];
+            if (P <= 0) {
+                out.p.push_back(h->FTest(out.x, cell, out.ws, &res));
+            } else {
+                h->FValues(out.x, out.Fs, out.ws, &res);
+                cell = out.Fs[0];
+                for (int r = 0; r < P; ++r)
+                    if (out.Fs[r + 1] > out.perm_max[r]) out.perm_max[r] = out.Fs[r + 1];
+            }
+        }
+    }
+    out.tested = true;
+    out.df1 = res.df1;
+    out.df2 = res.df2;
+}
+
+void MCIM_I::scan_2d()
+{
+    const int P = permutation_times;
+    pair_scan r;
+    for (int t = 0; t < trait_num; ++t) {
+        if (!has_grid(t)) continue;
+        std::array<std::vector<int>, 2>& lines = grid_interval[t];
+        for (int s = 0; s < 2; ++s) grid_lines(pop, scan_pairs[t][s], lines[s], grid_pos[t][s]);
+        const int rows = static_cast<int>(lines[0].size());
+        const int cols = static_cast<int>(lines[1].size());
+        scan_F_2d[t].assign(rows, Vec(cols, 0.0));
+        scan_p_2d[t].clear();
+        if (P > 0) perm_max_F_2d[t].assign(P, 0.0);
+
+        // Each pair is scanned on its own; its cells are gathered in test
+        // order, so the results do not depend on the order of the scans.
+        for (const std::array<int, 2>& pair : pairs_to_scan(scan_pairs[t])) {
+            scan_pair(t, pair[0], pair[1], r);
+            if (!r.tested) continue;
+            const int r0 = first_line(lines[0], pair[0]);
+            const int c0 = first_line(lines[1], pair[1]);
+            for (int i = 0; i < r.rows; ++i)
+                std::copy_n(r.F.begin() + static_cast<std::ptrdiff_t>(i) * r.cols, r.cols,
+                            scan_F_2d[t][r0 + i].begin() + c0);
+            if (P <= 0) {
+                scan_p_2d[t].insert(scan_p_2d[t].end(), r.p.begin(), r.p.end());
+            } else {
+                Vec& max_F = perm_max_F_2d[t];
+                for (int k = 0; k < P; ++k)
+                    if (r.perm_max[k] > max_F[k]) max_F[k] = r.perm_max[k];
+            }
+            // A pair without cells tested nothing; the last tested pair's
+            // degrees of freedom stand.
+            df1_2d[t] = r.df1;
+            df2_2d[t] = r.df2;
+        }
+    }
+}
+
+void MCIM_I::set_scan_threshold_2d()
+{
+    const double alpha = run_settings._SL_QTL;
+    for (int t = 0; t < trait_num; ++t) {
+        if (!has_grid(t)) continue;
+        if (permutation_times <= 0) {
+            p_threshold_2d[t] = StatFunc::ControlFDR(scan_p_2d[t], alpha);
+            F_threshold_2d[t] = StatFunc::FCritical(df1_2d[t], df2_2d[t], p_threshold_2d[t]);
+        } else {
+            F_threshold_2d[t] = ThresholdFunc::permutation_critical_F(perm_max_F_2d[t], alpha);
+            p_threshold_2d[t] = StatFunc::FProb(df1_2d[t], df2_2d[t], F_threshold_2d[t]);
+        }
+    }
+}
+
+void MCIM_I::find_peaks_2d(bool significant)
+{
+    auto& index = significant ? epi_index : all_peak_index_2d;
+    auto& interval = significant ? epi_interval : all_peak_interval_2d;
+    auto& pos = significant ? epi_pos : all_peak_pos_2d;
+    index.assign(trait_num, std::array<std::vector<int>, 2>());
+    interval.assign(trait_num, std::array<std::vector<int>, 2>());
+    pos.assign(trait_num, std::array<Vec, 2>());
+    const int W = static_cast<int>(run_settings._filter_window / run_settings._walk_speed);
+
+    for (int t = 0; t < trait_num; ++t) {
+        if (!has_grid(t)) continue;
+        const Mat& F = scan_F_2d[t];
+        const std::vector<int>& row_g = grid_interval[t][0];
+        const std::vector<int>& col_g = grid_interval[t][1];
+        const int rows = static_cast<int>(row_g.size());
+        const int cols = static_cast<int>(col_g.size());
+        // Window of at most W lines on each side, over contiguous lines only.
+        auto window = [W](const std::vector<int>& g, int n, int i, int& lo, int& hi) {
+            lo = i;
+            while (lo > 0 && contiguous(g, lo - 1, lo) && i - (lo - 1) <= W) --lo;
+            hi = i;
+            while (hi < n - 1 && contiguous(g, hi + 1, hi) && (hi + 1) - i <= W) ++hi;
+        };
+        for (int i = 0; i < rows; ++i) {
+            int r_lo, r_hi;
+            window(row_g, rows, i, r_lo, r_hi);
+            for (int j = 0; j < cols; ++j) {
+                const double f = F[i][j];
+                // A cell that was not tested (F 0) or a threshold that is not
+                // a number never makes a significant peak.
+                if (significant && !(f >= F_threshold_2d[t] && f > 0)) continue;
+                int c_lo, c_hi;
+                window(col_g, cols, j, c_lo, c_hi);
+                bool peak = true;
+                for (int r = r_lo; r <= r_hi && peak; ++r)
+                    for (int c = c_lo; c <= c_hi; ++c)
+                        if ((r != i || c != j) && (F[r][c] > f || f < 1.0)) {
+                            peak = false;
+                            break;
+                        }
+                if (!peak) continue;
+                index[t][0].push_back(i);
+                index[t][1].push_back(j);
+                interval[t][0].push_back(row_g[i]);
+                interval[t][1].push_back(col_g[j]);
+                pos[t][0].push_back(grid_pos[t][0][i]);
+                pos[t][1].push_back(grid_pos[t][1][j]);
+            }
+        }
+    }
+}
+
+void MCIM_I::support_interval_2d()
+{
+    for (int t = 0; t < trait_num; ++t) {
+        if (!has_grid(t)) continue;
+        const Mat& F = scan_F_2d[t];
+        auto p = [&](double f) { return StatFunc::FProb(df1_2d[t], df2_2d[t], f); };
+        auto map_position = [&](int s, int line) {
+            const int g = grid_interval[t][s][line];
+            const int c = pop.get_chr_of(g);
+            return pop.get_pos(c, pop.get_pos_in_chr(g)) + grid_pos[t][s][line];
+        };
+        // From `start` along dimension s out to the first line whose p-value
+        // exceeds ten times p0 (that line included) or to the last contiguous
+        // line; cell(l) is the F of line l.
+        auto bound = [&](int s, int start, int step, double p0, auto cell) {
+            const std::vector<int>& g = grid_interval[t][s];
+            const int n = static_cast<int>(g.size());
+            int l = start;
+            while (l + step >= 0 && l + step < n && contiguous(g, l, l + step)) {
+                l += step;
+                if (p(cell(l)) > 10 * p0) break;
+            }
+            return map_position(s, l);
+        };
+        for (std::size_t k = 0; k < epi_index[t][0].size(); ++k) {
+            const int i = epi_index[t][0][k];
+            const int j = epi_index[t][1][k];
+            const double p0 = p(F[i][j]);
+            auto down_column = [&](int r) { return F[r][j]; };
+            auto along_row = [&](int c) { return F[i][c]; };
+            epi_range[t][0].push_back(bound(0, i, -1, p0, down_column));
+            epi_range[t][1].push_back(bound(0, i, +1, p0, down_column));
+            epi_range[t][2].push_back(bound(1, j, -1, p0, along_row));
+            epi_range[t][3].push_back(bound(1, j, +1, p0, along_row));
+        }
+    }
+}

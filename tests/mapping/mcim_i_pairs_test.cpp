@@ -1,0 +1,281 @@
+// Epistatic pairs among single-locus QTLs, the merge, the final filter with
+// the text-key clean-up of the QTL list, and the adjustment of the loci.
+#include <gtest/gtest.h>
+
+#include "driver/settings.h"
+#include "input/genet_func.h"
+#include "numeric/f_dist.h"
+#include "selection/threshold_func.h"
+#include "tests/mapping/epi_map_fixture.h"
+#include "tests/selection/least_squares_ref.h"
+#include "tests/selection/test_dir.h"
+
+namespace {
+
+struct locus_row {
+    int g;
+    double x, lo, hi;
+};
+
+// Three chromosomes of 6 markers 10 cM apart: intervals 1-5, 7-11, 13-17.
+// QTL on marker 3 of chromosome 1 (interval 3 at 0 cM) and marker 4 of
+// chromosome 2 (interval 10 at 0 cM), with epistasis between them.
+class PairsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        run_settings = settings{};
+        episim::design d;
+        d.markers = {6, 6, 6};
+        d.lines = 40;
+        d.crosses = 200;
+        d.qtls = {{0, 2, 1.0, 0.8, 0, 0}, {1, 3, 0.8, 1.0, 0, 0}};
+        d.pairs = {episim::pair({0, 2}, {1, 3}, 0.6, 0.5)};
+        pop = episim::load(d, sim::test_dir());
+        auto s = std::make_unique<episim::preset_selector>(*pop);
+        m = std::make_unique<episim::epi_probe>(std::move(s), *pop);
+        m->init_trait_data(0);
+        m->reset_search_members();
+        set_qtl({});
+    }
+
+    void set_qtl(const std::vector<locus_row>& q)
+    {
+        m->qtl_index.assign(1, {});
+        m->qtl_interval.assign(1, {});
+        m->qtl_pos.assign(1, {});
+        m->qtl_range.assign(1, {});
+        m->qtl_cols.assign(1, {});
+        for (std::size_t i = 0; i < q.size(); ++i) {
+            m->qtl_index[0].push_back(static_cast<int>(i));
+            m->qtl_interval[0].push_back(q[i].g);
+            m->qtl_pos[0].push_back(q[i].x);
+            m->qtl_range[0][0].push_back(q[i].lo);
+            m->qtl_range[0][1].push_back(q[i].hi);
+            m->qtl_cols[0].emplace_back();
+            m->qtl_X(0, q[i].g, q[i].x, m->qtl_cols[0].back());
+        }
+    }
+
+    void set_pairs(const std::vector<std::array<locus_row, 2>>& pairs)
+    {
+        m->epi_interval[0] = {};
+        m->epi_pos[0] = {};
+        m->epi_range[0] = {};
+        m->epi_cols[0].assign(pairs.size(), Mat());
+        for (const auto& p : pairs)
+            for (int s = 0; s < 2; ++s) {
+                m->epi_interval[0][s].push_back(p[s].g);
+                m->epi_pos[0][s].push_back(p[s].x);
+                m->epi_range[0][2 * s].push_back(p[s].lo);
+                m->epi_range[0][2 * s + 1].push_back(p[s].hi);
+            }
+    }
+
+    locus_row epi_locus(int k, int s) const
+    {
+        return {m->epi_interval[0][s][k], m->epi_pos[0][s][k], m->epi_range[0][2 * s][k],
+                m->epi_range[0][2 * s + 1][k]};
+    }
+
+    // The four epistatic columns of two points, element by element.
+    Mat epi_columns(int g1, double x1, int g2, double x2) const
+    {
+        Mat a1, a2;
+        m->qtl_X_a(0, g1, x1, a1);
+        m->qtl_X_a(0, g2, x2, a2);
+        Mat out(4, Vec(a1[0].size()));
+        for (std::size_t i = 0; i < a1[0].size(); ++i) {
+            out[0][i] = a2[0][i] * a1[0][i];
+            out[1][i] = a2[1][i] * a1[1][i];
+            out[2][i] = a2[1][i] * a1[0][i];
+            out[3][i] = a2[0][i] * a1[1][i];
+        }
+        return out;
+    }
+
+    // p-value of `factor` over the mean, the QTL columns and `extra`.
+    double reference_p(const Mat& factor, const Mat& extra = {}) const
+    {
+        Mat base = m->X_mean[0];
+        for (const Mat& q : m->qtl_cols[0]) base.insert(base.end(), q.begin(), q.end());
+        base.insert(base.end(), extra.begin(), extra.end());
+        const double F = ref::nested_F(base, factor, m->y[0]);
+        Mat full = base;
+        full.insert(full.end(), factor.begin(), factor.end());
+        const int rank = ref::least_squares(full, m->y[0]).rank;
+        const int df1 = rank - ref::least_squares(base, m->y[0]).rank;
+        return StatFunc::FProb(df1, static_cast<double>(m->y[0].size()) - rank, F);
+    }
+
+    std::unique_ptr<data> pop;
+    std::unique_ptr<episim::epi_probe> m;
+};
+
+void expect_locus(const locus_row& got, const locus_row& want)
+{
+    EXPECT_EQ(got.g, want.g);
+    EXPECT_DOUBLE_EQ(got.x, want.x);
+    EXPECT_DOUBLE_EQ(got.lo, want.lo);
+    EXPECT_DOUBLE_EQ(got.hi, want.hi);
+}
+
+TEST_F(PairsTest, OneQtlTestsNoPair)
+{
+    set_qtl({{3, 0, 15, 25}});
+    m->search_qtl_pairs();
+    EXPECT_TRUE(m->qtl_pair_cols[0].empty());
+    EXPECT_TRUE(m->qtl_pair_interval[0][0].empty());
+}
+
+TEST_F(PairsTest, TwoQtlsTheirPairStillPassesTheStepwiseTestAtTheQtlLevel)
+{
+    set_qtl({{3, 0, 15, 25}, {10, 0, 22, 38}});
+    const double p = reference_p(epi_columns(3, 0, 10, 0));
+    ASSERT_GT(p, 1e-200);
+    ASSERT_LT(p, 0.05);
+
+    run_settings._SL_QTL = p * 1.01;
+    m->search_qtl_pairs();
+    ASSERT_EQ(m->qtl_pair_interval[0][0], std::vector<int>{3});
+    EXPECT_EQ(m->qtl_pair_interval[0][1], std::vector<int>{10});
+    EXPECT_EQ(m->qtl_pair_pos[0][0], Vec{0});
+    EXPECT_EQ(m->qtl_pair_range[0][0], Vec{15});
+    EXPECT_EQ(m->qtl_pair_range[0][1], Vec{25});
+    EXPECT_EQ(m->qtl_pair_range[0][2], Vec{22});
+    EXPECT_EQ(m->qtl_pair_range[0][3], Vec{38});
+    ASSERT_EQ(m->qtl_pair_cols[0].size(), 1u);
+    const Mat expected = epi_columns(3, 0, 10, 0);
+    for (int c = 0; c < 4; ++c) EXPECT_EQ(m->qtl_pair_cols[0][0][c], expected[c]);
+
+    run_settings._SL_QTL = p * 0.99;
+    m->search_qtl_pairs();
+    EXPECT_TRUE(m->qtl_pair_interval[0][0].empty());
+    EXPECT_TRUE(m->qtl_pair_cols[0].empty());
+}
+
+TEST_F(PairsTest, MergePutsQtlPairsFirst)
+{
+    set_qtl({{3, 0, 15, 25}, {10, 0, 22, 38}});
+    m->search_qtl_pairs();
+    ASSERT_EQ(m->qtl_pair_cols[0].size(), 1u);
+
+    // 2D form: the 2D peak stays behind the QTL pair; columns stay parallel.
+    run_settings._2D_scan = 1;
+    set_pairs({{{{14, 2, 30, 40}, {16, 1, 31, 42}}}});
+    m->merge_qtl_pairs();
+    EXPECT_EQ(m->epi_interval[0][0], (std::vector<int>{3, 14}));
+    EXPECT_EQ(m->epi_interval[0][1], (std::vector<int>{10, 16}));
+    EXPECT_EQ(m->epi_range[0][3], (Vec{38, 42}));
+    ASSERT_EQ(m->epi_cols[0].size(), 2u);
+    EXPECT_EQ(m->epi_cols[0][0], m->qtl_pair_cols[0][0]);
+
+    // Without the 2D scan the epistatic pairs are the QTL pairs alone.
+    run_settings._2D_scan = 0;
+    set_pairs({{{{14, 2, 30, 40}, {16, 1, 31, 42}}}});
+    m->merge_qtl_pairs();
+    EXPECT_EQ(m->epi_interval[0][0], std::vector<int>{3});
+    EXPECT_EQ(m->epi_pos[0][1], Vec{0});
+    EXPECT_EQ(m->epi_range[0][0], Vec{15});
+    EXPECT_EQ(m->epi_cols[0].size(), 1u);
+}
+
+TEST_F(PairsTest, QtlListCleanUpSortsTextKeysAndRoundsToSixDigits)
+{
+    set_qtl({{3, 2.0, 10.5, 20.25}, {13, 1.23456789, 100.123456, 120.0}, {3, 2.0000001, 10.5000001, 20.25}});
+    m->qtl_index[0] = {5, 7, 6};
+    set_pairs({{{{4, 1, 20, 30}, {9, 2, 70, 80}}}});
+    m->select_epistasis();
+
+    // "13+1.23457+100.123+120" sorts before "3+2+10.5+20.25"; the third QTL
+    // has the same key as the first.
+    EXPECT_EQ(m->qtl_interval[0], (std::vector<int>{13, 3}));
+    EXPECT_EQ(m->qtl_index[0], (std::vector<int>{7, 5}));
+    EXPECT_EQ(m->qtl_pos[0], (Vec{1.23457, 2}));
+    EXPECT_EQ(m->qtl_range[0][0], (Vec{100.123, 10.5}));
+    EXPECT_EQ(m->qtl_range[0][1], (Vec{120, 20.25}));
+    ASSERT_EQ(m->qtl_cols[0].size(), 2u);
+    Mat X;
+    m->qtl_X(0, 13, 1.23457, X);
+    EXPECT_EQ(m->qtl_cols[0][0], X);
+
+    // A single pair stays without a test and gets its columns.
+    ASSERT_EQ(m->epi_cols[0].size(), 1u);
+    const Mat expected = epi_columns(4, 1, 9, 2);
+    for (int c = 0; c < 4; ++c) EXPECT_EQ(m->epi_cols[0][0][c], expected[c]);
+}
+
+TEST_F(PairsTest, FinalFilterDropsPairsThatDoNotEnterTheStepwiseModel)
+{
+    set_qtl({{3, 0, 15, 25}, {10, 0, 22, 38}});
+    set_pairs({{{{13, 5, 5, 9}, {16, 5, 35, 39}}}, {{{3, 0, 15, 25}, {10, 0, 22, 38}}}});
+    const double level = ThresholdFunc::sidak_level(0.05, 2);
+    const Mat real = epi_columns(3, 0, 10, 0);
+    ASSERT_LT(reference_p(real), level);
+    ASSERT_GT(reference_p(epi_columns(13, 5, 16, 5), real), level);
+
+    m->select_epistasis();
+    ASSERT_EQ(m->epi_interval[0][0].size(), 1u);
+    expect_locus(epi_locus(0, 0), {3, 0, 15, 25});
+    expect_locus(epi_locus(0, 1), {10, 0, 22, 38});
+    ASSERT_EQ(m->epi_cols[0].size(), 1u);
+    for (int c = 0; c < 4; ++c) EXPECT_EQ(m->epi_cols[0][0][c], real[c]);
+}
+
+TEST_F(PairsTest, AdjustmentMovesALocusOntoTheFirstOverlappingQtl)
+{
+    set_qtl({{9, 2, 25, 35}, {3, 4, 20, 30}, {4, 1, 28, 36}});
+    // Locus 1 touches the second QTL at 30 cM (the first is on another
+    // chromosome); locus 2 has no QTL on its chromosome and no other pair.
+    set_pairs({{{{4, 3, 30, 40}, {15, 1, 20, 25}}}});
+    m->adjust_epistasis();
+    expect_locus(epi_locus(0, 0), {3, 4, 20, 30});
+    expect_locus(epi_locus(0, 1), {15, 1, 20, 25});
+}
+
+TEST_F(PairsTest, AdjustmentTakesNarrowerOverlappingEpistaticLociInTurn)
+{
+    set_pairs({{{{2, 1, 10, 30}, {14, 0, 10, 20}}},
+               {{{13, 2, 5, 8}, {3, 5, 15, 20}}},
+               {{{4, 3, 25, 28}, {16, 1, 30, 35}}}});
+    m->adjust_epistasis();
+    ASSERT_EQ(m->epi_interval[0][0].size(), 3u);
+    // [15, 20] is taken; [25, 28] overlaps the first support [10, 30] but not
+    // the one reached, so it is not.
+    expect_locus(epi_locus(0, 0), {3, 5, 15, 20});
+    expect_locus(epi_locus(0, 1), {14, 0, 10, 20});
+    expect_locus(epi_locus(1, 0), {13, 2, 5, 8});
+    expect_locus(epi_locus(2, 0), {4, 3, 25, 28});
+}
+
+TEST_F(PairsTest, RepeatedPairsAfterTheAdjustmentLeaveTheLaterOne)
+{
+    set_pairs({{{{3, 2, 5, 9}, {9, 1, 60, 65}}},
+               {{{9, 1, 61, 64}, {3, 2, 4, 8}}},
+               {{{3, 2, 1, 50}, {9, 1, 0, 100}}}});
+    m->adjust_epistasis();
+    // All three end at the same two loci (the second in the other order): the
+    // first is removed, then the second; the third stays with its adjusted
+    // supports.
+    ASSERT_EQ(m->epi_interval[0][0].size(), 1u);
+    expect_locus(epi_locus(0, 0), {3, 2, 5, 9});
+    expect_locus(epi_locus(0, 1), {9, 1, 61, 64});
+}
+
+TEST_F(PairsTest, RepeatsAreRemovedOnlyAfterEveryLocusIsAdjusted)
+{
+    set_qtl({{3, 0, 18, 25}});
+    // The first two pairs start equal; the second moves onto the QTL. Were the
+    // first removed before the second is adjusted, the second would never
+    // move and would be taken as a repeat.
+    set_pairs({{{{2, 1, 10, 12}, {14, 1, 0, 5}}},
+               {{{2, 1, 10, 20}, {14, 1, 0, 5}}},
+               {{{8, 0, 5, 6}, {16, 0, 30, 31}}}});
+    m->adjust_epistasis();
+    ASSERT_EQ(m->epi_interval[0][0].size(), 3u);
+    expect_locus(epi_locus(0, 0), {2, 1, 10, 12});
+    expect_locus(epi_locus(1, 0), {3, 0, 18, 25});
+    expect_locus(epi_locus(1, 1), {14, 1, 0, 5});
+}
+
+}  // namespace

@@ -1,0 +1,325 @@
+// The partial 2D scan: the groups of scan pairs, the grid, the cell tests
+// against an independent least-squares route, the peaks of the grid and their
+// support intervals.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "driver/settings.h"
+#include "input/genet_func.h"
+#include "numeric/f_dist.h"
+#include "tests/mapping/epi_map_fixture.h"
+#include "tests/selection/least_squares_ref.h"
+#include "tests/selection/test_dir.h"
+
+namespace {
+
+using pair_list = std::vector<std::array<int, 2>>;
+
+std::array<std::vector<int>, 2> list_of(const pair_list& pairs)
+{
+    std::array<std::vector<int>, 2> out;
+    for (const auto& p : pairs) {
+        out[0].push_back(p[0]);
+        out[1].push_back(p[1]);
+    }
+    return out;
+}
+
+TEST(PairsToScan, GroupsOfConsecutiveFirstIntervalsCrossedWithinTheGroup)
+{
+    struct row {
+        const char* what;
+        pair_list pairs;
+        pair_list tested;
+    };
+    const row table[] = {
+        {"first intervals 3, 4 and 9: the pair at 9 starts a new group",
+         {{3, 12}, {4, 15}, {9, 14}},
+         {{3, 12}, {3, 15}, {4, 12}, {4, 15}, {9, 14}}},
+        {"adjacent intervals are never tested",
+         {{3, 4}, {3, 5}},
+         {{3, 5}}},
+        {"the cross product leaves out g2 - g1 <= 1",
+         {{3, 9}, {4, 5}},
+         {{3, 5}, {3, 9}, {4, 9}}},
+        {"equal first intervals stay in one group",
+         {{2, 8}, {2, 10}, {3, 7}},
+         {{2, 7}, {2, 8}, {2, 10}, {3, 7}, {3, 8}, {3, 10}}},
+        {"a step of 2 between first intervals cuts the list",
+         {{3, 10}, {5, 11}},
+         {{3, 10}, {5, 11}}},
+        {"no pairs", {}, {}},
+    };
+    for (const row& r : table) {
+        SCOPED_TRACE(r.what);
+        EXPECT_EQ(MCIM_I::pairs_to_scan(list_of(r.pairs)), r.tested);
+    }
+}
+
+// Two chromosomes of 6 markers 10 cM apart: intervals 1-5 and 7-11. A walk of
+// 5 cM gives the positions 0 and 5 in every interval.
+class Scan2DTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        run_settings = settings{};
+        run_settings._walk_speed = 5;
+        episim::design d;
+        d.lines = 30;
+        d.crosses = 120;
+        d.pairs = {episim::pair({0, 1}, {1, 2}, 0.8, 0.6)};
+        d.qtls = {{0, 3, 0.7, 0.5, 0, 0}};
+        pop = episim::load(d, sim::test_dir());
+    }
+
+    // A mapping object with the given scan pairs, the QTL at 3 cM in interval
+    // 4 and, when with_cofactors is set, one preset pair cofactor column.
+    void make(int P, const pair_list& pairs, bool with_cofactors)
+    {
+        auto s = std::make_unique<episim::preset_selector>(*pop);
+        s->pairs = {list_of(pairs)};
+        if (with_cofactors) {
+            Mat a;
+            m_cof_source(a);
+            s->cofactors = {Mat{a[0]}};
+        }
+        selector = s.get();
+        m = std::make_unique<episim::epi_probe>(std::move(s), *pop);
+        m->init_trait_data(P);
+        m->reset_search_members();
+        m->scan_pairs = {list_of(pairs)};
+        m->qtl_cols.assign(1, std::vector<Mat>(1));
+        m->qtl_X(0, 4, 3.0, m->qtl_cols[0][0]);
+    }
+
+    // Maternal additive column of a point 2 cM into interval 10, by hand.
+    void m_cof_source(Mat& a) const { table(10, 2.0, a); }
+
+    // Additive table of a point x cM into interval g, from the population.
+    void table(int g, double x, Mat& a) const
+    {
+        const int c = pop->get_chr_of(g);
+        const int k = pop->get_pos_in_chr(g);
+        const double L = pop->get_dist(c, k + 1);
+        pop->qtl_coeff_a(a, 0, c, k, GenetFunc::r(x), GenetFunc::r(L - x));
+    }
+
+    // The four epistatic columns of two points, element by element.
+    Mat epi_columns(int g1, double x1, int g2, double x2) const
+    {
+        Mat a1, a2;
+        table(g1, x1, a1);
+        table(g2, x2, a2);
+        const std::size_t n = a1[0].size();
+        Mat out(4, Vec(n));
+        for (std::size_t i = 0; i < n; ++i) {
+            out[0][i] = a2[0][i] * a1[0][i];
+            out[1][i] = a2[1][i] * a1[1][i];
+            out[2][i] = a2[1][i] * a1[0][i];
+            out[3][i] = a2[0][i] * a1[1][i];
+        }
+        return out;
+    }
+
+    Mat base_columns(bool with_cofactors) const
+    {
+        Mat base = m->X_mean[0];
+        for (const Vec& c : m->qtl_cols[0][0]) base.push_back(c);
+        if (with_cofactors) {
+            Mat a;
+            m_cof_source(a);
+            base.push_back(a[0]);
+        }
+        return base;
+    }
+
+    std::unique_ptr<data> pop;
+    std::unique_ptr<episim::epi_probe> m;
+    episim::preset_selector* selector = nullptr;
+};
+
+TEST_F(Scan2DTest, GridLinesAndTestedCellsMatchTheNestedLeastSquaresF)
+{
+    // Groups {1, 2} x {7, 9} and {9} x {11}; interval 9 by 9 is not a pair.
+    make(0, {{1, 7}, {2, 9}, {9, 11}}, true);
+    m->scan_2d();
+
+    const std::vector<int> rows{1, 1, 2, 2, 9, 9};
+    const std::vector<int> cols{7, 7, 9, 9, 11, 11};
+    const Vec pos{0, 5, 0, 5, 0, 5};
+    EXPECT_EQ(m->grid_interval[0][0], rows);
+    EXPECT_EQ(m->grid_interval[0][1], cols);
+    EXPECT_EQ(m->grid_pos[0][0], pos);
+    EXPECT_EQ(m->grid_pos[0][1], pos);
+    ASSERT_EQ(m->scan_F_2d[0].size(), 6u);
+
+    const Mat base = base_columns(true);
+    int tested = 0;
+    for (int i = 0; i < 6; ++i) {
+        ASSERT_EQ(m->scan_F_2d[0][i].size(), 6u);
+        for (int j = 0; j < 6; ++j) {
+            const bool in_group = (rows[i] <= 2 && cols[j] <= 9) || (rows[i] == 9 && cols[j] == 11);
+            const double F = m->scan_F_2d[0][i][j];
+            if (!in_group) {
+                EXPECT_EQ(F, 0.0) << i << "," << j;
+                continue;
+            }
+            ++tested;
+            const double expected =
+                ref::nested_F(base, epi_columns(rows[i], pos[i], cols[j], pos[j]), m->y[0]);
+            EXPECT_NEAR(F, expected, 1e-7 * expected) << i << "," << j;
+        }
+    }
+    EXPECT_EQ(tested, 20);
+    // One p-value per tested cell, pair by pair, rows then columns: the first
+    // tested pair is (1, 7).
+    ASSERT_EQ(m->scan_p_2d[0].size(), 20u);
+    EXPECT_DOUBLE_EQ(m->scan_p_2d[0][1],
+                     StatFunc::FProb(m->df1_2d[0], m->df2_2d[0], m->scan_F_2d[0][0][1]));
+    EXPECT_DOUBLE_EQ(m->scan_p_2d[0][2],
+                     StatFunc::FProb(m->df1_2d[0], m->df2_2d[0], m->scan_F_2d[0][1][0]));
+    EXPECT_EQ(m->df1_2d[0], 4);
+    EXPECT_EQ(m->df2_2d[0], static_cast<double>(m->y[0].size()) - 1 - 4 - 1 - 4);
+    // The selector was asked for the cofactors of every scanned pair, in order.
+    const std::vector<std::array<int, 3>> asked{{0, 1, 7}, {0, 1, 9}, {0, 2, 7}, {0, 2, 9}, {0, 9, 11}};
+    EXPECT_EQ(*selector->cofactor_calls, asked);
+}
+
+TEST_F(Scan2DTest, WithPermutationsCellsAreTheResidualFAndMaximaCoverEveryCell)
+{
+    make(20, {{1, 4}}, false);
+    m->scan_2d();
+    ASSERT_EQ(m->scan_F_2d[0].size(), 2u);
+    // The observed F of a permutation tester is the F of the residual after
+    // the base, tested against the empty model.
+    const Vec e = ref::residual(base_columns(false), m->y[0]);
+    double largest = 0;
+    for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 2; ++j) {
+            const double expected = ref::nested_F(Mat{}, epi_columns(1, 5.0 * i, 4, 5.0 * j), e);
+            EXPECT_NEAR(m->scan_F_2d[0][i][j], expected, 1e-8 * expected);
+            largest = std::max(largest, m->scan_F_2d[0][i][j]);
+        }
+    EXPECT_TRUE(m->scan_p_2d[0].empty());
+    ASSERT_EQ(m->perm_max_F_2d[0].size(), 20u);
+    for (double f : m->perm_max_F_2d[0]) EXPECT_GT(f, 0.0);
+
+    // A second object scanning the same pair meets the same shuffles.
+    const Vec first = m->perm_max_F_2d[0];
+    make(20, {{1, 4}}, false);
+    m->scan_2d();
+    EXPECT_EQ(m->perm_max_F_2d[0], first);
+}
+
+TEST_F(Scan2DTest, TraitWithoutScanPairsHasNoGrid)
+{
+    make(0, {}, false);
+    m->scan_2d();
+    m->set_scan_threshold_2d();
+    m->find_peaks_2d(true);
+    EXPECT_TRUE(m->grid_interval[0][0].empty());
+    EXPECT_TRUE(m->scan_F_2d[0].empty());
+    EXPECT_EQ(m->F_threshold_2d[0], 0.0);
+    EXPECT_TRUE(m->epi_index[0][0].empty());
+    EXPECT_TRUE(selector->cofactor_calls->empty());
+}
+
+// Peaks and support intervals on grids set by hand.
+class Grid2DTest : public Scan2DTest {
+protected:
+    void set_grid(const std::vector<int>& rows, const std::vector<int>& cols, const Mat& F)
+    {
+        make(0, {{1, 7}}, false);
+        m->grid_interval[0] = {rows, cols};
+        Vec rp, cp;
+        for (std::size_t i = 0; i < rows.size(); ++i) rp.push_back(static_cast<double>(i));
+        for (std::size_t j = 0; j < cols.size(); ++j) cp.push_back(static_cast<double>(j));
+        m->grid_pos[0] = {rp, cp};
+        m->scan_F_2d[0] = F;
+    }
+
+    std::vector<std::array<int, 2>> peaks(bool significant)
+    {
+        m->find_peaks_2d(significant);
+        const auto& index = significant ? m->epi_index[0] : m->all_peak_index_2d[0];
+        std::vector<std::array<int, 2>> out;
+        for (std::size_t k = 0; k < index[0].size(); ++k) out.push_back({index[0][k], index[1][k]});
+        return out;
+    }
+};
+
+TEST_F(Grid2DTest, PeaksWithinContiguousWindows)
+{
+    run_settings._filter_window = 1;
+    run_settings._walk_speed = 1;  // W = 1
+    // Rows 0-1 are interval 1, row 2 interval 3 (not contiguous with row 1).
+    set_grid({1, 1, 3}, {7, 7, 8, 8},
+             {{2.0, 5.0, 5.0, 1.0},
+              {0.5, 3.0, 0.2, 0.9},
+              {9.0, 0.1, 0.8, 0.7}});
+    m->F_threshold_2d[0] = 2.5;
+    // Two tied maxima of one window are both peaks; the 9.0 of row 2 is a peak
+    // although row 1 is next to it (the window stops at the interval gap).
+    EXPECT_EQ(peaks(true), (std::vector<std::array<int, 2>>{{0, 1}, {0, 2}, {2, 0}}));
+    // Without the threshold the same: 0.8 at (2, 2) is the largest of its
+    // window but below 1.
+    EXPECT_EQ(peaks(false), (std::vector<std::array<int, 2>>{{0, 1}, {0, 2}, {2, 0}}));
+    EXPECT_EQ(m->all_peak_interval_2d[0][0], (std::vector<int>{1, 1, 3}));
+    EXPECT_EQ(m->all_peak_interval_2d[0][1], (std::vector<int>{7, 8, 7}));
+    EXPECT_EQ(m->all_peak_pos_2d[0][1], (Vec{1, 2, 0}));
+}
+
+TEST_F(Grid2DTest, ZeroWindowMakesEveryCellItsOwnWindow)
+{
+    run_settings._filter_window = 0.5;
+    run_settings._walk_speed = 1;  // W = 0
+    set_grid({1, 1}, {7, 7}, {{2.0, 0.5}, {0.0, 3.0}});
+    m->F_threshold_2d[0] = 0.5;
+    EXPECT_EQ(peaks(true), (std::vector<std::array<int, 2>>{{0, 0}, {0, 1}, {1, 1}}));
+    // Every cell, the untested 0 included.
+    EXPECT_EQ(peaks(false), (std::vector<std::array<int, 2>>{{0, 0}, {0, 1}, {1, 0}, {1, 1}}));
+}
+
+TEST_F(Grid2DTest, UntestedCellsAreNeverSignificantEvenAtAZeroThreshold)
+{
+    run_settings._filter_window = 0.5;
+    run_settings._walk_speed = 1;
+    set_grid({1}, {7, 7}, {{0.0, 3.0}});
+    m->F_threshold_2d[0] = 0.0;
+    EXPECT_EQ(peaks(true), (std::vector<std::array<int, 2>>{{0, 1}}));
+}
+
+TEST_F(Grid2DTest, SupportIntervalsReachTheFirstLineBeyondTenTimesThePeakP)
+{
+    // Rows: interval 1 (chromosome 1 from 0 cM), positions 0..4, then
+    // interval 3 (not contiguous). Columns: interval 8 (chromosome 2, left
+    // marker at 10 cM), positions 0..3.
+    set_grid({1, 1, 1, 1, 1, 3}, {8, 8, 8, 8},
+             {{1.0, 1.0, 30.0, 1.0},
+              {29.0, 1.0, 29.0, 29.5},
+              {1.0, 1.0, 29.9, 1.0},
+              {1.0, 1.0, 30.0, 1.0},
+              {1.0, 1.0, 29.8, 1.0},
+              {1.0, 1.0, 29.9, 1.0}});
+    m->df1_2d[0] = 4;
+    m->df2_2d[0] = 100;
+    m->epi_index[0] = {std::vector<int>{3}, std::vector<int>{2}};
+    const double p0 = StatFunc::FProb(4, 100, 30.0);
+    ASSERT_LT(StatFunc::FProb(4, 100, 29.0), 10 * p0);
+    ASSERT_GT(StatFunc::FProb(4, 100, 1.0), 10 * p0);
+
+    m->support_interval_2d();
+    const auto& r = m->epi_range[0];
+    ASSERT_EQ(r[0].size(), 1u);
+    // Down column 2 from row 3: rows 2, 1, 0 stay within ten times p0; row 0
+    // is the first row.
+    EXPECT_DOUBLE_EQ(r[0][0], 0.0);
+    // Up: row 4, then row 5 is another, non-contiguous interval.
+    EXPECT_DOUBLE_EQ(r[1][0], 4.0);
+    // Along row 3: column 1 has F 1, column 3 too; both are the bounds.
+    EXPECT_DOUBLE_EQ(r[2][0], 10.0 + 1.0);
+    EXPECT_DOUBLE_EQ(r[3][0], 10.0 + 3.0);
+}
+
+}  // namespace
