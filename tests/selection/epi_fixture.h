@@ -5,12 +5,14 @@
 // The epistatic data set reuses the simulator's map, lines and marker block
 // (same design, same seed) and replaces the trait block by observations whose
 // phenotype is
-//   mean + the single-locus effects of the design's QTL
+//   mean + the replication step of the design + the single-locus effects of the design's QTL
 //        + sum over pairs of AmAm*xm1*xm2 + AeAe*xo1*xo2 + AmAe*xm1*xo2 + AeAm*xo1*xm2
 //        + noise,
 // with xm the mother's additive code (1, 0, -1 for P1, F1, P2) and xo the
 // seed's realized offspring code at a locus, so the interaction names follow
 // the origin of the additive effect at the first locus, then at the second.
+// The environment version does the same on the files of env_population.h,
+// each pair effect plus its value in the seed's environment.
 #pragma once
 
 #include <fstream>
@@ -21,6 +23,7 @@
 
 #include "input/data.h"
 #include "input/population_loader.h"
+#include "tests/selection/env_population.h"
 #include "tests/selection/sim_population.h"
 
 namespace epi {
@@ -95,7 +98,27 @@ struct pair_effect {
     int chr1, marker1;  // first locus: chromosome from 0, marker position from 0
     int chr2, marker2;  // second locus
     double amam = 0, aeae = 0, amae = 0, aeam = 0;
+    Vec amam_e{}, aeae_e{}, amae_e{}, aeam_e{};  // per environment (environment data only); empty means none
 };
+
+// Copies the lines of `path` before "*TraitBegin*".
+inline std::string file_head(const std::string& path)
+{
+    std::ifstream in(path);
+    std::ostringstream head;
+    std::string line;
+    while (std::getline(in, line) && line != "*TraitBegin*") head << line << '\n';
+    return head.str();
+}
+
+// The value written for a phenotype.
+inline std::string phenotype_text(double value)
+{
+    std::ostringstream v;
+    v.precision(6);
+    v << std::fixed << value;
+    return v.str();
+}
 
 // Writes the design's files under `dir` with the epistatic trait block and
 // loads them. `dir` must exist.
@@ -106,18 +129,12 @@ inline std::unique_ptr<data> load_epistatic(const sim::design& d, const std::vec
     const std::string data_path = dir + "/epi.dat";
     sim::write_files(d, map_path, data_path);
 
-    // Keep the simulator's file up to its trait block.
-    std::ifstream in(data_path);
-    std::ostringstream head;
-    std::string line;
-    while (std::getline(in, line) && line != "*TraitBegin*") head << line << '\n';
-    in.close();
-
+    const std::string head = file_head(data_path);  // the simulator's file up to its trait block
     sim::rng lines_rng(d.seed);
     const sim::genotypes lines = sim::make_lines(d, lines_rng);  // the lines of the marker block
     sim::rng r(d.seed + 1);
     std::ofstream out(data_path);
-    out << head.str() << "*TraitBegin*\ncross";
+    out << head << "*TraitBegin*\n" << (d.replications > 0 ? "rep " : "") << "cross";
     for (int t = 0; t < d.traits; ++t) out << " T" << t + 1;
     out << ";\n";
     for (int o = 0; o < d.observations; ++o) {
@@ -145,14 +162,76 @@ inline std::unique_ptr<data> load_epistatic(const sim::design& d, const std::vec
             codes(p.chr2, p.marker2, xm2, xo2);
             genetic += p.amam * xm1 * xm2 + p.aeae * xo1 * xo2 + p.amae * xm1 * xo2 + p.aeam * xo1 * xm2;
         }
-        out << sim::line_name(mother) << 'x' << sim::line_name(father);
-        for (int t = 0; t < d.traits; ++t) {
-            std::ostringstream v;
-            v.precision(6);
-            v << std::fixed << genetic + d.noise_sd * r.normal();
-            out << ' ' << v.str();
+        if (d.replications > 0) {
+            const int rep = o % d.replications;
+            genetic += rep * d.rep_effect;
+            out << 'R' << rep + 1 << ' ';
         }
+        out << sim::line_name(mother) << 'x' << sim::line_name(father);
+        for (int t = 0; t < d.traits; ++t) out << ' ' << phenotype_text(genetic + d.noise_sd * r.normal());
         out << ";\n";
+    }
+    out << "*TraitEnd*;\n";
+    out.close();
+    return load_population(map_path, data_path);
+}
+
+// The environment form: the files of envsim::write_files for the design (its
+// single-locus QTL included) with the epistatic pairs added, every cross grown
+// once in every environment. Traits after the first carry noise only.
+inline std::unique_ptr<data> load_epistatic_env(const envsim::design& d, const std::vector<pair_effect>& pairs,
+                                                const std::string& dir)
+{
+    const std::string map_path = dir + "/epi_env.map";
+    const std::string data_path = dir + "/epi_env.dat";
+    envsim::write_files(d, map_path, data_path);
+    const std::string head = file_head(data_path);
+
+    sim::design lines_design;
+    lines_design.markers = d.markers;
+    lines_design.spacing = d.spacing;
+    lines_design.lines = d.lines;
+    sim::rng lines_rng(d.seed);
+    const sim::genotypes lines = sim::make_lines(lines_design, lines_rng);  // the lines of the marker block
+    sim::rng r(d.seed + 1);
+    std::ofstream out(data_path);
+    out << head << "*TraitBegin*\nenv cross";
+    for (int t = 0; t < d.traits; ++t) out << " T" << t + 1;
+    out << ";\n";
+    using envsim::at;
+    for (int c = 0; c < d.crosses; ++c) {
+        const int mother = r.below(d.lines);
+        int father = r.below(d.lines - 1);
+        if (father >= mother) ++father;
+        for (std::size_t e = 0; e < d.envs.size(); ++e) {
+            const auto codes = [&](int chr, int marker, double& xm, double& xo) {
+                const int m = lines[mother][chr][marker];
+                const int child = sim::gamete(m, r) + sim::gamete(lines[father][chr][marker], r);
+                xm = 1 - m;
+                xo = 1 - child;
+                return std::pair<int, int>(m, child);
+            };
+            double genetic = d.mean + at(d.env_effect, e);
+            for (const envsim::qtl& q : d.qtls) {
+                double xm, xo;
+                const auto [m, child] = codes(q.chr, q.marker, xm, xo);
+                genetic += (q.am + at(q.am_e, e)) * xm + (q.dm + at(q.dm_e, e)) * (m == 1) +
+                           (q.ae + at(q.ae_e, e)) * xo + (q.de + at(q.de_e, e)) * (child == 1);
+            }
+            for (const pair_effect& p : pairs) {
+                double xm1, xo1, xm2, xo2;
+                codes(p.chr1, p.marker1, xm1, xo1);
+                codes(p.chr2, p.marker2, xm2, xo2);
+                genetic += (p.amam + at(p.amam_e, e)) * xm1 * xm2 + (p.aeae + at(p.aeae_e, e)) * xo1 * xo2 +
+                           (p.amae + at(p.amae_e, e)) * xm1 * xo2 + (p.aeam + at(p.aeam_e, e)) * xo1 * xm2;
+            }
+            out << d.envs[e] << ' ' << sim::line_name(mother) << 'x' << sim::line_name(father);
+            for (int t = 0; t < d.traits; ++t) {
+                const double expected = t == 0 ? genetic : d.mean + at(d.env_effect, e);
+                out << ' ' << phenotype_text(expected + d.noise_sd * r.normal());
+            }
+            out << ";\n";
+        }
     }
     out << "*TraitEnd*;\n";
     out.close();

@@ -104,6 +104,7 @@ TEST_F(InteractionSelectionTest, PairFWithoutPermutationIsTheNestedLeastSquaresF
     d.observations = 120;
     d.traits = 2;
     d.missing_rate = 0.1;  // the traits differ in their present observations
+    d.replications = 3;    // replications are part of the background
     d.qtls = {{0, 1, 1.0, 0.8, 0.5, 0.3}};
     auto pop = sim::load(d, sim::test_dir());
     probe s(*pop);
@@ -115,6 +116,8 @@ TEST_F(InteractionSelectionTest, PairFWithoutPermutationIsTheNestedLeastSquaresF
     const int N = s.get_interval_num();
     for (int t = 0; t < 2; ++t) {
         Mat base = s.X_mean[t];
+        base.insert(base.end(), s.U_rep[t].begin(), s.U_rep[t].end());
+        ASSERT_EQ(s.U_rep[t].size(), 3u);
         for (const Mat& X : s.selected_X[t]) base.insert(base.end(), X.begin(), X.end());
         const int n = static_cast<int>(s.y[t].size());
         const int base_rank = ref::least_squares(base, s.y[t]).rank;
