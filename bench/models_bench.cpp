@@ -208,4 +208,26 @@ void BM_Jackknife(benchmark::State& state) {
 }
 BENCHMARK(BM_Jackknife)->Arg(1)->Arg(25)->Unit(benchmark::kMillisecond)->Iterations(2);
 
+// Variance components of a trait: mean fixed, replications (4 levels) and a
+// genotype factor with one level per pair of observations (150 levels)
+// random, iterated MINQUE.
+void BM_MinqueIterative(benchmark::State& state) {
+    lcg g(5);
+    Vec y = random_cols(g, n_obs, 1)[0];
+    Mat geno(n_obs / 2, Vec(n_obs, 0.0));
+    for (int i = 0; i < n_obs; ++i) geno[static_cast<std::size_t>(i / 2)][static_cast<std::size_t>(i)] = 1.0;
+    for (int i = 0; i < n_obs; ++i) y[static_cast<std::size_t>(i)] += 0.5 * ((i / 2) % 7);
+    for (auto _ : state) {
+        mixed_model m;
+        m.import(y);
+        m.push_back_X(Vec(n_obs, 1.0));
+        m.push_back_U(group_columns(n_obs, 4));
+        m.push_back_U(geno);
+        m._var_method = 2;
+        m.minque_iterative();
+        benchmark::DoNotOptimize(m._var.data());
+    }
+}
+BENCHMARK(BM_MinqueIterative)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 }  // namespace

@@ -13,6 +13,9 @@
 //
 // For concurrent tests on one fitted tester, use the const overload
 // FTest(X, F, ws, &result) with one Hend3_workspace per caller.
+//
+// Reduction, FitBase and FTest before init throw init's message
+// "Y is a empty vector! Hend3_ST::init" (there is no response yet).
 #pragma once
 
 #include <iosfwd>
