@@ -2,17 +2,44 @@
 
 #include <memory>
 
+#include "driver/settings.h"
 #include "input/population_loader.h"
+#include "mapping/mcim.h"
+#include "mapping/mcim_e.h"
+#include "mapping/result_writer.h"
+#include "selection/mk_slct.h"
+#include "selection/mk_slct_e.h"
+
+namespace {
+
+// The mapping object for the population: the class follows the number of
+// environments and the epistasis switch.
+//   one environment,  no epistasis: MCIM with mk_slct
+//   one environment,  epistasis:    MCIM_I with mk_slct_I
+//   several,          no epistasis: MCIM_E with mk_slct_E
+//   several,          epistasis:    MCIM_IE with mk_slct_IE
+std::unique_ptr<MCIM> make_mapping(const data& pop) {
+    const bool several_env = pop.get_env_num() >= 2;
+    const bool epistasis = run_settings._map_epistasis == 1;
+    if (epistasis)
+        throw "Epistasis mapping is not available in this version, please set \"_map_epistasis\" to 0!";
+    if (several_env) return std::make_unique<MCIM_E>(std::make_unique<mk_slct_E>(pop), pop);
+    return std::make_unique<MCIM>(std::make_unique<mk_slct>(pop), pop);
+}
+
+}  // namespace
 
 void run_analysis(const std::string& map_file, const std::string& data_file, const std::string& result_file,
                   std::ostream& out) {
     // The map is always read before the data file: the data reader checks its
     // marker count against the map.
-    std::unique_ptr<data> pop = load_population(map_file, data_file);
-    // The mapping run and the result file follow here; the result file is
-    // opened (open_result_file) only after the mapping run.
-    (void)result_file;
-    (void)out;
+    const std::unique_ptr<data> pop = load_population(map_file, data_file);
+    std::unique_ptr<MCIM> mapping = make_mapping(*pop);
+    run_mapping(*mapping, out);
+    // The result file is written only after the whole analysis; it appears
+    // under its name complete or not at all.
+    const bool show = run_settings._show_F_value == 1;
+    write_results(*mapping, result_file, run_settings._max_decimal, 15, show, show);
 }
 
 std::ofstream open_result_file(const std::string& name) {
