@@ -245,6 +245,7 @@ struct epi_probe : MCIM_I {
     using MCIM::p_threshold_2d;
     using MCIM::perm_max_F_2d;
     using MCIM::permutation_times;
+    using MCIM::pop_mean;
     using MCIM::qtl_cols;
     using MCIM::qtl_index;
     using MCIM::qtl_interval;
@@ -268,6 +269,8 @@ struct epi_probe : MCIM_I {
     using MCIM_I::qtl_pair_interval;
     using MCIM_I::qtl_pair_pos;
     using MCIM_I::qtl_pair_range;
+    using MCIM_I::write_epi_h2;
+    using MCIM_I::write_epi_var_comp;
 };
 
 }  // namespace episim

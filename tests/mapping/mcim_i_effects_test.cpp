@@ -1,0 +1,225 @@
+// Effect estimation with epistatic pairs: the reading positions against an
+// independent least-squares fit, the retained-line rule, variances and
+// heritabilities, and the per-trait texts.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "driver/settings.h"
+#include "tests/mapping/epi_map_fixture.h"
+#include "tests/selection/test_dir.h"
+
+namespace {
+
+// Least-squares coefficients of y on the columns (full column rank), by the
+// normal equations and Gaussian elimination with partial pivoting.
+Vec ols(const Mat& X, const Vec& y)
+{
+    const std::size_t p = X.size();
+    Mat A(p, Vec(p + 1, 0.0));
+    for (std::size_t i = 0; i < p; ++i) {
+        for (std::size_t j = 0; j < p; ++j)
+            for (std::size_t o = 0; o < y.size(); ++o) A[i][j] += X[i][o] * X[j][o];
+        for (std::size_t o = 0; o < y.size(); ++o) A[i][p] += X[i][o] * y[o];
+    }
+    for (std::size_t c = 0; c < p; ++c) {
+        std::size_t best = c;
+        for (std::size_t r = c + 1; r < p; ++r)
+            if (std::fabs(A[r][c]) > std::fabs(A[best][c])) best = r;
+        std::swap(A[c], A[best]);
+        for (std::size_t r = 0; r < p; ++r) {
+            if (r == c) continue;
+            const double f = A[r][c] / A[c][c];
+            for (std::size_t k = c; k <= p; ++k) A[r][k] -= f * A[c][k];
+        }
+    }
+    Vec b(p);
+    for (std::size_t i = 0; i < p; ++i) b[i] = A[i][p] / A[i][i];
+    return b;
+}
+
+// Three chromosomes of 6 markers 10 cM apart: intervals 1-5, 7-11, 13-17.
+// Trait 1 has QTL on marker 3 of chromosome 1 and marker 4 of chromosome 2
+// and a strong pair between marker 2 of chromosome 2 and marker 3 of
+// chromosome 3; trait 2 is noise.
+class EffectsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        run_settings = settings{};
+        run_settings._Gibbs_sample_size = 0;  // jackknife
+        episim::design d;
+        d.markers = {6, 6, 6};
+        d.lines = 30;
+        d.crosses = 90;
+        d.traits = 2;
+        d.qtls = {{0, 2, 1.0, 0.8, 0, 0}, {1, 3, 0.8, 1.0, 0, 0}};
+        d.pairs = {episim::pair({1, 1}, {2, 2}, 1.2, 1.0, 0.6, 0.5)};
+        pop = episim::load(d, sim::test_dir());
+        m = std::make_unique<episim::epi_probe>(std::make_unique<episim::preset_selector>(*pop), *pop);
+        m->init_trait_data(0);
+        m->reset_search_members();
+        // Trait 1: both QTL and two pairs (the real one, then one on null
+        // loci); trait 2: one QTL, no pair.
+        m->qtl_interval = {{3, 10}, {3}};
+        m->qtl_pos = {{0, 0}, {4}};
+        m->qtl_range = {{Vec{15, 26}, Vec{25, 38}}, {Vec{20}, Vec{40}}};
+        m->epi_interval[0] = {std::vector<int>{8, 4}, std::vector<int>{15, 16}};
+        m->epi_pos[0] = {Vec{0, 2}, Vec{0, 5}};
+        m->epi_range[0] = {Vec{5, 31}, Vec{15, 35}, Vec{12, 30}, Vec{28, 41}};
+    }
+
+    std::unique_ptr<data> pop;
+    std::unique_ptr<episim::epi_probe> m;
+};
+
+TEST_F(EffectsTest, EstimatesAreReadAtTheirPositionsInTheFixedEffects)
+{
+    m->estimate_effects(4);
+    ASSERT_EQ(m->qtl_num[0], 2);
+    ASSERT_EQ(m->epi_num[0], 2);
+
+    // One environment, no replications: the model has the residual only, so
+    // its fixed effects are the least-squares coefficients of
+    // mean, Am Ae Dm De of each QTL, AmAm of each pair, AeAe, AmAe, AeAm.
+    Mat X = m->X_mean[0];
+    Mat a, d;
+    for (int q = 0; q < 2; ++q) {
+        m->qtl_X_a(0, m->qtl_interval[0][q], m->qtl_pos[0][q], a);
+        m->qtl_X_d(0, m->qtl_interval[0][q], m->qtl_pos[0][q], d);
+        X.insert(X.end(), {a[0], a[1], d[0], d[1]});
+    }
+    std::vector<Mat> pair_tables(2), pair_tables2(2);
+    for (int k = 0; k < 2; ++k) {
+        m->qtl_X_a(0, m->epi_interval[0][0][k], m->epi_pos[0][0][k], pair_tables[k]);
+        m->qtl_X_a(0, m->epi_interval[0][1][k], m->epi_pos[0][1][k], pair_tables2[k]);
+    }
+    // kind: (column of locus 2, column of locus 1); 0 maternal, 1 offspring.
+    const int factors[4][2] = {{0, 0}, {1, 1}, {1, 0}, {0, 1}};
+    for (const auto& f : factors)
+        for (int k = 0; k < 2; ++k) {
+            Vec c(m->y[0].size());
+            for (std::size_t i = 0; i < c.size(); ++i)
+                c[i] = pair_tables2[k][f[0]][i] * pair_tables[k][f[1]][i];
+            X.push_back(c);
+        }
+    const Vec b = ols(X, m->y[0]);
+    ASSERT_EQ(b.size(), 17u);
+
+    EXPECT_NEAR(m->get_pop_mean(0), b[0], 1e-6);
+    const int kinds[4] = {MCIM::Am, MCIM::Ae, MCIM::Dm, MCIM::De};
+    for (int q = 0; q < 2; ++q)
+        for (int j = 0; j < 4; ++j)
+            EXPECT_NEAR(m->eff_est[kinds[j]][0][q], b[1 + 4 * q + j], 1e-6) << q << " " << j;
+    for (int kind = 0; kind < 4; ++kind)
+        for (int k = 0; k < 2; ++k)
+            EXPECT_NEAR(m->epi_eff_est[kind][0][k], b[9 + 2 * kind + k], 1e-6) << kind << " " << k;
+
+    // The second trait has no pair: no epistasis table, a one-line-break text.
+    EXPECT_EQ(m->epi_num[1], 0);
+    EXPECT_TRUE(m->epi_effect_lines[1].empty());
+    EXPECT_EQ(m->get_epi_h2_text(1), "\n");
+    EXPECT_EQ(m->qtl_num[1], 1);
+}
+
+TEST_F(EffectsTest, PairLinesAreKeptOnlyWithASignificantCell)
+{
+    m->estimate_effects(4);
+    double null_min = 1;
+    for (int kind = 0; kind < 4; ++kind) null_min = std::min(null_min, m->epi_eff_p[kind][0][1]);
+    const Vec null_estimates{m->epi_eff_est[0][0][1], m->epi_eff_est[1][0][1]};
+    ASSERT_GT(null_min, 1e-3);
+
+    // At a level equal to the null pair's smallest p-value nothing in its line
+    // is significant.
+    run_settings._SL_QTL = null_min;
+    m->estimate_effects(4);
+    EXPECT_EQ(m->epi_kept[0], (std::vector<int>{1, 0}));
+    ASSERT_EQ(m->epi_effect_lines[0].size(), 2u);  // header and the real pair
+    EXPECT_EQ(m->epi_effect_lines[0][1].substr(0, 10), "2-2       ");
+    // Its estimates still come from the model.
+    EXPECT_EQ(m->epi_eff_est[0][0][1], null_estimates[0]);
+    EXPECT_EQ(m->epi_eff_est[1][0][1], null_estimates[1]);
+    // Only the kept pair has a heritability row.
+    const std::string& h2 = m->get_epi_h2_text(0);
+    EXPECT_EQ(h2.substr(0, h2.find('\n')), "_epistasis_heritability");
+    EXPECT_NE(h2.find("\n2-2       3-3       "), std::string::npos);
+    EXPECT_EQ(h2.find("\n1-4       "), std::string::npos);
+    EXPECT_EQ(std::count(h2.begin(), h2.end(), '\n'), 3);
+
+    // A QTL line needs a significant cell too: at a tiny level no QTL line
+    // stays and the table is the header alone.
+    run_settings._SL_QTL = 1e-300;
+    m->estimate_effects(4);
+    EXPECT_EQ(m->effect_lines[0].size(), 1u);
+    EXPECT_EQ(m->epi_effect_lines[0].size(), 1u);
+    EXPECT_EQ(m->epi_kept[0], (std::vector<int>{0, 0}));
+}
+
+TEST_F(EffectsTest, VariancesOfSignificantEffectsMakeUpThePhenotypicVariance)
+{
+    m->estimate_effects(4);
+    // An effect exactly at the level is not significant.
+    run_settings._SL_effect = m->epi_eff_p[MCIM_I::AmAe][0][1];
+    m->estimate_effects(4);
+    const double factor[4] = {0.25, 1.5625, 0.625, 0.625};  // b^2, c^2, cb, bc
+    double total = m->ve_ratio[0];
+    for (int kind = 0; kind < 4; ++kind) {
+        total += m->epi_h2_total[kind][0] + m->h2_total[kind][0];
+        double sum = 0;
+        for (int k = 0; k < 2; ++k) {
+            const double est = m->epi_eff_est[kind][0][k];
+            const double expected =
+                m->epi_eff_p[kind][0][k] < run_settings._SL_effect ? factor[kind] * est * est : 0.0;
+            EXPECT_NEAR(m->epi_eff_var[kind][0][k] * m->var_p[0], expected, 1e-12 * (1 + expected));
+            sum += m->epi_eff_var[kind][0][k];
+        }
+        EXPECT_NEAR(m->epi_h2_total[kind][0], sum, 1e-15);
+    }
+    EXPECT_EQ(m->epi_eff_var[MCIM_I::AmAe][0][1], 0.0);
+    EXPECT_GT(m->epi_eff_var[MCIM_I::AmAm][0][0], 0.0);
+    // V(P) is the sum of the significant effect variances and V(e).
+    EXPECT_NEAR(total, 1.0, 1e-12);
+    EXPECT_GT(m->ve_ratio[0], 0.0);
+}
+
+TEST_F(EffectsTest, HeaderAndTextLayouts)
+{
+    m->epi_effect_lines.assign(2, {});
+    m->epi_effect_header(0, 13, 12);
+    EXPECT_EQ(m->epi_effect_lines[0][0],
+              "QTL_i     interval_i   position_i  range_i        "
+              "QTL_j     interval_j   position_j  range_j        "
+              "AmAm        SE          P-Value     AeAe        SE          P-Value     "
+              "AmAe        SE          P-Value     AeAm        SE          P-Value     ");
+
+    // Heritability and variance-component texts from values set by hand.
+    m->estimate_effects(4);
+    m->epi_kept[0] = {0, 1};
+    for (int kind = 0; kind < 4; ++kind) {
+        m->epi_eff_var[kind][0] = {0.5, 0.01 * (kind + 1)};
+        m->epi_h2_total[kind][0] = 0.1 * (kind + 1);
+        m->h2_total[kind][0] = 0.01 * (kind + 1);
+    }
+    m->pop_mean[0] = 10.5;
+    m->var_p[0] = 2.25;
+    m->ve_ratio[0] = 0.375;
+    m->write_epi_h2();
+    m->write_epi_var_comp();
+    EXPECT_EQ(m->get_epi_h2_text(0),
+              "_epistasis_heritability\n"
+              "QTL_i     QTL_j     h^2(AmAm)      h^2(AeAe)      h^2(AmAe)      h^2(AeAm)      \n"
+              "1-4       3-4       0.0100         0.0200         0.0300         0.0400         \n");
+    // The h2_total array is by storage kind (Am, Dm, Ae, De); the text lists
+    // Am, Ae, Dm, De.
+    EXPECT_EQ(m->var_comp_text[0],
+              "_Variance_components(population mean: 10.5000\tphenotypic variance: 2.2500\t"
+              "Total Heritability:0.6250)\n"
+              "V(Am)/V(p)     V(Ae)/V(p)     V(Dm)/V(p)     V(De)/V(p)     V(AmAm)/V(p)   "
+              "V(AeAe)/V(p)   V(AmAe)/V(p)   V(AeAm)/V(p)   V(e)/V(P)      \n"
+              "0.0100         0.0300         0.0200         0.0400         0.1000         "
+              "0.2000         0.3000         0.4000         0.3750         \n");
+}
+
+}  // namespace

@@ -1,0 +1,121 @@
+// The result blocks of the epistasis analysis byte for byte, on state set by
+// hand: trait lines, scan blocks, the "_plot_epistasis" grid, the effect
+// tables and which of them a trait gets, the all-peaks text and the companion
+// file.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "driver/settings.h"
+#include "tests/mapping/epi_map_fixture.h"
+#include "tests/selection/test_dir.h"
+
+namespace {
+
+// Two chromosomes of 6 markers 10 cM apart (names C1M1 ... C2M6, interval
+// width 13), two traits T1 and T2.
+class OutputTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        run_settings = settings{};
+        run_settings._2D_scan = 1;
+        run_settings._show_all_peaks = 1;
+        episim::design d;
+        d.lines = 10;
+        d.crosses = 30;
+        d.traits = 2;
+        pop = episim::load(d, sim::test_dir());
+        m = std::make_unique<episim::epi_probe>(std::make_unique<episim::preset_selector>(*pop), *pop);
+        m->init_trait_data(0);
+        m->reset_search_members();
+
+        // Trait 1: a 2 x 1 grid (interval 1 by interval 4), a kept QTL line
+        // and a kept pair line. Trait 2: no scan, no grid, only headers.
+        m->F_threshold = {3.5, 0};
+        m->scan_interval = {{1, 1}, {}};
+        m->scan_pos = {{0, 5}, {}};
+        m->scan_F = {{1.25, 4}, {}};
+        m->scan_pairs[0] = {std::vector<int>{1}, std::vector<int>{4}};
+        m->grid_interval[0] = {std::vector<int>{1, 1}, std::vector<int>{4}};
+        m->grid_pos[0] = {Vec{0, 5}, Vec{0}};
+        m->scan_F_2d[0] = {{7.1234}, {0}};
+        m->F_threshold_2d[0] = 6.5;
+        m->effect_lines = {{"QH", "QR"}, {"QH"}};
+        m->epi_effect_lines = {{"EH", "ER"}, {"EH"}};
+        m->epi_num = {1, 1};
+        m->all_peaks_text_2d = {"AP\n", ""};
+    }
+
+    std::string output(bool show_selection, bool show_plot) const
+    {
+        std::ostringstream os;
+        m->output(os, 4, 15, show_selection, show_plot);
+        return os.str();
+    }
+
+    std::unique_ptr<data> pop;
+    std::unique_ptr<episim::epi_probe> m;
+};
+
+TEST_F(OutputTest, TraitBlocksWithEverySection)
+{
+    EXPECT_EQ(output(false, true),
+              "_trait1 T1\n\n"
+              "_plot_QTL\n_critical_value 3.50\n_interval 1 1 ;\n_distance 0.00 5.00 ;\n1.25 4.00 ;\n\n"
+              "_plot_epistasis\n_critical_value 6.5000\n"
+              "_interval_i \n1\t1\t;\n_interval_j \n4\t;\n"
+              "_distance_i \n0.0000\t5.0000\t;\n_distance_j \n0.0000\t;\n"
+              "7.1234\t;\n0.0000\t;\n\n"
+              "_QTL_effect\nQH;\nQR;\n"
+              "AP\n"
+              "_epistasis_effect\nEH;\nER;\n"
+              "_trait2 T2\n\n"
+              "_plot_QTL\n_critical_value 0.00\n_interval ;\n_distance ;\n;\n\n");
+}
+
+TEST_F(OutputTest, SwitchedOffSectionsAndTraitsWithoutPairs)
+{
+    // Without the plots only the trait lines and the tables remain.
+    EXPECT_EQ(output(false, false),
+              "_trait1 T1\n\n_QTL_effect\nQH;\nQR;\nAP\n_epistasis_effect\nEH;\nER;\n_trait2 T2\n\n");
+
+    // Without epistatic pairs neither the all-peaks text nor the table is
+    // written; without the 2D scan neither the grid nor the all-peaks text.
+    m->epi_num = {0, 1};
+    EXPECT_EQ(output(false, false), "_trait1 T1\n\n_QTL_effect\nQH;\nQR;\n_trait2 T2\n\n");
+    m->epi_num = {1, 1};
+    run_settings._2D_scan = 0;
+    const std::string off = output(false, true);
+    EXPECT_EQ(off.find("_plot_epistasis"), std::string::npos);
+    EXPECT_EQ(off.find("AP\n"), std::string::npos);
+    EXPECT_NE(off.find("_epistasis_effect\nEH;\nER;\n"), std::string::npos);
+}
+
+TEST_F(OutputTest, AllPeaksText)
+{
+    m->all_peak_index_2d[0] = {std::vector<int>{1}, std::vector<int>{0}};
+    m->all_peak_interval_2d[0] = {std::vector<int>{1}, std::vector<int>{9}};
+    m->all_peak_pos_2d[0] = {Vec{5}, Vec{2.5}};
+    m->scan_F_2d[0][1][0] = 12.345;
+    m->format_all_peaks_2d(4);
+    EXPECT_EQ(m->all_peaks_text_2d[0],
+              "_all_peaks_2D\n_critval_value6.50\n"
+              "QTL_i     interval_i   position_i  QTL_j     interval_j   position_j  \n"
+              "1-1       C1M1-C1M2    5.0         2-3       C2M3-C2M4    22.5        12.35     \n"
+              "\n");
+    // A trait without peaks has no text at all.
+    EXPECT_EQ(m->all_peaks_text_2d[1], "");
+}
+
+TEST_F(OutputTest, CompanionFileHasTheThreeTextsPerTrait)
+{
+    m->h2_text = {"H1\n", "H2\n"};
+    m->epi_h2_text = {"E1\n", "\n"};
+    m->var_comp_text = {"V1\n", "V2\n"};
+    std::ostringstream os;
+    m->output_heritability(os);
+    EXPECT_EQ(os.str(), "_trait1 T1\n\nH1\nE1\nV1\n_trait2 T2\n\nH2\n\nV2\n");
+}
+
+}  // namespace

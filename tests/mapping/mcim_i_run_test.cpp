@@ -1,0 +1,198 @@
+// Whole epistasis analyses on simulated data with the interaction selector:
+// both forms of the search, their console messages, the pairs they find, the
+// result file sections, and byte-identical repeated runs.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "driver/settings.h"
+#include "mapping/result_writer.h"
+#include "selection/mk_slct_i.h"
+#include "tests/mapping/epi_map_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_file(const std::string& name)
+{
+    std::ifstream in(name, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void test_settings()
+{
+    run_settings = settings{};
+    run_settings._permutation_times = 100;
+    run_settings._Gibbs_sample_size = 1000;
+    run_settings._walk_speed = 2;
+}
+
+// Four chromosomes of 6 markers 10 cM apart (intervals 1-5, 7-11, 13-17,
+// 19-23). QTL on chromosome 1 at 20 cM and chromosome 2 at 30 cM with
+// epistasis between them, and a pair without main effects between
+// chromosome 3 at 20 cM and chromosome 4 at 30 cM.
+episim::design epi_design()
+{
+    episim::design d;
+    d.markers = {6, 6, 6, 6};
+    d.lines = 80;
+    d.crosses = 300;
+    d.noise_sd = 0.8;
+    d.qtls = {{0, 2, 1.2, 1.0, 0, 0}, {1, 3, 1.0, 1.2, 0, 0}};
+    d.pairs = {episim::pair({0, 2}, {1, 3}, 1.5, 1.2), episim::pair({2, 2}, {3, 3}, 2.0, 1.5)};
+    return d;
+}
+
+struct analysis {
+    std::unique_ptr<data> pop;
+    std::unique_ptr<episim::epi_probe> mapping;
+    std::string console, result, heritability;
+};
+
+// Runs the whole analysis in `dir` and writes its result file there.
+analysis run(const std::string& dir, bool real_selector = true)
+{
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    analysis a;
+    a.pop = episim::load(epi_design(), dir);
+    std::unique_ptr<mk_slct> s;
+    if (real_selector)
+        s = std::make_unique<mk_slct_I>(*a.pop);
+    else
+        s = std::make_unique<episim::preset_selector>(*a.pop);
+    a.mapping = std::make_unique<episim::epi_probe>(std::move(s), *a.pop);
+    std::ostringstream console;
+    run_mapping(*a.mapping, console);
+    a.console = console.str();
+    write_results(*a.mapping, dir + "/result.txt", 4, 15, true, true);
+    a.result = read_file(dir + "/result.txt");
+    a.heritability = read_file(heritability_file_name(dir + "/result.txt"));
+    return a;
+}
+
+std::string temp_dir(const std::string& name)
+{
+    return (fs::path(::testing::TempDir()) / ("hv_EpiRun_" + name)).string();
+}
+
+// Index of the pair with one locus on chromosome c1 within 10 cM of p1 and
+// the other on c2 within 10 cM of p2 (in either order), or -1.
+int find_pair(const data& pop, const MCIM_I& m, int c1, double p1, int c2, double p2)
+{
+    const auto& g = m.get_epi_interval(0);
+    const auto& x = m.get_epi_pos(0);
+    auto at = [&](int s, int k, int c, double p) {
+        const int chr = pop.get_chr_of(g[s][k]);
+        const double pos = pop.get_pos(chr, pop.get_pos_in_chr(g[s][k])) + x[s][k];
+        return chr == c && std::fabs(pos - p) <= 10;
+    };
+    for (std::size_t k = 0; k < g[0].size(); ++k) {
+        const int i = static_cast<int>(k);
+        if ((at(0, i, c1, p1) && at(1, i, c2, p2)) || (at(0, i, c2, p2) && at(1, i, c1, p1))) return i;
+    }
+    return -1;
+}
+
+class EpiRunTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        test_settings();
+        shared = new analysis(run(temp_dir("shared")));
+    }
+    static void TearDownTestSuite()
+    {
+        delete shared;
+        shared = nullptr;
+    }
+    void SetUp() override { test_settings(); }
+
+    static analysis* shared;
+};
+
+analysis* EpiRunTest::shared = nullptr;
+
+TEST_F(EpiRunTest, TwoDimensionalFormFindsBothPairs)
+{
+    EXPECT_EQ(shared->console,
+              "Marker interval selection ......\n\n"
+              "Marker interval selection complete!\n\n"
+              "1D genome scan for single-locus effect QTLs ......\n\n"
+              "1D genome scan complete!\n\n"
+              "Marker interval interaction analysis......\n\n"
+              "Marker interval interaction analysis complete!\n\n"
+              "Partial 2D genome scan for epistasis ......\n\n"
+              "Partial 2D genome scan complete!\n\n"
+              "Now perform genetic effect estimation ......\n\n"
+              "Computation complete, have fun!\n\n");
+    const MCIM_I& m = *shared->mapping;
+    EXPECT_GE(find_pair(*shared->pop, m, 0, 20, 1, 30), 0);
+    EXPECT_GE(find_pair(*shared->pop, m, 2, 20, 3, 30), 0);
+    EXPECT_GT(m.get_F_threshold_2d(0), 0.0);
+    // The pair without main effects got a line in the epistasis table.
+    EXPECT_GE(m.get_epi_effect_lines(0).size(), 2u);
+}
+
+TEST_F(EpiRunTest, ResultFileHasTheEpistasisSections)
+{
+    const std::string& r = shared->result;
+    EXPECT_EQ(r.substr(0, 12), "_trait1 T1\n\n");
+    for (const char* label : {"\n_plot_interval_interaction\n", "\n_plot_QTL\n", "\n_plot_epistasis\n",
+                              "\n_QTL_effect\n", "\n_epistasis_effect\nQTL_i     interval_i   "})
+        EXPECT_NE(r.find(label), std::string::npos) << label;
+    EXPECT_EQ(r.find("_all_peaks_"), std::string::npos);  // _show_all_peaks is off
+    EXPECT_EQ(shared->heritability.substr(0, 12), "_trait1 T1\n\n");
+    EXPECT_NE(shared->heritability.find("_Variance_components(population mean: "), std::string::npos);
+    EXPECT_NE(shared->heritability.find("_epistasis_heritability\n"), std::string::npos);
+}
+
+TEST_F(EpiRunTest, RepeatedRunGivesIdenticalFiles)
+{
+    const analysis again = run(temp_dir("again"));
+    EXPECT_TRUE(again.result == shared->result);
+    EXPECT_TRUE(again.heritability == shared->heritability);
+}
+
+TEST_F(EpiRunTest, QtlPairFormFindsOnlyThePairAmongQtls)
+{
+    run_settings._2D_scan = 0;
+    const analysis a = run(temp_dir("qtl_pairs"));
+    EXPECT_EQ(a.console,
+              "Marker interval selection ......\n\n"
+              "Marker interval selection complete!\n\n"
+              "1D genome scan for single-locus effect QTLs ......\n\n"
+              "1D genome scan complete!\n\n"
+              "searching for epistasis among single-locus effect QTLs......\n\n"
+              "searching for epistasis complete......\n\n"
+              "Now perform genetic effect estimation ......\n\n"
+              "Computation complete, have fun!\n\n");
+    const MCIM_I& m = *a.mapping;
+    EXPECT_GE(find_pair(*a.pop, m, 0, 20, 1, 30), 0);
+    EXPECT_EQ(find_pair(*a.pop, m, 2, 20, 3, 30), -1);
+    EXPECT_EQ(m.get_epi_interval(0)[0].size(), m.get_qtl_pair_interval(0)[0].size());
+    // No grid and no interaction statistics are written.
+    EXPECT_EQ(a.result.find("_plot_epistasis"), std::string::npos);
+    EXPECT_EQ(a.result.find("_plot_interval_interaction"), std::string::npos);
+    EXPECT_NE(a.result.find("\n_epistasis_effect\n"), std::string::npos);
+    EXPECT_EQ(m.get_F_threshold_2d(0), 0.0);
+}
+
+TEST_F(EpiRunTest, QtlPairFormRunsNoInteractionSelection)
+{
+    run_settings._2D_scan = 0;
+    run_settings._permutation_times = 20;
+    const analysis a = run(temp_dir("no_selection"), false);
+    const auto& s = static_cast<const episim::preset_selector&>(a.mapping->get_selector());
+    EXPECT_EQ(*s.select_calls, 0);
+    EXPECT_TRUE(s.cofactor_calls->empty());
+    EXPECT_TRUE(a.mapping->grid_interval[0][0].empty());
+}
+
+}  // namespace
