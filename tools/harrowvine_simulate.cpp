@@ -1,5 +1,6 @@
 // harrowvine-simulate: writes the map file and the data file of a simulated
-// immortalized-F2 seed experiment with chosen QTLs, and prints the true QTLs.
+// immortalized-F2 seed experiment with chosen QTLs and epistatic pairs, and
+// prints the true QTLs and pairs.
 //
 // Genetic model
 // - Every genotyped line is an F2-type individual: two haplotypes, each a
@@ -16,14 +17,22 @@
 // - trait = mean + environment effect + replication effect
 //         + sum over QTLs of (Am*am + Ae*ae + Dm*dm + De*de
 //                             + AmE_e*am + AeE_e*ae + DmE_e*dm + DeE_e*de)
+//         + sum over epistatic pairs of loci 1 and 2 of
+//               ((AmAm + AmAmE_e) * am2*am1 + (AeAe + AeAeE_e) * ae2*ae1
+//              + (AmAe + AmAeE_e) * ae2*am1 + (AeAm + AeAmE_e) * am2*ae1)
 //         + normal noise,
 //   with am = 1/0/-1 for a P1/F1/P2 mother, dm = 1 for an F1 mother (else 0),
 //   ae = (number of P1 alleles of the offspring) - 1 for the embryo
 //   (1/0/-1) or - 1.5 for the endosperm (1.5/0.5/-0.5/-1.5), and de = 1 when
-//   the mother and father gametes differ (heterozygous offspring).
+//   the mother and father gametes differ (heterozygous offspring). In a pair,
+//   AmAe is maternal at locus 1 with offspring at locus 2, AeAm the reverse;
+//   locus 1 is the one earlier in map order.
 // - With a heritability h, the residual variance is Vg (1 - h) / h, Vg being
-//   the variance (divisor n) of the QTL part, interactions included, over all
-//   observations of the trait.
+//   the variance (divisor n) of the genetic part (QTLs and pairs, interactions
+//   included) over all observations of the trait.
+// - Epistatic loci are extra sites of the gamete walk; a locus at the exact
+//   position of a QTL is that QTL's site. Without --epi the sites, and so the
+//   random draws and the files, are those of the single-locus model.
 //
 // Random numbers: one splitmix64 generator per purpose (lines, crosses, seed
 // gametes, noise, missing genotypes, missing trait values). Stream k starts
@@ -96,15 +105,24 @@ const char* const help_text =
     "                         3, 4, ... (the last one 0 when their number is odd,\n"
     "                         so the deviations sum to 0), or one value per\n"
     "                         environment joined by '/', e.g. 0.4/-0.4\n"
+    "  --epi SPEC             an additive-by-additive epistatic pair of trait 1,\n"
+    "                         repeatable: CHR1:POS1:CHR2:POS2:AmAm:AeAe:AmAe:AeAm\n"
+    "                         [:AmAmE:AeAeE:AmAeE:AeAmE]. Locus 1 (CHR1:POS1)\n"
+    "                         must come before locus 2 in map order. The effects\n"
+    "                         multiply the codes am1, ae1 (maternal and offspring\n"
+    "                         additive codes at locus 1) and am2, ae2: AmAm x\n"
+    "                         am2*am1, AeAe x ae2*ae1, AmAe x ae2*am1 (maternal at\n"
+    "                         locus 1, offspring at locus 2), AeAm x am2*ae1. The\n"
+    "                         interaction fields are given as for --qtl\n"
     "  --mean X               trait mean (default 10)\n"
-    "  --heritability H       share of the QTL variance in the total, 0 < H <= 1\n"
-    "                         (default 0.5)\n"
+    "  --heritability H       share of the genetic variance (QTLs and pairs) in\n"
+    "                         the total, 0 < H <= 1 (default 0.5)\n"
     "  --residual-sd S        residual standard deviation, S >= 0; overrides the\n"
     "                         heritability\n"
     "  --traits N             number of traits, at least 1 (default 1)\n"
     "  --other-traits KIND    traits 2..N: noise (default; no QTL, the residual\n"
-    "                         variance of trait 1) or shared (the QTLs of trait 1,\n"
-    "                         independent noise)\n"
+    "                         variance of trait 1) or shared (the QTLs and pairs\n"
+    "                         of trait 1, independent noise)\n"
     "Data\n"
     "  --missing-genotypes P  share of marker genotypes written as '.' (default 0)\n"
     "  --missing-traits P     share of trait values written as '.' (default 0)\n"
@@ -174,6 +192,15 @@ struct Qtl {
     std::vector<double> env_eff[4]; // AmE, AeE, DmE, DeE: one value per environment, or empty
 };
 
+// An additive-by-additive pair; locus 1 comes before locus 2 in map order.
+struct EpiPair {
+    int chr[2] = {};      // from 0
+    double pos[2] = {};   // cM from the chromosome start
+    int locus[2] = {};    // index into Model::epi_loci
+    double eff[4] = {};   // AmAm, AeAe, AmAe, AeAm
+    std::vector<double> env_eff[4]; // their interactions: one value per environment, or empty
+};
+
 struct Options {
     std::string map_file = "map.txt";
     std::string data_file = "data.txt";
@@ -192,6 +219,7 @@ struct Options {
     std::vector<double> rep_effects;
     bool endosperm = false;
     std::vector<std::string> qtl_specs;
+    std::vector<std::string> epi_specs;
     double mean = 10;
     double heritability = 0.5;
     double residual_sd = 0;
@@ -297,6 +325,7 @@ Options parse_options(int argc, char** argv, bool& help) {
             else if (value == "endosperm") o.endosperm = true;
             else throw "--mode must be embryo or endosperm, not \"" + value + "\"";
         } else if (name == "--qtl") o.qtl_specs.push_back(value);
+        else if (name == "--epi") o.epi_specs.push_back(value);
         else if (name == "--mean") o.mean = parse_double(value, name);
         else if (name == "--heritability") o.heritability = parse_double(value, name);
         else if (name == "--residual-sd") {
@@ -328,16 +357,26 @@ Options parse_options(int argc, char** argv, bool& help) {
 
 // ---------------------------------------------------------------- model
 
-// A site of a chromosome: a marker (marker >= 0) or a QTL (qtl >= 0).
+// A site of a chromosome: a marker (marker >= 0), a QTL (qtl >= 0) and/or an
+// epistatic locus (locus >= 0).
 struct Site {
     double pos;
     int marker;
     int qtl;
+    int locus = -1;
+};
+
+// A distinct locus of the epistatic pairs.
+struct EpiLocus {
+    int chr;
+    double pos;
 };
 
 struct Model {
     Options opt;
     std::vector<Qtl> qtls;
+    std::vector<EpiPair> epis;
+    std::vector<EpiLocus> epi_loci;          // distinct loci of the pairs, in order of first mention
     std::vector<double> marker_pos;          // cM from the chromosome start, same on every chromosome
     std::vector<std::vector<Site>> sites;    // per chromosome, in map order
     std::vector<std::vector<double>> step_r; // per chromosome: r between sites k-1 and k (entry 0 unused)
@@ -351,16 +390,17 @@ double recombination(const std::string& f, double d) {
     return 0.5 * std::tanh(2.0 * x);
 }
 
-// Interaction values per environment from one field of a QTL specification.
-std::vector<double> parse_env_field(const std::string& field, int envs, const std::string& spec) {
-    std::vector<double> v = parse_list(field, '/', "--qtl " + spec);
+// Interaction values per environment from one field of a QTL or pair
+// specification; what is the option and its text ("--qtl 1:30:...").
+std::vector<double> parse_env_field(const std::string& field, int envs, const std::string& what) {
+    std::vector<double> v = parse_list(field, '/', what);
     if (v.size() == 1) {
         double x = v[0];
         v.assign(envs, 0.0);
         for (int e = 0; e < envs; ++e) v[e] = (e % 2 == 0) ? x : -x;
         if (envs % 2 == 1) v[envs - 1] = 0.0;
     } else if (static_cast<int>(v.size()) != envs) {
-        throw "--qtl " + spec + ": an interaction field needs 1 or " + std::to_string(envs) + " values";
+        throw what + ": an interaction field needs 1 or " + std::to_string(envs) + " values";
     }
     return v;
 }
@@ -414,9 +454,39 @@ Model build_model(const Options& o) {
         for (int e = 0; e < 4; ++e) q.eff[e] = parse_double(f[2 + e], "--qtl " + spec);
         if (f.size() == 10) {
             if (p.environments < 2) throw "--qtl " + spec + ": interaction effects need at least 2 environments";
-            for (int e = 0; e < 4; ++e) q.env_eff[e] = parse_env_field(f[6 + e], p.environments, spec);
+            for (int e = 0; e < 4; ++e) q.env_eff[e] = parse_env_field(f[6 + e], p.environments, "--qtl " + spec);
         }
         m.qtls.push_back(q);
+    }
+
+    for (const std::string& spec : p.epi_specs) {
+        const std::string what = "--epi " + spec;
+        std::vector<std::string> f = split(spec, ':');
+        if (f.size() != 8 && f.size() != 12)
+            throw what + ": expected CHR1:POS1:CHR2:POS2:AmAm:AeAe:AmAe:AeAm or 12 fields with the interactions";
+        EpiPair e;
+        for (int l = 0; l < 2; ++l) {
+            long chr = parse_int(f[2 * l], what);
+            if (chr < 1 || chr > p.chromosomes) throw what + ": no chromosome " + f[2 * l];
+            e.chr[l] = static_cast<int>(chr - 1);
+            e.pos[l] = parse_double(f[2 * l + 1], what);
+            if (e.pos[l] < 0 || e.pos[l] > chr_len + 1e-9)
+                throw what + ": position outside 0 .. " + format_short(chr_len) + " cM";
+        }
+        if (!(e.chr[0] < e.chr[1] || (e.chr[0] == e.chr[1] && e.pos[0] < e.pos[1])))
+            throw what + ": the first locus must come before the second in map order";
+        for (int k = 0; k < 4; ++k) e.eff[k] = parse_double(f[4 + k], what);
+        if (f.size() == 12) {
+            if (p.environments < 2) throw what + ": interaction effects need at least 2 environments";
+            for (int k = 0; k < 4; ++k) e.env_eff[k] = parse_env_field(f[8 + k], p.environments, what);
+        }
+        for (int l = 0; l < 2; ++l) {
+            std::size_t i = 0;
+            while (i < m.epi_loci.size() && !(m.epi_loci[i].chr == e.chr[l] && m.epi_loci[i].pos == e.pos[l])) ++i;
+            if (i == m.epi_loci.size()) m.epi_loci.push_back({e.chr[l], e.pos[l]});
+            e.locus[l] = static_cast<int>(i);
+        }
+        m.epis.push_back(e);
     }
 
     m.sites.resize(p.chromosomes);
@@ -426,6 +496,15 @@ Model build_model(const Options& o) {
         for (int k = 0; k < p.markers; ++k) s.push_back({m.marker_pos[k], k, -1});
         for (std::size_t q = 0; q < m.qtls.size(); ++q)
             if (m.qtls[q].chr == c) s.push_back({m.qtls[q].pos, -1, static_cast<int>(q)});
+        // An epistatic locus at a QTL's position is that QTL's site (the first such QTL).
+        for (std::size_t l = 0; l < m.epi_loci.size(); ++l) {
+            if (m.epi_loci[l].chr != c) continue;
+            auto at_qtl = std::find_if(s.begin(), s.end(), [&](const Site& x) {
+                return x.qtl >= 0 && x.pos == m.epi_loci[l].pos;
+            });
+            if (at_qtl != s.end()) at_qtl->locus = static_cast<int>(l);
+            else s.push_back({m.epi_loci[l].pos, -1, -1, static_cast<int>(l)});
+        }
         std::stable_sort(s.begin(), s.end(), [](const Site& a, const Site& b) { return a.pos < b.pos; });
         m.step_r[c].assign(s.size(), 0.0);
         for (std::size_t k = 1; k < s.size(); ++k)
@@ -499,7 +578,8 @@ std::vector<std::pair<int, int>> simulate_crosses(const Model& m) {
 
 struct Observation {
     int env, rep, cross;
-    double genetic; // QTL part, interactions included
+    double genetic;   // QTL and pair part, interactions included
+    double epistatic; // the pair part alone (included in genetic)
 };
 
 // Genetic values of every observation, order: environment, replication,
@@ -509,8 +589,10 @@ std::vector<Observation> simulate_seeds(const Model& m, const std::vector<Line>&
     Rng rng(m.opt.seed, s_seeds);
     const Options& o = m.opt;
     std::vector<Observation> obs;
-    std::vector<bool> has_qtl(o.chromosomes, false);
+    std::vector<bool> has_qtl(o.chromosomes, false); // a QTL or an epistatic locus
     for (const Qtl& q : m.qtls) has_qtl[q.chr] = true;
+    for (const EpiLocus& l : m.epi_loci) has_qtl[l.chr] = true;
+    std::vector<double> locus_am(m.epi_loci.size()), locus_ae(m.epi_loci.size());
     for (int e = 0; e < o.environments; ++e)
         for (int r = 0; r < o.replications; ++r)
             for (std::size_t x = 0; x < crosses.size(); ++x)
@@ -524,14 +606,20 @@ std::vector<Observation> simulate_seeds(const Model& m, const std::vector<Line>&
                         Haplotype gf = gamete(m, c, father[c][0], father[c][1], rng);
                         for (std::size_t k = 0; k < m.sites[c].size(); ++k) {
                             const int qi = m.sites[c][k].qtl;
-                            if (qi < 0) continue;
-                            const Qtl& q = m.qtls[qi];
+                            const int li = m.sites[c][k].locus;
+                            if (qi < 0 && li < 0) continue;
                             const int p2_mother = mother[c][0][k] + mother[c][1][k];
                             const double am = 1.0 - p2_mother;
                             const double dm = p2_mother == 1 ? 1.0 : 0.0;
                             const int p1_offspring = (o.endosperm ? 2 : 1) * (1 - gm[k]) + (1 - gf[k]);
                             const double ae = p1_offspring - (o.endosperm ? 1.5 : 1.0);
                             const double de = gm[k] != gf[k] ? 1.0 : 0.0;
+                            if (li >= 0) {
+                                locus_am[li] = am;
+                                locus_ae[li] = ae;
+                            }
+                            if (qi < 0) continue;
+                            const Qtl& q = m.qtls[qi];
                             const double code[4] = {am, ae, dm, de};
                             for (int i = 0; i < 4; ++i) {
                                 g += q.eff[i] * code[i];
@@ -539,18 +627,35 @@ std::vector<Observation> simulate_seeds(const Model& m, const std::vector<Line>&
                             }
                         }
                     }
-                    obs.push_back({e, r, static_cast<int>(x), g});
+                    double epi = 0;
+                    for (const EpiPair& p : m.epis) {
+                        const double am1 = locus_am[p.locus[0]], ae1 = locus_ae[p.locus[0]];
+                        const double am2 = locus_am[p.locus[1]], ae2 = locus_ae[p.locus[1]];
+                        const double code[4] = {am2 * am1, ae2 * ae1, ae2 * am1, am2 * ae1};
+                        for (int i = 0; i < 4; ++i) {
+                            epi += p.eff[i] * code[i];
+                            if (!p.env_eff[i].empty()) epi += p.env_eff[i][e] * code[i];
+                        }
+                    }
+                    if (!m.epis.empty()) g += epi;
+                    obs.push_back({e, r, static_cast<int>(x), g, epi});
                 }
     return obs;
 }
 
-double variance(const std::vector<Observation>& obs) {
+// Variance (divisor n) over the observations of part(ob).
+template <class Part>
+double variance(const std::vector<Observation>& obs, Part part) {
     double sum = 0, sq = 0;
-    for (const Observation& ob : obs) sum += ob.genetic;
+    for (const Observation& ob : obs) sum += part(ob);
     const double mean = sum / obs.size();
-    for (const Observation& ob : obs) sq += (ob.genetic - mean) * (ob.genetic - mean);
+    for (const Observation& ob : obs) sq += (part(ob) - mean) * (part(ob) - mean);
     return sq / obs.size();
 }
+
+double genetic_part(const Observation& ob) { return ob.genetic; }
+double epistatic_part(const Observation& ob) { return ob.epistatic; }
+double main_part(const Observation& ob) { return ob.genetic - ob.epistatic; }
 
 // ---------------------------------------------------------------- output
 
@@ -664,7 +769,7 @@ std::vector<std::vector<double>> trait_values(const Model& m, const std::vector<
                                               std::vector<double>& residual_var, double& genetic_var) {
     const Options& o = m.opt;
     Rng noise(o.seed, s_noise), miss(o.seed, s_miss_trait);
-    genetic_var = m.qtls.empty() ? 0.0 : variance(obs);
+    genetic_var = m.qtls.empty() && m.epis.empty() ? 0.0 : variance(obs, genetic_part);
     double base_var;
     if (o.residual_sd_given) base_var = o.residual_sd * o.residual_sd;
     else if (genetic_var > 0) base_var = genetic_var * (1.0 - o.heritability) / o.heritability;
@@ -685,7 +790,54 @@ std::vector<std::vector<double>> trait_values(const Model& m, const std::vector<
 
 std::string pad(const std::string& s, std::size_t w) { return s.size() >= w ? s + " " : s + std::string(w - s.size(), ' '); }
 
-void print_report(const Model& m, std::size_t n_obs, const std::vector<double>& residual_var, double genetic_var) {
+// Left marker (from 0) of the interval holding position pos (the last interval
+// for the last marker).
+int interval_of(const Model& m, double pos) {
+    int k = 0;
+    while (k + 2 < m.opt.markers && pos >= m.marker_pos[k + 1] - 1e-9) ++k;
+    return k;
+}
+
+// Report cells of a locus: chr-int, interval, position, from_left.
+std::string locus_cells(const Model& m, int chr, double pos) {
+    const int k = interval_of(m, pos);
+    return pad(std::to_string(chr + 1) + "-" + std::to_string(k + 1), 9) +
+           pad(marker_name(m, chr, k) + "-" + marker_name(m, chr, k + 1), 14) + pad(format_fixed(pos, 1), 10) +
+           pad(format_fixed(pos - m.marker_pos[k], 1), 11);
+}
+
+// The true epistatic pairs and their interactions with the environments.
+void print_pairs(const Model& m) {
+    const Options& o = m.opt;
+    std::cout << "\nTrue epistatic pairs" << (o.traits > 1 ? (o.shared ? " (every trait)" : " (trait T1)") : "")
+              << " (AmAe: maternal at locus 1 x offspring at locus 2; AeAm: offspring at locus 1 x maternal at locus 2):\n";
+    std::cout << pad("Pair", 5) << pad("chr-int", 9) << pad("interval", 14) << pad("position", 10) << pad("from_left", 11)
+              << pad("chr-int", 9) << pad("interval", 14) << pad("position", 10) << pad("from_left", 11) << pad("AmAm", 9)
+              << pad("AeAe", 9) << pad("AmAe", 9) << "AeAm\n";
+    for (std::size_t i = 0; i < m.epis.size(); ++i) {
+        const EpiPair& p = m.epis[i];
+        std::cout << pad(std::to_string(i + 1), 5) << locus_cells(m, p.chr[0], p.pos[0])
+                  << locus_cells(m, p.chr[1], p.pos[1]);
+        for (int e = 0; e < 4; ++e) std::cout << (e < 3 ? pad(format_fixed(p.eff[e], 4), 9) : format_fixed(p.eff[e], 4));
+        std::cout << "\n";
+    }
+    const char* names[4] = {"AmAmE", "AeAeE", "AmAeE", "AeAmE"};
+    bool header = false;
+    for (std::size_t i = 0; i < m.epis.size(); ++i)
+        for (int e = 0; e < 4; ++e) {
+            const std::vector<double>& v = m.epis[i].env_eff[e];
+            if (std::all_of(v.begin(), v.end(), [](double x) { return x == 0.0; })) continue;
+            if (!header) std::cout << "\nEpistasis-by-environment effects (environments E1 .. E" << o.environments << "):\n";
+            header = true;
+            std::cout << "Pair " << i + 1 << ' ' << names[e] << ':';
+            for (double x : v) std::cout << ' ' << format_fixed(x, 4);
+            std::cout << "\n";
+        }
+}
+
+void print_report(const Model& m, const std::vector<Observation>& obs, const std::vector<double>& residual_var,
+                  double genetic_var) {
+    const std::size_t n_obs = obs.size();
     const Options& o = m.opt;
     const char* fname = o.map_function == "H" ? "Haldane" : o.map_function == "HW" ? "Haldane-Waddington" : "Kosambi";
     std::cout << "harrowvine-simulate, seed " << o.seed << "\n"
@@ -696,10 +848,18 @@ void print_report(const Model& m, std::size_t n_obs, const std::vector<double>& 
               << " lines, " << o.crosses << " crosses x " << o.seeds << " seed(s) x " << o.environments
               << " environment(s) x " << o.replications << " replication(s) = " << n_obs << " observations, "
               << o.traits << " trait(s)\n";
-    std::cout << "Trait T1: mean " << format_short(o.mean) << ", QTL variance " << format_fixed(genetic_var, 4)
-              << ", residual variance " << format_fixed(residual_var[0], 4) << "\n";
+    if (m.epis.empty())
+        std::cout << "Trait T1: mean " << format_short(o.mean) << ", QTL variance " << format_fixed(genetic_var, 4)
+                  << ", residual variance " << format_fixed(residual_var[0], 4) << "\n";
+    else
+        std::cout << "Trait T1: mean " << format_short(o.mean) << ", genetic variance " << format_fixed(genetic_var, 4)
+                  << " (single-locus part " << format_fixed(variance(obs, main_part), 4) << ", epistatic part "
+                  << format_fixed(variance(obs, epistatic_part), 4) << "), residual variance "
+                  << format_fixed(residual_var[0], 4) << "\n";
+    const char* shared_text = m.epis.empty() ? "the QTLs of T1" : "the QTLs and pairs of T1";
+    const char* none_text = m.epis.empty() ? "no QTL" : "no QTL or pair";
     for (int t = 1; t < o.traits; ++t)
-        std::cout << "Trait T" << t + 1 << ": " << (o.shared ? "the QTLs of T1" : "no QTL") << ", residual variance "
+        std::cout << "Trait T" << t + 1 << ": " << (o.shared ? shared_text : none_text) << ", residual variance "
                   << format_fixed(residual_var[t], 4) << "\n";
     if (o.environments > 1) {
         std::cout << "Environment effects:";
@@ -714,17 +874,14 @@ void print_report(const Model& m, std::size_t n_obs, const std::vector<double>& 
     std::cout << "\nTrue QTLs" << (o.traits > 1 ? (o.shared ? " (every trait)" : " (trait T1)") : "") << ":\n";
     if (m.qtls.empty()) {
         std::cout << "none\n";
+        if (!m.epis.empty()) print_pairs(m);
         return;
     }
     std::cout << pad("QTL", 5) << pad("chr-int", 9) << pad("interval", 14) << pad("position", 10) << pad("from_left", 11)
               << pad("Am", 9) << pad("Ae", 9) << pad("Dm", 9) << "De\n";
     for (std::size_t i = 0; i < m.qtls.size(); ++i) {
         const Qtl& q = m.qtls[i];
-        int k = 0; // left marker of the interval holding the QTL (the last interval for the last marker)
-        while (k + 2 < o.markers && q.pos >= m.marker_pos[k + 1] - 1e-9) ++k;
-        std::cout << pad(std::to_string(i + 1), 5) << pad(std::to_string(q.chr + 1) + "-" + std::to_string(k + 1), 9)
-                  << pad(marker_name(m, q.chr, k) + "-" + marker_name(m, q.chr, k + 1), 14)
-                  << pad(format_fixed(q.pos, 1), 10) << pad(format_fixed(q.pos - m.marker_pos[k], 1), 11);
+        std::cout << pad(std::to_string(i + 1), 5) << locus_cells(m, q.chr, q.pos);
         for (int e = 0; e < 4; ++e) std::cout << (e < 3 ? pad(format_fixed(q.eff[e], 4), 9) : format_fixed(q.eff[e], 4));
         std::cout << "\n";
     }
@@ -740,6 +897,7 @@ void print_report(const Model& m, std::size_t n_obs, const std::vector<double>& 
             for (double v : m.qtls[i].env_eff[e]) std::cout << ' ' << format_fixed(v, 4);
             std::cout << "\n";
         }
+    if (!m.epis.empty()) print_pairs(m);
 }
 
 } // namespace
@@ -761,7 +919,7 @@ int main(int argc, char** argv) {
         const std::vector<std::vector<double>> values = trait_values(m, obs, residual_var, genetic_var);
         write_map(m);
         write_data(m, lines, crosses, obs, values);
-        print_report(m, obs.size(), residual_var, genetic_var);
+        print_report(m, obs, residual_var, genetic_var);
     } catch (const std::string& msg) {
         std::cerr << "harrowvine-simulate: " << msg << "\n";
         return 2;
