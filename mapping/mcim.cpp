@@ -6,8 +6,8 @@
 
 #include "driver/settings.h"
 #include "input/data.h"
-#include "models/hend3_permu.h"
-#include "numeric/mat_func.h"
+#include "models/hend3_st.h"
+#include "selection/background_func.h"
 
 MCIM::MCIM(std::unique_ptr<mk_slct> slct, const data& population)
     : pop(population), selector(std::move(slct))
@@ -39,29 +39,15 @@ void MCIM::init_trait_data(int P)
     U_rep.assign(trait_num, Mat());
     U_env.assign(trait_num, Mat());
     for (int t = 0; t < trait_num; ++t) {
-        pop.get_trait_values(t, y[t]);
+        BackgroundFunc::load_trait(pop, t, rep_num, env_num, y[t], X_mean[t], U_rep[t], U_env[t]);
         obs_num[t] = static_cast<int>(y[t].size());
-        std::vector<std::string> labels;
-        pop.get_pop_labels(t, labels);
-        MatFunc::coeff_X(labels, X_mean[t]);
-        if (rep_num > 1) MatFunc::coeff_X(pop.get_rep_labels(t), U_rep[t]);
-        if (env_num > 1) MatFunc::coeff_X(pop.get_env_labels(t), U_env[t]);
     }
 }
 
 std::unique_ptr<Hend3_ST> MCIM::new_hend3(int P, int t) const
 {
-    std::unique_ptr<Hend3_ST> h;
-    if (P <= 0)
-        h = std::make_unique<Hend3_ST>();
-    else
-        h = std::make_unique<Hend3_Permu>(P);
-    h->init(y[t]);
-    h->CalcuYY();
-    h->PushBackX(X_mean[t]);
-    if (rep_num > 1) h->PushBackX(U_rep[t]);
-    if (env_num > 1) h->PushBackX(U_env[t]);
-    return h;
+    return BackgroundFunc::new_tester(P, y[t], {&X_mean[t], rep_num > 1 ? &U_rep[t] : nullptr,
+                                                env_num > 1 ? &U_env[t] : nullptr});
 }
 
 void MCIM::search_qtl()

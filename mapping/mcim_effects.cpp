@@ -123,20 +123,14 @@ void MCIM::calcu_var_comp(int t)
     // the mean random, by iterated MINQUE.
     mixed_model model;
     model.import(y[t]);
-    std::vector<std::string> labels;
-    pop.get_pop_labels(t, labels);
-    Mat columns;
-    MatFunc::coeff_X(labels, columns);
-    model.push_back_X(columns);
-    if (rep_num > 1) {
-        MatFunc::coeff_X(pop.get_rep_labels(t), columns);
-        model.push_back_U(columns);
-    }
+    model.push_back_X(X_mean[t]);
+    if (rep_num > 1) model.push_back_U(U_rep[t]);
     model._fix_method = 1;
     model._pred_method = 1;
     model._var_method = 2;
-    MatFunc::coeff_X(pop.get_obs_names(t), columns);
-    model.push_back_U(columns);
+    Mat genotypes;
+    MatFunc::coeff_X(pop.get_obs_names(t), genotypes);
+    model.push_back_U(genotypes);
     model.minque_iterative();
     const Vec var = model.var_cmp();
     const double v_g = var[var.size() - 2];
