@@ -463,6 +463,7 @@ within "$mg" 0.1 0.01 && within "$mt" 0.2 0.03 && pass "missing rates ($mg $mt)"
 # Every command line of examples/README.md that starts with the tool's name (with '\' continuations) is run
 # in a copy of examples/, and the files it writes must equal the committed ones byte for byte.
 mkdir ex && cp -r "$root/examples/." ex/
+regenerated=()
 commands=$(awk '/^harrowvine-simulate / { cmd = ""; on = 1 }
     on { line = $0; more = sub(/\\$/, "", line); cmd = cmd line; if (!more) { print cmd; on = 0 } }' \
     "$root/examples/README.md")
@@ -481,7 +482,33 @@ else
             || { fail "example command failed: $cmd"; continue; }
         cmp -s "ex/$map" "ex/$map.orig" && cmp -s "ex/$data" "ex/$data.orig" \
             && pass "regenerated $map and $data" || fail "regenerated $map or $data differs"
+        regenerated+=("$data")
     done <<<"$commands"
+fi
+# Every example data set has its command.
+for d in "$root"/examples/*/data.txt; do
+    rel=${d#"$root/examples/"}
+    [[ " ${regenerated[*]} " == *" $rel "* ]] || fail "no simulator command in examples/README.md for $rel"
+done
+
+# The epistasis set runs with the default settings file, the others with it and _map_epistasis 0. When the
+# analysis program is built next to the simulator, its own default file (written in an empty folder) is the
+# reference; the program stops at the first prompt on an empty input.
+sed 's/^_map_epistasis 0$/_map_epistasis 1/' "$root/examples/single/harrowvine.conf" >conf_default.txt
+cmp -s conf_default.txt "$root/examples/epistasis/harrowvine.conf" \
+    && cmp -s "$root/examples/single/harrowvine.conf" "$root/examples/two-environments/harrowvine.conf" \
+    && [[ $(diff conf_default.txt "$root/examples/single/harrowvine.conf" | grep -c '^[<>]') == 2 ]] \
+    && pass "example settings files: defaults, _map_epistasis 0 in single and two-environments" \
+    || fail "example settings files"
+program=$(dirname "$sim")/harrowvine-seed
+if [[ -x "$program" ]]; then
+    mkdir conf_run
+    (cd conf_run && timeout 60 "$program" </dev/null >/dev/null 2>&1) || true
+    cmp -s conf_run/harrowvine.conf "$root/examples/epistasis/harrowvine.conf" \
+        && pass "epistasis settings file is the program's default file" \
+        || fail "examples/epistasis/harrowvine.conf differs from the program's default file"
+else
+    echo "skip: no harrowvine-seed next to the simulator, default settings file not compared"
 fi
 
 if ((failures > 0)); then
