@@ -14,9 +14,10 @@ class MCIM;
 // (the name with ".partial" appended) and checked after writing and closing;
 // only when both are complete are they renamed over their final names, so an
 // interrupted or failed run never leaves a truncated file under either name.
-// On failure the temporary files are removed and the message
-// "Can not write the result file \"NAME\"!" is thrown as a std::string, NAME
-// being the file that failed.
+// On failure the temporary files are removed and a std::string message naming
+// the file that failed is thrown: "Can not create the result file \"NAME\"!"
+// when it could not be created, "Can not write the result file \"NAME\"!" when
+// writing, closing or renaming it failed.
 void write_results(const MCIM& mapping, const std::string& result_name, int decimals, int width,
                    bool show_plot, bool show_selection);
 

@@ -436,14 +436,16 @@ TEST_F(RunTest, JackknifeReplacesTheGibbsSamplerWhenTheSampleSizeIsZero)
 
 class WriteFailureTest : public RunTest {
 protected:
-    // Expects write_results to fail for `name` with the message naming `failing`.
-    static void expect_failure(const std::string& name, const std::string& failing)
+    // Expects write_results to fail for `name` with the message naming `failing`:
+    // "create" when the file could not be made at all, "write" otherwise.
+    static void expect_failure(const std::string& name, const std::string& failing,
+                               const std::string& verb = "write")
     {
         try {
             write_results(*shared->mapping, name, 4, 15, true, true);
             ADD_FAILURE() << "no failure reported for " << name;
         } catch (const std::string& message) {
-            EXPECT_EQ(message, "Can not write the result file \"" + failing + "\"!");
+            EXPECT_EQ(message, "Can not " + verb + " the result file \"" + failing + "\"!");
         }
         EXPECT_FALSE(fs::exists(name + ".partial"));
         EXPECT_FALSE(fs::exists(name + ".h2.txt.partial"));
@@ -453,7 +455,7 @@ protected:
 TEST_F(WriteFailureTest, MissingDirectory)
 {
     const std::string name = sim::test_dir() + "/no/such/dir/result.txt";
-    expect_failure(name, name);
+    expect_failure(name, name, "create");
     EXPECT_FALSE(fs::exists(name));
 }
 

@@ -93,7 +93,7 @@ TEST_F(ProgramMappingTest, UnwritableResultFileEndsTheRunWithMinusOne)
 {
     EXPECT_EQ(run_program(dir, "sim.map\nsim.dat\nno/such/dir/result.txt\n\n"), 255);
     const std::string console = read_file(dir + "/console.txt");
-    EXPECT_NE(console.find("Can not write the result file \"no/such/dir/result.txt\"!\nPress any key to exit!"),
+    EXPECT_NE(console.find("Can not create the result file \"no/such/dir/result.txt\"!\nPress any key to exit!"),
               std::string::npos)
         << console;
 }
