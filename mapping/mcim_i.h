@@ -162,6 +162,10 @@ protected:
     void remove_pair(int t, int k);
     // Gives every per-trait effect member one fresh entry per trait.
     void reset_effect_members();
+    // Titles of the two locus heads of the epistasis table: "QTL_i" (10),
+    // "interval_i" (interval_width), "position_i" (12), "range_i" (15), the
+    // same for "_j".
+    static void write_pair_titles(std::ostream& os, int interval_width);
     // Row head cells of both loci of pair k (with ranges).
     void write_pair_head(int t, int k, std::ostream& os, int interval_width) const;
     // The epistasis heritability and variance-component texts of every trait.
@@ -174,4 +178,9 @@ protected:
     std::vector<std::array<std::vector<int>, 2>> qtl_pair_interval;
     std::vector<std::array<Vec, 2>> qtl_pair_pos;
     std::vector<std::array<Vec, 4>> qtl_pair_range;  // lower 1, upper 1, lower 2, upper 2
+
+    // Environment-interaction estimates of the epistatic effects, filled by
+    // the environment variant: per kind, per trait, per pair, one value per
+    // environment.
+    std::array<std::vector<std::vector<Vec>>, 4> epi_effE_est, epi_effE_p;
 };

@@ -1,0 +1,217 @@
+// Epistasis mapping with environment interactions: crossed locus and pair
+// columns, the effect model with one random environment factor per effect,
+// and its two effect tables.
+#include "mapping/mcim_ie.h"
+
+#include <iomanip>
+#include <sstream>
+#include <string>
+
+#include "driver/settings.h"
+#include "models/mixed_model.h"
+#include "numeric/mat_func.h"
+
+MCIM_IE::MCIM_IE(std::unique_ptr<mk_slct> slct, const data& population)
+    : MCIM_I(std::move(slct), population)
+{
+}
+
+MCIM_IE::~MCIM_IE() = default;
+
+void MCIM_IE::qtl_X(int t, int g, double x, Mat& out) const
+{
+    Mat effects;
+    MCIM::qtl_X(t, g, x, effects);
+    MatFunc::coeff_interaction(U_env[t], effects, out);
+}
+
+void MCIM_IE::epi_X(int t, const Mat& a1, const Mat&, const Mat& a2, const Mat&, Mat& out) const
+{
+    // (a2[f] a1[l]) * U_e, kind by kind, environment by environment: the
+    // products of MCIM_I::epi_X crossed with the environments, formed in
+    // place so that a scan cell allocates nothing.
+    static constexpr int factors[4][2] = {{0, 0}, {1, 1}, {1, 0}, {0, 1}};  // (locus 2, locus 1)
+    const Mat& env = U_env[t];
+    const std::size_t E = env.size();
+    const std::size_t n = a1[0].size();
+    if (E == 0) throw "Empty matrix! MatFunc::interact_coeff";
+    if (env[0].size() != n) throw "The two matrices mismatch! MatFunc::coeff_interaction";
+    out.resize(4 * E);
+    for (int kind = 0; kind < 4; ++kind) {
+        const Vec& c2 = a2[factors[kind][0]];
+        const Vec& c1 = a1[factors[kind][1]];
+        for (std::size_t e = 0; e < E; ++e) {
+            Vec& o = out[kind * E + e];
+            o.resize(n);
+            for (std::size_t i = 0; i < n; ++i) o[i] = (c2[i] * c1[i]) * env[e][i];
+        }
+    }
+}
+
+namespace {
+
+// Pushes one fixed column and its crossing with the environments as one
+// random factor.
+void push_with_interaction(mixed_model& model, const Vec& column, const Mat& env, Mat& crossed)
+{
+    model.push_back_X(column);
+    MatFunc::coeff_interaction(column, env, crossed);
+    model.push_back_U(crossed);
+}
+
+}  // namespace
+
+bool MCIM_IE::write_env_cells(std::ostream& os, int w, int decimals, const Vec& e, const Vec& p)
+{
+    bool significant = false;
+    for (std::size_t i = 0; i < e.size(); ++i) {
+        os << std::setw(w) << e[i];
+        if (i < p.size()) {
+            os.precision(6);
+            os << std::setw(w) << p[i];
+            os.precision(decimals);
+            significant = significant || p[i] < run_settings._SL_QTL;
+        }
+    }
+    return significant;
+}
+
+void MCIM_IE::estimate_effects(int decimals)
+{
+    const int iw = interval_width();
+    const int vw = decimals + 8;
+    const int dec = run_settings._max_decimal;
+    std::ostringstream buf;
+    buf.setf(std::ios::fixed, std::ios::floatfield);
+    buf.setf(std::ios::left, std::ios::adjustfield);
+    buf.precision(decimals);
+    // No heritabilities here: their texts stay empty.
+    reset_effect_members();
+    for (int kind = 0; kind < 4; ++kind) {
+        epi_effE_est[kind].assign(trait_num, std::vector<Vec>());
+        epi_effE_p[kind].assign(trait_num, std::vector<Vec>());
+    }
+
+    Mat a, d, a2, crossed;
+    Vec e, se_e, p_e;
+    for (int t = 0; t < trait_num; ++t) {
+        const int nq = static_cast<int>(qtl_interval[t].size());
+        const int np = static_cast<int>(epi_interval[t][0].size());
+        qtl_num[t] = nq;
+        epi_num[t] = np;
+
+        // y = mean (fixed) + replications + environments (random)
+        //   + per QTL: Am, Ae (fixed), AmE, AeE (random), Dm, De (fixed), DmE, DeE (random)
+        //   + per kind and pair: the epistatic effect (fixed), its environment factor (random).
+        mixed_model model;
+        model.import(y[t]);
+        model.push_back_X(X_mean[t]);
+        if (rep_num > 1) model.push_back_U(U_rep[t]);
+        if (env_num > 1) model.push_back_U(U_env[t]);
+        model._var_method = 1;
+        model._fix_method = 1;
+        model._pred_method = 1;
+        for (int q = 0; q < nq; ++q) {
+            locus_tables(t, qtl_interval[t][q], qtl_pos[t][q], a, d);
+            for (const Mat* table : {&a, &d}) {
+                model.push_back_X(*table);
+                for (const Vec& column : *table) {
+                    MatFunc::coeff_interaction(column, U_env[t], crossed);
+                    model.push_back_U(crossed);
+                }
+            }
+        }
+        std::vector<Mat> pair_cols(np);
+        for (int k = 0; k < np; ++k) {
+            qtl_X_a(t, epi_interval[t][0][k], epi_pos[t][0][k], a);
+            qtl_X_a(t, epi_interval[t][1][k], epi_pos[t][1][k], a2);
+            plain_epi_X(a, a2, pair_cols[k]);
+        }
+        for (int kind = 0; kind < 4; ++kind)
+            for (int k = 0; k < np; ++k) push_with_interaction(model, pair_cols[k][kind], U_env[t], crossed);
+
+        if (run_settings._Gibbs_sample_size != 0)
+            model.gibbs_sampling();
+        else
+            model.jackknife(true, env_num);
+        pop_mean[t] = model._b[0];
+
+        // Fixed effects count from the last fixed column, random components
+        // from the residual (0).
+        for (int k = 0; k < 4; ++k) {
+            eff_est[k][t].assign(nq, 0.0);
+            eff_p[k][t].assign(nq, 0.0);
+        }
+        if (nq > 0) effect_header(t, iw, vw);
+        double b = 0, se = 0, p = 1;
+        for (int q = 0; q < nq; ++q) {
+            write_row_head(qtl_interval[t][q], buf, iw, true, qtl_pos[t][q], qtl_range[t][0][q],
+                           qtl_range[t][1][q]);
+            bool kept = false;
+            const int from_end = 4 * (nq + np - q);
+            for (int j = 0; j < 4; ++j) {
+                model.output_b(from_end - 1 - j, b, se, p);
+                eff_est[table_kind[j]][t][q] = b;
+                eff_p[table_kind[j]][t][q] = p;
+                kept = write_effect(buf, vw, dec, b, se, p) || kept;
+                model.output_e(from_end - j, e, se_e, p_e);
+                kept = write_env_cells(buf, vw, dec, e, p_e) || kept;
+            }
+            if (kept) effect_lines[t].push_back(buf.str());
+            buf.str("");
+        }
+
+        for (int kind = 0; kind < 4; ++kind) {
+            epi_eff_est[kind][t].assign(np, 0.0);
+            epi_eff_p[kind][t].assign(np, 0.0);
+            epi_effE_est[kind][t].assign(np, Vec());
+            epi_effE_p[kind][t].assign(np, Vec());
+        }
+        epi_kept[t].assign(np, 0);
+        if (np > 0) epi_effect_header(t, iw, vw);
+        for (int k = 0; k < np; ++k) {
+            write_pair_head(t, k, buf, iw);
+            bool kept = false;
+            for (int kind = 0; kind < 4; ++kind) {
+                const int from_end = (4 - kind) * np - k;
+                model.output_b(from_end - 1, b, se, p);
+                epi_eff_est[kind][t][k] = b;
+                epi_eff_p[kind][t][k] = p;
+                kept = write_effect(buf, vw, dec, b, se, p) || kept;
+                model.output_e(from_end, e, se_e, p_e);
+                epi_effE_est[kind][t][k] = e;
+                epi_effE_p[kind][t][k] = p_e;
+                kept = write_env_cells(buf, vw, dec, e, p_e) || kept;
+            }
+            if (kept) epi_effect_lines[t].push_back(buf.str());
+            epi_kept[t][k] = kept ? 1 : 0;
+            buf.str("");
+        }
+    }
+}
+
+void MCIM_IE::kind_titles(std::ostream& os, const char* kind, int vw) const
+{
+    os << std::setw(vw) << kind << std::setw(12) << "SE" << std::setw(12) << "P-Value";
+    for (int e = 1; e <= env_num; ++e)
+        os << std::setw(vw) << kind + ("E" + std::to_string(e)) << std::setw(12) << "P-Value";
+}
+
+void MCIM_IE::effect_header(int t, int iw, int vw)
+{
+    std::ostringstream buf;
+    buf.setf(std::ios::left, std::ios::adjustfield);
+    buf << std::setw(10) << "QTL" << std::setw(iw) << "interval" << std::setw(12) << "position"
+        << std::setw(15) << "range";
+    for (const char* kind : {"Am", "Ae", "Dm", "De"}) kind_titles(buf, kind, vw);
+    effect_lines[t].insert(effect_lines[t].begin(), buf.str());
+}
+
+void MCIM_IE::epi_effect_header(int t, int iw, int vw)
+{
+    std::ostringstream buf;
+    buf.setf(std::ios::left, std::ios::adjustfield);
+    write_pair_titles(buf, iw);
+    for (const char* kind : {"AmAm", "AeAe", "AmAe", "AeAm"}) kind_titles(buf, kind, vw);
+    epi_effect_lines[t].insert(epi_effect_lines[t].begin(), buf.str());
+}

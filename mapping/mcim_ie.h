@@ -1,0 +1,66 @@
+// Epistasis mapping with environment interactions, for data from two or more
+// environments.
+//
+// MCIM_IE runs the whole search of MCIM_I (selection, 1D scan, interaction
+// selection, partial 2D scan, QTL pairs, final filter, adjustment) with every
+// design column of a locus or of a locus pair crossed with the environments,
+// so each test covers the effects and their environment interactions
+// together. Its effect model carries every effect as a fixed effect followed
+// by its environment interactions as a random factor, and its effect tables
+// list, for each effect, the estimate (with standard error and p-value) and
+// then its prediction and p-value in every environment. It computes no
+// variance components and no heritabilities: the heritability texts stay
+// empty, so the companion file holds only the "_trait" lines.
+//
+// Crossing a column group G with the environments: for each column of G in
+// order, its element-wise products with each environment indicator of the
+// trait in order (|G| x env_num columns).
+#pragma once
+
+#include <memory>
+
+#include "mapping/mcim_i.h"
+
+class MCIM_IE : public MCIM_I {
+public:
+    // Takes ownership of the selector (normally an mk_slct_IE); keeps a
+    // reference to the population object, which must outlive the mapping
+    // object.
+    MCIM_IE(std::unique_ptr<mk_slct> selector, const data& pop);
+    ~MCIM_IE() override;
+
+    // The 4 columns of MCIM::qtl_X (Am, Ae, Dm, De) crossed with the
+    // environments: 4 x env_num columns, column i * env_num + e.
+    void qtl_X(int t, int g, double x, Mat& out) const override;
+    // The 4 columns of MCIM_I::epi_X (AmAm, AeAe, AmAe, AeAm) crossed with the
+    // environments: 4 x env_num columns. Reuses the storage of `out`.
+    void epi_X(int t, const Mat& a1, const Mat& d1, const Mat& a2, const Mat& d2,
+               Mat& out) const override;
+    // One mixed model per trait: mean (fixed), replications and environments
+    // (random); per QTL Am, Ae (fixed), AmE, AeE (random), Dm, De (fixed), DmE,
+    // DeE (random); per kind AmAm, AeAe, AmAe, AeAm and per pair the fixed
+    // effect followed by its environment factor (random). Gibbs sampling, or
+    // the jackknife with prediction in groups of env_num observations. A line
+    // is kept when any of its p-values (fixed or per environment) is below
+    // the QTL level.
+    void estimate_effects(int decimals) override;
+    // "QTL", "interval", "position", "range", then for each of Am, Ae, Dm, De:
+    // the kind, "SE", "P-Value", and per environment e the kind + "E" + e and
+    // "P-Value". Titles of values padded to value_width, the others to 12.
+    void effect_header(int t, int interval_width, int value_width) override;
+    // The two locus heads ("QTL_i" ... "range_j"), then for each of AmAm,
+    // AeAe, AmAe, AeAm the same titles as in effect_header.
+    void epi_effect_header(int t, int interval_width, int value_width) override;
+
+    // Read access for tests.
+    const Vec& get_epi_effE_est(int kind, int t, int k) const { return epi_effE_est[kind][t][k]; }
+    const Vec& get_epi_effE_p(int kind, int t, int k) const { return epi_effE_p[kind][t][k]; }
+
+private:
+    // Per environment: the prediction, then with 6 decimals its p-value,
+    // each padded to w, the precision back at `decimals` after each. Returns
+    // whether a p-value is below the QTL level.
+    static bool write_env_cells(std::ostream& os, int w, int decimals, const Vec& e, const Vec& p);
+    // Title groups of one kind: kind, "SE", "P-Value", then per environment.
+    void kind_titles(std::ostream& os, const char* kind, int value_width) const;
+};
