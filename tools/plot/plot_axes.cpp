@@ -1,0 +1,141 @@
+#include "tools/plot/plot_axes.h"
+
+#include <cmath>
+
+namespace {
+
+const svg_attrs tick_style = {{"stroke", "#444444"}, {"stroke-width", "1"}};
+const svg_attrs text_dark = {{"fill", "#222222"}};
+
+// Smallest distance (pixels) between cM tick labels of one chromosome, and
+// between a label and the chromosome's end.
+constexpr double min_label_gap = 40;
+constexpr double end_gap = 24;
+
+double cm_step(const linear_scale& scale)
+{
+    return linear_scale::nice_step(min_label_gap / std::fabs(scale.factor() == 0 ? 1 : scale.factor()));
+}
+
+}  // namespace
+
+namespace AxisFunc {
+
+void draw_title(svg_writer& svg, double x, const std::string& title, const std::string& subtitle)
+{
+    svg.text(x, 28, title, title_size, "start", {{"font-weight", "bold"}, {"fill", "#111111"}});
+    if (!subtitle.empty()) svg.text(x, 50, subtitle, label_size, "start", {{"fill", "#444444"}});
+}
+
+void draw_value_axis(svg_writer& svg, const plot_box& box, const linear_scale& scale, double top,
+                     const std::string& label)
+{
+    const double step = linear_scale::nice_step(top / 6);
+    svg.open_group({{"class", "value-axis"}});
+    for (double v : linear_scale::ticks(0, top, step)) {
+        const double y = scale(v);
+        if (v > 0) svg.line(box.left, y, box.right(), y, {{"stroke", "#e3e5e8"}, {"stroke-width", "1"}});
+        svg.line(box.left - 5, y, box.left, y, tick_style);
+        svg.text(box.left - 8, y + 4, linear_scale::label(v, step), tick_size, "end", text_dark);
+    }
+    svg.text(box.left - 52, box.top + box.height / 2, label, label_size, "middle", text_dark, -90);
+    svg.close_group();
+}
+
+void draw_genome_x(svg_writer& svg, const plot_box& box, const genome_axis& axis, const linear_scale& scale,
+                   const std::string& label)
+{
+    const double step = cm_step(scale);
+    const double px = std::fabs(scale.factor());
+    svg.open_group({{"class", "genome-axis-x"}});
+    for (int c = 1; c < axis.chr_num(); c += 2) {
+        const double x0 = scale(axis.chr_offset(c)), x1 = scale(axis.chr_offset(c) + axis.chr_length(c));
+        svg.rect(x0, box.top, x1 - x0, box.height, {{"fill", "#f1f3f5"}});
+    }
+    for (int c = 1; c < axis.chr_num(); ++c) {
+        const double x = scale(axis.chr_offset(c));
+        svg.line(x, box.top, x, box.bottom(), {{"stroke", "#9aa0a6"}, {"stroke-width", "1"}});
+    }
+    for (int c = 0; c < axis.chr_num(); ++c) {
+        const double off = axis.chr_offset(c), len = axis.chr_length(c);
+        for (double m : axis.marker_positions(c))
+            svg.line(scale(off + m), box.bottom(), scale(off + m), box.bottom() - 6,
+                     {{"stroke", "#777777"}, {"stroke-width", "1"}});
+        for (double v : linear_scale::ticks(0, len, step)) {
+            const double x = scale(off + v);
+            svg.line(x, box.bottom(), x, box.bottom() + 5, tick_style);
+            if (c + 1 == axis.chr_num() || (len - v) * px >= end_gap)
+                svg.text(x, box.bottom() + 18, linear_scale::label(v, step), tick_size, "middle", text_dark);
+        }
+        svg.text(scale(off + len / 2), box.bottom() + 37, axis.chr_name(c), label_size, "middle",
+                 {{"font-weight", "bold"}, {"fill", "#222222"}});
+    }
+    svg.text(box.left + box.width / 2, box.bottom() + 60, label, label_size, "middle", text_dark);
+    svg.close_group();
+}
+
+void draw_genome_y(svg_writer& svg, const plot_box& box, const genome_axis& axis, const linear_scale& scale,
+                   const std::string& label)
+{
+    const double step = cm_step(scale);
+    const double px = std::fabs(scale.factor());
+    svg.open_group({{"class", "genome-axis-y"}});
+    for (int c = 1; c < axis.chr_num(); ++c) {
+        const double y = scale(axis.chr_offset(c));
+        svg.line(box.left, y, box.right(), y, {{"stroke", "#9aa0a6"}, {"stroke-width", "1"}});
+    }
+    for (int c = 0; c < axis.chr_num(); ++c) {
+        const double off = axis.chr_offset(c), len = axis.chr_length(c);
+        for (double m : axis.marker_positions(c))
+            svg.line(box.left, scale(off + m), box.left + 6, scale(off + m),
+                     {{"stroke", "#777777"}, {"stroke-width", "1"}});
+        for (double v : linear_scale::ticks(0, len, step)) {
+            const double y = scale(off + v);
+            svg.line(box.left - 5, y, box.left, y, tick_style);
+            if (c + 1 == axis.chr_num() || (len - v) * px >= end_gap * 0.75)
+                svg.text(box.left - 8, y + 4, linear_scale::label(v, step), tick_size, "end", text_dark);
+        }
+        svg.text(box.left - 44, scale(off + len / 2), axis.chr_name(c), label_size, "middle",
+                 {{"font-weight", "bold"}, {"fill", "#222222"}}, -90);
+    }
+    svg.text(box.left - 68, box.top + box.height / 2, label, label_size, "middle", text_dark, -90);
+    svg.close_group();
+}
+
+void draw_legend(svg_writer& svg, double right, double y, const std::vector<legend_item>& items)
+{
+    // Text widths are estimated (0.6 em per character), which is enough to
+    // keep the entries apart in the usual sans-serif fonts.
+    double width = 0;
+    for (const legend_item& it : items) width += 28 + 0.6 * tick_size * static_cast<double>(it.text.size()) + 18;
+    double x = right - width;
+    svg.open_group({{"class", "legend"}});
+    for (const legend_item& it : items) {
+        if (it.kind == legend_item::solid)
+            svg.rect(x, y - 10, 22, 12, {{"fill", it.colour}});
+        else if (it.kind == legend_item::box)
+            svg.rect(x, y - 10, 22, 12, {{"fill", it.colour}, {"fill-opacity", "0.35"}, {"stroke", it.colour}});
+        else if (it.kind == legend_item::dashed)
+            svg.line(x, y - 4, x + 22, y - 4, {{"stroke", it.colour}, {"stroke-width", "2"}, {"stroke-dasharray", "6 4"}});
+        else
+            svg.line(x, y - 4, x + 22, y - 4, {{"stroke", it.colour}, {"stroke-width", "2"}});
+        svg.text(x + 28, y, it.text, tick_size, "start", text_dark);
+        x += 28 + 0.6 * tick_size * static_cast<double>(it.text.size()) + 18;
+    }
+    svg.close_group();
+}
+
+void draw_frame(svg_writer& svg, const plot_box& box)
+{
+    svg.rect(box.left, box.top, box.width, box.height,
+             {{"fill", "none"}, {"stroke", "#333333"}, {"stroke-width", "1"}});
+}
+
+void record_area(svg_writer& svg, const plot_box& box, double x_min, double x_max)
+{
+    svg.rect(box.left, box.top, box.width, box.height,
+             {{"class", "plot-area"}, {"fill", "none"}, {"stroke", "none"},
+              {"data-x-min", svg_writer::num(x_min)}, {"data-x-max", svg_writer::num(x_max)}});
+}
+
+}  // namespace AxisFunc

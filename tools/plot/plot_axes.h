@@ -1,0 +1,67 @@
+// Pieces shared by the plots: the title lines, a value axis with grid lines,
+// and the genome axis (chromosomes laid end to end, with alternating bands,
+// boundaries, marker ticks, cM ticks within each chromosome and the
+// chromosome names), horizontal or vertical.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tools/plot/genome_axis.h"
+#include "tools/plot/linear_scale.h"
+#include "tools/plot/svg_writer.h"
+
+// A rectangle of the drawing: the plot area.
+struct plot_box {
+    double left, top, width, height;
+    double right() const { return left + width; }
+    double bottom() const { return top + height; }
+};
+
+// One entry of a legend: a sample (a line, a dashed line or a box) in
+// `colour`, and its text.
+struct legend_item {
+    enum kind_t { line, dashed, box, solid } kind;  // box: translucent fill
+    std::string colour;
+    std::string text;
+};
+
+namespace AxisFunc {
+
+// Font sizes (pixels), chosen to be readable at 100 % on a laptop screen.
+constexpr double title_size = 18;
+constexpr double label_size = 14;
+constexpr double tick_size = 12;
+
+// The title (bold) and a subtitle line, left-aligned at x.
+void draw_title(svg_writer& svg, double x, const std::string& title, const std::string& subtitle);
+
+// Horizontal grid lines and a value axis on the left edge of `box` for values
+// 0 .. `top` on `scale` (y), with the rotated axis label `label`.
+void draw_value_axis(svg_writer& svg, const plot_box& box, const linear_scale& scale, double top,
+                     const std::string& label);
+
+// The genome along the bottom edge of `box` (x = scale(genome cM)): bands of
+// every second chromosome and boundary lines across the box, marker ticks on
+// the edge, cM ticks with labels under it, the chromosome names under those,
+// and the axis label `label` at the bottom.
+void draw_genome_x(svg_writer& svg, const plot_box& box, const genome_axis& axis, const linear_scale& scale,
+                   const std::string& label);
+
+// The same along the left edge of `box` (y = scale(genome cM), growing
+// upwards), without the bands (draw_genome_x draws them for both).
+void draw_genome_y(svg_writer& svg, const plot_box& box, const genome_axis& axis, const linear_scale& scale,
+                   const std::string& label);
+
+// A legend in one row, ending at `right` on the baseline `y`.
+void draw_legend(svg_writer& svg, double right, double y, const std::vector<legend_item>& items);
+
+// A frame line around `box`.
+void draw_frame(svg_writer& svg, const plot_box& box);
+
+// The <rect> that records the plot area and the data range of its x axis
+// (data-x-min, data-x-max, in cM) so that readers of the file can map drawn
+// positions back to the genome. Invisible.
+void record_area(svg_writer& svg, const plot_box& box, double x_min, double x_max);
+
+}  // namespace AxisFunc

@@ -1,0 +1,39 @@
+// The command line of harrowvine-plot:
+//   harrowvine-plot MAP RESULT [OUTDIR]
+//   harrowvine-plot --help | --version
+// Reads the map file and a result file of harrowvine-seed and writes, per
+// trait, standalone SVG files into OUTDIR (default: the current directory):
+//   traitN_NAME_profile.svg    F profile of the genome scan with the QTLs
+//   traitN_NAME_selection.svg  F values of the marker intervals (cofactors)
+//   traitN_NAME_pairs.svg      F values of interval pairs (epistasis runs)
+//   traitN_NAME_epistasis.svg  heat map of the 2D scan with the pairs
+// each when the result file holds the block it draws.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace PlotCli {
+
+// Exit statuses: a usage error, and a file that cannot be read or written
+// or does not fit (-1, seen by the shell as 255).
+constexpr int usage_status = 2;
+constexpr int failure_status = -1;
+
+// The usage line and the --help text.
+extern const char* const usage_line;
+extern const char* const help_text;
+
+// Runs the program on the arguments after the program name. Writes the names
+// of the files written (or the help or version text) to `out`, messages to
+// `err` as "harrowvine-plot: MESSAGE". Returns 0, usage_status or
+// failure_status.
+int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+// The file-name part made from a trait: "trait" N "_" NAME, with every
+// character of NAME other than letters, digits, '.', '-' and '_' replaced by
+// '_'.
+std::string file_stem(int number, const std::string& name);
+
+}  // namespace PlotCli

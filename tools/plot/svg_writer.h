@@ -1,0 +1,55 @@
+// A small writer of standalone SVG 1.1 documents: elements with attributes,
+// text with XML escaping, and numbers in a fixed short form, so that the same
+// drawing always gives the same bytes.
+//
+// Coordinates are user units (pixels at 100 %), y downwards.
+#pragma once
+
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+using svg_attrs = std::vector<std::pair<std::string, std::string>>;
+
+class svg_writer {
+public:
+    // Starts a document of `width` x `height` with a white background; `title`
+    // becomes the document's <title>.
+    svg_writer(double width, double height, const std::string& title);
+
+    // A number with at most 2 decimals, trailing zeros dropped, never "-0".
+    static std::string num(double v);
+    // `text` with &, <, >, " and ' replaced by entities.
+    static std::string escape(const std::string& text);
+
+    // <g attrs> ... </g>.
+    void open_group(const svg_attrs& attrs);
+    void close_group();
+    // An empty element <name attrs/>.
+    void element(const std::string& name, const svg_attrs& attrs);
+    // An element with a <title> child (shown as a tooltip by viewers).
+    void element_with_title(const std::string& name, const svg_attrs& attrs, const std::string& title);
+    void line(double x1, double y1, double x2, double y2, const svg_attrs& style);
+    void rect(double x, double y, double w, double h, const svg_attrs& style);
+    // A polyline through (xs[i], ys[i]).
+    void polyline(const std::vector<double>& xs, const std::vector<double>& ys, const svg_attrs& style);
+    // Text at (x, y) (the baseline); `anchor` is start, middle or end;
+    // `rotate` turns it by that many degrees around (x, y).
+    void text(double x, double y, const std::string& s, double size, const char* anchor,
+              const svg_attrs& style = {}, double rotate = 0);
+    // A <title> child of the element opened last (a tooltip for the group).
+    void title(const std::string& s);
+    // A closed polygon through (xs[i], ys[i]).
+    void polygon(const std::vector<double>& xs, const std::vector<double>& ys, const svg_attrs& style);
+    // A comment line (for readers of the file).
+    void comment(const std::string& s);
+
+    // Closes the document and returns it; the writer must not be used after.
+    std::string finish();
+
+private:
+    void attrs(const svg_attrs& a);
+    std::ostringstream out_;
+    int depth_ = 1;
+};
