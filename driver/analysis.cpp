@@ -7,10 +7,12 @@
 #include "mapping/mcim.h"
 #include "mapping/mcim_e.h"
 #include "mapping/mcim_i.h"
+#include "mapping/mcim_ie.h"
 #include "mapping/result_writer.h"
 #include "selection/mk_slct.h"
 #include "selection/mk_slct_e.h"
 #include "selection/mk_slct_i.h"
+#include "selection/mk_slct_ie.h"
 
 namespace {
 
@@ -23,9 +25,7 @@ namespace {
 std::unique_ptr<MCIM> make_mapping(const data& pop) {
     const bool several_env = pop.get_env_num() >= 2;
     const bool epistasis = run_settings._map_epistasis == 1;
-    if (epistasis && several_env)
-        throw "Epistasis mapping with several environments is not available in this version, please set "
-              "\"_map_epistasis\" to 0!";
+    if (epistasis && several_env) return std::make_unique<MCIM_IE>(std::make_unique<mk_slct_IE>(pop), pop);
     if (epistasis) return std::make_unique<MCIM_I>(std::make_unique<mk_slct_I>(pop), pop);
     if (several_env) return std::make_unique<MCIM_E>(std::make_unique<mk_slct_E>(pop), pop);
     return std::make_unique<MCIM>(std::make_unique<mk_slct>(pop), pop);

@@ -20,6 +20,18 @@ const std::string analysis_messages =
     "Now perform genetic effect estimation ......\n\n"
     "Computation complete, have fun!\n\n";
 
+const std::string epistasis_messages =
+    "Marker interval selection ......\n\n"
+    "Marker interval selection complete!\n\n"
+    "1D genome scan for single-locus effect QTLs ......\n\n"
+    "1D genome scan complete!\n\n"
+    "Marker interval interaction analysis......\n\n"
+    "Marker interval interaction analysis complete!\n\n"
+    "Partial 2D genome scan for epistasis ......\n\n"
+    "Partial 2D genome scan complete!\n\n"
+    "Now perform genetic effect estimation ......\n\n"
+    "Computation complete, have fun!\n\n";
+
 // Copies an example's map and data files into `work` with a light settings file.
 void stage_example(const fs::path& work, const std::string& example, const std::string& conf) {
     fs::create_directories(work);
@@ -72,6 +84,34 @@ TEST(FullRun, SeveralEnvironmentsGiveTheInteractionTable) {
     EXPECT_EQ(r.out, expected_banner + expected_prompts + analysis_messages + expected_exit_prompt);
     const std::string result = read_file(work / "result.txt");
     EXPECT_NE(result.find("AmE1        P-Value     AmE2"), std::string::npos);
+}
+
+TEST(FullRun, EpistasisExampleFindsThePairWithoutMainEffects) {
+    const fs::path work = scratch_dir() / "work";
+    stage_example(work, "epistasis", "_permutation_times 100\n_Gibbs_sample_size 1000\n");
+    const run_result r = run_program_binary(work, piped_names);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, expected_banner + expected_prompts + epistasis_messages + expected_exit_prompt);
+    const std::string result = read_file(work / "result.txt");
+    EXPECT_EQ(result.rfind("_trait1 T1\n\n", 0), 0u);
+    EXPECT_NE(result.find("\n_plot_interval_interaction\n"), std::string::npos);
+    EXPECT_NE(result.find("\n_plot_epistasis\n"), std::string::npos);
+    // The simulated additive-by-additive pair between chromosomes 3 and 4,
+    // whose loci carry no main effect.
+    const std::size_t table = result.find("\n_epistasis_effect\n");
+    ASSERT_NE(table, std::string::npos);
+    EXPECT_NE(result.find("\n3-5       C3M05-C3M06", table), std::string::npos);
+}
+
+TEST(FullRun, EpistasisWithSeveralEnvironmentsRuns) {
+    const fs::path work = scratch_dir() / "work";
+    stage_example(work, "two-environments", "_permutation_times 100\n_Gibbs_sample_size 1000\n");
+    const run_result r = run_program_binary(work, piped_names);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, expected_banner + expected_prompts + epistasis_messages + expected_exit_prompt);
+    const std::string result = read_file(work / "result.txt");
+    EXPECT_NE(result.find("\n_QTL_effect\nQTL       interval"), std::string::npos);
+    EXPECT_NE(result.find("AmE1"), std::string::npos);
 }
 
 TEST(FullRun, ResultFileThatCannotBeWrittenIsReported) {

@@ -308,9 +308,6 @@ TEST_F(EnvMappingTest, WholeRunFindsTheQtlAndItsEnvironmentInteraction)
     auto pop = envsim::load(two_environments(), dir);
     env_probe m(*pop);
     std::ostringstream console;
-    // Until MCIM::remove_qtl checks that the support ranges exist, a fresh
-    // object whose stepwise choice drops a peak needs them sized beforehand.
-    m.qtl_range.assign(2, {});
     run_mapping(m, console);
     EXPECT_EQ(console.str(),
               "Marker interval selection ......\n\n"
@@ -351,7 +348,6 @@ TEST_F(EnvMappingTest, ExampleDataGiveTheirThreeQtlAndTheOffspringInteraction)
                                HV_SOURCE_DIR "/examples/two-environments/data.txt");
     ASSERT_EQ(pop->get_env_labels(0)[0], "E1");
     env_probe m(*pop);
-    m.qtl_range.assign(1, {});  // see WholeRunFindsTheQtlAndItsEnvironmentInteraction
     std::ostringstream console;
     run_mapping(m, console);
     // True QTL: 35 cM on chromosome 1 (Am), 62 cM on chromosome 2 (Ae, with
