@@ -82,11 +82,14 @@ void MCIM::remove_qtl(int t, int q)
     qtl_index[t].erase(qtl_index[t].begin() + q);
     qtl_interval[t].erase(qtl_interval[t].begin() + q);
     qtl_pos[t].erase(qtl_pos[t].begin() + q);
-    if (static_cast<int>(qtl_range[t][0].size()) > q) {
+    // The stepwise choice among peaks removes QTL before the support intervals
+    // exist, so the range and column lists may not have this trait's entry yet.
+    if (t < static_cast<int>(qtl_range.size()) && static_cast<int>(qtl_range[t][0].size()) > q) {
         qtl_range[t][0].erase(qtl_range[t][0].begin() + q);
         qtl_range[t][1].erase(qtl_range[t][1].begin() + q);
     }
-    if (static_cast<int>(qtl_cols[t].size()) > q) qtl_cols[t].erase(qtl_cols[t].begin() + q);
+    if (t < static_cast<int>(qtl_cols.size()) && static_cast<int>(qtl_cols[t].size()) > q)
+        qtl_cols[t].erase(qtl_cols[t].begin() + q);
 }
 
 void run_mapping(MCIM& m, std::ostream& console)
