@@ -2,6 +2,7 @@
 // both forms of the search, their console messages, the pairs they find, the
 // result file sections, and byte-identical repeated runs.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -77,9 +78,12 @@ analysis run(const std::string& dir, bool real_selector = true)
     return a;
 }
 
+// Named after the process too: the tests run in parallel, one process per
+// test, and several build trees share the temporary directory.
 std::string temp_dir(const std::string& name)
 {
-    return (fs::path(::testing::TempDir()) / ("hv_EpiRun_" + name)).string();
+    return (fs::path(::testing::TempDir()) / ("hv_EpiRun_" + name + "_" + std::to_string(::getpid())))
+        .string();
 }
 
 // Index of the pair with one locus on chromosome c1 within 10 cM of p1 and
