@@ -6,6 +6,7 @@
 
 #include "driver/settings.h"
 #include "input/data.h"
+#include "mapping/scan_func.h"
 #include "models/hend3_st.h"
 #include "selection/background_func.h"
 
@@ -92,9 +93,15 @@ void MCIM::remove_qtl(int t, int q)
         qtl_cols[t].erase(qtl_cols[t].begin() + q);
 }
 
+void MCIM::check_scan_size() const
+{
+    ScanFunc::check_scan_size(pop, run_settings._walk_speed);
+}
+
 void run_mapping(MCIM& m, std::ostream& console)
 {
     m.set_console(console);
+    m.check_scan_size();
     m.init_trait_data(run_settings._permutation_times);
     m.search_qtl();
     console << "Now perform genetic effect estimation ......" << "\n\n";

@@ -80,6 +80,9 @@ public:
 
     // Per-trait background data; P is the permutation count.
     void init_trait_data(int P);
+    // Stops the run before any work when the scan step asks for more scan
+    // positions than a run can test (see ScanFunc::check_scan_size).
+    void check_scan_size() const;
 
     // The 2 additive columns of a putative QTL (Am, Ae).
     void qtl_X_a(int t, int g, double x, Mat& out) const;

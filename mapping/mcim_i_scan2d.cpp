@@ -7,6 +7,7 @@
 #include "driver/settings.h"
 #include "input/data.h"
 #include "mapping/mcim_i.h"
+#include "mapping/scan_func.h"
 #include "models/hend3_st.h"
 #include "numeric/f_dist.h"
 #include "numeric/fdr.h"
@@ -197,8 +198,6 @@ void MCIM_I::find_peaks_2d(bool significant)
     index.assign(trait_num, std::array<std::vector<int>, 2>());
     interval.assign(trait_num, std::array<std::vector<int>, 2>());
     pos.assign(trait_num, std::array<Vec, 2>());
-    const int W = static_cast<int>(run_settings._filter_window / run_settings._walk_speed);
-
     for (int t = 0; t < trait_num; ++t) {
         if (!has_grid(t)) continue;
         const Mat& F = scan_F_2d[t];
@@ -206,6 +205,8 @@ void MCIM_I::find_peaks_2d(bool significant)
         const std::vector<int>& col_g = grid_interval[t][1];
         const int rows = static_cast<int>(row_g.size());
         const int cols = static_cast<int>(col_g.size());
+        const int W = ScanFunc::window_steps(run_settings._filter_window, run_settings._walk_speed,
+                                             rows > cols ? rows : cols);
         // Window of at most W lines on each side, over contiguous lines only.
         auto window = [W](const std::vector<int>& g, int n, int i, int& lo, int& hi) {
             lo = i;

@@ -9,6 +9,7 @@
 #include "driver/settings.h"
 #include "input/data.h"
 #include "mapping/mcim.h"
+#include "mapping/scan_func.h"
 #include "models/hend3_st.h"
 #include "numeric/f_dist.h"
 #include "numeric/fdr.h"
@@ -49,11 +50,11 @@ void MCIM::find_peaks(std::vector<std::vector<int>>& out_index,
     out_index.assign(trait_num, std::vector<int>());
     out_interval.assign(trait_num, std::vector<int>());
     out_pos.assign(trait_num, Vec());
-    const int f = static_cast<int>(run_settings._filter_window / run_settings._walk_speed);
     for (int t = 0; t < trait_num; ++t) {
         const Vec& F = scan_F[t];
         const std::vector<int>& g = scan_interval[t];
         const int n = static_cast<int>(F.size());
+        const int f = ScanFunc::window_steps(run_settings._filter_window, run_settings._walk_speed, n);
         for (int e = 0; e < n; ++e) {
             if (use_threshold && F[e] < F_threshold[t]) continue;
             // Window of at most f positions on each side, within the chromosome.

@@ -123,6 +123,18 @@ TEST(FullRun, ResultFileThatCannotBeWrittenIsReported) {
                          "Can not create the result file \"no-such-dir/result.txt\"!\n" + expected_exit_prompt);
 }
 
+TEST(FullRun, TooFineAScanStepIsRefusedBeforeTheAnalysis) {
+    const fs::path work = scratch_dir() / "work";
+    stage_example(work, "single", light_conf + "_walk_speed 1e-8\n");
+    const run_result r = run_program_binary(work, piped_names);
+    EXPECT_EQ(r.status, 255);
+    // 5 chromosomes of 10 intervals of 10 cM: 5e10 positions.
+    EXPECT_EQ(r.out, expected_banner + expected_prompts +
+                         "Too many scan positions (50000000000), please increase \"_walk_speed\"!\n" +
+                         expected_exit_prompt);
+    EXPECT_FALSE(fs::exists(work / "result.txt"));
+}
+
 TEST(FullRun, BadDataFileIsReportedAndNoResultIsWritten) {
     const fs::path work = scratch_dir() / "work";
     stage_example(work, "single", light_conf);
