@@ -1,5 +1,7 @@
 #include "mapping/result_writer.h"
 
+#include <signal.h>
+
 #include <cstdio>
 #include <fstream>
 
@@ -49,9 +51,46 @@ std::string heritability_file_name(const std::string& result_name)
     return result_name + ".h2.txt";
 }
 
+namespace {
+
+// Holds back the interrupting signals while the files are written and renamed,
+// so that an interruption leaves either both complete files or no file at all.
+class interrupt_guard {
+public:
+    interrupt_guard()
+    {
+        sigemptyset(&held_);
+        sigaddset(&held_, SIGINT);
+        sigaddset(&held_, SIGTERM);
+        sigaddset(&held_, SIGHUP);
+        sigprocmask(SIG_BLOCK, &held_, &saved_);
+    }
+    ~interrupt_guard() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
+    interrupt_guard(const interrupt_guard&) = delete;
+    interrupt_guard& operator=(const interrupt_guard&) = delete;
+
+    // True when one of the held signals arrived meanwhile; it is delivered,
+    // and normally ends the process, when the guard is released.
+    bool interrupted() const
+    {
+        sigset_t pending;
+        sigemptyset(&pending);
+        if (sigpending(&pending) != 0) return false;
+        return sigismember(&pending, SIGINT) == 1 || sigismember(&pending, SIGTERM) == 1 ||
+               sigismember(&pending, SIGHUP) == 1;
+    }
+
+private:
+    sigset_t held_;
+    sigset_t saved_;
+};
+
+}  // namespace
+
 void write_results(const MCIM& mapping, const std::string& result_name, int decimals, int width,
                    bool show_plot, bool show_selection)
 {
+    const interrupt_guard guard;
     const std::string h2_name = heritability_file_name(result_name);
     const std::string result_temp = temporary_name(result_name);
     const std::string h2_temp = temporary_name(h2_name);
@@ -69,6 +108,13 @@ void write_results(const MCIM& mapping, const std::string& result_name, int deci
         std::remove(result_temp.c_str());
         std::remove(h2_temp.c_str());
         throw failure(h2_status, h2_name);
+    }
+    if (guard.interrupted()) {
+        // Interrupted while writing: leave nothing behind; the held signal
+        // ends the run when the guard is released.
+        std::remove(result_temp.c_str());
+        std::remove(h2_temp.c_str());
+        throw write_failure(result_name);
     }
     if (std::rename(result_temp.c_str(), result_name.c_str()) != 0) {
         std::remove(result_temp.c_str());

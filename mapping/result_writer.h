@@ -18,6 +18,10 @@ class MCIM;
 // the file that failed is thrown: "Can not create the result file \"NAME\"!"
 // when it could not be created, "Can not write the result file \"NAME\"!" when
 // writing, closing or renaming it failed.
+//
+// An interrupting signal (SIGINT, SIGTERM, SIGHUP) that arrives while the
+// files are written is held back; the temporary files are then removed and the
+// signal ends the process, so an interrupted run leaves no file behind.
 void write_results(const MCIM& mapping, const std::string& result_name, int decimals, int width,
                    bool show_plot, bool show_selection);
 
