@@ -1,5 +1,6 @@
 #include "tools/plot/svg_writer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -22,6 +23,8 @@ svg_writer::svg_writer(double width, double height, const std::string& title)
 std::string svg_writer::num(double v)
 {
     if (!std::isfinite(v)) return "0";
+    // Nothing drawn lies this far off the page; the bound keeps the text short.
+    v = std::clamp(v, -1e9, 1e9);
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.2f", v);
     std::string s = buf;

@@ -18,7 +18,8 @@ public:
     // becomes the document's <title>.
     svg_writer(double width, double height, const std::string& title);
 
-    // A number with at most 2 decimals, trailing zeros dropped, never "-0".
+    // A number with at most 2 decimals, trailing zeros dropped, never "-0";
+    // not-a-number and infinity give "0", values beyond 1e9 are cut to 1e9.
     static std::string num(double v);
     // `text` with &, <, >, " and ' replaced by entities.
     static std::string escape(const std::string& text);

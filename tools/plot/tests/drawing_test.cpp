@@ -1,0 +1,343 @@
+// The drawings: QTL marks, interval bars, curve pieces and pair marks sit
+// where the map puts the loci of the result file. The fixture map has three
+// chromosomes of 50 cM (six markers 10 cM apart), so chromosome c (from 1)
+// starts at 50 (c - 1) cM on the genome axis of 150 cM; expected positions
+// below are worked out from that by hand.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "input/data.h"
+#include "input/map_reader.h"
+#include "tools/plot/genome_axis.h"
+#include "tools/plot/heat_specs.h"
+#include "tools/plot/heatmap_plot.h"
+#include "tools/plot/linear_scale.h"
+#include "tools/plot/map_check.h"
+#include "tools/plot/plot_cli.h"
+#include "tools/plot/profile_plot.h"
+#include "tools/plot/result_reader.h"
+#include "tools/plot/selection_plot.h"
+#include "tools/plot/svg_writer.h"
+#include "tools/plot/tests/plot_test_support.h"
+
+using plot_test::elements;
+using plot_test::fixture;
+using plot_test::num;
+
+namespace {
+
+// Coordinates in the files have 2 decimals.
+constexpr double px_tolerance = 0.006;
+
+struct area {
+    double x, y, w, h;
+    // Page x of genome position g (cM) on the 150 cM fixture genome.
+    double at_x(double g) const { return x + g / 150.0 * w; }
+    // Page y of genome position g on an upward genome axis.
+    double at_y(double g) const { return y + h - g / 150.0 * h; }
+};
+
+area plot_area(const std::string& svg)
+{
+    const auto a = elements(svg, "rect", "plot-area");
+    EXPECT_EQ(a.size(), 1u);
+    if (a.empty()) return {0, 0, 1, 1};
+    EXPECT_EQ(a[0].at("data-x-min"), "0");
+    EXPECT_EQ(a[0].at("data-x-max"), "150");
+    return {num(a[0], "x"), num(a[0], "y"), num(a[0], "width"), num(a[0], "height")};
+}
+
+class Drawing : public ::testing::Test {
+protected:
+    void SetUp() override { read_map(fixture("map.txt"), map_); }
+    data map_;
+};
+
+}  // namespace
+
+TEST_F(Drawing, GenomeAxisLaysChromosomesEndToEnd)
+{
+    const genome_axis axis(map_);
+    ASSERT_EQ(axis.chr_num(), 3);
+    EXPECT_EQ(axis.chr_name(2), "Ch3");
+    EXPECT_DOUBLE_EQ(axis.total_length(), 150);
+    EXPECT_DOUBLE_EQ(axis.chr_offset(2), 100);
+    // Interval 9: chromosome 2, markers 3 and 4 (20 to 30 cM).
+    EXPECT_TRUE(axis.has_interval(9));
+    EXPECT_EQ(axis.chr_of(9), 1);
+    EXPECT_EQ(axis.interval_on_chr(9), 2);
+    EXPECT_DOUBLE_EQ(axis.at_interval(9, 4), 74);
+    // The last marker of a chromosome starts no interval.
+    EXPECT_FALSE(axis.has_interval(6));
+    EXPECT_FALSE(axis.has_interval(18));
+    EXPECT_FALSE(axis.has_interval(0));
+    EXPECT_TRUE(axis.has_locus(3, 5));
+    EXPECT_FALSE(axis.has_locus(3, 6));
+    EXPECT_FALSE(axis.has_locus(4, 1));
+}
+
+// Every QTL of the effect table is one mark at its position, with its support
+// interval, in the results of all four analyses.
+TEST_F(Drawing, QtlMarksSitAtTheEffectTablePositions)
+{
+    struct qtl {
+        const char* label;
+        double genome_pos, lower, upper;  // genome cM
+        const char* position;             // as in the table
+    };
+    struct file_case {
+        const char* file;
+        std::vector<qtl> qtls;
+    };
+    const std::vector<file_case> cases = {
+        {"single.txt", {{"1-3", 24, 20, 28, "24.0"}}},
+        {"environments.txt", {{"1-3", 26, 22, 28, "26.0"}, {"3-5", 148, 140, 148, "48.0"}}},
+        {"epistasis.txt", {{"1-3", 24, 20, 28, "24.0"}}},
+        {"epistasis_environments.txt", {{"1-3", 24, 20, 28, "24.0"}}},
+    };
+    const genome_axis axis(map_);
+    for (const file_case& c : cases) {
+        const result_file r = ResultReader::read_result_file(fixture(c.file));
+        MapCheck::check_against_map(r, axis, "map.txt");
+        const std::string svg = ProfilePlot::render(r.traits[0], axis);
+        const area a = plot_area(svg);
+        const auto groups = elements(svg, "g", "qtl");
+        const auto lines = elements(svg, "line", "qtl-position");
+        const auto bands = elements(svg, "rect", "qtl-support");
+        ASSERT_EQ(groups.size(), c.qtls.size()) << c.file;
+        ASSERT_EQ(lines.size(), c.qtls.size()) << c.file;
+        ASSERT_EQ(bands.size(), c.qtls.size()) << c.file;
+        for (std::size_t i = 0; i < c.qtls.size(); ++i) {
+            const qtl& q = c.qtls[i];
+            EXPECT_EQ(groups[i].at("data-label"), q.label) << c.file;
+            EXPECT_EQ(groups[i].at("data-position"), q.position) << c.file;
+            EXPECT_NEAR(num(lines[i], "x1"), a.at_x(q.genome_pos), px_tolerance) << c.file << " " << q.label;
+            EXPECT_NEAR(num(lines[i], "x2"), a.at_x(q.genome_pos), px_tolerance) << c.file;
+            EXPECT_NEAR(num(bands[i], "x"), a.at_x(q.lower), px_tolerance) << c.file;
+            EXPECT_NEAR(num(bands[i], "x") + num(bands[i], "width"), a.at_x(q.upper), 2 * px_tolerance) << c.file;
+        }
+        // The label is drawn as text too.
+        EXPECT_NE(svg.find(">" + std::string(c.qtls[0].label) + "</text>"), std::string::npos) << c.file;
+    }
+}
+
+TEST_F(Drawing, ProfileIsOneCurvePerChromosomeAtTheScanPositions)
+{
+    const genome_axis axis(map_);
+    const result_file r = ResultReader::read_result_file(fixture("single.txt"));
+    const std::string svg = ProfilePlot::render(r.traits[0], axis);
+    const area a = plot_area(svg);
+    const std::size_t begin = svg.find("<g class=\"profile\">");
+    ASSERT_NE(begin, std::string::npos);
+    const std::string profile = svg.substr(begin, svg.find("</g>", begin) - begin);
+    std::vector<std::vector<double>> xs;
+    for (std::size_t p = profile.find("<polyline "); p != std::string::npos; p = profile.find("<polyline ", p + 1)) {
+        const auto a = plot_test::attributes_of(profile.substr(p, profile.find('>', p) - p));
+        std::vector<double> x;
+        std::istringstream pts(a.at("points"));
+        std::string pt;
+        while (pts >> pt) x.push_back(std::strtod(pt.c_str(), nullptr));
+        xs.push_back(x);
+    }
+    ASSERT_EQ(xs.size(), 3u);
+    for (int c = 0; c < 3; ++c) {
+        // 5 intervals of 10 cM, scanned at 0, 2, ..., 8 cM from their left marker.
+        ASSERT_EQ(xs[c].size(), 25u);
+        EXPECT_NEAR(xs[c].front(), a.at_x(50.0 * c), px_tolerance);
+        EXPECT_NEAR(xs[c].back(), a.at_x(50.0 * c + 48), px_tolerance);
+    }
+    const auto crit = elements(svg, "g", "critical");
+    ASSERT_EQ(crit.size(), 1u);
+    EXPECT_EQ(crit[0].at("data-value"), "3.66");
+    EXPECT_NE(svg.find("Trait 1 (T1): F profile of the genome scan"), std::string::npos);
+}
+
+TEST_F(Drawing, SelectionBarsCoverTheirIntervals)
+{
+    const genome_axis axis(map_);
+    const result_file r = ResultReader::read_result_file(fixture("single.txt"));
+    const std::string svg = SelectionPlot::render(r.traits[0], axis);
+    const area a = plot_area(svg);
+    const auto bars = elements(svg, "rect", "interval");
+    ASSERT_EQ(bars.size(), 15u);
+    int selected = 0;
+    for (const auto& b : bars) {
+        if (b.count("data-selected")) {
+            ++selected;
+            // Interval 3: chromosome 1, 20 to 30 cM; F 24.33.
+            EXPECT_EQ(b.at("data-interval"), "3");
+            EXPECT_EQ(b.at("data-F"), "24.33");
+            EXPECT_NEAR(num(b, "x"), a.at_x(20), px_tolerance);
+            EXPECT_NEAR(num(b, "x") + num(b, "width"), a.at_x(30), 2 * px_tolerance);
+        }
+    }
+    EXPECT_EQ(selected, 1);
+    // Interval 13 is the first of chromosome 3 (100 to 110 cM).
+    EXPECT_EQ(bars[10].at("data-interval"), "13");
+    EXPECT_NEAR(num(bars[10], "x"), a.at_x(100), px_tolerance);
+    // Taller bars for larger F: interval 3 (24.33) above interval 1 (14.06).
+    EXPECT_LT(num(bars[2], "y"), num(bars[0], "y"));
+}
+
+TEST_F(Drawing, EpistaticPairsSitOnTheHeatMapAtTheirTwoPositions)
+{
+    const genome_axis axis(map_);
+    for (const char* file : {"epistasis.txt", "epistasis_environments.txt"}) {
+        const result_file r = ResultReader::read_result_file(fixture(file));
+        const std::string svg = HeatmapPlot::render(HeatSpec::epistasis(r.traits[0], axis), axis);
+        const area a = plot_area(svg);
+        const auto pairs = elements(svg, "g", "pair");
+        const auto points = elements(svg, "circle", "pair-position");
+        ASSERT_EQ(pairs.size(), 1u) << file;
+        ASSERT_EQ(points.size(), 1u) << file;
+        EXPECT_EQ(pairs[0].at("data-label-i"), "2-3");
+        EXPECT_EQ(pairs[0].at("data-position-i"), "20.0");
+        EXPECT_EQ(pairs[0].at("data-label-j"), "3-4");
+        EXPECT_EQ(pairs[0].at("data-position-j"), "32.0");
+        // 2-3 at 20.0 cM of chromosome 2 and 3-4 at 32.0 cM of chromosome 3.
+        EXPECT_NEAR(num(points[0], "cx"), a.at_x(70), px_tolerance) << file;
+        EXPECT_NEAR(num(points[0], "cy"), a.at_y(132), px_tolerance) << file;
+    }
+}
+
+TEST_F(Drawing, HeatMapCellsCoverTheScannedRegionOnly)
+{
+    const genome_axis axis(map_);
+    const result_file r = ResultReader::read_result_file(fixture("epistasis.txt"));
+    const heat_spec s = HeatSpec::epistasis(r.traits[0], axis);
+    // 15 x 20 grid, every cell tested in this file.
+    ASSERT_EQ(s.cells.size(), 300u);
+    // Rows: intervals 8 to 10 (chromosome 2, 10 to 40 cM), each position
+    // covering 2 cM up to the next; columns: intervals 14 to 17 (chromosome 3,
+    // 10 to 50 cM).
+    double x0 = 1e9, x1 = -1e9, y0 = 1e9, y1 = -1e9;
+    for (const heat_cell& c : s.cells) {
+        x0 = std::min(x0, c.x0);
+        x1 = std::max(x1, c.x1);
+        y0 = std::min(y0, c.y0);
+        y1 = std::max(y1, c.y1);
+        EXPECT_NEAR(c.x1 - c.x0, 2, 1e-9);
+        EXPECT_NEAR(c.y1 - c.y0, 2, 1e-9);
+    }
+    EXPECT_DOUBLE_EQ(x0, 60);
+    EXPECT_DOUBLE_EQ(x1, 90);
+    EXPECT_DOUBLE_EQ(y0, 110);
+    EXPECT_DOUBLE_EQ(y1, 150);
+    EXPECT_DOUBLE_EQ(s.cells[20 + 5].F, 12.1196);  // row 1, column 5
+}
+
+TEST_F(Drawing, SelectedIntervalPairIsBoxedOverBothIntervals)
+{
+    const genome_axis axis(map_);
+    const result_file r = ResultReader::read_result_file(fixture("epistasis.txt"));
+    const std::string svg = HeatmapPlot::render(HeatSpec::interval_pairs(r.traits[0], axis), axis);
+    const area a = plot_area(svg);
+    const auto pairs = elements(svg, "g", "pair");
+    const auto points = elements(svg, "circle", "pair-position");
+    ASSERT_EQ(pairs.size(), 1u);
+    EXPECT_EQ(pairs[0].at("data-interval-i"), "9");
+    EXPECT_EQ(pairs[0].at("data-interval-j"), "16");
+    // Interval 9: 70 to 80 cM on the genome; interval 16: 130 to 140 cM.
+    EXPECT_NEAR(num(points[0], "cx"), a.at_x(75), px_tolerance);
+    EXPECT_NEAR(num(points[0], "cy"), a.at_y(135), px_tolerance);
+    // Upper triangle only: 15 x 14 / 2 pairs less those with F 0.
+    const heat_spec s = HeatSpec::interval_pairs(r.traits[0], axis);
+    EXPECT_LE(s.cells.size(), 105u);
+    for (const heat_cell& c : s.cells) EXPECT_LT(c.x0, c.y0);
+}
+
+TEST(MapCheck, ResultsFromAnotherMapAreRefused)
+{
+    const std::string dir = plot_test::scratch("map-check");
+    struct map_case {
+        const char* what;
+        std::string map;
+        std::string message;
+    };
+    auto map_text = [](int chromosomes, double spacing) {
+        std::string s = "_Chromosomes " + std::to_string(chromosomes) + "\n_MarkerNumbers";
+        for (int c = 0; c < chromosomes; ++c) s += " 6";
+        s += "\n*MapBegin*\nMarker";
+        for (int c = 0; c < chromosomes; ++c) s += " Ch" + std::to_string(c + 1);
+        s += "\n";
+        for (int k = 0; k < 6; ++k) {
+            s += std::to_string(k + 1);
+            for (int c = 0; c < chromosomes; ++c) s += " " + svg_writer::num(k == 0 ? 0 : spacing);
+            s += "\n";
+        }
+        return s + "*MapEnd*\n";
+    };
+    const std::vector<map_case> cases = {
+        {"two chromosomes", map_text(2, 10),
+         "trait 1, _selected_interval: interval 13 is not a marker interval of the map (12 markers on 2 "
+         "chromosomes)."},
+        {"5 cM spacing", map_text(3, 5),
+         "trait 1, _plot_QTL: position 6.00 cM lies outside interval 1 (5.00 cM long)."},
+    };
+    const result_file r = ResultReader::read_result_file(fixture("single.txt"));
+    for (const map_case& c : cases) {
+        plot_test::write_file(dir + "/map.txt", c.map);
+        data map;
+        read_map(dir + "/map.txt", map);
+        const genome_axis axis(map);
+        try {
+            MapCheck::check_against_map(r, axis, "other.txt");
+            ADD_FAILURE() << c.what << ": no message";
+        } catch (const std::string& m) {
+            EXPECT_EQ(m, "The result file \"" + fixture("single.txt") + "\" does not fit the map file \"other.txt\": " +
+                             c.message)
+                << c.what;
+        }
+    }
+    // A QTL row whose interval or position the map lacks.
+    data map;
+    read_map(fixture("map.txt"), map);
+    const genome_axis axis(map);
+    result_file bad = r;
+    bad.traits[0].qtl_effects.rows[0].loci[0].label = "1-6";
+    bad.traits[0].qtl_effects.rows[0].loci[0].interval_on_chr = 6;
+    EXPECT_THROW(MapCheck::check_against_map(bad, axis, "m"), std::string);
+    bad = r;
+    bad.traits[0].qtl_effects.rows[0].loci[0].position = 31.0;  // interval 1-3 is 20 to 30 cM
+    try {
+        MapCheck::check_against_map(bad, axis, "m");
+        ADD_FAILURE() << "no message";
+    } catch (const std::string& m) {
+        EXPECT_NE(m.find("position 31.00 cM of 1-3 lies outside that interval (20.00 to 30.00 cM) (line 25)"),
+                  std::string::npos)
+            << m;
+    }
+}
+
+TEST(SvgPieces, NumbersTextsTicksAndNames)
+{
+    struct num_case {
+        double v;
+        const char* text;
+    };
+    for (const num_case& c : std::vector<num_case>{
+             {3, "3"}, {12.5, "12.5"}, {0.126, "0.13"}, {-0.001, "0"}, {-2.25, "-2.25"}, {1e300, "1000000000"}, {-1e300 * 1e300, "0"}})
+        EXPECT_EQ(svg_writer::num(c.v), c.text) << c.v;
+    EXPECT_EQ(svg_writer::escape("a<b>&\"c'"), "a&lt;b&gt;&amp;&quot;c&apos;");
+    EXPECT_EQ(svg_writer::escape(std::string("x\x01y\xc3")), "x?y?");
+
+    struct step_case {
+        double min_step, step;
+    };
+    for (const step_case& c : std::vector<step_case>{{0.3, 0.5}, {7, 10}, {1, 1}, {0.011, 0.02}, {21, 50}})
+        EXPECT_DOUBLE_EQ(linear_scale::nice_step(c.min_step), c.step) << c.min_step;
+    EXPECT_EQ(linear_scale::ticks(0, 50, 20), std::vector<double>({0, 20, 40}));
+    EXPECT_EQ(linear_scale::ticks(0, 40, 20), std::vector<double>({0, 20, 40}));
+    EXPECT_EQ(linear_scale::label(2.5, 0.5), "2.5");
+    EXPECT_EQ(linear_scale::label(-0.0001, 1), "0");
+    EXPECT_EQ(linear_scale::label(40, 20), "40");
+    EXPECT_DOUBLE_EQ(linear_scale::nice_top(26.95, 6), 30);
+    EXPECT_DOUBLE_EQ(linear_scale::nice_top(0, 6), 1);
+
+    EXPECT_EQ(PlotCli::file_stem(3, "seed/weight 2"), "trait3_seed_weight_2");
+    EXPECT_EQ(PlotCli::file_stem(1, "T1.a-b_c"), "trait1_T1.a-b_c");
+    EXPECT_EQ(HeatmapPlot::colour_at(0), "#23306e");
+    EXPECT_EQ(HeatmapPlot::colour_at(1), "#fde725");
+    EXPECT_EQ(HeatmapPlot::colour_at(2), "#fde725");
+}
