@@ -198,41 +198,114 @@ TEST(SeedProgram, HelpVersionAndWrongArguments)
     EXPECT_TRUE(plot_test::fs::exists(dir + "/harrowvine.conf"));
 }
 
-// From an example data set to pictures: run the analysis, draw its result,
-// and find every QTL of the result file's effect table drawn at its position.
+namespace {
+
+// The rows of the table under `label` ("_QTL_effect" or "_epistasis_effect")
+// of the first trait: the first n cells of each, split at white space.
+std::vector<std::vector<std::string>> table_rows(const std::string& result, const std::string& label, int n)
+{
+    std::vector<std::vector<std::string>> rows;
+    const std::vector<std::string> lines = lines_of(result);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].rfind("_trait", 0) == 0 && i > 0) break;  // the second trait
+        if (lines[i] != label) continue;
+        for (std::size_t j = i + 2; j < lines.size() && !lines[j].empty() && lines[j][0] != '_'; ++j) {
+            std::istringstream cells(lines[j]);
+            std::vector<std::string> row(n);
+            for (std::string& c : row) cells >> c;
+            rows.push_back(row);
+        }
+        break;
+    }
+    return rows;
+}
+
+}  // namespace
+
+// From an example data set to pictures, in each of the four analyses: run
+// harrowvine-seed, draw its result, and find every QTL and epistatic pair of
+// the result file's effect tables drawn at its position.
 TEST(PlotProgram, ExampleRunsTurnIntoPictures)
 {
     for (const char* example : {"single", "two-environments"}) {
-        const std::string src = std::string(PLOT_SOURCE_DIR) + "/examples/" + example;
-        if (!plot_test::fs::exists(src + "/map.txt")) GTEST_SKIP() << "example " << src << " not found";
-        const std::string dir = scratch(std::string("example-") + example);
-        for (const char* f : {"map.txt", "data.txt", "harrowvine.conf"})
-            if (plot_test::fs::exists(src + "/" + f)) plot_test::fs::copy_file(src + "/" + f, dir + "/" + f);
-        const auto seed = run(dir, quoted(seed_program), "map.txt\ndata.txt\nresult.txt\n\n");
-        ASSERT_EQ(seed.status, 0) << example << ": " << seed.out;
-        const auto r = run(dir, quoted(plot_program) + " map.txt result.txt pictures");
-        ASSERT_EQ(r.status, 0) << example << ": " << r.err;
+        for (int epistasis : {0, 1}) {
+            const std::string src = std::string(PLOT_SOURCE_DIR) + "/examples/" + example;
+            if (!plot_test::fs::exists(src + "/map.txt")) GTEST_SKIP() << "example " << src << " not found";
+            const std::string what = std::string(example) + " _map_epistasis " + std::to_string(epistasis);
+            const std::string dir = scratch(std::string("example-") + example + std::to_string(epistasis));
+            for (const char* f : {"map.txt", "data.txt", "harrowvine.conf"})
+                if (plot_test::fs::exists(src + "/" + f)) plot_test::fs::copy_file(src + "/" + f, dir + "/" + f);
+            // The last value of a key counts.
+            std::ofstream(dir + "/harrowvine.conf", std::ios::app) << "\n_map_epistasis " << epistasis << "\n";
+            const auto seed = run(dir, quoted(seed_program), "map.txt\ndata.txt\nresult.txt\n\n");
+            ASSERT_EQ(seed.status, 0) << what << ": " << seed.out;
+            const auto r = run(dir, quoted(plot_program) + " map.txt result.txt pictures");
+            ASSERT_EQ(r.status, 0) << what << ": " << r.err;
+            const std::string result = read_file(dir + "/result.txt");
+            EXPECT_EQ(result.rfind(epistasis ? "_trait1 T1" : "_trait 1 T1", 0), 0u) << what;
 
-        // The effect table's rows, read here by splitting at white space.
-        std::vector<std::pair<std::string, std::string>> rows;  // label, position
-        const std::vector<std::string> result = lines_of(read_file(dir + "/result.txt"));
-        for (std::size_t i = 0; i < result.size(); ++i) {
-            if (result[i] != "_QTL_effect") continue;
-            for (std::size_t j = i + 2; j < result.size() && !result[j].empty() && result[j][0] != '_'; ++j) {
-                std::istringstream cells(result[j]);
-                std::string label, flanks, position;
-                cells >> label >> flanks >> position;
-                rows.push_back({label, position});
+            const auto qtls = table_rows(result, "_QTL_effect", 3);  // label, flanks, position
+            ASSERT_FALSE(qtls.empty()) << what << ": the example finds QTLs";
+            const std::string svg = read_file(dir + "/pictures/trait1_T1_profile.svg");
+            const auto marks = plot_test::elements(svg, "g", "qtl");
+            ASSERT_EQ(marks.size(), qtls.size()) << what;
+            for (std::size_t q = 0; q < qtls.size(); ++q) {
+                EXPECT_EQ(marks[q].at("data-label"), qtls[q][0]) << what;
+                EXPECT_EQ(marks[q].at("data-position"), qtls[q][2]) << what;
             }
-            break;
+            const auto pairs = table_rows(result, "_epistasis_effect", 8);
+            if (!pairs.empty() && result.find("_plot_epistasis") != std::string::npos) {
+                const std::string map2d = read_file(dir + "/pictures/trait1_T1_epistasis.svg");
+                const auto pair_marks = plot_test::elements(map2d, "g", "pair");
+                ASSERT_EQ(pair_marks.size(), pairs.size()) << what;
+                for (std::size_t k = 0; k < pairs.size(); ++k) {
+                    EXPECT_EQ(pair_marks[k].at("data-position-i"), pairs[k][2]) << what;
+                    EXPECT_EQ(pair_marks[k].at("data-position-j"), pairs[k][6]) << what;
+                }
+            }
         }
-        ASSERT_FALSE(rows.empty()) << example << ": the example finds QTLs";
-        const std::string svg = read_file(dir + "/pictures/trait1_T1_profile.svg");
-        const auto marks = plot_test::elements(svg, "g", "qtl");
-        ASSERT_EQ(marks.size(), rows.size()) << example;
-        for (std::size_t q = 0; q < rows.size(); ++q) {
-            EXPECT_EQ(marks[q].at("data-label"), rows[q].first) << example;
-            EXPECT_EQ(marks[q].at("data-position"), rows[q].second) << example;
-        }
+    }
+}
+
+// Every key of the default settings file is documented in the manual page,
+// and the three pages are clean to the formatter.
+TEST(ManualPages, EverySettingsKeyIsDocumented)
+{
+    const std::string dir = scratch("manual-keys");
+    run(dir, quoted(seed_program), "");
+    const std::vector<std::string> conf = lines_of(read_file(dir + "/harrowvine.conf"));
+    const std::string page = read_file(std::string(PLOT_SOURCE_DIR) + "/man/harrowvine-seed.1");
+    int keys = 0;
+    for (const std::string& line : conf) {
+        if (line.empty() || line[0] != '_') continue;
+        std::string key = line.substr(0, line.find(' '));
+        ++keys;
+        // The default file writes _Permutation_times; the page names the key
+        // as matched (any case) and mentions that spelling too.
+        if (key == "_Permutation_times") key = "_permutation_times";
+        EXPECT_NE(page.find(".BR " + key + " \""), std::string::npos) << key << " has no entry";
+    }
+    EXPECT_GE(keys, 21) << "default settings file not written in " << dir;
+    if (!plot_test::have_program("groff")) GTEST_SKIP() << "groff is not installed: pages not formatted";
+    for (const char* name : {"harrowvine-seed.1", "harrowvine-plot.1", "harrowvine-simulate.1"}) {
+        const std::string path = std::string(PLOT_SOURCE_DIR) + "/man/" + name;
+        const auto r = run(dir, "groff -man -Tutf8 -ww -z " + quoted(path));
+        EXPECT_EQ(r.status, 0) << name;
+        EXPECT_EQ(r.err, "") << name;
+    }
+}
+
+TEST(Install, ProgramsAndManualPages)
+{
+    const std::string prefix = scratch("install");
+    const auto r = run(prefix, quoted(CMAKE_PROGRAM) + " --install " + quoted(TOP_BINARY_DIR) + " --prefix " +
+                                   quoted(prefix + "/usr"));
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    for (const char* p : {"harrowvine-seed", "harrowvine-simulate", "harrowvine-plot"}) {
+        const std::string bin = prefix + "/usr/bin/" + p;
+        EXPECT_TRUE(plot_test::fs::exists(bin)) << bin;
+        EXPECT_EQ(run(prefix, quoted(bin) + " --help").status, 0) << bin;
+        const std::string page = prefix + "/usr/share/man/man1/" + p + ".1";
+        EXPECT_TRUE(plot_test::fs::exists(page)) << page;
     }
 }
