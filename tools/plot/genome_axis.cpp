@@ -15,7 +15,20 @@ genome_axis::genome_axis(const data& map)
         length_.push_back(m.empty() ? 0.0 : m.back());
         total_ += length_.back();
         markers_.push_back(m);
+        shown_.push_back(true);
     }
+}
+
+genome_axis genome_axis::only(const std::vector<bool>& keep) const
+{
+    genome_axis a = *this;
+    a.total_ = 0;
+    for (int c = 0; c < chr_num(); ++c) {
+        a.shown_[c] = c < static_cast<int>(keep.size()) && keep[c];
+        a.offset_[c] = a.total_;
+        if (a.shown_[c]) a.total_ += length_[c];
+    }
+    return a;
 }
 
 bool genome_axis::has_interval(int g) const

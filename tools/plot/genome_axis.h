@@ -15,16 +15,29 @@ class data;
 
 class genome_axis {
 public:
+    // An axis without chromosomes.
+    genome_axis() = default;
     // Takes the map of `map` (chromosome names, marker counts, distances),
-    // as read_map leaves it.
+    // as read_map leaves it. Every chromosome is shown.
     explicit genome_axis(const data& map);
+
+    // The same map with only the chromosomes c for which keep[c] is set laid
+    // end to end (in map order); the others keep their numbers but have no
+    // place on the axis. `keep` has one entry per chromosome.
+    genome_axis only(const std::vector<bool>& keep) const;
+    // Whether chromosome c has a place on the axis.
+    bool shown(int c) const { return shown_[c]; }
+    // Whether both axes show the same chromosomes of the same map.
+    bool same_as(const genome_axis& other) const { return shown_ == other.shown_ && length_ == other.length_; }
 
     int chr_num() const { return static_cast<int>(names_.size()); }
     const std::string& chr_name(int c) const { return names_[c]; }
     // Length of chromosome c: the position of its last marker (cM).
     double chr_length(int c) const { return length_[c]; }
-    // Genome position of the start of chromosome c (cM).
+    // Genome position of the start of chromosome c (cM); for chromosomes that
+    // are not shown, the position where they would start.
     double chr_offset(int c) const { return offset_[c]; }
+    // Length of the axis: the shown chromosomes end to end (cM).
     double total_length() const { return total_; }
     // Positions of the markers of chromosome c, cM from its start.
     const std::vector<double>& marker_positions(int c) const { return markers_[c]; }
@@ -49,6 +62,7 @@ private:
     std::vector<std::string> names_;
     std::vector<std::vector<double>> markers_;  // per chromosome
     std::vector<double> length_, offset_;
+    std::vector<bool> shown_;
     std::vector<int> first_g_;                 // global number of each chromosome's first marker
     double total_ = 0;
     int total_markers_ = 0;

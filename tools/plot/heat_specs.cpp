@@ -53,6 +53,15 @@ heat_spec epistasis(const trait_result& trait, const genome_axis& axis)
 {
     const grid_block& g = trait.grid;
     heat_spec s;
+    std::vector<bool> on_x(axis.chr_num(), false), on_y(axis.chr_num(), false);
+    for (int iv : g.row_interval) on_x[axis.chr_of(iv)] = true;
+    for (int iv : g.col_interval) on_y[axis.chr_of(iv)] = true;
+    for (const effect_row& row : trait.epistasis_effects.rows) {
+        on_x[row.loci[0].chr - 1] = true;
+        on_y[row.loci[1].chr - 1] = true;
+    }
+    s.x_axis = axis.only(on_x);
+    s.y_axis = axis.only(on_y);
     s.title = trait_name(trait) + ": F of the two-dimensional scan";
     const std::size_t np = trait.epistasis_effects.rows.size();
     s.subtitle = "Critical F " + EffectText::fixed(g.critical, 2) + "; " + std::to_string(np) +
@@ -63,8 +72,8 @@ heat_spec epistasis(const trait_result& trait, const genome_axis& axis)
     s.mark_legend = "epistatic pair";
     s.critical = g.critical;
     std::vector<double> r0, r1, c0, c1;
-    extents(axis, g.row_interval, g.row_pos, r0, r1);
-    extents(axis, g.col_interval, g.col_pos, c0, c1);
+    extents(s.x_axis, g.row_interval, g.row_pos, r0, r1);
+    extents(s.y_axis, g.col_interval, g.col_pos, c0, c1);
     for (std::size_t r = 0; r < g.F.size(); ++r)
         for (std::size_t c = 0; c < g.F[r].size(); ++c)
             if (g.F[r][c] > 0) s.cells.push_back({r0[r], r1[r], c0[c], c1[c], g.F[r][c]});
@@ -72,13 +81,13 @@ heat_spec epistasis(const trait_result& trait, const genome_axis& axis)
         const locus_head& a = row.loci[0];
         const locus_head& b = row.loci[1];
         heat_mark m;
-        m.x = axis.at_chr(a.chr - 1, a.position);
-        m.y = axis.at_chr(b.chr - 1, b.position);
+        m.x = s.x_axis.at_chr(a.chr - 1, a.position);
+        m.y = s.y_axis.at_chr(b.chr - 1, b.position);
         m.has_box = true;
-        m.x_lo = axis.at_chr(a.chr - 1, a.lower);
-        m.x_hi = axis.at_chr(a.chr - 1, a.upper);
-        m.y_lo = axis.at_chr(b.chr - 1, b.lower);
-        m.y_hi = axis.at_chr(b.chr - 1, b.upper);
+        m.x_lo = s.x_axis.at_chr(a.chr - 1, a.lower);
+        m.x_hi = s.x_axis.at_chr(a.chr - 1, a.upper);
+        m.y_lo = s.y_axis.at_chr(b.chr - 1, b.lower);
+        m.y_hi = s.y_axis.at_chr(b.chr - 1, b.upper);
         m.label = a.label + " x " + b.label;
         m.tooltip = "epistatic pair " + EffectText::locus(a) + " and " + EffectText::locus(b) + "\n" +
                     EffectText::cells(trait.epistasis_effects, row);
@@ -96,6 +105,8 @@ heat_spec interval_pairs(const trait_result& trait, const genome_axis& axis)
     const interaction_block& p = trait.interaction;
     const std::vector<int>& iv = trait.selection.intervals;
     heat_spec s;
+    s.x_axis = axis;
+    s.y_axis = axis;
     s.title = trait_name(trait) + ": F of the marker interval pairs";
     const std::size_t np = p.pair_i.size();
     s.subtitle = "Interaction selection: critical F " + EffectText::fixed(p.critical, 2) + "; " +

@@ -127,7 +127,7 @@ std::string colour_at(double t)
     return buf;
 }
 
-std::string render(const heat_spec& spec, const genome_axis& axis)
+std::string render(const heat_spec& spec)
 {
     svg_writer svg(width, height, spec.title);
     AxisFunc::draw_title(svg, box.left, spec.title, spec.subtitle);
@@ -135,16 +135,18 @@ std::string render(const heat_spec& spec, const genome_axis& axis)
     for (const heat_cell& c : spec.cells)
         if (std::isfinite(c.F)) top = std::max(top, c.F);
     top = linear_scale::nice_top(top, 8);
-    const double L = axis.total_length() > 0 ? axis.total_length() : 1;
-    const linear_scale xs(0, L, box.left, box.right());
-    const linear_scale ys(0, L, box.bottom(), box.top);
+    const double lx = spec.x_axis.total_length() > 0 ? spec.x_axis.total_length() : 1;
+    const double ly = spec.y_axis.total_length() > 0 ? spec.y_axis.total_length() : 1;
+    const linear_scale xs(0, lx, box.left, box.right());
+    const linear_scale ys(0, ly, box.bottom(), box.top);
 
     svg.rect(box.left, box.top, box.width, box.height, {{"fill", "#f7f7f7"}});
-    AxisFunc::record_area(svg, box, 0, axis.total_length());
-    AxisFunc::draw_genome_x(svg, box, axis, xs, spec.x_label);
-    AxisFunc::draw_genome_y(svg, box, axis, ys, spec.y_label);
-    svg.line(box.left, box.bottom(), box.right(), box.top,
-             {{"stroke", "#c8c8c8"}, {"stroke-width", "1"}, {"stroke-dasharray", "2 4"}});
+    AxisFunc::record_area(svg, box, 0, spec.x_axis.total_length(), &spec.y_axis);
+    AxisFunc::draw_genome_x(svg, box, spec.x_axis, xs, spec.x_label);
+    AxisFunc::draw_genome_y(svg, box, spec.y_axis, ys, spec.y_label);
+    if (spec.x_axis.same_as(spec.y_axis))
+        svg.line(box.left, box.bottom(), box.right(), box.top,
+                 {{"stroke", "#c8c8c8"}, {"stroke-width", "1"}, {"stroke-dasharray", "2 4"}});
     draw_cells(svg, spec, top, xs, ys);
     draw_marks(svg, spec, xs, ys);
     AxisFunc::draw_frame(svg, box);

@@ -28,6 +28,9 @@ struct heat_mark {
 };
 
 struct heat_spec {
+    // The genome axes of the first locus (x) and the second (y); cells and
+    // marks are in their genome cM.
+    genome_axis x_axis, y_axis;
     std::string title, subtitle, x_label, y_label, mark_legend;
     std::vector<heat_cell> cells;  // cells with F > 0; neighbours in y of the same column run merge
     double critical = 0;
@@ -36,10 +39,10 @@ struct heat_spec {
 
 namespace HeatmapPlot {
 
-// The drawing of `spec` on the genome of `axis`. Each mark is a
-// <g class="pair"> with the mark's data- attributes, whose circle has class
-// "pair-position".
-std::string render(const heat_spec& spec, const genome_axis& axis);
+// The drawing of `spec`. Each mark is a <g class="pair"> with the mark's
+// data- attributes, whose circle has class "pair-position". The diagonal is
+// drawn when both axes show the same chromosomes.
+std::string render(const heat_spec& spec);
 
 // The colour of the scale at t in [0, 1] (dark blue through teal and green to
 // yellow), as "#rrggbb".

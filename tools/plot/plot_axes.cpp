@@ -17,6 +17,15 @@ double cm_step(const linear_scale& scale)
     return linear_scale::nice_step(min_label_gap / std::fabs(scale.factor() == 0 ? 1 : scale.factor()));
 }
 
+// The last chromosome with a place on the axis (its end gets a label).
+int last_shown(const genome_axis& axis)
+{
+    int last = -1;
+    for (int c = 0; c < axis.chr_num(); ++c)
+        if (axis.shown(c)) last = c;
+    return last;
+}
+
 }  // namespace
 
 namespace AxisFunc {
@@ -47,16 +56,18 @@ void draw_genome_x(svg_writer& svg, const plot_box& box, const genome_axis& axis
 {
     const double step = cm_step(scale);
     const double px = std::fabs(scale.factor());
+    const int last = last_shown(axis);
     svg.open_group({{"class", "genome-axis-x"}});
-    for (int c = 1; c < axis.chr_num(); c += 2) {
+    int nth = 0;
+    for (int c = 0; c < axis.chr_num(); ++c) {
+        if (!axis.shown(c)) continue;
         const double x0 = scale(axis.chr_offset(c)), x1 = scale(axis.chr_offset(c) + axis.chr_length(c));
-        svg.rect(x0, box.top, x1 - x0, box.height, {{"fill", "#f1f3f5"}});
-    }
-    for (int c = 1; c < axis.chr_num(); ++c) {
-        const double x = scale(axis.chr_offset(c));
-        svg.line(x, box.top, x, box.bottom(), {{"stroke", "#9aa0a6"}, {"stroke-width", "1"}});
+        if (nth % 2 == 1) svg.rect(x0, box.top, x1 - x0, box.height, {{"fill", "#f1f3f5"}});
+        if (nth > 0) svg.line(x0, box.top, x0, box.bottom(), {{"stroke", "#9aa0a6"}, {"stroke-width", "1"}});
+        ++nth;
     }
     for (int c = 0; c < axis.chr_num(); ++c) {
+        if (!axis.shown(c)) continue;
         const double off = axis.chr_offset(c), len = axis.chr_length(c);
         for (double m : axis.marker_positions(c))
             svg.line(scale(off + m), box.bottom(), scale(off + m), box.bottom() - 6,
@@ -64,7 +75,7 @@ void draw_genome_x(svg_writer& svg, const plot_box& box, const genome_axis& axis
         for (double v : linear_scale::ticks(0, len, step)) {
             const double x = scale(off + v);
             svg.line(x, box.bottom(), x, box.bottom() + 5, tick_style);
-            if (c + 1 == axis.chr_num() || (len - v) * px >= end_gap)
+            if (c == last || (len - v) * px >= end_gap)
                 svg.text(x, box.bottom() + 18, linear_scale::label(v, step), tick_size, "middle", text_dark);
         }
         svg.text(scale(off + len / 2), box.bottom() + 37, axis.chr_name(c), label_size, "middle",
@@ -79,12 +90,16 @@ void draw_genome_y(svg_writer& svg, const plot_box& box, const genome_axis& axis
 {
     const double step = cm_step(scale);
     const double px = std::fabs(scale.factor());
+    const int last = last_shown(axis);
     svg.open_group({{"class", "genome-axis-y"}});
-    for (int c = 1; c < axis.chr_num(); ++c) {
+    int nth = 0;
+    for (int c = 0; c < axis.chr_num(); ++c) {
+        if (!axis.shown(c)) continue;
         const double y = scale(axis.chr_offset(c));
-        svg.line(box.left, y, box.right(), y, {{"stroke", "#9aa0a6"}, {"stroke-width", "1"}});
+        if (nth++ > 0) svg.line(box.left, y, box.right(), y, {{"stroke", "#9aa0a6"}, {"stroke-width", "1"}});
     }
     for (int c = 0; c < axis.chr_num(); ++c) {
+        if (!axis.shown(c)) continue;
         const double off = axis.chr_offset(c), len = axis.chr_length(c);
         for (double m : axis.marker_positions(c))
             svg.line(box.left, scale(off + m), box.left + 6, scale(off + m),
@@ -92,7 +107,7 @@ void draw_genome_y(svg_writer& svg, const plot_box& box, const genome_axis& axis
         for (double v : linear_scale::ticks(0, len, step)) {
             const double y = scale(off + v);
             svg.line(box.left - 5, y, box.left, y, tick_style);
-            if (c + 1 == axis.chr_num() || (len - v) * px >= end_gap * 0.75)
+            if (c == last || (len - v) * px >= end_gap * 0.75)
                 svg.text(box.left - 8, y + 4, linear_scale::label(v, step), tick_size, "end", text_dark);
         }
         svg.text(box.left - 44, scale(off + len / 2), axis.chr_name(c), label_size, "middle",
@@ -131,11 +146,15 @@ void draw_frame(svg_writer& svg, const plot_box& box)
              {{"fill", "none"}, {"stroke", "#333333"}, {"stroke-width", "1"}});
 }
 
-void record_area(svg_writer& svg, const plot_box& box, double x_min, double x_max)
+void record_area(svg_writer& svg, const plot_box& box, double x_min, double x_max, const genome_axis* y_axis)
 {
-    svg.rect(box.left, box.top, box.width, box.height,
-             {{"class", "plot-area"}, {"fill", "none"}, {"stroke", "none"},
-              {"data-x-min", svg_writer::num(x_min)}, {"data-x-max", svg_writer::num(x_max)}});
+    svg_attrs a = {{"class", "plot-area"}, {"fill", "none"}, {"stroke", "none"},
+                   {"data-x-min", svg_writer::num(x_min)}, {"data-x-max", svg_writer::num(x_max)}};
+    if (y_axis) {
+        a.push_back({"data-y-min", "0"});
+        a.push_back({"data-y-max", svg_writer::num(y_axis->total_length())});
+    }
+    svg.rect(box.left, box.top, box.width, box.height, a);
 }
 
 }  // namespace AxisFunc

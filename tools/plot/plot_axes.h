@@ -41,8 +41,9 @@ void draw_title(svg_writer& svg, double x, const std::string& title, const std::
 void draw_value_axis(svg_writer& svg, const plot_box& box, const linear_scale& scale, double top,
                      const std::string& label);
 
-// The genome along the bottom edge of `box` (x = scale(genome cM)): bands of
-// every second chromosome and boundary lines across the box, marker ticks on
+// The genome along the bottom edge of `box` (x = scale(genome cM)), its shown
+// chromosomes only: bands of every second chromosome and boundary lines
+// across the box, marker ticks on
 // the edge, cM ticks with labels under it, the chromosome names under those,
 // and the axis label `label` at the bottom.
 void draw_genome_x(svg_writer& svg, const plot_box& box, const genome_axis& axis, const linear_scale& scale,
@@ -60,8 +61,10 @@ void draw_legend(svg_writer& svg, double right, double y, const std::vector<lege
 void draw_frame(svg_writer& svg, const plot_box& box);
 
 // The <rect> that records the plot area and the data range of its x axis
-// (data-x-min, data-x-max, in cM) so that readers of the file can map drawn
-// positions back to the genome. Invisible.
-void record_area(svg_writer& svg, const plot_box& box, double x_min, double x_max);
+// (data-x-min, data-x-max, in cM), and with `y_axis` that of a genome axis
+// along y (data-y-min, data-y-max), so that readers of the file can map
+// drawn positions back to the genome. Invisible.
+void record_area(svg_writer& svg, const plot_box& box, double x_min, double x_max,
+                 const genome_axis* y_axis = nullptr);
 
 }  // namespace AxisFunc

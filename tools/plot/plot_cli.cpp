@@ -102,12 +102,12 @@ int plot(const std::string& map_name, const std::string& result_name, const std:
             ++written;
         }
         if (t.interaction.present) {
-            write_file(dir / (stem + "_pairs.svg"), HeatmapPlot::render(HeatSpec::interval_pairs(t, axis), axis),
+            write_file(dir / (stem + "_pairs.svg"), HeatmapPlot::render(HeatSpec::interval_pairs(t, axis)),
                        out);
             ++written;
         }
         if (t.grid.present) {
-            write_file(dir / (stem + "_epistasis.svg"), HeatmapPlot::render(HeatSpec::epistasis(t, axis), axis),
+            write_file(dir / (stem + "_epistasis.svg"), HeatmapPlot::render(HeatSpec::epistasis(t, axis)),
                        out);
             ++written;
         }

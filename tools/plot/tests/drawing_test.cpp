@@ -32,20 +32,29 @@ constexpr double px_tolerance = 0.006;
 
 struct area {
     double x, y, w, h;
-    // Page x of genome position g (cM) on the 150 cM fixture genome.
-    double at_x(double g) const { return x + g / 150.0 * w; }
+    double x_len, y_len;  // cM shown along x and y
+    // Page x of genome position g (cM).
+    double at_x(double g) const { return x + g / x_len * w; }
     // Page y of genome position g on an upward genome axis.
-    double at_y(double g) const { return y + h - g / 150.0 * h; }
+    double at_y(double g) const { return y + h - g / y_len * h; }
 };
 
-area plot_area(const std::string& svg)
+// The plot area, which must show x_len cM along x (and y_len along y for a
+// heat map; 0 for a plot with a value axis).
+area plot_area(const std::string& svg, double x_len = 150, double y_len = 0)
 {
     const auto a = elements(svg, "rect", "plot-area");
     EXPECT_EQ(a.size(), 1u);
-    if (a.empty()) return {0, 0, 1, 1};
+    if (a.empty()) return {0, 0, 1, 1, 1, 1};
     EXPECT_EQ(a[0].at("data-x-min"), "0");
-    EXPECT_EQ(a[0].at("data-x-max"), "150");
-    return {num(a[0], "x"), num(a[0], "y"), num(a[0], "width"), num(a[0], "height")};
+    EXPECT_EQ(num(a[0], "data-x-max"), x_len);
+    if (y_len > 0) {
+        EXPECT_EQ(a[0].at("data-y-min"), "0");
+        EXPECT_EQ(num(a[0], "data-y-max"), y_len);
+    } else {
+        EXPECT_EQ(a[0].count("data-y-max"), 0u);
+    }
+    return {num(a[0], "x"), num(a[0], "y"), num(a[0], "width"), num(a[0], "height"), x_len, y_len};
 }
 
 class Drawing : public ::testing::Test {
@@ -75,6 +84,14 @@ TEST_F(Drawing, GenomeAxisLaysChromosomesEndToEnd)
     EXPECT_TRUE(axis.has_locus(3, 5));
     EXPECT_FALSE(axis.has_locus(3, 6));
     EXPECT_FALSE(axis.has_locus(4, 1));
+
+    // Chromosomes 1 and 3 alone: chromosome 3 follows chromosome 1.
+    const genome_axis part = axis.only({true, false, true});
+    EXPECT_DOUBLE_EQ(part.total_length(), 100);
+    EXPECT_DOUBLE_EQ(part.at_chr(2, 5), 55);
+    EXPECT_DOUBLE_EQ(part.at_interval(14, 1), 61);  // chromosome 3, markers 2-3
+    EXPECT_FALSE(part.same_as(axis));
+    EXPECT_TRUE(axis.only({true, true, true}).same_as(axis));
 }
 
 // Every QTL of the effect table is one mark at its position, with its support
@@ -180,13 +197,15 @@ TEST_F(Drawing, SelectionBarsCoverTheirIntervals)
     EXPECT_LT(num(bars[2], "y"), num(bars[0], "y"));
 }
 
+// The 2D heat map shows the chromosomes of its first loci along x and those
+// of its second loci along y: here chromosome 2 by chromosome 3.
 TEST_F(Drawing, EpistaticPairsSitOnTheHeatMapAtTheirTwoPositions)
 {
     const genome_axis axis(map_);
     for (const char* file : {"epistasis.txt", "epistasis_environments.txt"}) {
         const result_file r = ResultReader::read_result_file(fixture(file));
-        const std::string svg = HeatmapPlot::render(HeatSpec::epistasis(r.traits[0], axis), axis);
-        const area a = plot_area(svg);
+        const std::string svg = HeatmapPlot::render(HeatSpec::epistasis(r.traits[0], axis));
+        const area a = plot_area(svg, 50, 50);
         const auto pairs = elements(svg, "g", "pair");
         const auto points = elements(svg, "circle", "pair-position");
         ASSERT_EQ(pairs.size(), 1u) << file;
@@ -196,8 +215,11 @@ TEST_F(Drawing, EpistaticPairsSitOnTheHeatMapAtTheirTwoPositions)
         EXPECT_EQ(pairs[0].at("data-label-j"), "3-4");
         EXPECT_EQ(pairs[0].at("data-position-j"), "32.0");
         // 2-3 at 20.0 cM of chromosome 2 and 3-4 at 32.0 cM of chromosome 3.
-        EXPECT_NEAR(num(points[0], "cx"), a.at_x(70), px_tolerance) << file;
-        EXPECT_NEAR(num(points[0], "cy"), a.at_y(132), px_tolerance) << file;
+        EXPECT_NEAR(num(points[0], "cx"), a.at_x(20), px_tolerance) << file;
+        EXPECT_NEAR(num(points[0], "cy"), a.at_y(32), px_tolerance) << file;
+        EXPECT_NE(svg.find(">Ch2</text>"), std::string::npos);
+        EXPECT_NE(svg.find(">Ch3</text>"), std::string::npos);
+        EXPECT_EQ(svg.find(">Ch1</text>"), std::string::npos);
     }
 }
 
@@ -206,6 +228,10 @@ TEST_F(Drawing, HeatMapCellsCoverTheScannedRegionOnly)
     const genome_axis axis(map_);
     const result_file r = ResultReader::read_result_file(fixture("epistasis.txt"));
     const heat_spec s = HeatSpec::epistasis(r.traits[0], axis);
+    EXPECT_FALSE(s.x_axis.shown(0));
+    EXPECT_TRUE(s.x_axis.shown(1));
+    EXPECT_TRUE(s.y_axis.shown(2));
+    EXPECT_DOUBLE_EQ(s.y_axis.chr_offset(2), 0);
     // 15 x 20 grid, every cell tested in this file.
     ASSERT_EQ(s.cells.size(), 300u);
     // Rows: intervals 8 to 10 (chromosome 2, 10 to 40 cM), each position
@@ -220,10 +246,10 @@ TEST_F(Drawing, HeatMapCellsCoverTheScannedRegionOnly)
         EXPECT_NEAR(c.x1 - c.x0, 2, 1e-9);
         EXPECT_NEAR(c.y1 - c.y0, 2, 1e-9);
     }
-    EXPECT_DOUBLE_EQ(x0, 60);
-    EXPECT_DOUBLE_EQ(x1, 90);
-    EXPECT_DOUBLE_EQ(y0, 110);
-    EXPECT_DOUBLE_EQ(y1, 150);
+    EXPECT_DOUBLE_EQ(x0, 10);
+    EXPECT_DOUBLE_EQ(x1, 40);
+    EXPECT_DOUBLE_EQ(y0, 10);
+    EXPECT_DOUBLE_EQ(y1, 50);
     EXPECT_DOUBLE_EQ(s.cells[20 + 5].F, 12.1196);  // row 1, column 5
 }
 
@@ -231,8 +257,8 @@ TEST_F(Drawing, SelectedIntervalPairIsBoxedOverBothIntervals)
 {
     const genome_axis axis(map_);
     const result_file r = ResultReader::read_result_file(fixture("epistasis.txt"));
-    const std::string svg = HeatmapPlot::render(HeatSpec::interval_pairs(r.traits[0], axis), axis);
-    const area a = plot_area(svg);
+    const std::string svg = HeatmapPlot::render(HeatSpec::interval_pairs(r.traits[0], axis));
+    const area a = plot_area(svg, 150, 150);
     const auto pairs = elements(svg, "g", "pair");
     const auto points = elements(svg, "circle", "pair-position");
     ASSERT_EQ(pairs.size(), 1u);
