@@ -1,5 +1,6 @@
 #include "input/data_reader.h"
 
+#include <cmath>
 #include <fstream>
 #include <string>
 #include <string_view>
@@ -216,6 +217,38 @@ void sort_observations(const std::vector<int>& mother, const std::vector<int>& f
     }
 }
 
+// Largest magnitude of a trait value. Sums of squares and products of such
+// values stay far inside the range of a double.
+constexpr double max_trait_magnitude = 1e50;
+
+// Every trait needs a present value, every present value must be of moderate
+// size as a number (text without a leading number reads as 0), and a trait
+// needs at least two different values to be mapped. Checked in trait order,
+// and within a trait in record order (the line number counts data records
+// from 1, as the record messages do).
+void check_trait_values(const data& pop) {
+    for (int t = 0; t < pop.trait_num; ++t) {
+        const std::string& name = pop.trait_names[t];
+        const auto& present = pop.present_obs[t];
+        if (present.empty()) throw "No value of trait \"" + name + "\" is present in data file!";
+        bool varies = false;
+        double first = 0;
+        for (std::size_t j = 0; j < present.size(); ++j) {
+            const std::string& text = pop.trait_text[t][present[j]];
+            const double v = ParseFunc::leading_double(text);
+            if (!(std::fabs(v) < max_trait_magnitude)) {
+                throw "The value \"" + text + "\" of trait \"" + name + "\" in line " +
+                    std::to_string(present[j] + 1) + " in data file is too large!";
+            }
+            if (j == 0) first = v;
+            varies = varies || v != first;
+        }
+        if (!varies) {
+            throw "All values of trait \"" + name + "\" are the same in data file, the trait can not be mapped!";
+        }
+    }
+}
+
 }  // namespace
 
 void read_data(const std::string& file_name, data& pop) {
@@ -243,4 +276,5 @@ void read_data(const std::string& file_name, data& pop) {
     if (pop.has_rep && pop.rep_num == 1) {
         throw "Your data actually have no replication, please set \"_Replications\" to \"no\"!";
     }
+    check_trait_values(pop);
 }

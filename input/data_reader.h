@@ -14,4 +14,10 @@ class data;
 // missing_obs, parents, env_num and rep_num. Throws the first fault found, as
 // a fixed `const char*` message or an assembled std::string. No list is sized
 // from a header count before the records confirm it.
+//
+// Besides the layout, the trait values are checked after everything else:
+// each trait needs a present value, every present value must be below 1e50 in
+// magnitude as a number, and a trait whose present values are all equal
+// cannot be mapped; each of these faults names the trait (and the value and
+// its data record) in its message.
 void read_data(const std::string& file_name, data& pop);
