@@ -144,14 +144,6 @@ void svg_writer::polygon(const std::vector<double>& xs, const std::vector<double
     element("polygon", a);
 }
 
-void svg_writer::comment(const std::string& s)
-{
-    std::string c = s;
-    // "--" may not appear inside an XML comment.
-    for (std::size_t p; (p = c.find("--")) != std::string::npos;) c.replace(p, 2, "- -");
-    out_ << std::string(2 * depth_, ' ') << "<!-- " << c << " -->\n";
-}
-
 std::string svg_writer::finish()
 {
     out_ << "</svg>\n";

@@ -43,8 +43,6 @@ public:
     void title(const std::string& s);
     // A closed polygon through (xs[i], ys[i]).
     void polygon(const std::vector<double>& xs, const std::vector<double>& ys, const svg_attrs& style);
-    // A comment line (for readers of the file).
-    void comment(const std::string& s);
 
     // Closes the document and returns it; the writer must not be used after.
     std::string finish();
