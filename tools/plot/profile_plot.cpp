@@ -139,8 +139,9 @@ std::string render(const trait_result& trait, const genome_axis& axis)
     AxisFunc::draw_genome_x(svg, box, axis, xs, "Chromosome and position (cM)");
     AxisFunc::draw_value_axis(svg, box, ys, top, "F");
     draw_qtls(svg, trait.qtl_effects, axis, xs);
-    draw_critical(svg, scan.critical, ys);
     draw_curve(svg, scan, axis, xs, ys);
+    // After the curve, so that its label stays readable where they cross.
+    draw_critical(svg, scan.critical, ys);
     if (trait.peaks_1d.present) draw_peaks(svg, trait.peaks_1d, axis, xs, ys);
     AxisFunc::draw_frame(svg, box);
     std::vector<legend_item> legend = {{legend_item::line, curve_colour, "F profile"},
