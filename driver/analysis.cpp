@@ -9,6 +9,7 @@
 #include "mapping/mcim_i.h"
 #include "mapping/mcim_ie.h"
 #include "mapping/result_writer.h"
+#include "numeric/progress.h"
 #include "selection/mk_slct.h"
 #include "selection/mk_slct_e.h"
 #include "selection/mk_slct_i.h"
@@ -39,6 +40,10 @@ void run_analysis(const std::string& map_file, const std::string& data_file, con
     // marker count against the map.
     const std::unique_ptr<data> pop = load_population(map_file, data_file);
     std::unique_ptr<MCIM> mapping = make_mapping(*pop);
+    // Progress of the long steps on standard error (only on a terminal), and
+    // the step times with HV_TIMING=1; standard output is left as it is.
+    const std::unique_ptr<progress_meter> meter = progress_meter::on_stderr();
+    mapping->set_progress(meter->active() ? meter.get() : nullptr);
     run_mapping(*mapping, out);
     // The result file is written only after the whole analysis; it appears
     // under its name complete or not at all.

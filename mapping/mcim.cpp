@@ -8,6 +8,8 @@
 #include "input/data.h"
 #include "mapping/scan_func.h"
 #include "models/hend3_st.h"
+#include "models/permutation_table.h"
+#include "numeric/progress.h"
 #include "selection/background_func.h"
 
 MCIM::MCIM(std::unique_ptr<mk_slct> slct, const data& population)
@@ -45,36 +47,62 @@ void MCIM::init_trait_data(int P)
     }
 }
 
-std::unique_ptr<Hend3_ST> MCIM::new_hend3(int P, int t) const
+void MCIM::set_progress(progress_meter* meter)
 {
-    return BackgroundFunc::new_tester(P, y[t], {&X_mean[t], rep_num > 1 ? &U_rep[t] : nullptr,
-                                                env_num > 1 ? &U_env[t] : nullptr});
+    progress = meter;
+    if (selector) selector->set_progress(meter);
+}
+
+std::unique_ptr<Hend3_ST> MCIM::new_hend3(int P, int t, const permutation_table* table) const
+{
+    return BackgroundFunc::new_tester(
+        P, y[t], {&X_mean[t], rep_num > 1 ? &U_rep[t] : nullptr, env_num > 1 ? &U_env[t] : nullptr}, table);
+}
+
+std::unique_ptr<permutation_table> MCIM::new_permutation_table(int P, int t) const
+{
+    // With fewer than 2 observations the testers report the shuffle's own
+    // message at the point where the serial run would.
+    if (P <= 0 || y[t].size() < 2) return nullptr;
+    return std::make_unique<permutation_table>(static_cast<int>(y[t].size()), P);
 }
 
 void MCIM::search_qtl()
 {
     message("Marker interval selection ......");
-    selector->init(permutation_times);
-    selector->test_intervals();
-    selector->set_threshold();
-    selector->pick_candidates();
-    selector->refine();
+    {
+        // One unit per interval test (every marker but the last of each
+        // chromosome starts an interval).
+        const long tests = static_cast<long>(trait_num) * std::max(pop.get_total_marker() - pop.get_chr_num(), 0);
+        progress_step step(progress, "Marker interval selection", tests);
+        selector->init(permutation_times);
+        selector->test_intervals();
+        selector->set_threshold();
+        selector->pick_candidates();
+        selector->refine();
+    }
     intervals = selector->get_intervals();
     message("Marker interval selection complete!");
 
     message("1D genome scan for single-locus effect QTLs ......");
-    genome_scan();
-    set_scan_threshold();
-    find_peaks(qtl_index, qtl_interval, qtl_pos, true);
-    if (run_settings._show_all_peaks) {
-        find_peaks(peak_index, peak_interval, peak_pos, false);
-        format_all_peaks();
-    } else {
-        all_peaks_text.assign(trait_num, std::string());
+    {
+        // One unit per scanned interval; the line is cleared before the next
+        // message.
+        const long scans = static_cast<long>(trait_num) * static_cast<long>(intervals.size());
+        progress_step step(progress, "1D genome scan", scans);
+        genome_scan();
+        set_scan_threshold();
+        find_peaks(qtl_index, qtl_interval, qtl_pos, true);
+        if (run_settings._show_all_peaks) {
+            find_peaks(peak_index, peak_interval, peak_pos, false);
+            format_all_peaks();
+        } else {
+            all_peaks_text.assign(trait_num, std::string());
+        }
+        select_qtl();
+        support_interval();
+        merge_overlaps();
     }
-    select_qtl();
-    support_interval();
-    merge_overlaps();
     message("1D genome scan complete!");
 }
 
@@ -105,6 +133,14 @@ void run_mapping(MCIM& m, std::ostream& console)
     m.init_trait_data(run_settings._permutation_times);
     m.search_qtl();
     console << "Now perform genetic effect estimation ......" << "\n\n";
-    m.estimate_effects(run_settings._max_decimal);
+    {
+        // Gibbs sampling: one unit per sweep of every trait's chain; the
+        // jackknife: 1000 units per trait.
+        const long N = run_settings._Gibbs_sample_size;
+        const long traits = m.get_trait_num();
+        progress_step step(m.get_progress(), N != 0 ? "Gibbs sampling" : "Jackknife",
+                           traits * (N != 0 ? 11 * N : 1000));
+        m.estimate_effects(run_settings._max_decimal);
+    }
     console << "Computation complete, have fun!" << "\n\n";
 }

@@ -26,6 +26,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -36,6 +37,9 @@
 
 class data;
 class Hend3_ST;
+class mixed_model;
+class permutation_table;
+class progress_meter;
 
 class MCIM {
 public:
@@ -77,6 +81,10 @@ public:
 
     // Console stream of the progress messages (standard output by default).
     void set_console(std::ostream& os) { console = &os; }
+    // Meter of the long steps (selection, scans, effect estimation), handed
+    // on to the selector; none by default. Not owned: it must outlive the run.
+    void set_progress(progress_meter* meter);
+    progress_meter* get_progress() const { return progress; }
 
     // Per-trait background data; P is the permutation count.
     void init_trait_data(int P);
@@ -87,8 +95,13 @@ public:
     // The 2 additive columns of a putative QTL (Am, Ae).
     void qtl_X_a(int t, int g, double x, Mat& out) const;
     // A tester for trait t on this object's mean, replication and environment
-    // columns: plain when P <= 0, with P permutations otherwise.
-    std::unique_ptr<Hend3_ST> new_hend3(int P, int t) const;
+    // columns: plain when P <= 0, with P permutations otherwise (their
+    // shuffles looked up in `table` when one is given for the trait's length
+    // and P; the same shuffles).
+    std::unique_ptr<Hend3_ST> new_hend3(int P, int t, const permutation_table* table = nullptr) const;
+    // The shuffle positions shared by the permutation testers of trait t
+    // (null when P <= 0 or the trait has fewer than 2 observations).
+    std::unique_ptr<permutation_table> new_permutation_table(int P, int t) const;
 
     // Scan results of one interval of one trait, in position order.
     struct interval_scan {
@@ -101,9 +114,13 @@ public:
         bool tested = false;  // at least one position
     };
     // Scans interval g of trait t with the cofactors the selector allows there.
-    // Reads only; independent of every other interval.
-    void scan_one_interval(int t, int g, interval_scan& out) const;
-    // Scans every interval of every trait and gathers the profiles in map order.
+    // Reads only; independent of every other interval. `table`: as in
+    // new_hend3.
+    void scan_one_interval(int t, int g, interval_scan& out, const permutation_table* table = nullptr) const;
+    // Scans every interval of every trait and gathers the profiles in map
+    // order. The intervals of a trait are scanned in parallel; the profile,
+    // the permutation maxima and the degrees of freedom are gathered in map
+    // order afterwards, so they do not depend on the thread count.
     void genome_scan();
 
     // Thresholds, peaks and QTL (mcim_peaks.cpp), in the order search_qtl calls them.
@@ -156,6 +173,12 @@ protected:
     int interval_width() const;
     // Removes QTL q of trait t from every QTL list.
     void remove_qtl(int t, int q);
+    // The effect models of every trait: fit(t) builds and estimates the model
+    // of trait t (possibly for several traits at once, on several threads:
+    // it may only read the object), then read(t, model) takes its results,
+    // trait by trait in order on the calling thread.
+    void for_each_trait_model(const std::function<std::unique_ptr<mixed_model>(int)>& fit,
+                              const std::function<void(int, const mixed_model&)>& read) const;
     // Parts of calcu_heritability.
     void calcu_var_comp(int t);
     void calcu_qtl_var(int t);
@@ -164,6 +187,7 @@ protected:
     const data& pop;
     std::unique_ptr<mk_slct> selector;
     std::ostream* console = &std::cout;
+    progress_meter* progress = nullptr;
 
     int trait_num = 0;
     int env_num = 0;

@@ -3,6 +3,7 @@
 #include "mapping/mcim_e.h"
 
 #include <iomanip>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -59,14 +60,12 @@ void MCIM_E::estimate_effects(int decimals)
     h2_text.assign(trait_num, std::string());
     var_comp_text.assign(trait_num, std::string());
 
-    Mat columns, crossed;
-    for (int t = 0; t < trait_num; ++t) {
-        const int nq = static_cast<int>(qtl_interval[t].size());
-        qtl_num[t] = nq;
-
+    const auto fit = [this](int t) {
         // y = mean (fixed) + replications + environments (random)
         //   + per QTL: Am, Ae (fixed), AmE, AeE (random), Dm, De (fixed), DmE, DeE (random).
-        mixed_model model;
+        auto owned = std::make_unique<mixed_model>();
+        mixed_model& model = *owned;
+        const int nq = static_cast<int>(qtl_interval[t].size());
         model.import(y[t]);
         model.push_back_X(X_mean[t]);
         if (rep_num > 1) model.push_back_U(U_rep[t]);
@@ -74,16 +73,23 @@ void MCIM_E::estimate_effects(int decimals)
         model._var_method = 1;
         model._fix_method = 1;
         model._pred_method = 1;
+        Mat columns, crossed;
         for (int q = 0; q < nq; ++q) {
             qtl_X_a(t, qtl_interval[t][q], qtl_pos[t][q], columns);
             push_with_interactions(model, columns, U_env[t], crossed);
             qtl_X_d(t, qtl_interval[t][q], qtl_pos[t][q], columns);
             push_with_interactions(model, columns, U_env[t], crossed);
         }
+        model.set_progress(progress);
         if (run_settings._Gibbs_sample_size != 0)
             model.gibbs_sampling();
         else
             model.jackknife(true, env_num);
+        return owned;
+    };
+    for_each_trait_model(fit, [&](int t, const mixed_model& model) {
+        const int nq = static_cast<int>(qtl_interval[t].size());
+        qtl_num[t] = nq;
 
         pop_mean[t] = model._b[0];
         for (int k = 0; k < 4; ++k) {
@@ -109,7 +115,7 @@ void MCIM_E::estimate_effects(int decimals)
             effect_lines[t].push_back(buf.str());
             buf.str("");
         }
-    }
+    });
 }
 
 void MCIM_E::effect_header(int t, int iw, int vw)

@@ -1,13 +1,18 @@
 // QTL effect estimation in one mixed model per trait, the effect table lines,
 // variance components, heritabilities and their texts.
+#include <algorithm>
+#include <exception>
 #include <iomanip>
+#include <memory>
 #include <sstream>
+#include <vector>
 
 #include "driver/settings.h"
 #include "input/data.h"
 #include "mapping/mcim.h"
 #include "models/mixed_model.h"
 #include "numeric/mat_func.h"
+#include "numeric/parallel.h"
 
 void MCIM::estimate_effects(int decimals)
 {
@@ -33,29 +38,34 @@ void MCIM::estimate_effects(int decimals)
     h2_text.assign(trait_num, std::string());
     var_comp_text.assign(trait_num, std::string());
 
-    for (int t = 0; t < trait_num; ++t) {
+    // The effect model of trait t, estimated: y = mean + replications
+    // (random) + Am, Ae, Dm, De of every QTL (fixed).
+    const auto fit = [this](int t) {
+        auto model = std::make_unique<mixed_model>();
         const int nq = static_cast<int>(qtl_interval[t].size());
-        qtl_num[t] = nq;
-
-        // y = mean + replications (random) + Am, Ae, Dm, De of every QTL (fixed).
-        mixed_model model;
-        model.import(y[t]);
-        model.push_back_X(X_mean[t]);
-        if (rep_num > 1) model.push_back_U(U_rep[t]);
-        model._var_method = 1;
-        model._fix_method = 1;
-        model._pred_method = 1;
+        model->import(y[t]);
+        model->push_back_X(X_mean[t]);
+        if (rep_num > 1) model->push_back_U(U_rep[t]);
+        model->_var_method = 1;
+        model->_fix_method = 1;
+        model->_pred_method = 1;
         Mat columns;
         for (int q = 0; q < nq; ++q) {
             qtl_X_a(t, qtl_interval[t][q], qtl_pos[t][q], columns);
-            model.push_back_X(columns);
+            model->push_back_X(columns);
             qtl_X_d(t, qtl_interval[t][q], qtl_pos[t][q], columns);
-            model.push_back_X(columns);
+            model->push_back_X(columns);
         }
+        model->set_progress(progress);
         if (run_settings._Gibbs_sample_size != 0)
-            model.gibbs_sampling();
+            model->gibbs_sampling();
         else
-            model.jackknife(false, env_num);
+            model->jackknife(false, env_num);
+        return model;
+    };
+    for_each_trait_model(fit, [&](int t, const mixed_model& model) {
+        const int nq = static_cast<int>(qtl_interval[t].size());
+        qtl_num[t] = nq;
 
         const Vec& b = model._b;
         const Vec& b_se = model._b_se;
@@ -84,9 +94,38 @@ void MCIM::estimate_effects(int decimals)
         }
         const Vec var_comp = model.var_cmp();
         calcu_heritability(t, var_comp);
-    }
+    });
     write_h2(run_settings._max_decimal);
     write_var_comp();
+}
+
+void MCIM::for_each_trait_model(const std::function<std::unique_ptr<mixed_model>(int)>& fit,
+                                const std::function<void(int, const mixed_model&)>& read) const
+{
+    // With Gibbs sampling the models of several traits are estimated in
+    // parallel (each chain has its own stream from the fixed seed), a chunk
+    // of traits at a time to bound the memory; the jackknife runs its
+    // deletion samples in parallel instead. The results are read trait by
+    // trait in order, and a failure is reported where the serial run would
+    // report it (a failed fit after the reading of the traits before it).
+    const int chunk_size = run_settings._Gibbs_sample_size != 0 ? ParallelFunc::thread_count() : 1;
+    for (int t0 = 0; t0 < trait_num; t0 += chunk_size) {
+        const int chunk = std::min(chunk_size, trait_num - t0);
+        std::vector<std::unique_ptr<mixed_model>> models(static_cast<std::size_t>(chunk));
+        std::vector<std::exception_ptr> failures(static_cast<std::size_t>(chunk));
+        ParallelFunc::parallel_for(chunk, chunk_size, [&](int c, int) {
+            try {
+                models[static_cast<std::size_t>(c)] = fit(t0 + c);
+            } catch (...) {
+                failures[static_cast<std::size_t>(c)] = std::current_exception();
+            }
+        });
+        for (int c = 0; c < chunk; ++c) {
+            const std::size_t sc = static_cast<std::size_t>(c);
+            if (failures[sc]) std::rethrow_exception(failures[sc]);
+            read(t0 + c, *models[sc]);
+        }
+    }
 }
 
 void MCIM::effect_header(int t, int iw, int vw)

@@ -4,6 +4,9 @@
 #include "input/genet_func.h"
 #include "mapping/mcim.h"
 #include "models/hend3_st.h"
+#include "models/permutation_table.h"
+#include "numeric/parallel.h"
+#include "numeric/progress.h"
 
 void MCIM::qtl_X_a(int t, int g, double x, Mat& out) const
 {
@@ -40,7 +43,7 @@ void MCIM::qtl_X(int t, int g, double x, Mat& out) const
     out[3].swap(half[1]);
 }
 
-void MCIM::scan_one_interval(int t, int g, interval_scan& out) const
+void MCIM::scan_one_interval(int t, int g, interval_scan& out, const permutation_table* table) const
 {
     const int P = permutation_times;
     const int c = pop.get_chr_of(g);
@@ -58,7 +61,7 @@ void MCIM::scan_one_interval(int t, int g, interval_scan& out) const
     // and outlive it.
     Mat cofactors;
     const bool has_cofactors = selector->get_cofactors(g, t, cofactors);
-    std::unique_ptr<Hend3_ST> h = new_hend3(P, t);
+    std::unique_ptr<Hend3_ST> h = new_hend3(P, t, table);
     if (has_cofactors && !cofactors.empty()) h->PushBackX(cofactors);
     h->FitBase();
 
@@ -102,12 +105,21 @@ void MCIM::genome_scan()
     else
         perm_max_F.assign(trait_num, Vec(P, 0.0));
 
-    // Every interval is scanned on its own; the results are gathered in map
-    // order, so the profile does not depend on the order of the scans.
-    interval_scan r;
+    // Every interval is scanned on its own, in parallel, into its own slot;
+    // the results are gathered in map order, so the profile does not depend
+    // on the order of the scans. The permutation testers of a trait share one
+    // table of shuffle positions.
+    const int n_int = static_cast<int>(intervals.size());
+    std::vector<interval_scan> slots(static_cast<std::size_t>(n_int));
     for (int t = 0; t < trait_num; ++t) {
-        for (int g : intervals) {
-            scan_one_interval(t, g, r);
+        const std::unique_ptr<permutation_table> table = new_permutation_table(P, t);
+        ParallelFunc::parallel_for(n_int, [&](int k, int) {
+            scan_one_interval(t, intervals[k], slots[static_cast<std::size_t>(k)], table.get());
+            if (progress) progress->advance();
+        });
+        for (int k = 0; k < n_int; ++k) {
+            const int g = intervals[k];
+            const interval_scan& r = slots[static_cast<std::size_t>(k)];
             scan_F[t].insert(scan_F[t].end(), r.F.begin(), r.F.end());
             scan_pos[t].insert(scan_pos[t].end(), r.pos.begin(), r.pos.end());
             scan_interval[t].insert(scan_interval[t].end(), r.F.size(), g);

@@ -22,6 +22,8 @@
 #include "numeric/random_stream.h"
 #include "numeric/types.h"
 
+class progress_meter;
+
 class mixed_model {
 public:
     mixed_model();
@@ -93,7 +95,15 @@ public:
     // observations. Throws "Illegal method option of variance estimation!",
     // "Illegal method option for random prediction!" and
     // "Too few jackknife sampling times!" (fewer than 5 samples).
+    // The deletion samples are estimated in parallel (each on its own copy
+    // of the whole-sample model, with results kept per sample and gathered
+    // in sample order), so the statistics do not depend on the thread count.
     void jackknife(bool predict, int group_size);
+
+    // Meter advanced by the resampling procedures (not owned, may be null):
+    // gibbs_sampling counts one unit per sweep (11 N in all), jackknife 1000
+    // units per call, spread over its deletion samples.
+    void set_progress(progress_meter* meter) { _progress = meter; }
 
     // Method members, set by callers before a procedure runs.
     int _var_method = 1;   // 0 MINQUE(0), 1 MINQUE(1), 2 iterative, 3 EM-ML, 5 two-step
@@ -155,6 +165,7 @@ private:
 
     int _seed;
     StatFunc::random_stream _rng;  // table of the Gibbs stream; driven by _seed
+    progress_meter* _progress = nullptr;
     int _n = 0;
     Vec _Y;
     Mat _X;

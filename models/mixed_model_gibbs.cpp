@@ -6,6 +6,7 @@
 #include "driver/settings.h"
 #include "models/mixed_model.h"
 #include "numeric/incomplete_beta.h"
+#include "numeric/progress.h"
 
 namespace {
 
@@ -107,7 +108,9 @@ void mixed_model::gibbs_sampling(int N) {
             }
         }
         if (keep) ++kept;
+        if (_progress != nullptr && (A + 1) % 1000 == 0) _progress->advance(1000);
     }
+    if (_progress != nullptr) _progress->advance(sweeps % 1000);
 
     // Posterior mean = mean of the conditional means; posterior variance =
     // mean conditional variance + variance of the conditional means.

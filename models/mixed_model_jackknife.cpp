@@ -2,10 +2,13 @@
 // random-effect predictions.
 #include <cmath>
 #include <cstddef>
+#include <memory>
 #include <utility>
 
 #include "models/mixed_model.h"
 #include "numeric/incomplete_beta.h"
+#include "numeric/parallel.h"
+#include "numeric/progress.h"
 
 void mixed_model::estimate(bool predict) {
     switch (_var_method) {
@@ -69,10 +72,7 @@ bool all_zero(const Vec& v) {
 }  // namespace
 
 void mixed_model::jackknife(bool predict, int group_size) {
-    // Whole-sample data and estimates.
-    const Vec Y_all = _Y;
-    const Mat X_all = _X;
-    const Mat U_all = _U;
+    // Whole-sample estimates; the whole-sample data stay in this object.
     const int n_all = _n;
     estimate(predict);
     const Vec var_all = _var;
@@ -80,37 +80,75 @@ void mixed_model::jackknife(bool predict, int group_size) {
     const std::vector<Vec> e_all = _e;
     const int k = this->k();
 
-    std::vector<Vec> b_samples;
-    std::vector<std::vector<Vec>> e_samples;
+    // Deletion sample s leaves out observations s g .. s g + g - 1. Every
+    // estimate starts from the data alone, so the samples are independent:
+    // each worker estimates on its own copy of the whole-sample model, and
+    // each sample keeps its results in its own slot.
     const std::size_t g = static_cast<std::size_t>(group_size < 1 ? 1 : group_size);
-    for (std::size_t h = 0; h < static_cast<std::size_t>(n_all); h += g) {
+    const int samples = static_cast<int>((static_cast<std::size_t>(n_all) + g - 1) / g);
+    struct sample_result {
+        bool counted = false;
+        int worker = 0;
+        Vec b;
+        std::vector<Vec> e;
+    };
+    std::vector<sample_result> results(static_cast<std::size_t>(samples));
+    const int workers = ParallelFunc::thread_count();
+    std::vector<std::unique_ptr<mixed_model>> copies(static_cast<std::size_t>(workers));
+    const mixed_model& whole = *this;  // read only while the samples run
+    ParallelFunc::parallel_for(samples, workers, [&](int s, int w) {
+        std::unique_ptr<mixed_model>& copy = copies[static_cast<std::size_t>(w)];
+        if (!copy) {
+            copy = std::make_unique<mixed_model>(whole);
+            copy->_progress = nullptr;
+        }
+        mixed_model& m = *copy;
         // Delete observations h .. h + g - 1 from the response and all columns.
-        drop_block(Y_all, h, g, _Y);
-        for (std::size_t c = 0; c < _X.size(); ++c) drop_block(X_all[c], h, g, _X[c]);
-        for (std::size_t c = 0; c < _U.size(); ++c) drop_block(U_all[c], h, g, _U[c]);
-        _n = static_cast<int>(_Y.size());
-        _levels.back() = _n;
-        rebuild_sparse();
+        const std::size_t h = static_cast<std::size_t>(s) * g;
+        drop_block(whole._Y, h, g, m._Y);
+        for (std::size_t c = 0; c < m._X.size(); ++c) drop_block(whole._X[c], h, g, m._X[c]);
+        for (std::size_t c = 0; c < m._U.size(); ++c) drop_block(whole._U[c], h, g, m._U[c]);
+        m._n = static_cast<int>(m._Y.size());
+        m._levels.back() = m._n;
+        m.rebuild_sparse();
 
         bool fixed_zero = true;
-        for (const Vec& c : _X)
+        for (const Vec& c : m._X)
             if (!all_zero(c)) fixed_zero = false;
         bool random_zero = true;
-        for (int nz : _U_nz)
+        for (int nz : m._U_nz)
             if (nz > 0) random_zero = false;
+        sample_result& r = results[static_cast<std::size_t>(s)];
         if (!(fixed_zero && random_zero)) {
-            estimate(predict);
-            b_samples.push_back(_b);
-            if (predict) e_samples.push_back(_e);
+            m.estimate(predict);
+            r.b = m._b;
+            if (predict) r.e = m._e;
+            r.counted = true;
+            r.worker = w;
         }
+        // 1000 units over all samples.
+        if (whole._progress != nullptr) whole._progress->advance(1000L * (s + 1) / samples - 1000L * s / samples);
+    });
+    std::vector<Vec> b_samples;
+    std::vector<std::vector<Vec>> e_samples;
+    const mixed_model* last = nullptr;  // the copy that estimated the last counted sample
+    for (sample_result& r : results) {
+        if (!r.counted) continue;
+        b_samples.push_back(std::move(r.b));
+        if (predict) e_samples.push_back(std::move(r.e));
+        last = copies[static_cast<std::size_t>(r.worker)].get();
     }
-    // Whole-sample data back in place.
-    _Y = Y_all;
-    _X = X_all;
-    _U = U_all;
-    _n = n_all;
-    _levels.back() = _n;
-    rebuild_sparse();
+    // The working matrices end as those of the last estimated sample, as when
+    // the samples run one after the other on this object (an iterated method
+    // run later then rebuilds them for the whole sample).
+    if (last != nullptr) {
+        _prior = last->_prior;
+        _Vi = last->_Vi;
+        _Q = last->_Q;
+        _UQy = last->_UQy;
+        _yQVQy = last->_yQVQy;
+        _S = last->_S;
+    }
 
     const std::size_t m = b_samples.size();
     if (m < 5) throw "Too few jackknife sampling times!";

@@ -20,13 +20,14 @@ void load_trait(const data& pop, int t, int rep_num, int env_num, Vec& y, Mat& X
     if (env_num > 1) MatFunc::coeff_X(pop.get_env_labels(t), U_env);
 }
 
-std::unique_ptr<Hend3_ST> new_tester(int P, const Vec& y, std::initializer_list<const Mat*> factors)
+std::unique_ptr<Hend3_ST> new_tester(int P, const Vec& y, std::initializer_list<const Mat*> factors,
+                                     const permutation_table* table)
 {
     std::unique_ptr<Hend3_ST> h;
     if (P <= 0)
         h = std::make_unique<Hend3_ST>();
     else
-        h = std::make_unique<Hend3_Permu>(P);
+        h = std::make_unique<Hend3_Permu>(P, table);
     h->init(y);
     h->CalcuYY();
     for (const Mat* factor : factors)

@@ -11,6 +11,7 @@
 
 class data;
 class Hend3_ST;
+class permutation_table;
 
 namespace BackgroundFunc {
 
@@ -24,6 +25,10 @@ void load_trait(const data& pop, int t, int rep_num, int env_num, Vec& y, Mat& X
 // A tester of y with the given factors pushed in order (null entries are
 // skipped): a plain one when P <= 0, a permutation tester with P shuffles
 // otherwise. y and the factors are referenced, not copied, and must outlive it.
-std::unique_ptr<Hend3_ST> new_tester(int P, const Vec& y, std::initializer_list<const Mat*> factors);
+// `table` (optional, for permutation testers) holds the shuffle positions for
+// y's length and P, so the shuffled copies are looked up instead of drawn
+// (the same copies); it must outlive the tester's FitBase.
+std::unique_ptr<Hend3_ST> new_tester(int P, const Vec& y, std::initializer_list<const Mat*> factors,
+                                     const permutation_table* table = nullptr);
 
 }  // namespace BackgroundFunc

@@ -1,11 +1,16 @@
 // Data loading, interval tests and critical values of the interval selection.
 #include "selection/mk_slct.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "driver/settings.h"
 #include "input/data.h"
 #include "models/hend3_st.h"
 #include "numeric/f_dist.h"
 #include "numeric/fdr.h"
+#include "numeric/parallel.h"
+#include "numeric/progress.h"
 #include "selection/background_func.h"
 #include "selection/threshold_func.h"
 
@@ -79,31 +84,55 @@ void mk_slct::test_intervals()
     else
         perm_max_F.assign(trait_num, Vec(P, 0.0));
 
-    Mat X;
-    Vec F;
+    // The intervals are tested in parallel on one fitted tester, each worker
+    // with its own scratch. Every test writes only its own slots (its F, its
+    // p-value or its row of permuted F values, its degrees of freedom); the
+    // permutation maxima are taken afterwards in interval order.
+    struct worker_scratch {
+        Mat X;
+        Vec F;
+        Hend3_workspace ws;
+    };
+    const int workers = ParallelFunc::thread_count();
+    std::vector<worker_scratch> scratch(static_cast<std::size_t>(workers));
+    std::vector<Hend3_result> result(static_cast<std::size_t>(interval_num));
+    Vec permuted(P > 0 ? static_cast<std::size_t>(interval_num) * P : 0);  // row k: F of the P shuffles
     for (int t = 0; t < trait_num; ++t) {
         interval_F[t].assign(interval_num, 0.0);
+        if (P <= 0) interval_p[t].assign(interval_num, 0.0);
         // One tester per trait: the background is fitted once and, with
         // permutations, every interval meets the same shuffled residuals.
         std::unique_ptr<Hend3_ST> h = new_hend3(P, t);
         h->FitBase();
-        for (int k = 0; k < interval_num; ++k) {
-            interval_X(t, intervals[k], X);
+        const Hend3_ST& tester = *h;
+        ParallelFunc::parallel_for(interval_num, workers, [&](int k, int w) {
+            worker_scratch& s = scratch[static_cast<std::size_t>(w)];
+            interval_X(t, intervals[k], s.X);
             if (P > 0) {
-                h->FValues(X, F);
-                interval_F[t][k] = F[0];
-                Vec& max_F = perm_max_F[t];
-                for (int r = 0; r < P; ++r)
-                    if (F[r + 1] > max_F[r]) max_F[r] = F[r + 1];
+                tester.FValues(s.X, s.F, s.ws, &result[k]);
+                interval_F[t][k] = s.F[0];
+                std::copy(s.F.begin() + 1, s.F.begin() + 1 + P,
+                          permuted.begin() + static_cast<std::ptrdiff_t>(k) * P);
             } else {
                 double f = 0;
-                const double p = h->FTest(X, f);
+                interval_p[t][k] = tester.FTest(s.X, f, s.ws, &result[k]);
                 interval_F[t][k] = f;
-                interval_p[t].push_back(p);
+            }
+            if (progress) progress->advance();
+        });
+        if (P > 0) {
+            Vec& max_F = perm_max_F[t];
+            for (int k = 0; k < interval_num; ++k) {
+                const double* F = permuted.data() + static_cast<std::size_t>(k) * P;
+                for (int r = 0; r < P; ++r)
+                    if (F[r] > max_F[r]) max_F[r] = F[r];
             }
         }
-        df1[t] = h->df1();
-        df2[t] = h->df2();
+        // The degrees of freedom of the last test.
+        if (interval_num > 0) {
+            df1[t] = result.back().df1;
+            df2[t] = result.back().df2;
+        }
     }
 }
 

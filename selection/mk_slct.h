@@ -28,6 +28,7 @@
 
 class data;
 class Hend3_ST;
+class progress_meter;
 
 class mk_slct {
 public:
@@ -57,6 +58,11 @@ public:
     // Stepwise thinning of the chosen intervals at the Sidak level.
     virtual void refine();
 
+    // Meter of the long steps (the interval tests and, in the interaction
+    // variants, the pair tests advance it by one unit per test); none by
+    // default. Not owned; it must outlive the selector's steps.
+    void set_progress(progress_meter* meter) { progress = meter; }
+
     // Loads the interval list and the per-trait data; P is the permutation count.
     void init(int P);
     // A tester for trait t with the mean, replication and environment columns
@@ -84,6 +90,7 @@ public:
 
 protected:
     const data& pop;
+    progress_meter* progress = nullptr;
 
     int marker_total = 0;
     std::vector<int> intervals;  // every g that is not the last marker of its chromosome

@@ -4,12 +4,15 @@
 
 #include <memory>
 #include <ostream>
+#include <vector>
 
 #include "driver/settings.h"
 #include "models/hend3_st.h"
 #include "numeric/f_dist.h"
 #include "numeric/fdr.h"
 #include "numeric/mat_func.h"
+#include "numeric/parallel.h"
+#include "numeric/progress.h"
 #include "selection/threshold_func.h"
 
 namespace {
@@ -73,11 +76,11 @@ namespace {
 
 // Tests the pairs (j, k), k = j + 1 .. N - 1, of one row of trait t against
 // the fitted base of `h`. Writes row j of F; without permutation the p-values
-// go to p_out[k - j - 1]; with permutation max_F[r] becomes the larger of
-// itself and the permuted F of permutation r. Rows are independent of one
-// another apart from these order-free maxima.
+// go to p_out[k - j - 1]; with permutation max_F[r] (P entries, the row's
+// own) becomes the larger of itself and the permuted F of permutation r.
+// Rows are independent of one another.
 void scan_row(const mk_slct_I& s, const Hend3_ST& h, int P, int t, int j, Vec& F_row, double* p_out,
-              Vec& max_F, pair_scan_buffers& b)
+              double* max_F, pair_scan_buffers& b)
 {
     const std::vector<int>& intervals = s.get_intervals();
     const int N = s.get_interval_num();
@@ -109,7 +112,14 @@ void mk_slct_I::test_pairs()
     pair_df1.assign(trait_num, 0.0);
     pair_df2.assign(trait_num, 0.0);
 
-    pair_scan_buffers buffers;
+    // The rows run in parallel, each worker with its own buffers; a row
+    // writes only its own cells, p-values, permutation maxima and degrees of
+    // freedom, and the rows' maxima are combined afterwards in row order.
+    const int workers = ParallelFunc::thread_count();
+    std::vector<pair_scan_buffers> buffers(static_cast<std::size_t>(workers));
+    const int rows = N > 1 ? N - 1 : 0;
+    std::vector<Hend3_result> row_last(static_cast<std::size_t>(rows));
+    Vec row_max;
     for (int t = 0; t < trait_num; ++t) {
         // Background of every pair: mean, replications, environments and all
         // chosen intervals of the trait, fitted once.
@@ -123,14 +133,28 @@ void mk_slct_I::test_pairs()
         else if (N > 1)
             pair_p[t].assign(static_cast<std::size_t>(pair_index(N - 2, N - 1) + 1), 0.0);
 
-        for (int j = 0; j + 1 < N; ++j) {
+        row_max.assign(P > 0 ? static_cast<std::size_t>(rows) * P : 0, 0.0);
+        const Hend3_ST& tester = *h;
+        ParallelFunc::parallel_for(rows, workers, [&](int j, int w) {
+            pair_scan_buffers& b = buffers[static_cast<std::size_t>(w)];
             double* p_row = P > 0 ? nullptr : pair_p[t].data() + pair_index(j, j + 1);
-            scan_row(*this, *h, P, t, j, pair_F[t][j], p_row, pair_perm_max_F[t], buffers);
+            double* max_row = P > 0 ? row_max.data() + static_cast<std::size_t>(j) * P : nullptr;
+            scan_row(*this, tester, P, t, j, pair_F[t][j], p_row, max_row, b);
+            row_last[static_cast<std::size_t>(j)] = b.last;
+            if (progress) progress->advance(N - 1 - j);
+        });
+        if (P > 0) {
+            Vec& max_F = pair_perm_max_F[t];
+            for (int j = 0; j < rows; ++j) {
+                const double* F = row_max.data() + static_cast<std::size_t>(j) * P;
+                for (int r = 0; r < P; ++r)
+                    if (F[r] > max_F[r]) max_F[r] = F[r];
+            }
         }
         // The degrees of freedom of the last pair tested, (N - 2, N - 1).
         if (N > 1) {
-            pair_df1[t] = buffers.last.df1;
-            pair_df2[t] = buffers.last.df2;
+            pair_df1[t] = row_last.back().df1;
+            pair_df2[t] = row_last.back().df2;
         }
     }
 }
