@@ -32,6 +32,11 @@ within() { awk -v a="$1" -v b="$2" -v t="$3" 'BEGIN { d = a - b; if (d < 0) d = 
 "$sim" --help >help.txt || fail "--help exits non-zero"
 grep -q -- '--qtl' help.txt && grep -q -- '--heritability' help.txt && pass "--help documents the options" \
     || fail "--help misses options"
+[ "$("$sim" --version)" = "harrowvine-simulate 1.0" ] && pass "--version" || fail "--version"
+if "$sim" --bogus 1 >/dev/null 2>err.txt; then fail "--bogus accepted"
+else grep -q '^Usage: harrowvine-simulate' err.txt && pass "usage line after a wrong option" \
+    || fail "no usage line after a wrong option"; fi
+if "$sim" -h >/dev/null 2>&1; then fail "-h accepted"; else pass "-h refused"; fi
 
 bad_cases=(
     "--qtl 9:10:1:0:0:0"                   # no such chromosome

@@ -131,6 +131,7 @@ const char* const help_text =
     "  --seed N               seed of the random generator, an unsigned 64-bit\n"
     "                         integer (default 20240517)\n"
     "  --help                 this text\n"
+    "  --version              the version\n"
     "\n"
     "Marker codes are P1=A P2=B F1=H. Lines are named L001, L002, ...; crosses\n"
     "MOTHERxFATHER; markers C<chromosome>M<index>; traits T1, T2, ...\n";
@@ -285,15 +286,19 @@ std::vector<double> parse_list(const std::string& text, char sep, const std::str
     return v;
 }
 
+// The usage line written to standard error after a wrong option or value.
+const char* const usage_line = "Usage: harrowvine-simulate [options] (see --help)\n";
+
 Options parse_options(int argc, char** argv, bool& help) {
     Options o;
     help = false;
     for (int i = 1; i < argc; ++i) {
         std::string name = argv[i], value;
-        if (name == "--help" || name == "-h") {
+        if (name == "--help") {
             help = true;
             return o;
         }
+        if (name == "--version") throw std::string("--version takes no other argument");
         if (name.compare(0, 2, "--") != 0) throw "unexpected argument \"" + name + "\" (see --help)";
         std::size_t eq = name.find('=');
         if (eq != std::string::npos) {
@@ -903,6 +908,10 @@ void print_report(const Model& m, const std::vector<Observation>& obs, const std
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::string(argv[1]) == "--version") {
+        std::cout << "harrowvine-simulate 1.0\n";
+        return 0;
+    }
     try {
         bool help = false;
         Options opt = parse_options(argc, argv, help);
@@ -921,10 +930,10 @@ int main(int argc, char** argv) {
         write_data(m, lines, crosses, obs, values);
         print_report(m, obs, residual_var, genetic_var);
     } catch (const std::string& msg) {
-        std::cerr << "harrowvine-simulate: " << msg << "\n";
+        std::cerr << "harrowvine-simulate: " << msg << "\n" << usage_line;
         return 2;
     } catch (const char* msg) {
-        std::cerr << "harrowvine-simulate: " << msg << "\n";
+        std::cerr << "harrowvine-simulate: " << msg << "\n" << usage_line;
         return 2;
     }
     return 0;
