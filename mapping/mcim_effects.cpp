@@ -175,8 +175,10 @@ void MCIM::calcu_var_comp(int t)
     const double v_g = var[var.size() - 2];
     const double v_e = var[var.size() - 1];
     var_p[t] = v_g + v_e;
-    vg_ratio[t] = v_g / var_p[t];
-    ve_ratio[t] = v_e / var_p[t];
+    // Without any variance there is nothing to share out: no part of it is
+    // genetic.
+    vg_ratio[t] = var_p[t] > 0 ? v_g / var_p[t] : 0.0;
+    ve_ratio[t] = var_p[t] > 0 ? v_e / var_p[t] : 1.0;
 }
 
 void MCIM::calcu_qtl_var(int t)
@@ -205,7 +207,7 @@ void MCIM::calcu_h2(int t)
     for (int k = 0; k < 4; ++k) {
         h2_total[k][t] = 0;
         for (int q = 0; q < qtl_num[t]; ++q) {
-            eff_var[k][t][q] = eff_var[k][t][q] / var_p[t];
+            eff_var[k][t][q] = var_p[t] > 0 ? eff_var[k][t][q] / var_p[t] : 0.0;
             h2_total[k][t] += eff_var[k][t][q];
         }
     }

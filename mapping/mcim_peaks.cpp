@@ -35,7 +35,7 @@ void MCIM::set_scan_threshold()
     for (int t = 0; t < trait_num; ++t) {
         if (permutation_times <= 0) {
             p_threshold[t] = StatFunc::ControlFDR(scan_p[t], alpha);
-            F_threshold[t] = StatFunc::FCritical(df1[t], df2[t], p_threshold[t]);
+            F_threshold[t] = ThresholdFunc::fdr_critical_F(df1[t], df2[t], p_threshold[t]);
         } else {
             F_threshold[t] = ThresholdFunc::permutation_critical_F(perm_max_F[t], alpha);
             p_threshold[t] = StatFunc::FProb(df1[t], df2[t], F_threshold[t]);
@@ -56,7 +56,8 @@ void MCIM::find_peaks(std::vector<std::vector<int>>& out_index,
         const int n = static_cast<int>(F.size());
         const int f = ScanFunc::window_steps(run_settings._filter_window, run_settings._walk_speed, n);
         for (int e = 0; e < n; ++e) {
-            if (use_threshold && F[e] < F_threshold[t]) continue;
+            // An F of 0 (a test without degrees of freedom) is never significant.
+            if (use_threshold && (F[e] < F_threshold[t] || !(F[e] > 0))) continue;
             // Window of at most f positions on each side, within the chromosome.
             int left = e;
             while (left > 0 && same_chromosome(g, left, left - 1) && left - 1 >= e - f) --left;

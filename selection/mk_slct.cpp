@@ -144,7 +144,7 @@ void mk_slct::set_threshold()
     for (int t = 0; t < trait_num; ++t) {
         if (permutation_times <= 0) {
             p_threshold[t] = StatFunc::ControlFDR(interval_p[t], alpha);
-            F_threshold[t] = StatFunc::FCritical(df1[t], df2[t], p_threshold[t]);
+            F_threshold[t] = ThresholdFunc::fdr_critical_F(df1[t], df2[t], p_threshold[t]);
         } else {
             F_threshold[t] = ThresholdFunc::permutation_critical_F(perm_max_F[t], alpha);
             p_threshold[t] = StatFunc::FProb(df1[t], df2[t], F_threshold[t]);

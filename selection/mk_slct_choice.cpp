@@ -17,7 +17,8 @@ void mk_slct::pick_candidates()
     for (int t = 0; t < trait_num; ++t) {
         const Vec& F = interval_F[t];
         for (int k = 0; k < interval_num; ++k) {
-            if (F[k] < F_threshold[t]) continue;
+            // An F of 0 (a test without degrees of freedom) is never significant.
+            if (F[k] < F_threshold[t] || !(F[k] > 0)) continue;
             // Up to two intervals on each side, never past a chromosome end:
             // an interval that does not start at the first marker has its left
             // neighbour at k - 1, one whose right marker is not the last has

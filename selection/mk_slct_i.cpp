@@ -167,7 +167,7 @@ void mk_slct_I::set_pair_threshold()
     for (int t = 0; t < trait_num; ++t) {
         if (permutation_times <= 0) {
             pair_p_threshold[t] = StatFunc::ControlFDR(pair_p[t], alpha);
-            pair_F_threshold[t] = StatFunc::FCritical(pair_df1[t], pair_df2[t], pair_p_threshold[t]);
+            pair_F_threshold[t] = ThresholdFunc::fdr_critical_F(pair_df1[t], pair_df2[t], pair_p_threshold[t]);
         } else {
             pair_F_threshold[t] = ThresholdFunc::permutation_critical_F(pair_perm_max_F[t], alpha);
             pair_p_threshold[t] = StatFunc::FProb(pair_df1[t], pair_df2[t], pair_F_threshold[t]);

@@ -79,7 +79,7 @@ void mk_slct_I::pick_pairs()
                 const double f = F[j][k];
                 // Below the critical F (a critical value that is not a number
                 // lets nothing pass).
-                if (!(f >= pair_F_threshold[t])) continue;
+                if (!(f >= pair_F_threshold[t]) || !(f > 0)) continue;
                 int col_lo, col_hi;
                 neighbourhood(k, col_lo, col_hi);
                 // A local maximum: no other cell of the neighbourhood is

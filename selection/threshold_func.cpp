@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "numeric/f_dist.h"
+
 namespace ThresholdFunc {
 
 double permutation_critical_F(Vec& maxima, double alpha)
@@ -13,6 +15,12 @@ double permutation_critical_F(Vec& maxima, double alpha)
     int i = static_cast<int>((1.0 - alpha) * P);
     i = std::min(std::max(i, 1), P - 1);
     return (maxima[i - 1] + maxima[i]) / 2;
+}
+
+double fdr_critical_F(double df1, double df2, double p)
+{
+    const double F = StatFunc::FCritical(df1, df2, p);
+    return std::isnan(F) ? 0.0 : F;
 }
 
 double sidak_level(double alpha, int m)

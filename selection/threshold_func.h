@@ -13,6 +13,12 @@ namespace ThresholdFunc {
 // critical value. `maxima` must not be empty.
 double permutation_critical_F(Vec& maxima, double alpha);
 
+// The critical F of an F test with df1 and df2 degrees of freedom at the
+// p-value threshold p (StatFunc::FCritical). A test without degrees of
+// freedom has no critical value; it gets 0, the F such a test always has, and
+// no test with F 0 counts as significant.
+double fdr_critical_F(double df1, double df2, double p);
+
 // Per-test level that keeps the family-wise level alpha over m tests:
 // 1 - (1 - alpha)^(1/m). m must be at least 1; m = 1 gives alpha.
 double sidak_level(double alpha, int m);
