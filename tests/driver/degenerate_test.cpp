@@ -234,16 +234,12 @@ std::string not_stopped_with(const outcome& o, const std::string& message) {
     return "";
 }
 
-// One case: how the data set is made, and what each mode must give. An empty
-// message means a complete result file. A case whose mode still fails because
-// of a known fault elsewhere names the note that describes it; it is skipped
-// while it fails that way (a NaN or infinity in the result), and checked as
-// usual once the fault is mended.
+// One case: how the data set is made, and what each mode must give: the
+// message the run stops with, or "" for a complete result file.
 struct degenerate_case {
     const char* name;
     std::function<void(design&)> make;
-    const char* message[2];      // per mode (Permutation, Jackknife); "" = complete result
-    const char* known_fault[2];  // per mode; nullptr = none
+    const char* message[2];  // per mode: Permutation, Jackknife
 };
 
 const degenerate_case cases[] = {
@@ -252,57 +248,49 @@ const degenerate_case cases[] = {
          for (auto& v : d.values) v[0] = "7.5";
      },
      {"All values of trait \"T1\" are the same in data file, the trait can not be mapped!",
-      "All values of trait \"T1\" are the same in data file, the trait can not be mapped!"},
-     {nullptr, nullptr}},
-    {"HandfulOfObservations", [](design& d) { keep_crosses(d, 6); }, {"", ""}, {nullptr, nullptr}},
+      "All values of trait \"T1\" are the same in data file, the trait can not be mapped!"}},
+    {"HandfulOfObservations", [](design& d) { keep_crosses(d, 6); }, {"", ""}},
     {"SingleLineCrossedWithItself",
      [](design& d) {
          for (auto& c : d.crosses) c = {0, 0};
      },
-     {"", ""},
-     {nullptr, "critical value NaN without degrees of freedom, item 3 of /work/notes/fuzz-requests.md"}},
-    {"MonomorphicMarker", [](design& d) { set_marker(d, 1, 'A'); }, {"", ""}, {nullptr, nullptr}},
-    {"MarkerMissingInEveryLine", [](design& d) { set_marker(d, 1, '.'); }, {"", ""}, {nullptr, nullptr}},
+     {"", ""}},
+    {"MonomorphicMarker", [](design& d) { set_marker(d, 1, 'A'); }, {"", ""}},
+    {"MarkerMissingInEveryLine", [](design& d) { set_marker(d, 1, '.'); }, {"", ""}},
     {"ChromosomeOfTwoMarkers",
      [](design& d) {
          d.dist[1] = {0, 10};
          for (auto& row : d.geno) row.resize(7);
      },
-     {"", ""},
-     {nullptr, nullptr}},
-    {"ZeroDistanceBetweenMarkers", [](design& d) { d.dist[0][2] = 0; }, {"", ""}, {nullptr, nullptr}},
+     {"", ""}},
+    {"ZeroDistanceBetweenMarkers", [](design& d) { d.dist[0][2] = 0; }, {"", ""}},
     {"SomeTraitValuesNotNumbers",
      [](design& d) {
          for (std::size_t j = 0; j < d.values.size(); j += 3) d.values[j][0] = j % 2 ? "n/a" : "NA";
      },
-     {"", ""},
-     {nullptr, nullptr}},
+     {"", ""}},
     {"EveryTraitValueNotANumber",
      [](design& d) {
          for (auto& v : d.values) v[0] = "x";
      },
      {"All values of trait \"T1\" are the same in data file, the trait can not be mapped!",
-      "All values of trait \"T1\" are the same in data file, the trait can not be mapped!"},
-     {nullptr, nullptr}},
+      "All values of trait \"T1\" are the same in data file, the trait can not be mapped!"}},
     {"TraitValueTooLarge",
      [](design& d) { d.values[3][0] = "1e60"; },
      {"The value \"1e60\" of trait \"T1\" in line 4 in data file is too large!",
-      "The value \"1e60\" of trait \"T1\" in line 4 in data file is too large!"},
-     {nullptr, nullptr}},
+      "The value \"1e60\" of trait \"T1\" in line 4 in data file is too large!"}},
     {"EveryObservationMissingForOneTrait",
      [](design& d) {
          add_noise_trait(d, "T2");
          for (auto& v : d.values) v[1] = ".";
      },
-     {"No value of trait \"T2\" is present in data file!", "No value of trait \"T2\" is present in data file!"},
-     {nullptr, nullptr}},
+     {"No value of trait \"T2\" is present in data file!", "No value of trait \"T2\" is present in data file!"}},
     {"MoreTraitsThanObservations",
      [](design& d) {
          keep_crosses(d, 3);
          for (int t = 2; t <= 5; ++t) add_noise_trait(d, "T" + std::to_string(t));
      },
-     {"", "Too few jackknife sampling times!"},
-     {nullptr, nullptr}},
+     {"", "Too few jackknife sampling times!"}},
 };
 
 class Degenerate : public testing::TestWithParam<std::tuple<degenerate_case, run_mode>> {};
@@ -316,10 +304,6 @@ TEST_P(Degenerate, EndsWithCompleteResultOrClearMessage) {
     const outcome o = run_design(scratch_dir() / "work", d, mode);
     const std::string message = c.message[m];
     const std::string problem = message.empty() ? incomplete_result(o, d) : not_stopped_with(o, message);
-    if (!problem.empty() && c.known_fault[m] != nullptr && o.status == 0 &&
-        (has_non_finite(o.result) || has_non_finite(o.companion))) {
-        GTEST_SKIP() << "known fault: " << c.known_fault[m];
-    }
     EXPECT_EQ(problem, "") << "expected " << (message.empty() ? "a complete result file" : "the message " + message);
 }
 
@@ -356,6 +340,38 @@ TEST(DegenerateMap, ZeroDistanceBecomesATenthOfACentimorgan) {
         }
     }
     EXPECT_EQ(at_interval2, 1);
+}
+
+// When every observation is the same cross of one line with itself, no
+// genotype differs between observations: every F value and critical value is
+// 0 and no QTL is reported, with and without permutations.
+TEST(DegenerateCrosses, ALineCrossedWithItselfShowsNothingToMap) {
+    design d = base_design();
+    for (auto& c : d.crosses) c = {0, 0};
+    for (const run_mode& mode : modes) {
+        SCOPED_TRACE(mode.name);
+        const outcome o = run_design(scratch_dir() / mode.name, d, mode);
+        ASSERT_EQ(incomplete_result(o, d), "");
+        EXPECT_EQ(o.result.find("_QTL_effect"), std::string::npos);
+        std::istringstream lines(o.result);
+        std::string line;
+        int critical = 0, f_lines = 0;
+        while (std::getline(lines, line)) {
+            if (line.rfind("_critical_value ", 0) == 0) {
+                ++critical;
+                EXPECT_EQ(line, "_critical_value 0.00");
+            }
+            // The lines of F values: numbers only, ending in ";".
+            if (!line.empty() && line.back() == ';' && line[0] != '_') {
+                ++f_lines;
+                std::istringstream cells(line.substr(0, line.size() - 1));
+                std::string f;
+                while (cells >> f) EXPECT_EQ(f, "0.00");
+            }
+        }
+        EXPECT_EQ(critical, 2);
+        EXPECT_EQ(f_lines, 2);
+    }
 }
 
 }  // namespace
