@@ -4,6 +4,7 @@
 
 #include "driver/settings.h"
 #include "numeric/mat_func.h"
+#include "numeric/progress.h"
 
 MCIM_I::MCIM_I(std::unique_ptr<mk_slct> slct, const data& population)
     : MCIM(std::move(slct), population)
@@ -52,23 +53,36 @@ void MCIM_I::search_epistasis()
     reset_search_members();
     if (run_settings._2D_scan) {
         message("Marker interval interaction analysis......");
-        selector->select_interaction();
-        selector->get_scan_pairs(scan_pairs);
-        scan_pairs.resize(trait_num);
+        {
+            // One unit per interval pair tested by the selector; the line is
+            // cleared before the next message.
+            const long n = static_cast<long>(selector->get_intervals().size());
+            progress_step step(progress, "Marker interval interaction analysis", trait_num * n * (n - 1) / 2);
+            selector->select_interaction();
+            selector->get_scan_pairs(scan_pairs);
+            scan_pairs.resize(trait_num);
+        }
         message("Marker interval interaction analysis complete!");
         message("Partial 2D genome scan for epistasis ......");
-        scan_2d();
-        set_scan_threshold_2d();
-        find_peaks_2d(true);
-        if (run_settings._show_all_peaks) {
-            find_peaks_2d(false);
-            format_all_peaks_2d(run_settings._max_decimal);
+        {
+            // One unit per scanned interval pair.
+            long pairs = 0;
+            for (int t = 0; t < trait_num; ++t)
+                if (has_grid(t)) pairs += static_cast<long>(pairs_to_scan(scan_pairs[t]).size());
+            progress_step step(progress, "Partial 2D genome scan", pairs);
+            scan_2d();
+            set_scan_threshold_2d();
+            find_peaks_2d(true);
+            if (run_settings._show_all_peaks) {
+                find_peaks_2d(false);
+                format_all_peaks_2d(run_settings._max_decimal);
+            }
+            support_interval_2d();
+            search_qtl_pairs();
+            merge_qtl_pairs();
+            select_epistasis();
+            adjust_epistasis();
         }
-        support_interval_2d();
-        search_qtl_pairs();
-        merge_qtl_pairs();
-        select_epistasis();
-        adjust_epistasis();
         message("Partial 2D genome scan complete!");
     } else {
         message("searching for epistasis among single-locus effect QTLs......");

@@ -98,8 +98,15 @@ public:
     // Tests every grid cell of interval g1 (rows) by interval g2 (columns) of
     // trait t against a base of the background, the trait's QTL and the
     // selector's pair cofactors. Reads only the object: scans of different
-    // pairs are independent.
-    virtual void scan_pair(int t, int g1, int g2, pair_scan& out) const;
+    // pairs are independent. `table`: the trait's shuffle positions, as in
+    // new_hend3 (optional; the same results without it).
+    virtual void scan_pair(int t, int g1, int g2, pair_scan& out, const permutation_table* table = nullptr) const;
+    // The same scan with the pair cofactors already in out.cofactors
+    // (has_cofactors: what the selector answered); asks the selector nothing.
+    void scan_pair_cells(int t, int g1, int g2, bool has_cofactors, pair_scan& out,
+                         const permutation_table* table) const;
+    // True when both intervals have scan positions (a length above 0).
+    bool pair_has_cells(int g1, int g2) const;
     // Critical F of the 2D scan of every trait with scan pairs.
     virtual void set_scan_threshold_2d();
     // The final filter of the 2D form: QTL list clean-up by text key, new pair
@@ -114,7 +121,9 @@ public:
     // Gives every per-trait member of the search one empty entry per trait
     // (zero thresholds, no grid, no pairs).
     void reset_search_members();
-    // Grid and scan of every trait with scan pairs (pairs taken group by group).
+    // Grid and scan of every trait with scan pairs (pairs taken group by
+    // group). The pairs of a trait are scanned in parallel, each into its own
+    // slot, and gathered in test order afterwards.
     void scan_2d();
     // The pairs (g1, g2) that the 2D scan tests for one trait's scan pairs, in
     // test order: the pair list cut into groups of consecutive first

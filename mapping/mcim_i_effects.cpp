@@ -1,6 +1,7 @@
 // QTL and epistatic effects in one mixed model per trait, the two effect
 // tables, the variances and heritabilities, and their texts.
 #include <iomanip>
+#include <memory>
 #include <sstream>
 
 #include "driver/settings.h"
@@ -62,15 +63,13 @@ void MCIM_I::estimate_effects(int decimals)
     buf.precision(decimals);
     reset_effect_members();
 
-    for (int t = 0; t < trait_num; ++t) {
+    const auto fit = [this](int t) {
         const int nq = static_cast<int>(qtl_interval[t].size());
         const int np = static_cast<int>(epi_interval[t][0].size());
-        qtl_num[t] = nq;
-        epi_num[t] = np;
-
         // y = mean + replications, environments (random) + Am, Ae, Dm, De of
         // every QTL + AmAm of every pair, AeAe, AmAe, AeAm (all fixed).
-        mixed_model model;
+        auto owned = std::make_unique<mixed_model>();
+        mixed_model& model = *owned;
         model.import(y[t]);
         model.push_back_X(X_mean[t]);
         if (rep_num > 1) model.push_back_U(U_rep[t]);
@@ -94,10 +93,18 @@ void MCIM_I::estimate_effects(int decimals)
         for (int kind = 0; kind < 4; ++kind)
             for (int k = 0; k < np; ++k) model.push_back_X(pair_cols[k][kind]);
 
+        model.set_progress(progress);
         if (run_settings._Gibbs_sample_size != 0)
             model.gibbs_sampling();
         else
             model.jackknife(false, env_num);
+        return owned;
+    };
+    for_each_trait_model(fit, [&](int t, const mixed_model& model) {
+        const int nq = static_cast<int>(qtl_interval[t].size());
+        const int np = static_cast<int>(epi_interval[t][0].size());
+        qtl_num[t] = nq;
+        epi_num[t] = np;
         pop_mean[t] = model._b[0];
 
         // QTL table: positions count from the last fixed effect.
@@ -142,7 +149,7 @@ void MCIM_I::estimate_effects(int decimals)
             buf.str("");
         }
         calcu_heritability(t, model.var_cmp());
-    }
+    });
     write_h2(run_settings._max_decimal);
     write_epi_h2();
     write_epi_var_comp();

@@ -3,14 +3,19 @@
 // their support intervals.
 #include <algorithm>
 #include <cstdlib>
+#include <exception>
+#include <vector>
 
 #include "driver/settings.h"
 #include "input/data.h"
 #include "mapping/mcim_i.h"
 #include "mapping/scan_func.h"
 #include "models/hend3_st.h"
+#include "models/permutation_table.h"
 #include "numeric/f_dist.h"
 #include "numeric/fdr.h"
+#include "numeric/parallel.h"
+#include "numeric/progress.h"
 #include "selection/threshold_func.h"
 
 namespace {
@@ -86,7 +91,24 @@ std::vector<std::array<int, 2>> MCIM_I::pairs_to_scan(const std::array<std::vect
     return out;
 }
 
-void MCIM_I::scan_pair(int t, int g1, int g2, pair_scan& out) const
+bool MCIM_I::pair_has_cells(int g1, int g2) const
+{
+    Vec x;
+    interval_positions(pop, g1, x);
+    if (x.empty()) return false;
+    interval_positions(pop, g2, x);
+    return !x.empty();
+}
+
+void MCIM_I::scan_pair(int t, int g1, int g2, pair_scan& out, const permutation_table* table) const
+{
+    // The selector is asked only for a pair that has cells to test.
+    const bool has_cofactors = pair_has_cells(g1, g2) && selector->get_pair_cofactors(t, g1, g2, out.cofactors);
+    scan_pair_cells(t, g1, g2, has_cofactors, out, table);
+}
+
+void MCIM_I::scan_pair_cells(int t, int g1, int g2, bool has_cofactors, pair_scan& out,
+                             const permutation_table* table) const
 {
     const int P = permutation_times;
     Vec row_pos, col_pos;
@@ -103,8 +125,7 @@ void MCIM_I::scan_pair(int t, int g1, int g2, pair_scan& out) const
 
     // The tester refers to the QTL columns and to out.cofactors, which stay
     // unchanged while it lives.
-    const bool has_cofactors = selector->get_pair_cofactors(t, g1, g2, out.cofactors);
-    std::unique_ptr<Hend3_ST> h = new_hend3(P, t);
+    std::unique_ptr<Hend3_ST> h = new_hend3(P, t, table);
     for (const Mat& q : qtl_cols[t]) h->PushBackX(q);
     if (has_cofactors && !out.cofactors.empty()) h->PushBackX(out.cofactors);
     h->FitBase();
@@ -139,7 +160,16 @@ void MCIM_I::scan_pair(int t, int g1, int g2, pair_scan& out) const
 void MCIM_I::scan_2d()
 {
     const int P = permutation_times;
-    pair_scan r;
+    const int workers = ParallelFunc::thread_count();
+    std::vector<pair_scan> scratch(static_cast<std::size_t>(workers));
+    std::vector<pair_scan> slots;  // results only: F, p, perm_max, df, shape
+    // Pair cofactors asked for ahead of the scans, a chunk of pairs at a time.
+    struct pair_cofactors {
+        bool has = false;
+        Mat columns;
+    };
+    const int chunk = 4 * workers;
+    std::vector<pair_cofactors> ahead(static_cast<std::size_t>(chunk));
     for (int t = 0; t < trait_num; ++t) {
         if (!has_grid(t)) continue;
         std::array<std::vector<int>, 2>& lines = grid_interval[t];
@@ -150,10 +180,55 @@ void MCIM_I::scan_2d()
         scan_p_2d[t].clear();
         if (P > 0) perm_max_F_2d[t].assign(P, 0.0);
 
-        // Each pair is scanned on its own; its cells are gathered in test
-        // order, so the results do not depend on the order of the scans.
-        for (const std::array<int, 2>& pair : pairs_to_scan(scan_pairs[t])) {
-            scan_pair(t, pair[0], pair[1], r);
+        // Each pair is scanned on its own, in parallel, with the worker's
+        // scratch; its results move to the pair's slot. The cells are gathered
+        // in test order, so the results do not depend on the order of the
+        // scans. The permutation testers share the trait's shuffle positions.
+        // The selector is asked for the pair cofactors one pair after the
+        // other in test order (a chunk of pairs ahead of their scans), so it
+        // is never called from two threads at once; a failure there counts
+        // as the failure of its pair.
+        const std::vector<std::array<int, 2>> pairs = pairs_to_scan(scan_pairs[t]);
+        const int n_pairs = static_cast<int>(pairs.size());
+        const std::unique_ptr<permutation_table> table = new_permutation_table(P, t);
+        slots.assign(pairs.size(), pair_scan());
+        for (int s0 = 0; s0 < n_pairs; s0 += chunk) {
+            const int m = std::min(chunk, n_pairs - s0);
+            int fetched = 0;
+            std::exception_ptr fetch_failure;
+            for (; fetched < m; ++fetched) {
+                const std::array<int, 2>& pair = pairs[static_cast<std::size_t>(s0 + fetched)];
+                pair_cofactors& c = ahead[static_cast<std::size_t>(fetched)];
+                try {
+                    c.has = pair_has_cells(pair[0], pair[1]) &&
+                            selector->get_pair_cofactors(t, pair[0], pair[1], c.columns);
+                } catch (...) {
+                    fetch_failure = std::current_exception();
+                    break;
+                }
+            }
+            ParallelFunc::parallel_for(fetched, workers, [&](int c, int w) {
+                const int s = s0 + c;
+                pair_scan& work = scratch[static_cast<std::size_t>(w)];
+                pair_cofactors& given = ahead[static_cast<std::size_t>(c)];
+                work.cofactors.swap(given.columns);
+                scan_pair_cells(t, pairs[s][0], pairs[s][1], given.has, work, table.get());
+                pair_scan& slot = slots[static_cast<std::size_t>(s)];
+                slot.rows = work.rows;
+                slot.cols = work.cols;
+                slot.F.swap(work.F);
+                slot.p.swap(work.p);
+                slot.perm_max.swap(work.perm_max);
+                slot.df1 = work.df1;
+                slot.df2 = work.df2;
+                slot.tested = work.tested;
+                if (progress) progress->advance();
+            });
+            if (fetch_failure) std::rethrow_exception(fetch_failure);
+        }
+        for (std::size_t s = 0; s < pairs.size(); ++s) {
+            const std::array<int, 2>& pair = pairs[s];
+            const pair_scan& r = slots[s];
             if (!r.tested) continue;
             const int r0 = first_line(lines[0], pair[0]);
             const int c0 = first_line(lines[1], pair[1]);

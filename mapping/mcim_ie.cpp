@@ -4,6 +4,7 @@
 #include "mapping/mcim_ie.h"
 
 #include <iomanip>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -92,18 +93,15 @@ void MCIM_IE::estimate_effects(int decimals)
         epi_effE_p[kind].assign(trait_num, std::vector<Vec>());
     }
 
-    Mat a, d, a2, crossed;
-    Vec e, se_e, p_e;
-    for (int t = 0; t < trait_num; ++t) {
+    const auto fit = [this](int t) {
         const int nq = static_cast<int>(qtl_interval[t].size());
         const int np = static_cast<int>(epi_interval[t][0].size());
-        qtl_num[t] = nq;
-        epi_num[t] = np;
-
         // y = mean (fixed) + replications + environments (random)
         //   + per QTL: Am, Ae (fixed), AmE, AeE (random), Dm, De (fixed), DmE, DeE (random)
         //   + per kind and pair: the epistatic effect (fixed), its environment factor (random).
-        mixed_model model;
+        auto owned = std::make_unique<mixed_model>();
+        mixed_model& model = *owned;
+        Mat a, d, a2, crossed;
         model.import(y[t]);
         model.push_back_X(X_mean[t]);
         if (rep_num > 1) model.push_back_U(U_rep[t]);
@@ -130,10 +128,19 @@ void MCIM_IE::estimate_effects(int decimals)
         for (int kind = 0; kind < 4; ++kind)
             for (int k = 0; k < np; ++k) push_with_interaction(model, pair_cols[k][kind], U_env[t], crossed);
 
+        model.set_progress(progress);
         if (run_settings._Gibbs_sample_size != 0)
             model.gibbs_sampling();
         else
             model.jackknife(true, env_num);
+        return owned;
+    };
+    Vec e, se_e, p_e;
+    for_each_trait_model(fit, [&](int t, const mixed_model& model) {
+        const int nq = static_cast<int>(qtl_interval[t].size());
+        const int np = static_cast<int>(epi_interval[t][0].size());
+        qtl_num[t] = nq;
+        epi_num[t] = np;
         pop_mean[t] = model._b[0];
 
         // Fixed effects count from the last fixed column, random components
@@ -187,7 +194,7 @@ void MCIM_IE::estimate_effects(int decimals)
             epi_kept[t][k] = kept ? 1 : 0;
             buf.str("");
         }
-    }
+    });
 }
 
 void MCIM_IE::kind_titles(std::ostream& os, const char* kind, int vw) const
