@@ -55,6 +55,8 @@ cmake --build "$build" -j"$jobs" "${build_targets[@]}"
 
 export ASAN_OPTIONS="abort_on_error=1:detect_leaks=1:allocator_may_return_null=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+# One thread per analysis: runs stay short and their order of work fixed.
+export OMP_NUM_THREADS=1
 
 # Runs one fuzzer process with the given arguments, its output into `log`.
 # Removes the scratch directories of the process (/tmp/hv-fuzz-PID-*) after it.

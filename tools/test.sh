@@ -17,4 +17,11 @@ run_tree() {
 
 run_tree build
 run_tree build-asan -DHV_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+# The fuzz targets, about a minute each, where clang can build them.
+if bash fuzz/run.sh --available; then
+  bash fuzz/run.sh "${FUZZ_SECONDS:-60}"
+else
+  echo "=== fuzz: skipped, clang++ -fsanitize=fuzzer does not link (Debian: clang, libclang-rt-14-dev) ==="
+fi
 echo "All tests passed in build/ and build-asan/."
