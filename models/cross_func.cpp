@@ -139,6 +139,56 @@ __attribute__((target("avx2"))) void bilinear_avx2(const double* P, int p, const
     bilinear_tail(P, p, A, lda, j, nj, out);
 }
 
+// Quadratic forms of W lanes (W vectors a_t at once): at holds the vectors
+// transposed (at[l*W + j] = a_{t0+j}[l]), sc holds p vectors of W lanes.
+// Lane j does exactly the operations of quad_form on a_{t0+j}.
+template <class V>
+__attribute__((always_inline)) inline void quad_lanes(const double* A, int lda, int t0, const double* B, int p,
+                                                      double* at, double* sc, double* out) {
+    constexpr int W = lanes<V>::W;
+    for (int l = 0; l < p; ++l)
+        for (int j = 0; j < W; ++j) at[l * W + j] = A[static_cast<std::ptrdiff_t>(t0 + j) * lda + l];
+    const V zero = V{};
+    for (int i = 0; i < p; ++i) store(sc + i * W, zero);
+    for (int l = 0; l < p; ++l) {
+        V a;
+        load(a, at + l * W);
+        const double* bl = B + static_cast<std::ptrdiff_t>(l) * p;
+        for (int i = 0; i < p; ++i) {
+            V s;
+            load(s, sc + i * W);
+            s += a * (bl[i] - V{});  // scratch[i] += a_l * B[l][i]
+            store(sc + i * W, s);
+        }
+    }
+    V total = zero;
+    for (int i = 0; i < p; ++i) {
+        V a, s;
+        load(a, at + i * W);
+        load(s, sc + i * W);
+        total += a * s;
+    }
+    store(out + t0, total);
+}
+
+template <class V>
+__attribute__((always_inline)) inline void quad_forms_impl(const double* A, int lda, int ny, const double* B, int p,
+                                                           double* out, Vec& scratch) {
+    constexpr int W = lanes<V>::W;
+    const std::size_t need = 2 * static_cast<std::size_t>(W) * static_cast<std::size_t>(p > 0 ? p : 0);
+    if (scratch.size() < need + static_cast<std::size_t>(p)) scratch.resize(need + static_cast<std::size_t>(p));
+    double* at = scratch.data();
+    double* sc = at + static_cast<std::size_t>(W) * p;
+    int t = 0;
+    for (; t + W <= ny; t += W) quad_lanes<V>(A, lda, t, B, p, at, sc, out);
+    for (; t < ny; ++t) out[t] = quad_form(A + static_cast<std::ptrdiff_t>(t) * lda, B, p, scratch.data() + need);
+}
+
+__attribute__((target("avx2"))) void quad_forms_avx2(const double* A, int lda, int ny, const double* B, int p,
+                                                     double* out, Vec& scratch) {
+    quad_forms_impl<v4d>(A, lda, ny, B, p, out, scratch);
+}
+
 inline bool has_avx2() { return __builtin_cpu_supports("avx2"); }
 
 }  // namespace
@@ -227,6 +277,17 @@ HV_ELEMENTWISE void sub_ratio(double* out, const double* v, const double* x, dou
 }
 
 #undef HV_ELEMENTWISE
+
+void quad_forms_base(const double* A, int lda, int ny, const double* B, int p, double* out, Vec& scratch) {
+    quad_forms_impl<v2d>(A, lda, ny, B, p, out, scratch);
+}
+
+void quad_forms(const double* A, int lda, int ny, const double* B, int p, double* out, Vec& scratch) {
+    if (has_avx2())
+        quad_forms_avx2(A, lda, ny, B, p, out, scratch);
+    else
+        quad_forms_base(A, lda, ny, B, p, out, scratch);
+}
 
 double quad_form(const double* a, const double* B, int p, double* scratch) {
     // scratch[i] = sum_l a[l]*B[l][i], l increasing, row by row so that B is

@@ -57,4 +57,13 @@ void sub_ratio(double* out, const double* v, const double* x, double s, double a
 // in the same order as MatFunc::At_B_A. `scratch` holds p doubles.
 double quad_form(const double* a, const double* B, int p, double* scratch);
 
+// out[t] = quad_form(A + t*lda, B, p) for t = 0 .. ny-1, bit for bit: the
+// vectors a_t are taken several at a time, one per vector lane, and every
+// lane does the scalar sums in their order. `scratch` is resized as needed
+// (no allocation once it has grown).
+void quad_forms(const double* A, int lda, int ny, const double* B, int p, double* out, Vec& scratch);
+// The variant quad_forms uses on processors without AVX2 (callable directly
+// so that both paths can be checked on any machine).
+void quad_forms_base(const double* A, int lda, int ny, const double* B, int p, double* out, Vec& scratch);
+
 }  // namespace CrossFunc

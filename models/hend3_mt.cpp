@@ -72,11 +72,9 @@ void Hend3_MT::FitBase() {
     keep_base(_work, _trait_num);
     const int p = static_cast<int>(_work.cols.size());
     _rank_base = mat_function::inverse_svdcmp(_work.S.data(), p, svd_threshold, _work.inverse);
-    _work.scratch.resize(static_cast<std::size_t>(p));
     _R_bases.assign(static_cast<std::size_t>(_trait_num), 0.0);
-    for (int t = 0; t < _trait_num; ++t)
-        _R_bases[static_cast<std::size_t>(t)] = CrossFunc::quad_form(
-            _work.r.data() + static_cast<std::size_t>(t) * p, _work.S.data(), p, _work.scratch.data());
+    // _R_bases[t] = r_t' S^- r_t for every response.
+    CrossFunc::quad_forms(_work.r.data(), p, _trait_num, _work.S.data(), p, _R_bases.data(), _work.scratch);
 }
 
 void Hend3_MT::FValues(const Mat& X, Vec& F, Hend3_workspace& ws, Hend3_result* result) const {
@@ -87,12 +85,12 @@ void Hend3_MT::FValues(const Mat& X, Vec& F, Hend3_workspace& ws, Hend3_result* 
     const double df2 = _n - rank_full;
     const double df1 = std::fabs(rank_full - _rank_base);
     const bool df_ok = usable(df1) && usable(df2);
-    ws.scratch.resize(static_cast<std::size_t>(p));
+    // R(base + factor) of response t = r_t' S^- r_t, for all responses.
+    ws.reductions.resize(static_cast<std::size_t>(_trait_num));
+    CrossFunc::quad_forms(ws.r.data(), p, _trait_num, ws.S.data(), p, ws.reductions.data(), ws.scratch);
     F.resize(static_cast<std::size_t>(_trait_num));
     for (int t = 0; t < _trait_num; ++t) {
-        // R(base + factor) of response t = r_t' S^- r_t.
-        const double R_full =
-            CrossFunc::quad_form(ws.r.data() + static_cast<std::size_t>(t) * p, ws.S.data(), p, ws.scratch.data());
+        const double R_full = ws.reductions[static_cast<std::size_t>(t)];
         const double SSE = std::fabs(entry_or_zero(_yys, t) - R_full);
         const double SS1 = std::fabs(R_full - entry_or_zero(_R_bases, t));
         double f = 0.0;
