@@ -182,12 +182,13 @@ void MCIM_I::calcu_heritability(int t, const Vec& var_comp)
 
     const double v_e = var_comp.back();
     var_p[t] += v_e;
-    ve_ratio[t] = v_e / var_p[t];
+    // Without any variance there is nothing to share out.
+    ve_ratio[t] = var_p[t] > 0 ? v_e / var_p[t] : 1.0;
     calcu_h2(t);
     for (int kind = 0; kind < 4; ++kind) {
         epi_h2_total[kind][t] = 0;
         for (int k = 0; k < np; ++k) {
-            epi_eff_var[kind][t][k] /= var_p[t];
+            epi_eff_var[kind][t][k] = var_p[t] > 0 ? epi_eff_var[kind][t][k] / var_p[t] : 0.0;
             epi_h2_total[kind][t] += epi_eff_var[kind][t][k];
         }
     }
