@@ -76,10 +76,15 @@ __attribute__((always_inline)) inline void block(const double* const* y, const d
     }
 }
 
-template <class V, int CH>
+// Rows RB at a time (then four, then one). Each accumulator is one running
+// sum, so RB rows give RB x CH independent sums per observation: enough of
+// them hide the latency of the additions.
+template <class V, int CH, int RB = 4>
 __attribute__((always_inline)) inline void rows_loop(const double* const* y, int rows, const double* xt, int n,
                                                      int ldx, double* out, int ldo, int col0, int ncols) {
     int r = 0;
+    for (; r + RB <= rows; r += RB)
+        block<V, RB, CH>(y + r, xt, n, ldx, out + static_cast<std::ptrdiff_t>(r) * ldo, ldo, col0, ncols);
     for (; r + 4 <= rows; r += 4)
         block<V, 4, CH>(y + r, xt, n, ldx, out + static_cast<std::ptrdiff_t>(r) * ldo, ldo, col0, ncols);
     for (; r < rows; ++r)
@@ -122,12 +127,15 @@ inline void bilinear_tail(const double* P, int p, const double* A, int lda, int 
 }
 
 // With 16 AVX registers the eight-column and 32-lane blocks stay in
-// registers. The baseline variants use SSE2 vectors of two lanes.
+// registers. A block of four columns takes eight rows at a time (eight
+// independent sums, as many as an eight-column block of four rows). The
+// baseline variants use SSE2 vectors of two lanes.
 __attribute__((target("avx2"))) void multi_dot_avx2(const double* const* y, int rows, const double* xt, int n,
                                                     int c, int ldx, double* out, int ldo) {
     int col0 = 0;
     for (; c - col0 > 4; col0 += 8) rows_loop<v4d, 2>(y, rows, xt, n, ldx, out, ldo, col0, c - col0 < 8 ? c - col0 : 8);
-    for (; col0 < c; col0 += 4) rows_loop<v4d, 1>(y, rows, xt, n, ldx, out, ldo, col0, c - col0 < 4 ? c - col0 : 4);
+    for (; col0 < c; col0 += 4)
+        rows_loop<v4d, 1, 8>(y, rows, xt, n, ldx, out, ldo, col0, c - col0 < 4 ? c - col0 : 4);
 }
 
 __attribute__((target("avx2"))) void bilinear_avx2(const double* P, int p, const double* A, int lda, int nj,

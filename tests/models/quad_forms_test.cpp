@@ -49,3 +49,29 @@ TEST(QuadForms, AgreeWithTheFormulaOnASmallCase) {
     CrossFunc::quad_forms(A.data(), 2, 5, B.data(), 2, out.data(), work);
     EXPECT_EQ(out, (std::vector<double>{18, 3, 18, 3, 18}));
 }
+
+TEST(MultiDotBlocks, EightRowBlocksOfNarrowFactorsEqualScalarSums) {
+    // Factors of up to four columns (and the last four of twelve) are taken
+    // eight rows at a time, then four, then one.
+    test_la::lcg g(23);
+    for (int rows : {8, 12, 13, 17, 1005}) {
+        for (int c : {1, 3, 4, 12}) {
+            const int n = 37;
+            const Mat Y = test_la::random_cols(g, n, rows);
+            const Mat X = test_la::random_cols(g, n, c);
+            std::vector<const double*> yp, xp;
+            for (const Vec& v : Y) yp.push_back(v.data());
+            for (const Vec& v : X) xp.push_back(v.data());
+            Vec xt;
+            const int ld = CrossFunc::transpose_columns(xp.data(), c, n, xt);
+            Vec out(static_cast<std::size_t>(rows) * c, -1.0);
+            CrossFunc::multi_dot(yp.data(), rows, xt.data(), n, c, ld, out.data(), c);
+            for (int r = 0; r < rows; ++r)
+                for (int j = 0; j < c; ++j) {
+                    double ref = 0.0;
+                    for (int i = 0; i < n; ++i) ref += Y[r][i] * X[j][i];
+                    ASSERT_EQ(out[static_cast<std::size_t>(r) * c + j], ref) << rows << " rows, " << c << " columns";
+                }
+        }
+    }
+}
