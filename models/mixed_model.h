@@ -149,7 +149,10 @@ private:
     void component_UQy(int i, const Vec& Qy, Vec& out) const;
     // One MINQUE step on the current _Vi: _Q, _UQy, _yQVQy, _S, _var.
     void minque_step();
-    // Small or negative components become u*|y0|*1e-5.
+    // |y| of the first observation, or of the first non-zero one when that is 0:
+    // the scale of the small-estimate replacement.
+    double response_scale() const;
+    // Small or negative components become u*scale*1e-5.
     void replace_small();
     // Column range of random factor i in _U.
     int first_column(int i) const;

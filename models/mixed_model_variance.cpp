@@ -74,8 +74,17 @@ void mixed_model::minque_step() {
     }
 }
 
+double mixed_model::response_scale() const {
+    // The first observation's size; when it is 0, the first non-zero one, so
+    // that a replaced estimate is a small positive value and never 0 (a zero
+    // residual weight would leave V^-1 undefined).
+    for (double y : _Y)
+        if (y != 0.0) return std::fabs(y);
+    return 0.0;
+}
+
 void mixed_model::replace_small() {
-    const double y0 = std::fabs(_Y[0]);
+    const double y0 = response_scale();
     for (double& theta : _var) {
         if (y0 * 1e-8 > theta) {
             // A fresh stream for every replaced value: u is the same number each time.
@@ -118,7 +127,7 @@ void mixed_model::minque_two_step() {
 
 void mixed_model::minque_iterative() {
     minque1();
-    const double small = std::fabs(_Y[0]) * 1e-8;
+    const double small = response_scale() * 1e-8;
     for (int it = 0; it < 10; ++it) {
         const Vec old = _var;
         minque_prior(old);
