@@ -13,7 +13,9 @@
 # file (the program writes it: epistasis and the 2D scan on, 1000
 # permutations, 20000 Gibbs samples). Stage times come from the program
 # itself (HV_TIMING=1, on standard error); wall time and peak memory from
-# /usr/bin/time. Nothing here is a test: the figures depend on the machine.
+# /usr/bin/time. Each analysis runs HV_BENCH_REPEAT times (default 3) and the
+# fastest run is shown, which keeps a busy machine's noise out of the figures.
+# Nothing here is a test: the figures depend on the machine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -26,6 +28,7 @@ for arg in "$@"; do
   esac
 done
 all=$(nproc 2>/dev/null || echo 2)
+repeat=${HV_BENCH_REPEAT:-3}
 
 as_root_install() {  # package...
   if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null; then
@@ -72,12 +75,11 @@ mkdir -p "$data/single" "$data/two-environments" "$data/epistasis"
 echo "single: one environment, 3 QTLs; two-environments: 150 crosses in 2 environments;"
 echo "epistasis: 2 QTLs and 2 epistatic pairs."
 
-# run_analysis SET THREADS: runs the default analysis of data set SET in a
-# fresh folder with OMP_NUM_THREADS=THREADS; leaves run.err (stage times),
+# run_once SET THREADS DIR: runs the default analysis of data set SET in the
+# fresh folder DIR with OMP_NUM_THREADS=THREADS; leaves run.err (stage times),
 # run.time (wall seconds, peak KiB) and the result files there.
-run_analysis() {
-  local set=$1 threads=$2
-  local dir=$data/$set/run-$threads
+run_once() {
+  local set=$1 threads=$2 dir=$3
   rm -rf "$dir"
   mkdir -p "$dir"
   cp "$data/$set/map.txt" "$data/$set/data.txt" "$dir/"
@@ -90,8 +92,24 @@ run_analysis() {
     start=$(date +%s.%N)
     (cd "$dir" && OMP_NUM_THREADS=$threads HV_TIMING=1 "$seed_bin" <stdin.txt >stdout.txt 2>run.err)
     end=$(date +%s.%N)
-    echo "$(echo "$end - $start" | bc) 0" >"$dir/run.time"
+    echo "$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.2f", b - a }') 0" >"$dir/run.time"
   fi
+}
+
+# run_analysis SET THREADS: the fastest of $repeat runs, kept in
+# $data/SET/run-THREADS.
+run_analysis() {
+  local set=$1 threads=$2
+  local best=$data/$set/run-$threads try=$data/$set/try-$threads k
+  run_once "$set" "$threads" "$best"
+  for ((k = 1; k < repeat; k++)); do
+    run_once "$set" "$threads" "$try"
+    if awk -v a="$(cut -d' ' -f1 "$try/run.time")" -v b="$(cut -d' ' -f1 "$best/run.time")" 'BEGIN { exit !(a < b) }'; then
+      rm -rf "$best"
+      mv "$try" "$best"
+    fi
+  done
+  rm -rf "$try"
 }
 
 # stage DIR NAME: the seconds of step NAME in DIR/run.err (- when absent).
@@ -102,7 +120,7 @@ stage() {
 }
 
 echo
-echo "== whole default analysis (seconds; peak memory in MiB) =="
+echo "== whole default analysis (seconds, fastest of $repeat runs; peak memory in MiB) =="
 printf '%-17s %7s %8s %8s %10s %8s %12s %8s %8s\n' \
   "data set" threads wall "peak" selection "1D scan" interaction "2D scan" effects
 for set in single two-environments epistasis; do
