@@ -89,6 +89,12 @@ public:
         double df1 = 0, df2 = 0;
         bool tested = false;     // at least one cell
 
+        // Responses of one permutation test in this many blocks run in
+        // parallel (for scans with fewer pairs than threads), with their
+        // workspaces.
+        int blocks = 1;
+        std::vector<Hend3_workspace> block_ws;
+
         // Scratch.
         Hend3_workspace ws;
         Mat row_a, row_d, x, cofactors;

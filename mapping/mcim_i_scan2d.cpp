@@ -145,7 +145,12 @@ void MCIM_I::scan_pair_cells(int t, int g1, int g2, bool has_cofactors, pair_sca
             if (P <= 0) {
                 out.p.push_back(h->FTest(out.x, cell, out.ws, &res));
             } else {
-                h->FValues(out.x, out.Fs, out.ws, &res);
+                if (out.blocks > 1) {
+                    out.block_ws.resize(static_cast<std::size_t>(out.blocks));
+                    h->FValues(out.x, out.Fs, out.block_ws, out.blocks, &res);
+                } else {
+                    h->FValues(out.x, out.Fs, out.ws, &res);
+                }
                 cell = out.Fs[0];
                 for (int r = 0; r < P; ++r)
                     if (out.Fs[r + 1] > out.perm_max[r]) out.perm_max[r] = out.Fs[r + 1];
@@ -192,6 +197,10 @@ void MCIM_I::scan_2d()
         const int n_pairs = static_cast<int>(pairs.size());
         const std::unique_ptr<permutation_table> table = new_permutation_table(P, t);
         slots.assign(pairs.size(), pair_scan());
+        // With fewer pairs than threads the responses of each test are split
+        // over the threads left over.
+        const int blocks = n_pairs > 0 && n_pairs < workers ? workers / n_pairs : 1;
+        for (pair_scan& work : scratch) work.blocks = blocks;
         for (int s0 = 0; s0 < n_pairs; s0 += chunk) {
             const int m = std::min(chunk, n_pairs - s0);
             int fetched = 0;

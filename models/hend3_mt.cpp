@@ -6,6 +6,7 @@
 
 #include "models/cross_func.h"
 #include "numeric/inverse.h"
+#include "numeric/parallel.h"
 
 namespace {
 
@@ -89,18 +90,58 @@ void Hend3_MT::FValues(const Mat& X, Vec& F, Hend3_workspace& ws, Hend3_result* 
     ws.reductions.resize(static_cast<std::size_t>(_trait_num));
     CrossFunc::quad_forms(ws.r.data(), p, _trait_num, ws.S.data(), p, ws.reductions.data(), ws.scratch);
     F.resize(static_cast<std::size_t>(_trait_num));
-    for (int t = 0; t < _trait_num; ++t) {
-        const double R_full = ws.reductions[static_cast<std::size_t>(t)];
-        const double SSE = std::fabs(entry_or_zero(_yys, t) - R_full);
-        const double SS1 = std::fabs(R_full - entry_or_zero(_R_bases, t));
-        double f = 0.0;
-        if (df_ok) {
-            const double ms1 = SS1 / df1;
-            const double mse = SSE / df2;
-            if (usable(ms1) && usable(mse)) f = ms1 / mse;
-        }
-        F[static_cast<std::size_t>(t)] = f;
+    for (int t = 0; t < _trait_num; ++t)
+        F[static_cast<std::size_t>(t)] = f_value(t, ws.reductions[static_cast<std::size_t>(t)], df1, df2, df_ok);
+    if (result != nullptr) {
+        result->df1 = df1;
+        result->df2 = df2;
     }
+}
+
+double Hend3_MT::f_value(int t, double R_full, double df1, double df2, bool df_ok) const {
+    const double SSE = std::fabs(entry_or_zero(_yys, t) - R_full);
+    const double SS1 = std::fabs(R_full - entry_or_zero(_R_bases, t));
+    double f = 0.0;
+    if (df_ok) {
+        const double ms1 = SS1 / df1;
+        const double mse = SSE / df2;
+        if (usable(ms1) && usable(mse)) f = ms1 / mse;
+    }
+    return f;
+}
+
+void Hend3_MT::FValues(const Mat& X, Vec& F, std::vector<Hend3_workspace>& ws, int blocks,
+                       Hend3_result* result) const {
+    if (blocks > _trait_num) blocks = _trait_num;
+    if (blocks > static_cast<int>(ws.size())) blocks = static_cast<int>(ws.size());
+    if (blocks <= 1) {
+        FValues(X, F, ws.at(0), result);
+        return;
+    }
+    // X'X of base plus factor alone (no responses), its inverse and rank.
+    Hend3_workspace& w0 = ws[0];
+    cross_products(&X, nullptr, 0, true, w0);
+    const int p = static_cast<int>(w0.cols.size());
+    const double rank_full = mat_function::inverse_svdcmp(w0.S.data(), p, svd_threshold, w0.inverse);
+    const double df2 = _n - rank_full;
+    const double df1 = std::fabs(rank_full - _rank_base);
+    const bool df_ok = usable(df1) && usable(df2);
+    // All design columns, transposed once, for the blocks' X'y_t.
+    const int ld = CrossFunc::transpose_columns(w0.cols.data(), p, _n, w0.xt);
+    F.resize(static_cast<std::size_t>(_trait_num));
+    ParallelFunc::parallel_for(blocks, blocks, [&](int b, int) {
+        const int t0 = static_cast<int>(static_cast<long>(_trait_num) * b / blocks);
+        const int t1 = static_cast<int>(static_cast<long>(_trait_num) * (b + 1) / blocks);
+        const int m = t1 - t0;
+        Hend3_workspace& w = ws[static_cast<std::size_t>(b)];
+        // r_t = X'y_t and R(base + factor) = r_t' S^- r_t of responses t0 .. t1-1.
+        w.dots.resize(static_cast<std::size_t>(m) * p);
+        CrossFunc::multi_dot(_Ys.data() + t0, m, w0.xt.data(), _n, p, ld, w.dots.data(), p);
+        w.reductions.resize(static_cast<std::size_t>(m));
+        CrossFunc::quad_forms(w.dots.data(), p, m, w0.S.data(), p, w.reductions.data(), w.scratch);
+        for (int t = t0; t < t1; ++t)
+            F[static_cast<std::size_t>(t)] = f_value(t, w.reductions[static_cast<std::size_t>(t - t0)], df1, df2, df_ok);
+    });
     if (result != nullptr) {
         result->df1 = df1;
         result->df2 = df2;

@@ -33,6 +33,13 @@ public:
     void FValues(const Mat& X, Vec& F) override;
     // The same without touching the tester (see the class comment).
     void FValues(const Mat& X, Vec& F, Hend3_workspace& ws, Hend3_result* result = nullptr) const override;
+    // The same with the responses in `blocks` consecutive blocks computed in
+    // parallel (block b in ws[b]); for callers with fewer independent tests
+    // than threads. X'X and its inverse are formed once, then every block
+    // forms X'y_t and the F values of its own responses: each number is the
+    // same sum as in the form above.
+    void FValues(const Mat& X, Vec& F, std::vector<Hend3_workspace>& ws, int blocks,
+                 Hend3_result* result) const override;
     // Diagnostic dump with every response's value on each observation line.
     void Print(std::ostream& os) const override;
 
@@ -43,6 +50,9 @@ public:
 protected:
     // Appends the response y[0..n-1] with init's checks.
     void add_response(const double* y, int n);
+    // F of response t from its reduction R_full (base plus factor) and the
+    // test's degrees of freedom (df_ok: both usable).
+    double f_value(int t, double R_full, double df1, double df2, bool df_ok) const;
 
     int _trait_num = 0;
     std::vector<const double*> _Ys;

@@ -130,6 +130,8 @@ void Hend3_ST::FValues(const Mat&, Vec&) {}
 
 void Hend3_ST::FValues(const Mat&, Vec&, Hend3_workspace&, Hend3_result*) const {}
 
+void Hend3_ST::FValues(const Mat&, Vec&, std::vector<Hend3_workspace>&, int, Hend3_result*) const {}
+
 Hend3_result Hend3_ST::finish_test(double R_full, double rank_full) const {
     Hend3_result res;
     res.SSE = std::fabs(_yy - R_full);

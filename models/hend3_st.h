@@ -49,6 +49,11 @@ public:
     // result->df1, result->df2 when result is not null. A single-response
     // tester does nothing.
     virtual void FValues(const Mat& X, Vec& F, Hend3_workspace& ws, Hend3_result* result = nullptr) const;
+    // The const form with the responses cut into `blocks` consecutive blocks
+    // computed in parallel, block b with the workspace ws[b] (ws.size() >=
+    // blocks): the same values. A single-response tester does nothing.
+    virtual void FValues(const Mat& X, Vec& F, std::vector<Hend3_workspace>& ws, int blocks,
+                         Hend3_result* result) const;
 
     // Appends the columns of X (by reference) as one factor.
     void PushBackX(const Mat& X);

@@ -90,23 +90,27 @@ struct example_case {
     const char* example;  // folder under examples/
     const char* conf;     // settings file
     bool every_setting;   // all thread settings, or 1 and 3 only (a long run)
+    const char* extra;    // one more thread setting, or null
 };
 
 // Light settings keep the runs short; each case takes another path through
 // the parallel loops: permutations or false discovery rate, Gibbs sampling
 // or the jackknife, with and without environments and epistasis.
 const example_case light_cases[] = {
-    {"single", "single", "_map_epistasis 0\n_permutation_times 100\n_Gibbs_sample_size 1000\n", true},
+    {"single", "single", "_map_epistasis 0\n_permutation_times 100\n_Gibbs_sample_size 1000\n", true, nullptr},
     {"two_environments", "two-environments", "_map_epistasis 0\n_permutation_times 100\n_Gibbs_sample_size 1000\n",
-     true},
+     true, nullptr},
     {"two_environments_jackknife", "two-environments",
-     "_map_epistasis 0\n_permutation_times 100\n_Gibbs_sample_size 0\n", false},
+     "_map_epistasis 0\n_permutation_times 100\n_Gibbs_sample_size 0\n", false, nullptr},
+    // 40 threads: more than the 16 interval pairs of the 2D scan, so the
+    // responses of each test are split over threads as well.
     {"epistasis", "epistasis", "_map_epistasis 1\n_2D_scan 1\n_permutation_times 100\n_Gibbs_sample_size 1000\n",
-     true},
+     true, "40"},
     {"epistasis_fdr", "epistasis",
-     "_map_epistasis 1\n_2D_scan 1\n_permutation_times 0\n_Gibbs_sample_size 1000\n_show_all_peaks 1\n", true},
+     "_map_epistasis 1\n_2D_scan 1\n_permutation_times 0\n_Gibbs_sample_size 1000\n_show_all_peaks 1\n", true,
+     nullptr},
     {"epistasis_with_environments", "two-environments",
-     "_map_epistasis 1\n_2D_scan 1\n_permutation_times 100\n_Gibbs_sample_size 1000\n", true},
+     "_map_epistasis 1\n_2D_scan 1\n_permutation_times 100\n_Gibbs_sample_size 1000\n", true, nullptr},
 };
 
 }  // namespace
@@ -116,8 +120,9 @@ TEST(Threads, ExampleAnalysesGiveTheSameFilesOnAnyThreadCount) {
     for (const example_case& c : light_cases) {
         SCOPED_TRACE(c.name);
         const fs::path staged = stage(dir / c.name / "staged", c.example, c.conf);
-        const threaded_run serial = expect_same_on_every_thread_count(
-            staged, dir / c.name, 0, c.every_setting ? every_setting : std::vector<std::string>{"1", "3"});
+        std::vector<std::string> settings = c.every_setting ? every_setting : std::vector<std::string>{"1", "3"};
+        if (c.extra != nullptr) settings.push_back(c.extra);
+        const threaded_run serial = expect_same_on_every_thread_count(staged, dir / c.name, 0, settings);
         EXPECT_NE(serial.result.find("_QTL_effect"), std::string::npos) << "a complete result file";
         EXPECT_FALSE(serial.companion.empty());
     }
