@@ -86,12 +86,14 @@ threaded_run expect_same_on_every_thread_count(const fs::path& staged, const fs:
 }
 
 struct example_case {
-    const char* name;     // also the scratch folder
+    const char* name;     // also the test's name
     const char* example;  // folder under examples/
     const char* conf;     // settings file
     bool every_setting;   // all thread settings, or 1 and 3 only (a long run)
     const char* extra;    // one more thread setting, or null
 };
+
+void PrintTo(const example_case& c, std::ostream* os) { *os << c.name; }
 
 // Light settings keep the runs short; each case takes another path through
 // the parallel loops: permutations or false discovery rate, Gibbs sampling
@@ -100,8 +102,7 @@ const example_case light_cases[] = {
     {"single", "single", "_map_epistasis 0\n_permutation_times 100\n_Gibbs_sample_size 1000\n", true, nullptr},
     {"two_environments", "two-environments", "_map_epistasis 0\n_permutation_times 100\n_Gibbs_sample_size 1000\n",
      true, nullptr},
-    {"two_environments_jackknife", "two-environments",
-     "_map_epistasis 0\n_permutation_times 100\n_Gibbs_sample_size 0\n", false, nullptr},
+    {"single_jackknife", "single", "_map_epistasis 0\n_permutation_times 100\n_Gibbs_sample_size 0\n", false, nullptr},
     // 40 threads: more than the 16 interval pairs of the 2D scan, so the
     // responses of each test are split over threads as well.
     {"epistasis", "epistasis", "_map_epistasis 1\n_2D_scan 1\n_permutation_times 100\n_Gibbs_sample_size 1000\n",
@@ -115,18 +116,22 @@ const example_case light_cases[] = {
 
 }  // namespace
 
-TEST(Threads, ExampleAnalysesGiveTheSameFilesOnAnyThreadCount) {
+// One test per case, so that the cases can run side by side.
+class ThreadsExample : public testing::TestWithParam<example_case> {};
+
+TEST_P(ThreadsExample, GivesTheSameFilesOnAnyThreadCount) {
+    const example_case& c = GetParam();
     const fs::path dir = scratch_dir();
-    for (const example_case& c : light_cases) {
-        SCOPED_TRACE(c.name);
-        const fs::path staged = stage(dir / c.name / "staged", c.example, c.conf);
-        std::vector<std::string> settings = c.every_setting ? every_setting : std::vector<std::string>{"1", "3"};
-        if (c.extra != nullptr) settings.push_back(c.extra);
-        const threaded_run serial = expect_same_on_every_thread_count(staged, dir / c.name, 0, settings);
-        EXPECT_NE(serial.result.find("_QTL_effect"), std::string::npos) << "a complete result file";
-        EXPECT_FALSE(serial.companion.empty());
-    }
+    const fs::path staged = stage(dir / "staged", c.example, c.conf);
+    std::vector<std::string> settings = c.every_setting ? every_setting : std::vector<std::string>{"1", "3"};
+    if (c.extra != nullptr) settings.push_back(c.extra);
+    const threaded_run serial = expect_same_on_every_thread_count(staged, dir, 0, settings);
+    EXPECT_NE(serial.result.find("_QTL_effect"), std::string::npos) << "a complete result file";
+    EXPECT_FALSE(serial.companion.empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Examples, ThreadsExample, testing::ValuesIn(light_cases),
+                         [](const testing::TestParamInfo<example_case>& info) { return std::string(info.param.name); });
 
 TEST(Threads, DefaultSettingsOnTheSingleLocusExample) {
     // 1000 permutations and 20000 Gibbs samples, epistasis off as in the
