@@ -1,5 +1,6 @@
 // mixed_model: Gibbs sampling of the location parameters (fixed effects and
 // random levels) from their full conditionals, variance components fixed.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 
@@ -92,16 +93,26 @@ void mixed_model::gibbs_sampling(int N) {
     Vec sum_mu(f, 0.0), sum_mu2(f, 0.0);
     long kept = 0;
     const long sweeps = 11L * N;
+    // The sum of parameter j runs over l = 0 .. j-1 (values of this sweep),
+    // then over l = j+1 .. f-1 (values of the last sweep), in that order. Its
+    // first part is built up as the parameters before j are drawn: when q[l]
+    // is drawn, C[i][l] q[l] is added to the partial sum lower[i] of every
+    // later parameter i (C is symmetric: C[i][l] is C[l][i]). Only the second
+    // part then waits for the draw before j, and every sum is the same
+    // running sum, term for term, as the plain double loop.
+    Vec lower(f);
     for (long A = 0; A < sweeps; ++A) {
         const bool keep = A >= N && A % 10 == 0;
+        std::fill(lower.begin(), lower.end(), 0.0);
         for (std::size_t jj = 0; jj < f; ++jj) {
             // mu_j = (r[j] - sum over l != j of C[j][l] q[l]) / d[j]
             const double* cj = C.data() + jj * f;
-            double s = 0.0;
-            for (std::size_t l = 0; l < jj; ++l) s += cj[l] * q[l];
+            double s = lower[jj];
             for (std::size_t l = jj + 1; l < f; ++l) s += cj[l] * q[l];
             const double mu = held[jj] ? 0.0 : (r[jj] - s) / d[jj];
-            q[jj] = mu + sd[jj] * _rng.normal(_seed);
+            const double qj = mu + sd[jj] * _rng.normal(_seed);
+            q[jj] = qj;
+            for (std::size_t i = jj + 1; i < f; ++i) lower[i] += cj[i] * qj;
             if (keep) {
                 sum_mu[jj] += mu;
                 sum_mu2[jj] += mu * mu;
