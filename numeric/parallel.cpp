@@ -1,5 +1,9 @@
 #include "numeric/parallel.h"
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 #include <atomic>
 #include <cstdlib>
 #include <exception>
@@ -36,7 +40,26 @@ int thread_count(const char* env, unsigned hardware) {
     return hardware > static_cast<unsigned>(max_threads) ? max_threads : static_cast<int>(hardware);
 }
 
-int thread_count() { return thread_count(std::getenv("OMP_NUM_THREADS"), std::thread::hardware_concurrency()); }
+namespace {
+
+// Hardware threads this process may run on: those of its CPU affinity mask
+// where the system tells (a run restricted with taskset or a cpuset gets
+// only its own), else every hardware thread.
+unsigned usable_hardware_threads() {
+#ifdef __linux__
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        const int n = CPU_COUNT(&set);
+        if (n > 0) return static_cast<unsigned>(n);
+    }
+#endif
+    return std::thread::hardware_concurrency();
+}
+
+}  // namespace
+
+int thread_count() { return thread_count(std::getenv("OMP_NUM_THREADS"), usable_hardware_threads()); }
 
 void parallel_for(int n, int threads, const std::function<void(int, int)>& body) {
     if (n <= 0) return;

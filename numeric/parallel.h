@@ -26,7 +26,8 @@ namespace ParallelFunc {
 
 // Number of threads of the analysis: the leading positive integer of the
 // OMP_NUM_THREADS environment variable when it has one (a list such as
-// "4,2" gives 4), otherwise the number of hardware threads (at least 1).
+// "4,2" gives 4), otherwise the number of hardware threads the process may
+// run on (its CPU affinity, as taskset or a cpuset sets it; at least 1).
 int thread_count();
 
 // The same rule on given inputs: `env` is the variable's value (null when

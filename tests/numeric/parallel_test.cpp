@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 #include <atomic>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -117,3 +122,36 @@ TEST(ParallelFor, SlotsReducedInOrderGiveTheSerialResult) {
     const double serial = run(1);
     for (int threads : {2, 3, 16}) EXPECT_EQ(run(threads), serial);
 }
+
+#ifdef __linux__
+TEST(ParallelThreads, WithoutTheVariableTheAffinityMaskCounts) {
+    // A process restricted to one CPU (taskset -c 0, a cpuset) runs one
+    // thread; OMP_NUM_THREADS still wins.
+    cpu_set_t saved;
+    ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
+    const char* old = std::getenv("OMP_NUM_THREADS");
+    const std::string old_value = old ? old : "";
+    unsetenv("OMP_NUM_THREADS");
+    int first = -1;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &saved)) {
+            first = cpu;
+            break;
+        }
+    ASSERT_GE(first, 0);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    const int restricted = ParallelFunc::thread_count();
+    setenv("OMP_NUM_THREADS", "5", 1);
+    const int from_variable = ParallelFunc::thread_count();
+    sched_setaffinity(0, sizeof saved, &saved);
+    if (old)
+        setenv("OMP_NUM_THREADS", old_value.c_str(), 1);
+    else
+        unsetenv("OMP_NUM_THREADS");
+    EXPECT_EQ(restricted, 1);
+    EXPECT_EQ(from_variable, 5);
+}
+#endif
