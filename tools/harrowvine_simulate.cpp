@@ -97,7 +97,7 @@ const char* const help_text =
     "  --mode M               embryo (default; _Mode EMBRYO) or endosperm\n"
     "                         (_Mode ENDOSPERM, triploid endosperm coding)\n"
     "Genetics\n"
-    "  --qtl SPEC             a QTL of trait 1, repeatable:\n"
+    "  --qtl FIELDS           a QTL of trait 1, repeatable:\n"
     "                         CHR:POS:Am:Ae:Dm:De[:AmE:AeE:DmE:DeE]\n"
     "                         CHR counts from 1, POS is cM from the chromosome\n"
     "                         start. Each interaction value is either one number\n"
@@ -105,7 +105,7 @@ const char* const help_text =
     "                         3, 4, ... (the last one 0 when their number is odd,\n"
     "                         so the deviations sum to 0), or one value per\n"
     "                         environment joined by '/', e.g. 0.4/-0.4\n"
-    "  --epi SPEC             an additive-by-additive epistatic pair of trait 1,\n"
+    "  --epi FIELDS           an additive-by-additive epistatic pair of trait 1,\n"
     "                         repeatable: CHR1:POS1:CHR2:POS2:AmAm:AeAe:AmAe:AeAm\n"
     "                         [:AmAmE:AeAeE:AmAeE:AeAmE]. Locus 1 (CHR1:POS1)\n"
     "                         must come before locus 2 in map order. The effects\n"
@@ -396,7 +396,7 @@ double recombination(const std::string& f, double d) {
 }
 
 // Interaction values per environment from one field of a QTL or pair
-// specification; what is the option and its text ("--qtl 1:30:...").
+// description; what is the option and its text ("--qtl 1:30:...").
 std::vector<double> parse_env_field(const std::string& field, int envs, const std::string& what) {
     std::vector<double> v = parse_list(field, '/', what);
     if (v.size() == 1) {
@@ -445,28 +445,28 @@ Model build_model(const Options& o) {
     for (int k = 0; k < p.markers; ++k) m.marker_pos.push_back(round4(k * p.spacing));
     const double chr_len = m.marker_pos.back();
 
-    for (const std::string& spec : p.qtl_specs) {
-        std::vector<std::string> f = split(spec, ':');
+    for (const std::string& text : p.qtl_specs) {
+        std::vector<std::string> f = split(text, ':');
         if (f.size() != 6 && f.size() != 10)
-            throw "--qtl " + spec + ": expected CHR:POS:Am:Ae:Dm:De or 10 fields with the interactions";
+            throw "--qtl " + text + ": expected CHR:POS:Am:Ae:Dm:De or 10 fields with the interactions";
         Qtl q;
-        long chr = parse_int(f[0], "--qtl " + spec);
-        if (chr < 1 || chr > p.chromosomes) throw "--qtl " + spec + ": no chromosome " + f[0];
+        long chr = parse_int(f[0], "--qtl " + text);
+        if (chr < 1 || chr > p.chromosomes) throw "--qtl " + text + ": no chromosome " + f[0];
         q.chr = static_cast<int>(chr - 1);
-        q.pos = parse_double(f[1], "--qtl " + spec);
+        q.pos = parse_double(f[1], "--qtl " + text);
         if (q.pos < 0 || q.pos > chr_len + 1e-9)
-            throw "--qtl " + spec + ": position outside 0 .. " + format_short(chr_len) + " cM";
-        for (int e = 0; e < 4; ++e) q.eff[e] = parse_double(f[2 + e], "--qtl " + spec);
+            throw "--qtl " + text + ": position outside 0 .. " + format_short(chr_len) + " cM";
+        for (int e = 0; e < 4; ++e) q.eff[e] = parse_double(f[2 + e], "--qtl " + text);
         if (f.size() == 10) {
-            if (p.environments < 2) throw "--qtl " + spec + ": interaction effects need at least 2 environments";
-            for (int e = 0; e < 4; ++e) q.env_eff[e] = parse_env_field(f[6 + e], p.environments, "--qtl " + spec);
+            if (p.environments < 2) throw "--qtl " + text + ": interaction effects need at least 2 environments";
+            for (int e = 0; e < 4; ++e) q.env_eff[e] = parse_env_field(f[6 + e], p.environments, "--qtl " + text);
         }
         m.qtls.push_back(q);
     }
 
-    for (const std::string& spec : p.epi_specs) {
-        const std::string what = "--epi " + spec;
-        std::vector<std::string> f = split(spec, ':');
+    for (const std::string& text : p.epi_specs) {
+        const std::string what = "--epi " + text;
+        std::vector<std::string> f = split(text, ':');
         if (f.size() != 8 && f.size() != 12)
             throw what + ": expected CHR1:POS1:CHR2:POS2:AmAm:AeAe:AmAe:AeAm or 12 fields with the interactions";
         EpiPair e;

@@ -24,10 +24,10 @@ int level_of(double F, double top)
 
 std::string level_colour(int k) { return HeatmapPlot::colour_at((k + 0.5) / levels); }
 
-void draw_cells(svg_writer& svg, const heat_spec& spec, double top, const linear_scale& xs, const linear_scale& ys)
+void draw_cells(svg_writer& svg, const heat_spec& chart, double top, const linear_scale& xs, const linear_scale& ys)
 {
     svg.open_group({{"class", "cells"}, {"shape-rendering", "crispEdges"}});
-    const std::vector<heat_cell>& c = spec.cells;
+    const std::vector<heat_cell>& c = chart.cells;
     for (std::size_t i = 0; i < c.size();) {
         if (!std::isfinite(c[i].F) || c[i].F <= 0) {
             ++i;
@@ -76,10 +76,10 @@ void draw_scale(svg_writer& svg, double top, double critical)
     svg.close_group();
 }
 
-void draw_marks(svg_writer& svg, const heat_spec& spec, const linear_scale& xs, const linear_scale& ys)
+void draw_marks(svg_writer& svg, const heat_spec& chart, const linear_scale& xs, const linear_scale& ys)
 {
     svg.open_group({{"class", "pairs"}});
-    for (const heat_mark& m : spec.marks) {
+    for (const heat_mark& m : chart.marks) {
         svg_attrs g = {{"class", "pair"}};
         g.insert(g.end(), m.data.begin(), m.data.end());
         svg.open_group(g);
@@ -127,32 +127,32 @@ std::string colour_at(double t)
     return buf;
 }
 
-std::string render(const heat_spec& spec)
+std::string render(const heat_spec& chart)
 {
-    svg_writer svg(width, height, spec.title);
-    AxisFunc::draw_title(svg, box.left, spec.title, spec.subtitle);
-    double top = spec.critical;
-    for (const heat_cell& c : spec.cells)
+    svg_writer svg(width, height, chart.title);
+    AxisFunc::draw_title(svg, box.left, chart.title, chart.subtitle);
+    double top = chart.critical;
+    for (const heat_cell& c : chart.cells)
         if (std::isfinite(c.F)) top = std::max(top, c.F);
     top = linear_scale::nice_top(top, 8);
-    const double lx = spec.x_axis.total_length() > 0 ? spec.x_axis.total_length() : 1;
-    const double ly = spec.y_axis.total_length() > 0 ? spec.y_axis.total_length() : 1;
+    const double lx = chart.x_axis.total_length() > 0 ? chart.x_axis.total_length() : 1;
+    const double ly = chart.y_axis.total_length() > 0 ? chart.y_axis.total_length() : 1;
     const linear_scale xs(0, lx, box.left, box.right());
     const linear_scale ys(0, ly, box.bottom(), box.top);
 
     svg.rect(box.left, box.top, box.width, box.height, {{"fill", "#f7f7f7"}});
-    AxisFunc::record_area(svg, box, 0, spec.x_axis.total_length(), &spec.y_axis);
-    AxisFunc::draw_genome_x(svg, box, spec.x_axis, xs, spec.x_label);
-    AxisFunc::draw_genome_y(svg, box, spec.y_axis, ys, spec.y_label);
-    if (spec.x_axis.same_as(spec.y_axis))
+    AxisFunc::record_area(svg, box, 0, chart.x_axis.total_length(), &chart.y_axis);
+    AxisFunc::draw_genome_x(svg, box, chart.x_axis, xs, chart.x_label);
+    AxisFunc::draw_genome_y(svg, box, chart.y_axis, ys, chart.y_label);
+    if (chart.x_axis.same_as(chart.y_axis))
         svg.line(box.left, box.bottom(), box.right(), box.top,
                  {{"stroke", "#c8c8c8"}, {"stroke-width", "1"}, {"stroke-dasharray", "2 4"}});
-    draw_cells(svg, spec, top, xs, ys);
-    draw_marks(svg, spec, xs, ys);
+    draw_cells(svg, chart, top, xs, ys);
+    draw_marks(svg, chart, xs, ys);
     AxisFunc::draw_frame(svg, box);
-    draw_scale(svg, top, spec.critical);
+    draw_scale(svg, top, chart.critical);
     AxisFunc::draw_legend(svg, box.right(), 74,
-                          {{legend_item::box, "#111111", spec.mark_legend},
+                          {{legend_item::box, "#111111", chart.mark_legend},
                            {legend_item::line, "#c0392b", "critical F (on the colour scale)"}});
     return svg.finish();
 }

@@ -39,10 +39,10 @@ struct heat_spec {
 
 namespace HeatmapPlot {
 
-// The drawing of `spec`. Each mark is a <g class="pair"> with the mark's
+// The drawing of `chart`. Each mark is a <g class="pair"> with the mark's
 // data- attributes, whose circle has class "pair-position". The diagonal is
 // drawn when both axes show the same chromosomes.
-std::string render(const heat_spec& spec);
+std::string render(const heat_spec& chart);
 
 // The colour of the scale at t in [0, 1] (dark blue through teal and green to
 // yellow), as "#rrggbb".
