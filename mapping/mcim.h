@@ -179,6 +179,10 @@ protected:
     // trait by trait in order on the calling thread.
     void for_each_trait_model(const std::function<std::unique_ptr<mixed_model>(int)>& fit,
                               const std::function<void(int, const mixed_model&)>& read) const;
+    // A new effect model of trait t holding the response, the mean (fixed), the
+    // replications and, with several environments, the environments (random),
+    // with every method option 1. The QTL and pair columns follow.
+    std::unique_ptr<mixed_model> new_effect_model(int t) const;
     // Parts of calcu_heritability.
     void calcu_var_comp(int t);
     void calcu_qtl_var(int t);

@@ -63,16 +63,9 @@ void MCIM_E::estimate_effects(int decimals)
     const auto fit = [this](int t) {
         // y = mean (fixed) + replications + environments (random)
         //   + per QTL: Am, Ae (fixed), AmE, AeE (random), Dm, De (fixed), DmE, DeE (random).
-        auto owned = std::make_unique<mixed_model>();
+        std::unique_ptr<mixed_model> owned = new_effect_model(t);
         mixed_model& model = *owned;
         const int nq = static_cast<int>(qtl_interval[t].size());
-        model.import(y[t]);
-        model.push_back_X(X_mean[t]);
-        if (rep_num > 1) model.push_back_U(U_rep[t]);
-        if (env_num > 1) model.push_back_U(U_env[t]);
-        model._var_method = 1;
-        model._fix_method = 1;
-        model._pred_method = 1;
         Mat columns, crossed;
         for (int q = 0; q < nq; ++q) {
             qtl_X_a(t, qtl_interval[t][q], qtl_pos[t][q], columns);

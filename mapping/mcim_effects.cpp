@@ -41,14 +41,8 @@ void MCIM::estimate_effects(int decimals)
     // The effect model of trait t, estimated: y = mean + replications
     // (random) + Am, Ae, Dm, De of every QTL (fixed).
     const auto fit = [this](int t) {
-        auto model = std::make_unique<mixed_model>();
+        std::unique_ptr<mixed_model> model = new_effect_model(t);
         const int nq = static_cast<int>(qtl_interval[t].size());
-        model->import(y[t]);
-        model->push_back_X(X_mean[t]);
-        if (rep_num > 1) model->push_back_U(U_rep[t]);
-        model->_var_method = 1;
-        model->_fix_method = 1;
-        model->_pred_method = 1;
         Mat columns;
         for (int q = 0; q < nq; ++q) {
             qtl_X_a(t, qtl_interval[t][q], qtl_pos[t][q], columns);
@@ -97,6 +91,19 @@ void MCIM::estimate_effects(int decimals)
     });
     write_h2(run_settings._max_decimal);
     write_var_comp();
+}
+
+std::unique_ptr<mixed_model> MCIM::new_effect_model(int t) const
+{
+    auto model = std::make_unique<mixed_model>();
+    model->import(y[t]);
+    model->push_back_X(X_mean[t]);
+    if (rep_num > 1) model->push_back_U(U_rep[t]);
+    if (env_num > 1) model->push_back_U(U_env[t]);
+    model->_var_method = 1;
+    model->_fix_method = 1;
+    model->_pred_method = 1;
+    return model;
 }
 
 void MCIM::for_each_trait_model(const std::function<std::unique_ptr<mixed_model>(int)>& fit,

@@ -68,15 +68,8 @@ void MCIM_I::estimate_effects(int decimals)
         const int np = static_cast<int>(epi_interval[t][0].size());
         // y = mean + replications, environments (random) + Am, Ae, Dm, De of
         // every QTL + AmAm of every pair, AeAe, AmAe, AeAm (all fixed).
-        auto owned = std::make_unique<mixed_model>();
+        std::unique_ptr<mixed_model> owned = new_effect_model(t);
         mixed_model& model = *owned;
-        model.import(y[t]);
-        model.push_back_X(X_mean[t]);
-        if (rep_num > 1) model.push_back_U(U_rep[t]);
-        if (env_num > 1) model.push_back_U(U_env[t]);
-        model._var_method = 1;
-        model._fix_method = 1;
-        model._pred_method = 1;
         Mat a, d;
         for (int q = 0; q < nq; ++q) {
             locus_tables(t, qtl_interval[t][q], qtl_pos[t][q], a, d);

@@ -99,16 +99,9 @@ void MCIM_IE::estimate_effects(int decimals)
         // y = mean (fixed) + replications + environments (random)
         //   + per QTL: Am, Ae (fixed), AmE, AeE (random), Dm, De (fixed), DmE, DeE (random)
         //   + per kind and pair: the epistatic effect (fixed), its environment factor (random).
-        auto owned = std::make_unique<mixed_model>();
+        std::unique_ptr<mixed_model> owned = new_effect_model(t);
         mixed_model& model = *owned;
         Mat a, d, a2, crossed;
-        model.import(y[t]);
-        model.push_back_X(X_mean[t]);
-        if (rep_num > 1) model.push_back_U(U_rep[t]);
-        if (env_num > 1) model.push_back_U(U_env[t]);
-        model._var_method = 1;
-        model._fix_method = 1;
-        model._pred_method = 1;
         for (int q = 0; q < nq; ++q) {
             locus_tables(t, qtl_interval[t][q], qtl_pos[t][q], a, d);
             for (const Mat* table : {&a, &d}) {
