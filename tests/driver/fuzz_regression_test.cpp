@@ -93,7 +93,7 @@ TEST_P(FuzzInputs, OpenCrashInputsAreListed) {
         if (is_open(file)) open += " " + file.filename().string();
     }
     if (!open.empty()) {
-        GTEST_SKIP() << "known open faults, not run (see /work/notes/fuzz-requests.md):" << open;
+        GTEST_SKIP() << "known open faults, not run (see fuzz/README.md):" << open;
     }
 }
 
