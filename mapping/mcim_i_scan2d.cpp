@@ -13,7 +13,6 @@
 #include "models/hend3_st.h"
 #include "models/permutation_table.h"
 #include "numeric/f_dist.h"
-#include "numeric/fdr.h"
 #include "numeric/parallel.h"
 #include "numeric/progress.h"
 #include "selection/threshold_func.h"
@@ -264,13 +263,10 @@ void MCIM_I::set_scan_threshold_2d()
     const double alpha = run_settings._SL_QTL;
     for (int t = 0; t < trait_num; ++t) {
         if (!has_grid(t)) continue;
-        if (permutation_times <= 0) {
-            p_threshold_2d[t] = StatFunc::ControlFDR(scan_p_2d[t], alpha);
-            F_threshold_2d[t] = StatFunc::FCritical(df1_2d[t], df2_2d[t], p_threshold_2d[t]);
-        } else {
-            F_threshold_2d[t] = ThresholdFunc::permutation_critical_F(perm_max_F_2d[t], alpha);
-            p_threshold_2d[t] = StatFunc::FProb(df1_2d[t], df2_2d[t], F_threshold_2d[t]);
-        }
+        const ThresholdFunc::critical_value c = ThresholdFunc::critical_value_of(
+            permutation_times, perm_max_F_2d[t], scan_p_2d[t], df1_2d[t], df2_2d[t], alpha);
+        F_threshold_2d[t] = c.F;
+        p_threshold_2d[t] = c.p;
     }
 }
 

@@ -12,7 +12,6 @@
 #include "mapping/scan_func.h"
 #include "models/hend3_st.h"
 #include "numeric/f_dist.h"
-#include "numeric/fdr.h"
 #include "selection/threshold_func.h"
 
 namespace {
@@ -33,13 +32,10 @@ void MCIM::set_scan_threshold()
     p_threshold.assign(trait_num, 0.0);
     F_threshold.assign(trait_num, 0.0);
     for (int t = 0; t < trait_num; ++t) {
-        if (permutation_times <= 0) {
-            p_threshold[t] = StatFunc::ControlFDR(scan_p[t], alpha);
-            F_threshold[t] = ThresholdFunc::fdr_critical_F(df1[t], df2[t], p_threshold[t]);
-        } else {
-            F_threshold[t] = ThresholdFunc::permutation_critical_F(perm_max_F[t], alpha);
-            p_threshold[t] = StatFunc::FProb(df1[t], df2[t], F_threshold[t]);
-        }
+        const ThresholdFunc::critical_value c =
+            ThresholdFunc::critical_value_of(permutation_times, perm_max_F[t], scan_p[t], df1[t], df2[t], alpha);
+        F_threshold[t] = c.F;
+        p_threshold[t] = c.p;
     }
 }
 

@@ -8,8 +8,6 @@
 
 #include "driver/settings.h"
 #include "models/hend3_st.h"
-#include "numeric/f_dist.h"
-#include "numeric/fdr.h"
 #include "numeric/mat_func.h"
 #include "numeric/parallel.h"
 #include "numeric/progress.h"
@@ -165,13 +163,10 @@ void mk_slct_I::set_pair_threshold()
     pair_p_threshold.assign(trait_num, 0.0);
     pair_F_threshold.assign(trait_num, 0.0);
     for (int t = 0; t < trait_num; ++t) {
-        if (permutation_times <= 0) {
-            pair_p_threshold[t] = StatFunc::ControlFDR(pair_p[t], alpha);
-            pair_F_threshold[t] = ThresholdFunc::fdr_critical_F(pair_df1[t], pair_df2[t], pair_p_threshold[t]);
-        } else {
-            pair_F_threshold[t] = ThresholdFunc::permutation_critical_F(pair_perm_max_F[t], alpha);
-            pair_p_threshold[t] = StatFunc::FProb(pair_df1[t], pair_df2[t], pair_F_threshold[t]);
-        }
+        const ThresholdFunc::critical_value c = ThresholdFunc::critical_value_of(
+            permutation_times, pair_perm_max_F[t], pair_p[t], pair_df1[t], pair_df2[t], alpha);
+        pair_F_threshold[t] = c.F;
+        pair_p_threshold[t] = c.p;
     }
 }
 

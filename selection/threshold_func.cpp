@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "numeric/f_dist.h"
+#include "numeric/fdr.h"
 
 namespace ThresholdFunc {
 
@@ -21,6 +22,20 @@ double fdr_critical_F(double df1, double df2, double p)
 {
     const double F = StatFunc::FCritical(df1, df2, p);
     return std::isnan(F) ? 0.0 : F;
+}
+
+critical_value critical_value_of(int permutation_times, Vec& maxima, const Vec& p_values, double df1, double df2,
+                                 double alpha)
+{
+    critical_value c;
+    if (permutation_times <= 0) {
+        c.p = StatFunc::ControlFDR(p_values, alpha);
+        c.F = fdr_critical_F(df1, df2, c.p);
+    } else {
+        c.F = permutation_critical_F(maxima, alpha);
+        c.p = StatFunc::FProb(df1, df2, c.F);
+    }
+    return c;
 }
 
 double sidak_level(double alpha, int m)

@@ -19,6 +19,20 @@ double permutation_critical_F(Vec& maxima, double alpha);
 // no test with F 0 counts as significant.
 double fdr_critical_F(double df1, double df2, double p);
 
+// The critical value of a family of tests, with its p-value.
+struct critical_value {
+    double F = 0;
+    double p = 0;
+};
+
+// The one rule every scan and selection uses: with permutations
+// (permutation_times > 0) the critical F from the maxima of the permuted
+// responses (sorted in place) and its p-value with df1 and df2; without, the
+// false-discovery-rate p-value threshold of `p_values` at level alpha and its
+// F (0 for a test without degrees of freedom).
+critical_value critical_value_of(int permutation_times, Vec& maxima, const Vec& p_values, double df1, double df2,
+                                 double alpha);
+
 // Per-test level that keeps the family-wise level alpha over m tests:
 // 1 - (1 - alpha)^(1/m). m must be at least 1; m = 1 gives alpha.
 double sidak_level(double alpha, int m);
