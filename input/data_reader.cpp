@@ -221,8 +221,8 @@ void sort_observations(const std::vector<int>& mother, const std::vector<int>& f
 // values stay far inside the range of a double.
 constexpr double max_trait_magnitude = 1e50;
 
-// Every trait needs a present value, every present value must be of moderate
-// size as a number (text without a leading number reads as 0), and a trait
+// Every trait needs a present value, every present value must be a number
+// as a whole ("NA" is not 0, "12abc" is not 12) of moderate size, and a trait
 // needs at least two different values to be mapped. Checked in trait order,
 // and within a trait in record order (the line number counts data records
 // from 1, as the record messages do).
@@ -235,7 +235,12 @@ void check_trait_values(const data& pop) {
         double first = 0;
         for (std::size_t j = 0; j < present.size(); ++j) {
             const std::string& text = pop.trait_text[t][present[j]];
-            const double v = ParseFunc::leading_double(text);
+            double v = 0;
+            if (!ParseFunc::whole_double(text, v)) {
+                throw "The value \"" + text + "\" of trait \"" + name + "\" in line " +
+                    std::to_string(present[j] + 1) +
+                    " in data file is not a number, please write a missing value as \".\"!";
+            }
             if (!(std::fabs(v) < max_trait_magnitude)) {
                 throw "The value \"" + text + "\" of trait \"" + name + "\" in line " +
                     std::to_string(present[j] + 1) + " in data file is too large!";

@@ -16,8 +16,9 @@ class data;
 // from a header count before the records confirm it.
 //
 // Besides the layout, the trait values are checked after everything else:
-// each trait needs a present value, every present value must be below 1e50 in
-// magnitude as a number, and a trait whose present values are all equal
+// each trait needs a present value, every present value must be a decimal
+// number as a whole (not "NA", "12abc", "nan" or "inf") below 1e50 in
+// magnitude, and a trait whose present values are all equal
 // cannot be mapped; each of these faults names the trait (and the value and
 // its data record) in its message.
 void read_data(const std::string& file_name, data& pop);

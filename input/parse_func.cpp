@@ -28,7 +28,10 @@ long long leading_int(const std::string& token) {
 
 bool valid_count(long long v, long long min_value) { return v >= min_value && v <= INT_MAX; }
 
-double leading_double(const std::string& token) {
+namespace {
+// Reads the leading decimal number of `token` into `value` (0 when there is
+// none); returns the number of characters it takes.
+std::size_t parse_decimal(const std::string& token, double& value) {
     const char* const begin = token.data();
     const char* const end = begin + token.size();
     const char* p = begin;
@@ -37,9 +40,10 @@ double leading_double(const std::string& token) {
         negative = *p == '-';
         ++p;
     }
+    value = 0.0;
     // A number starts with a digit, or with a point followed by a digit.
     const bool starts = p != end && (is_digit(*p) || (*p == '.' && p + 1 != end && is_digit(p[1])));
-    if (!starts) return 0.0;
+    if (!starts) return 0;
 
     double v = 0.0;
     const auto res = std::from_chars(p, end, v, std::chars_format::general);
@@ -50,7 +54,19 @@ double leading_double(const std::string& token) {
         const std::string matched(p, res.ptr);
         v = std::strtod(matched.c_str(), nullptr);
     }
-    return negative ? -v : v;
+    value = negative ? -v : v;
+    return static_cast<std::size_t>(res.ptr - begin);
+}
+}  // namespace
+
+double leading_double(const std::string& token) {
+    double v = 0.0;
+    parse_decimal(token, v);
+    return v;
+}
+
+bool whole_double(const std::string& token, double& value) {
+    return !token.empty() && parse_decimal(token, value) == token.size();
 }
 
 }  // namespace ParseFunc

@@ -23,4 +23,9 @@ bool valid_count(long long v, long long min_value);
 // A magnitude too large for a double gives +/-infinity.
 double leading_double(const std::string& token);
 
+// True when the whole of `token` is a decimal number of the form above
+// (nothing before or after it: "12abc", "1e", "nan" and "inf" are not);
+// its value, as leading_double gives it, goes to `value`.
+bool whole_double(const std::string& token, double& value);
+
 }  // namespace ParseFunc

@@ -268,13 +268,14 @@ const degenerate_case cases[] = {
      [](design& d) {
          for (std::size_t j = 0; j < d.values.size(); j += 3) d.values[j][0] = j % 2 ? "n/a" : "NA";
      },
-     {"", ""}},
+     {"The value \"NA\" of trait \"T1\" in line 1 in data file is not a number, please write a missing value as \".\"!",
+      "The value \"NA\" of trait \"T1\" in line 1 in data file is not a number, please write a missing value as \".\"!"}},
     {"EveryTraitValueNotANumber",
      [](design& d) {
          for (auto& v : d.values) v[0] = "x";
      },
-     {"All values of trait \"T1\" are the same in data file, the trait can not be mapped!",
-      "All values of trait \"T1\" are the same in data file, the trait can not be mapped!"}},
+     {"The value \"x\" of trait \"T1\" in line 1 in data file is not a number, please write a missing value as \".\"!",
+      "The value \"x\" of trait \"T1\" in line 1 in data file is not a number, please write a missing value as \".\"!"}},
     {"TraitValueTooLarge",
      [](design& d) { d.values[3][0] = "1e60"; },
      {"The value \"1e60\" of trait \"T1\" in line 4 in data file is too large!",

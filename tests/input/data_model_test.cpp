@@ -66,13 +66,13 @@ TEST(DataModel, PositionsSpansAndMapLength) {
 
 TEST(DataModel, TraitListsHoldPresentObservationsInOrder) {
     map_func_guard guard;
-    // T1 has every value (one written as text without a number); T2 misses two.
-    const auto pop = load(valid_map, replace_once(valid_data, "L4XL1 4.5 40", "L4XL1 x4.5 40"));
+    // T1 has every value (one written with a sign and an exponent); T2 misses two.
+    const auto pop = load(valid_map, replace_once(valid_data, "L4XL1 4.5 40", "L4XL1 -45e-1 40"));
     EXPECT_EQ(pop->get_trait_num(), 2);
     EXPECT_EQ(pop->get_trait_name(1), "T2");
     Vec v;
     pop->get_trait_values(0, v);
-    EXPECT_EQ(v, (Vec{1.5, 2.5, 3.5, 0, 5.5, 6.5}));
+    EXPECT_EQ(v, (Vec{1.5, 2.5, 3.5, -4.5, 5.5, 6.5}));
     pop->get_trait_values(1, v);
     EXPECT_EQ(v, (Vec{10, 30, 40, 60}));
     EXPECT_EQ(pop->get_obs_names(1), (std::vector<std::string>{"L1XL2", "L3-L4", "L4XL1", "L2XL4"}));

@@ -405,3 +405,20 @@ TEST(ReadData, LineNamesMatchCrossLabelsInAnyCase) {
     EXPECT_EQ(d.pop.line_names[d.pop.parents[0][0][0]], "12");
     EXPECT_EQ(d.pop.line_names[d.pop.parents[0][1][0]], "34");
 }
+
+TEST(ReadData, TraitValuesThatAreNotNumbersStopTheReading) {
+    // Each kind of text that is neither a number nor ".", in record 4 of T1 or
+    // record 3 of T2; the first in trait order, then record order, is named.
+    const std::string tail = " in data file is not a number, please write a missing value as \".\"!";
+    std::vector<data_case> cases;
+    for (const char* bad : {"NA", "na", "n/a", "-", "12abc", "4.5.1", "nan", "NaN", "inf", "-Infinity", "1e"}) {
+        cases.push_back({bad, traits_with("L4XL1 4.5 40", std::string("L4XL1 ") + bad + " 40"),
+                         std::string("The value \"") + bad + "\" of trait \"T1\" in line 4" + tail, false});
+    }
+    cases.push_back({"second trait", traits_with("l3-l4 3.5 30", "l3-l4 3.5 NA"),
+                     "The value \"NA\" of trait \"T2\" in line 3" + tail, false});
+    cases.push_back({"trait order first",
+                     replace_once(traits_with("l3-l4 3.5 30", "l3-l4 3.5 x"), "L1xL3 5.5 .", "L1xL3 y ."),
+                     "The value \"y\" of trait \"T1\" in line 5" + tail, false});
+    expect_cases(cases);
+}

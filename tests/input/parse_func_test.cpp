@@ -30,6 +30,26 @@ TEST(ParseFunc, LeadingNumbers) {
     EXPECT_EQ(ParseFunc::leading_double("1e-999"), 0);
 }
 
+TEST(ParseFunc, WholeNumbers) {
+    // Only a token that is a number from its first character to its last.
+    struct whole_case { const char* text; bool whole; double want; };
+    for (const auto& c : std::vector<whole_case>{
+             {"2.5", true, 2.5}, {"-0.25", true, -0.25}, {"+3", true, 3}, {".5", true, 0.5}, {"5.", true, 5},
+             {"1e2", true, 100}, {"-45E-1", true, -4.5}, {"0", true, 0},
+             {"12abc", false, 0}, {"2.5cM", false, 0}, {"NA", false, 0}, {"nan", false, 0}, {"inf", false, 0},
+             {"-inf", false, 0}, {"1e", false, 0}, {"0x1A", false, 0}, {"1,5", false, 0}, {"--1", false, 0},
+             {"-", false, 0}, {".", false, 0}, {"", false, 0}}) {
+        double v = -1;
+        EXPECT_EQ(ParseFunc::whole_double(c.text, v), c.whole) << c.text;
+        if (c.whole) {
+            EXPECT_EQ(v, c.want) << c.text;
+        }
+    }
+    double v = 0;
+    EXPECT_TRUE(ParseFunc::whole_double("1e999", v));
+    EXPECT_TRUE(std::isinf(v));
+}
+
 TEST(RecordFunc, SplitMatchesTheFileTokenizer) {
     // Every byte value, in runs and alone, against StrFunc::tokenize.
     std::vector<std::string> lines = {"", ";;;", " ,a,,b ;\tc\r\n", "x\x01y\x7fz\xff", "A1 B2;C3,D4\tE5\nF6"};
