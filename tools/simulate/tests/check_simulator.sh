@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # End-to-end checks of harrowvine-simulate.
-#   tools/check_simulator.sh PATH/TO/harrowvine-simulate
+#   tools/simulate/tests/check_simulator.sh PATH/TO/harrowvine-simulate
 # Runs the built tool, checks that the map and data files it writes are well
 # formed (by counting records and tokens), that noise-free trait values follow
 # the genotype codes exactly (single-locus effects and epistatic pairs), that
@@ -16,7 +16,7 @@ if [[ $# -ne 1 ]]; then
     exit 2
 fi
 sim=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
-root=$(cd "$(dirname "$0")/.." && pwd)
+root=$(cd "$(dirname "$0")/../../.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
