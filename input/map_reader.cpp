@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -160,7 +162,35 @@ void read_block(std::istream& in, data& pop) {
     throw "Can not find the key word \"*MapEnd*\"!";
 }
 
+// Fewest markers, and least length in cM, of a chromosome whose growing
+// distances are taken for positions.
+constexpr int position_like_markers = 5;
+constexpr double position_like_length = 300;
+
 }  // namespace
+
+std::vector<std::string> position_warnings(const data& pop) {
+    std::vector<std::string> warnings;
+    for (int c = 0; c < pop.chr_num; ++c) {
+        const int n = pop.marker_num[c];
+        const Vec& d = pop.dist[c];
+        if (n < position_like_markers) continue;
+        bool growing = true;
+        double length = d[0];
+        for (int k = 1; k < n; ++k) {
+            if (k >= 2 && !(d[k] > d[k - 1])) growing = false;
+            length += d[k];
+        }
+        if (!growing || !(length > position_like_length)) continue;
+        std::ostringstream text;
+        text.setf(std::ios::fixed);
+        text.precision(1);
+        text << "map file: the distances of chromosome \"" << pop.chr_names[c] << "\" grow at every marker, to "
+             << length << " cM in all; the map file wants the distance from the previous marker, not the position";
+        warnings.push_back(text.str());
+    }
+    return warnings;
+}
 
 void read_map(const std::string& file_name, data& pop) {
     std::ifstream in(file_name);
@@ -171,4 +201,5 @@ void read_map(const std::string& file_name, data& pop) {
     in.seekg(0);
     read_header(in, pop);
     read_block(in, pop);
+    for (const auto& w : position_warnings(pop)) std::cerr << w << '\n';
 }

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <utility>
+
 #include "input/data.h"
 #include "input_fixture.h"
 
@@ -178,4 +184,87 @@ TEST(ReadMap, BlockEndStopsReadingAndValuesStayOnTheirLine) {
     const std::string late = replace_once(valid_map, "_Chromosomes 3", "_Chromosomes\n3");
     EXPECT_EQ(catch_message([&] { read_map(dir.write("map.txt", late), pop2); }).text,
               "No number found after \"_Chromosomes\" in map file");
+}
+
+namespace {
+
+// A map file of chromosomes given by their distance lines (first-marker
+// position, then one distance per marker), in cM unless `unit` says M.
+std::string map_of(const std::vector<std::pair<std::string, std::vector<double>>>& chromosomes,
+                   const std::string& unit = "cM") {
+    std::string text = "_Chromosomes " + std::to_string(chromosomes.size()) + "\n_MarkerNumbers";
+    std::size_t longest = 0;
+    for (const auto& c : chromosomes) {
+        text += " " + std::to_string(c.second.size());
+        longest = std::max(longest, c.second.size());
+    }
+    text += "\n_DistanceUnit " + unit + "\n*MapBegin*\nMarker";
+    for (const auto& c : chromosomes) text += " " + c.first;
+    text += "\n";
+    for (std::size_t k = 0; k < longest; ++k) {
+        std::ostringstream line;
+        line << k + 1;
+        for (const auto& c : chromosomes) {
+            if (k < c.second.size()) line << " " << c.second[k];
+        }
+        text += line.str() + "\n";
+    }
+    return text + "*MapEnd*\n";
+}
+
+// What read_map wrote to standard error.
+std::string map_warnings(const temp_dir& dir, const std::string& map) {
+    data pop;
+    std::ostringstream captured;
+    std::streambuf* const saved = std::cerr.rdbuf(captured.rdbuf());
+    const thrown t = catch_message([&] { read_map(dir.write("map.txt", map), pop); });
+    std::cerr.rdbuf(saved);
+    EXPECT_FALSE(t.any) << t.text;
+    return captured.str();
+}
+
+}  // namespace
+
+TEST(ReadMap, DistancesThatLookLikePositionsAreWarnedAbout) {
+    map_func_guard guard;
+    temp_dir dir;
+    const std::vector<double> positions = {0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100};  // 0 + 10 + ... + 100 = 550
+    const std::vector<double> real = {0, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10};
+    const auto warning = [](const std::string& name, const std::string& total) {
+        return "map file: the distances of chromosome \"" + name + "\" grow at every marker, to " + total +
+               " cM in all; the map file wants the distance from the previous marker, not the position\n";
+    };
+    struct warn_case { const char* what; std::string map; std::string want; };
+    const std::vector<warn_case> cases = {
+        {"positions on the second of two", map_of({{"C1", real}, {"Chr2", positions}}), warning("Chr2", "550.0")},
+        {"positions in morgans", map_of({{"C1", {0, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8}}}, "M"),
+         warning("C1", "360.0")},
+        {"five markers, just over 300", map_of({{"C1", {0.5, 50, 70, 89.7, 90.1}}}), warning("C1", "300.3")},
+        {"every chromosome named", map_of({{"A", positions}, {"B", positions}}),
+         warning("A", "550.0") + warning("B", "550.0")},
+        {"a real map of even distances", map_of({{"C1", real}, {"C2", real}}), ""},
+        {"the small valid map", valid_map, ""},
+        {"four markers only", map_of({{"C1", {0, 100, 150, 199}}}), ""},
+        {"300 cM exactly", map_of({{"C1", {0, 50, 70, 80, 100}}}), ""},
+        {"one distance smaller", map_of({{"C1", {0, 10, 20, 30, 40, 50, 45, 70, 80, 90, 100}}}), ""},
+        {"two distances equal", map_of({{"C1", {0, 10, 20, 30, 40, 50, 60, 60, 80, 90, 100}}}), ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(map_warnings(dir, c.map), c.want) << c.what;
+
+    // The map is read as it stands.
+    data pop;
+    read_map(dir.write("map.txt", map_of({{"C1", positions}})), pop);
+    EXPECT_EQ(pop.dist[0], Vec(positions.begin(), positions.end()));
+}
+
+TEST(ReadMap, NoExampleMapIsWarnedAbout) {
+    map_func_guard guard;
+    temp_dir dir;
+    for (const char* name : {"single", "two-environments", "epistasis"}) {
+        std::ifstream in(std::string(HV_SOURCE_DIR) + "/examples/" + name + "/map.txt");
+        std::ostringstream text;
+        text << in.rdbuf();
+        ASSERT_FALSE(text.str().empty()) << name;
+        EXPECT_EQ(map_warnings(dir, text.str()), "") << name;
+    }
 }
