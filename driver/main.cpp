@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "driver/program.h"
+#include "hv_version.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ int main(int argc, char** argv)
         return 0;
     }
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::cout << "harrowvine-seed 1.0\n";
+        std::cout << "harrowvine-seed " << hv_version << "\n";
         return 0;
     }
     if (argc > 2)

@@ -2,11 +2,12 @@
 
 #include "driver/analysis.h"
 #include "driver/settings.h"
+#include "hv_version.h"
 
 void print_banner(std::ostream& out) {
     const std::string stars(74, '*');
     out << stars << '\n'
-        << std::string(21, ' ') << "Harrowvine-Seed-1.0" << '\n'
+        << std::string(21, ' ') << "Harrowvine-Seed-" << hv_version << '\n'
         << "          Written by the Harrowvine-Seed developers, 2026" << '\n'
         << "          Quantitative genetics of seed traits" << '\n'
         << '\n'

@@ -5,6 +5,7 @@
 #include <memory>
 #include <system_error>
 
+#include "hv_version.h"
 #include "input/data.h"
 #include "input/map_reader.h"
 #include "tools/plot/genome_axis.h"
@@ -13,10 +14,6 @@
 #include "tools/plot/profile_plot.h"
 #include "tools/plot/result_reader.h"
 #include "tools/plot/selection_plot.h"
-
-#ifndef HV_VERSION
-#define HV_VERSION "1.0"
-#endif
 
 namespace fs = std::filesystem;
 
@@ -128,7 +125,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         return 0;
     }
     if (args.size() == 1 && args[0] == "--version") {
-        out << "harrowvine-plot " HV_VERSION "\n";
+        out << "harrowvine-plot " << hv_version << "\n";
         return 0;
     }
     for (const std::string& a : args) {

@@ -45,6 +45,7 @@
 #include <string>
 #include <vector>
 
+#include "hv_version.h"
 #include "tools/simulate/sim_files.h"
 #include "tools/simulate/sim_model.h"
 #include "tools/simulate/sim_options.h"
@@ -53,7 +54,7 @@
 
 int main(int argc, char** argv) {
     if (argc == 2 && std::string(argv[1]) == "--version") {
-        std::cout << "harrowvine-simulate 1.0\n";
+        std::cout << "harrowvine-simulate " << hv_version << "\n";
         return 0;
     }
     try {
