@@ -5,9 +5,9 @@
 #include <ostream>
 #include <string>
 
-// One field per key of harrowvine.conf, named after the key, plus the map
-// function chosen by the map file. Filled once by load_settings before any
-// other work; afterwards only read (the map reader sets map_func once).
+// One field per key of harrowvine.conf, named after the key. Filled once by
+// load_settings before any other work; afterwards only read. (The map
+// function belongs to the map: data::map_func.)
 struct settings {
     double _SL_filter_marker = 0.05;
     int _grouping_criteria = 0;
@@ -29,8 +29,6 @@ struct settings {
     int _show_F_value = 1;
     int _show_all_peaks = 0;
     int _max_decimal = 4;
-    // 0 Haldane, 1 Haldane with the Waddington conversion, 2 Kosambi.
-    int map_func = 2;
 };
 
 // The process-wide record.

@@ -74,7 +74,7 @@ inline void check_map(const data& pop) {
     expect(pop.marker_num.size() == static_cast<std::size_t>(pop.chr_num), "marker counts per chromosome");
     expect(pop.chr_names.size() == static_cast<std::size_t>(pop.chr_num), "chromosome names per chromosome");
     expect(pop.dist.size() == static_cast<std::size_t>(pop.chr_num), "distance lists per chromosome");
-    expect(run_settings.map_func >= 0 && run_settings.map_func <= 2, "map function selector");
+    expect(pop.map_func >= 0 && pop.map_func <= 2, "map function selector");
     const int longest = *std::max_element(pop.marker_num.begin(), pop.marker_num.end());
     for (int c = 0; c < pop.chr_num; ++c) {
         expect(pop.marker_num[c] >= 2, "a chromosome with fewer than 2 markers");
@@ -83,7 +83,7 @@ inline void check_map(const data& pop) {
             const double d = pop.get_dist(c, k);
             expect(finite(d) && d >= 0 && d <= 200, "distance outside 0..200 cM");
             expect(k == 0 || d > 0, "zero distance between two markers");
-            const double r = GenetFunc::r(d);
+            const double r = GenetFunc::r(d, pop.map_func);
             expect(finite(r) && r >= 0 && r <= 0.5, "recombination fraction outside 0..0.5");
         }
         expect(finite(pop.get_pos(c, pop.marker_num[c] - 1)), "chromosome length");

@@ -41,6 +41,7 @@ public:
     std::vector<Vec> dist;                  // per chromosome: [0] first-marker position, [k] distance k-1..k (cM)
     int chr_num = 0;
     double map_length = 0;                  // cM
+    int map_func = 2;                       // of the map file: 0 Haldane, 1 Haldane-Waddington, 2 Kosambi
     std::string pop_name;                   // upper-cased population word
     std::string mode;                       // mode word as written; empty when absent
     int pop_type = 0;                       // 5 for IF2RND
@@ -169,6 +170,6 @@ private:
     template <class StepR>
     void geno_prob(int chr, int line, int left, int right, char code, double r_left, double r_right,
                    const StepR& step_r, double* p) const;
-    // marker_geno_prob with interval_r[k] = GenetFunc::r(get_dist(chr, k)).
+    // marker_geno_prob with interval_r[k] = GenetFunc::r(get_dist(chr, k), map_func).
     void marker_prob(int chr, int pos, int line, const double* interval_r, double* p) const;
 };

@@ -147,7 +147,7 @@ void data::calcu_pk(int chr, int line, int left, int right, char code, double r_
                     Vec& out) const {
     double p[3];
     geno_prob(chr, line, left, right, code, r_left, r_right,
-              [&](int k) { return GenetFunc::r(get_dist(chr, k)); }, p);
+              [&](int k) { return GenetFunc::r(get_dist(chr, k), map_func); }, p);
     out.assign(p, p + 3);
 }
 
@@ -166,11 +166,11 @@ void data::marker_prob(int chr, int pos, int line, const double* interval_r, dou
 }
 
 namespace {
-// interval_r[k] = GenetFunc::r(entry k of the chromosome's distance list).
+// interval_r[k] = GenetFunc::r(entry k of the chromosome's distance list, the map's function).
 void interval_fractions(const data& pop, int chr, Vec& interval_r) {
     const int n = pop.marker_num[chr];
     interval_r.resize(n);
-    for (int k = 0; k < n; ++k) interval_r[k] = GenetFunc::r(pop.get_dist(chr, k));
+    for (int k = 0; k < n; ++k) interval_r[k] = GenetFunc::r(pop.get_dist(chr, k), pop.map_func);
 }
 }  // namespace
 
@@ -270,7 +270,7 @@ void data::marker_coeff(int t, coeff_kind kind, std::vector<Mat>& out) const {
 
 void data::qtl_coeff(Mat& out, int t, int chr, int pos, double r_left, double r_right, coeff_kind kind) const {
     const bool on_left_marker = r_left < zero_tolerance;
-    const auto step_r = [this, chr](int k) { return GenetFunc::r(get_dist(chr, k)); };
+    const auto step_r = [this, chr](int k) { return GenetFunc::r(get_dist(chr, k), map_func); };
     // Each line's probabilities are computed at its first use and kept for
     // the other observations it is a parent of (NaN: not yet computed).
     Vec memo(3 * static_cast<std::size_t>(line_num), std::numeric_limits<double>::quiet_NaN());

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "driver/settings.h"
 
 namespace GenetFunc {
 
@@ -32,8 +31,8 @@ double kosambi(double d) {
 }
 }  // namespace
 
-double r(double d) {
-    switch (run_settings.map_func) {
+double r(double d, int map_func) {
+    switch (map_func) {
         case 0: return haldance(d);
         case 1: return haldance_wadington(d);
         case 2: return kosambi(d);

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "driver/settings.h"
 #include "input/data.h"
 #include "input/parse_func.h"
 #include "input/record_func.h"
@@ -76,11 +75,11 @@ void read_header(std::istream& in, data& pop) {
             if (rest_of_line(in, tokens) == 0) throw "No map function found after \"_MapFunction\" in map file";
             StrFunc::to_upper(tokens[0]);
             if (tokens[0] == "H") {
-                run_settings.map_func = 0;
+                pop.map_func = 0;
             } else if (tokens[0] == "HW") {
-                run_settings.map_func = 1;
+                pop.map_func = 1;
             } else if (tokens[0] == "K") {
-                run_settings.map_func = 2;
+                pop.map_func = 2;
             } else {
                 throw "Invalid map function after \"_MapFunction\" in map file!";
             }

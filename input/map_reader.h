@@ -8,8 +8,8 @@
 class data;
 
 // Reads the map file `file_name` into `pop` (chr_num, marker_num, chr_names,
-// unit_factor, dist in cM) and sets run_settings.map_func when the file names
-// a map function. Throws the first fault found, as a fixed `const char*`
+// unit_factor, dist in cM, and map_func when the file names a map
+// function). Throws the first fault found, as a fixed `const char*`
 // message or an assembled std::string. The warnings of position_warnings go
 // to standard error, one line each; the map is read as it stands.
 void read_map(const std::string& file_name, data& pop);

@@ -13,7 +13,7 @@ void MCIM::qtl_X_a(int t, int g, double x, Mat& out) const
     const int c = pop.get_chr_of(g);
     const int k = pop.get_pos_in_chr(g);
     const double L = pop.get_dist(c, k + 1);
-    pop.qtl_coeff_a(out, t, c, k, GenetFunc::r(x), GenetFunc::r(L - x));
+    pop.qtl_coeff_a(out, t, c, k, GenetFunc::r(x, pop.map_func), GenetFunc::r(L - x, pop.map_func));
 }
 
 void MCIM::qtl_X_d(int t, int g, double x, Mat& out) const
@@ -21,7 +21,7 @@ void MCIM::qtl_X_d(int t, int g, double x, Mat& out) const
     const int c = pop.get_chr_of(g);
     const int k = pop.get_pos_in_chr(g);
     const double L = pop.get_dist(c, k + 1);
-    pop.qtl_coeff_d(out, t, c, k, GenetFunc::r(x), GenetFunc::r(L - x));
+    pop.qtl_coeff_d(out, t, c, k, GenetFunc::r(x, pop.map_func), GenetFunc::r(L - x, pop.map_func));
 }
 
 void MCIM::qtl_X(int t, int g, double x, Mat& out) const

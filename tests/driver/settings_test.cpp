@@ -34,7 +34,6 @@ void expect_same(const settings& got, const settings& want) {
     EXPECT_EQ(got._show_F_value, want._show_F_value);
     EXPECT_EQ(got._show_all_peaks, want._show_all_peaks);
     EXPECT_EQ(got._max_decimal, want._max_decimal);
-    EXPECT_EQ(got.map_func, want.map_func);
 }
 
 // Reads `text` into `s`; returns the thrown message, or "" when nothing was
@@ -80,7 +79,6 @@ settings all_changed() {
     s._show_F_value = 0;
     s._show_all_peaks = 1;
     s._max_decimal = 9;
-    s.map_func = 0;
     return s;
 }
 
@@ -283,7 +281,6 @@ TEST(SettingsWrite, DefaultTextReadBackGivesEveryDefault) {
     settings got = all_changed();
     EXPECT_EQ(read_text(expected_default_file, got), "");
     settings want;
-    want.map_func = all_changed().map_func;  // not a key of the file
     expect_same(got, want);
 }
 
@@ -292,7 +289,6 @@ TEST(SettingsWrite, WritesTheRecordValuesInDefaultNotation) {
     s._critical_distance = 62.5;
     s._walk_speed = 0.123456789;
     s._max_decimal = 7;
-    s.map_func = 0;
     std::ostringstream out;
     out.precision(2);  // the caller's stream state does not change the file
     out.setf(std::ios::fixed);

@@ -13,6 +13,9 @@ using namespace input_test;
 
 namespace {
 
+// The map function of a map that names none, the population object's default.
+constexpr int kosambi = 2;
+
 // Fills a population by hand: one distance list and one code string per line
 // for each chromosome, and crosses (mother, father) as the observations of
 // trait 0; trait 1 misses the observations listed in `missing1`.
@@ -109,7 +112,7 @@ Vec literal_pk(const data& p, int chr, int line, int left, int right, char code,
         std::vector<Mat> list;
         Mat m;
         for (int pos = start; pos >= 0 && pos < p.marker_num[chr]; pos += dir) {
-            const double rf = list.empty() ? first_r : GenetFunc::r(p.get_dist(chr, dir < 0 ? pos + 1 : pos));
+            const double rf = list.empty() ? first_r : GenetFunc::r(p.get_dist(chr, dir < 0 ? pos + 1 : pos), p.map_func);
             p.trans_matrix(m, rf, s[pos]);
             list.push_back(m);
             if (informative(s[pos])) break;
@@ -172,8 +175,6 @@ TEST(TransMatrix, RowsIdentityAndRestrictions) {
 }
 
 TEST(GenotypeProbabilities, FlankingMarkersByHand) {
-    map_func_guard guard;
-    run_settings.map_func = 2;
     data p;
     fill(p, {{0, 10, 10}}, {{"A.B", "A.A", "AAA", "AHA", "BAB"}}, {{0, 0}});
     Vec v;
@@ -202,17 +203,16 @@ TEST(GenotypeProbabilities, FlankingMarkersByHand) {
     // A first or last marker with a missing code has only one side.
     p.geno[0][2] = ".AA";
     p.marker_geno_prob(0, 0, 2, v);
-    expect_near_rel(v, brute_force(".AA", {0, GenetFunc::r(0.5), GenetFunc::r(0.5)}, 0), "first marker");
+    expect_near_rel(v, brute_force(".AA", {0, GenetFunc::r(0.5, kosambi), GenetFunc::r(0.5, kosambi)}, 0), "first marker");
 }
 
 TEST(GenotypeProbabilities, AgreeWithFullEnumeration) {
-    map_func_guard guard;
     for (int f : {0, 1, 2}) {
-        run_settings.map_func = f;
         data p;
+        p.map_func = f;
         fill(p, {chain_dist}, {chain_lines}, {{0, 0}});
         Vec r(chain_dist.size());
-        for (std::size_t k = 1; k < r.size(); ++k) r[k] = GenetFunc::r(chain_dist[k]);
+        for (std::size_t k = 1; k < r.size(); ++k) r[k] = GenetFunc::r(chain_dist[k], f);
         for (int line = 0; line < p.line_num; ++line) {
             const std::string& codes = chain_lines[line];
             for (int pos = 0; pos < 6; ++pos) {
@@ -223,7 +223,7 @@ TEST(GenotypeProbabilities, AgreeWithFullEnumeration) {
             // A putative QTL: an extra node between markers pos and pos + 1.
             for (int pos = 0; pos < 5; ++pos) {
                 for (double x : {0.0, 0.3 * chain_dist[pos + 1], chain_dist[pos + 1]}) {
-                    const double rl = GenetFunc::r(x), rr = GenetFunc::r(chain_dist[pos + 1] - x);
+                    const double rl = GenetFunc::r(x, f), rr = GenetFunc::r(chain_dist[pos + 1] - x, f);
                     const char code = rl < zero_tolerance ? codes[pos] : '.';
                     std::string with_qtl = codes;
                     with_qtl.insert(with_qtl.begin() + pos + 1, code);
@@ -241,8 +241,6 @@ TEST(GenotypeProbabilities, AgreeWithFullEnumeration) {
 }
 
 TEST(GenotypeProbabilities, BitIdenticalToTheMatrixListRoute) {
-    map_func_guard guard;
-    run_settings.map_func = 2;
     data p;
     fill(p, {chain_dist}, {chain_lines}, {{0, 0}});
     for (int line = 0; line < p.line_num; ++line) {
@@ -286,7 +284,6 @@ TEST(GenotypeProbabilities, IllegalParameters) {
 }
 
 TEST(Coefficients, ParentalAndF1Table) {
-    map_func_guard guard;
     // Lines 0, 1, 2 are P1, F1 and P2 at both markers; all nine crosses.
     const std::vector<std::string> lines = {"AA", "HH", "BB"};
     std::vector<std::pair<int, int>> crosses;
@@ -310,9 +307,9 @@ TEST(Coefficients, ParentalAndF1Table) {
     embryo.marker_coeff_d(0, bd);
     Mat qa, qe, qd;
     // A QTL on the left marker (r_left = 0) takes that marker's genotype.
-    endo.qtl_coeff_a(qa, 0, 0, 0, 0, GenetFunc::r(10));
-    embryo.qtl_coeff_a(qe, 0, 0, 0, 0, GenetFunc::r(10));
-    embryo.qtl_coeff_d(qd, 0, 0, 0, 0, GenetFunc::r(10));
+    endo.qtl_coeff_a(qa, 0, 0, 0, 0, GenetFunc::r(10, kosambi));
+    embryo.qtl_coeff_a(qe, 0, 0, 0, 0, GenetFunc::r(10, kosambi));
+    embryo.qtl_coeff_d(qd, 0, 0, 0, 0, GenetFunc::r(10, kosambi));
     ASSERT_EQ(ea.size(), 2u);
     for (const auto* tables : {&ea, &ed, &ba, &bd}) {
         for (const Mat& t : *tables) {
@@ -340,8 +337,6 @@ TEST(Coefficients, ParentalAndF1Table) {
 }
 
 TEST(Coefficients, FollowPresentObservationsAndMarkerProbabilities) {
-    map_func_guard guard;
-    run_settings.map_func = 2;
     data_embryo p;
     std::vector<std::pair<int, int>> crosses = {{0, 1}, {2, 3}, {4, 5}, {6, 0}, {1, 2}, {3, 3}};
     fill(p, {chain_dist, {0, 12, 30}}, {chain_lines, {"A.B", "..H", "HHA", "D.C", "...", "BAB", "AAA"}}, crosses,
@@ -369,7 +364,7 @@ TEST(Coefficients, FollowPresentObservationsAndMarkerProbabilities) {
     }
     // A QTL inside an interval, against the probabilities of the same point.
     Mat q;
-    const double rl = GenetFunc::r(4), rr = GenetFunc::r(8);
+    const double rl = GenetFunc::r(4, kosambi), rr = GenetFunc::r(8, kosambi);
     p.qtl_coeff_a(q, 1, 1, 0, rl, rr);
     for (int j = 0; j < 4; ++j) {
         Vec m;

@@ -15,7 +15,6 @@ std::unique_ptr<data> load(const std::string& map, const std::string& text) {
 }  // namespace
 
 TEST(DataModel, GlobalMarkerNumbering) {
-    map_func_guard guard;
     const auto pop = load(valid_map, valid_data);
     // Marker counts 5, 3, 4.
     struct g_case { int g, chr, pos; bool first, last; };
@@ -43,7 +42,6 @@ TEST(DataModel, GlobalMarkerNumbering) {
 }
 
 TEST(DataModel, PositionsSpansAndMapLength) {
-    map_func_guard guard;
     // Chromosome 1 starts 5 cM into its linkage group.
     const auto pop = load(replace_once(valid_map, "1 0 0 0", "1 5 0 0"), valid_data);
     EXPECT_EQ(pop->get_pos(0, 0), 5);
@@ -65,7 +63,6 @@ TEST(DataModel, PositionsSpansAndMapLength) {
 }
 
 TEST(DataModel, TraitListsHoldPresentObservationsInOrder) {
-    map_func_guard guard;
     // T1 has every value (one written with a sign and an exponent); T2 misses two.
     const auto pop = load(valid_map, replace_once(valid_data, "L4XL1 4.5 40", "L4XL1 -45e-1 40"));
     EXPECT_EQ(pop->get_trait_num(), 2);
@@ -89,7 +86,6 @@ TEST(DataModel, TraitListsHoldPresentObservationsInOrder) {
 }
 
 TEST(DataModel, EnvironmentAndReplicationLabelsFollowPresentObservations) {
-    map_func_guard guard;
     std::string text = replace_once(valid_header, "_Environments no", "_Environments yes");
     text = replace_once(text, "_Replications no", "_Replications yes") + valid_markers;
     text += "*TraitBegin*\nE R Cross T1 T2;\n"

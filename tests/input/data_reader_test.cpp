@@ -12,7 +12,6 @@ namespace {
 
 // A population with the valid map read, ready for a data file.
 struct mapped {
-    map_func_guard guard;
     temp_dir dir;
     data pop;
     mapped() { read_map(dir.write("map.txt", valid_map), pop); }
@@ -317,7 +316,6 @@ TEST(ReadData, LayoutsRecordFormsAndLineEndsReadTheSame) {
     }
 
     // Two-byte line ends in both files.
-    map_func_guard guard;
     temp_dir dir;
     data crlf;
     read_map(dir.write("map.txt", replace_all(valid_map, "\n", "\r\n")), crlf);

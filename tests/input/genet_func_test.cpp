@@ -15,7 +15,6 @@ TEST(GenetFunc, ClosedFormsAtZeroAndFiftyCentimorgans) {
     EXPECT_NEAR(GenetFunc::haldance(50), h50, 1e-16);
     EXPECT_NEAR(GenetFunc::haldance_wadington(50), 2 * h50 / (1 + 2 * h50), 1e-16);
 
-    map_func_guard guard;
     struct r_case { int map_func; double d, want; };
     const std::vector<r_case> cases = {
         {0, 0, 0},   {1, 0, 0},   {2, 0, 0},
@@ -28,22 +27,17 @@ TEST(GenetFunc, ClosedFormsAtZeroAndFiftyCentimorgans) {
         {2, 1e6, 0.5}, {2, -1e6, -0.5},
     };
     for (const auto& c : cases) {
-        run_settings.map_func = c.map_func;
-        EXPECT_NEAR(GenetFunc::r(c.d), c.want, 1e-15) << c.map_func << " " << c.d;
+        EXPECT_NEAR(GenetFunc::r(c.d, c.map_func), c.want, 1e-15) << c.map_func << " " << c.d;
     }
 }
 
 TEST(GenetFunc, Failures) {
-    map_func_guard guard;
     EXPECT_EQ(catch_message([] { GenetFunc::haldance(-1); }).text, "Illegal distance value! GenetFunc::haldance");
     EXPECT_EQ(catch_message([] { GenetFunc::haldance_wadington(-1); }).text,
               "Illegal distance value! GenetFunc::haldance_wadington");
-    run_settings.map_func = 0;
-    EXPECT_EQ(catch_message([] { GenetFunc::r(-1); }).text, "Illegal distance value! GenetFunc::haldance");
-    run_settings.map_func = 1;
-    EXPECT_EQ(catch_message([] { GenetFunc::r(-0.5); }).text, "Illegal distance value! GenetFunc::haldance_wadington");
-    run_settings.map_func = 3;
-    const thrown t = catch_message([] { GenetFunc::r(10); });
+    EXPECT_EQ(catch_message([] { GenetFunc::r(-1, 0); }).text, "Illegal distance value! GenetFunc::haldance");
+    EXPECT_EQ(catch_message([] { GenetFunc::r(-0.5, 1); }).text, "Illegal distance value! GenetFunc::haldance_wadington");
+    const thrown t = catch_message([] { GenetFunc::r(10, 3); });
     EXPECT_TRUE(t.plain);
     EXPECT_EQ(t.text, "Illegal map GenetFunc! GenetFunc::r");
 }

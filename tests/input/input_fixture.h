@@ -11,7 +11,6 @@
 #include <string>
 #include <unistd.h>
 
-#include "driver/settings.h"
 
 namespace input_test {
 
@@ -61,12 +60,6 @@ inline thrown catch_message(const std::function<void()>& f) {
     }
     return t;
 }
-
-// Restores run_settings.map_func when the scope ends.
-struct map_func_guard {
-    int saved = run_settings.map_func;
-    ~map_func_guard() { run_settings.map_func = saved; }
-};
 
 // Replaces the first occurrence of `from` in `text` (which must be there).
 inline std::string replace_once(std::string text, const std::string& from, const std::string& to) {

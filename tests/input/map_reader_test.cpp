@@ -27,7 +27,6 @@ std::string with(const std::string& from, const std::string& to) { return replac
 }  // namespace
 
 TEST(ReadMap, EveryMessage) {
-    map_func_guard guard;
     const std::vector<map_case> cases = {
         {"no chromosome value", with("_Chromosomes 3", "_Chromosomes ;"),
          "No number found after \"_Chromosomes\" in map file", true},
@@ -92,16 +91,15 @@ TEST(ReadMap, UnopenableFileIsNamed) {
 }
 
 TEST(ReadMap, ValidMapFillsEveryField) {
-    map_func_guard guard;
-    run_settings.map_func = 0;
     temp_dir dir;
     data pop;
+    pop.map_func = 0;
     read_map(dir.write("map.txt", valid_map), pop);
     EXPECT_EQ(pop.chr_num, 3);
     EXPECT_EQ(pop.marker_num, (std::vector<int>{5, 3, 4}));
     EXPECT_EQ(pop.chr_names, (std::vector<std::string>{"C1", "C2", "C3"}));
     EXPECT_EQ(pop.unit_factor, 1);
-    EXPECT_EQ(run_settings.map_func, 2);
+    EXPECT_EQ(pop.map_func, 2);
     ASSERT_EQ(pop.dist.size(), 3u);
     // Every list is as long as the longest chromosome; entries past a
     // chromosome's markers hold no distance.
@@ -111,7 +109,6 @@ TEST(ReadMap, ValidMapFillsEveryField) {
 }
 
 TEST(ReadMap, UnitsMapFunctionsAndZeroDistances) {
-    map_func_guard guard;
     temp_dir dir;
     const std::string in_morgans = "1 0 0 0\n2 0.25 0 0.05\n3 .2 .08 .15\n4 .05 .07\n5 .3\n";
     const std::string in_cm = "1 0 0 0\n2 10 12 5\n3 20 8 15\n4 5 7\n5 30\n";
@@ -126,18 +123,17 @@ TEST(ReadMap, UnitsMapFunctionsAndZeroDistances) {
         const std::string map = "_Chromosomes 3\n_MarkerNumbers 5 3 4\n" + c.header + "*MapBegin*\nMarker C1 C2 C3\n" +
                                 c.lines + "*MapEnd*\n";
         data pop;
-        run_settings.map_func = -1;
+        pop.map_func = -1;
         const thrown t = catch_message([&] { read_map(dir.write("map.txt", map), pop); });
         ASSERT_FALSE(t.any) << c.header << ": " << t.text;
         EXPECT_EQ(pop.unit_factor, c.unit);
-        EXPECT_EQ(run_settings.map_func, c.map_func);
+        EXPECT_EQ(pop.map_func, c.map_func);
         for (std::size_t k = 0; k < c.chr1.size(); ++k) EXPECT_DOUBLE_EQ(pop.dist[0][k], c.chr1[k]) << k;
         for (std::size_t k = 0; k < c.chr2.size(); ++k) EXPECT_DOUBLE_EQ(pop.dist[1][k], c.chr2[k]) << k;
     }
 }
 
 TEST(ReadMap, DistanceLimits) {
-    map_func_guard guard;
     temp_dir dir;
     struct limit_case { std::string unit, value; bool accepted; };
     const std::vector<limit_case> cases = {
@@ -161,7 +157,6 @@ TEST(ReadMap, DistanceLimits) {
 }
 
 TEST(ReadMap, RepeatedMarkerNumbersReplace) {
-    map_func_guard guard;
     temp_dir dir;
     data pop;
     const std::string map = replace_once(valid_map, "_MarkerNumbers 5 3 4", "_MarkerNumbers 2 2 2\n_MARKERnumbers 5 3 4");
@@ -170,7 +165,6 @@ TEST(ReadMap, RepeatedMarkerNumbersReplace) {
 }
 
 TEST(ReadMap, BlockEndStopsReadingAndValuesStayOnTheirLine) {
-    map_func_guard guard;
     temp_dir dir;
     // Text after *MapEnd* is not read; blank lines and separators inside the
     // block are skipped; keyword values on a later line are not found.
@@ -226,7 +220,6 @@ std::string map_warnings(const temp_dir& dir, const std::string& map) {
 }  // namespace
 
 TEST(ReadMap, DistancesThatLookLikePositionsAreWarnedAbout) {
-    map_func_guard guard;
     temp_dir dir;
     const std::vector<double> positions = {0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100};  // 0 + 10 + ... + 100 = 550
     const std::vector<double> real = {0, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10};
@@ -258,7 +251,6 @@ TEST(ReadMap, DistancesThatLookLikePositionsAreWarnedAbout) {
 }
 
 TEST(ReadMap, NoExampleMapIsWarnedAbout) {
-    map_func_guard guard;
     temp_dir dir;
     for (const char* name : {"single", "two-environments", "epistasis"}) {
         std::ifstream in(std::string(HV_SOURCE_DIR) + "/examples/" + name + "/map.txt");

@@ -8,7 +8,6 @@
 using namespace input_test;
 
 TEST(LoadPopulation, ModeWordChoosesTheClass) {
-    map_func_guard guard;
     temp_dir dir;
     const auto map = dir.write("map.txt", valid_map);
     struct mode_case { std::string mode_line; bool endosperm; };
@@ -37,7 +36,6 @@ TEST(LoadPopulation, ModeWordChoosesTheClass) {
 }
 
 TEST(LoadPopulation, MapMessageComesFirst) {
-    map_func_guard guard;
     temp_dir dir;
     const auto missing_map = dir.path("none.map");
     const auto missing_data = dir.path("none.dat");

@@ -139,7 +139,7 @@ protected:
         model.push_back_U(env);
         for (const auto& q : qtl) {
             const int c = pop.get_chr_of(q.first), k = pop.get_pos_in_chr(q.first);
-            const double rl = GenetFunc::r(q.second), rr = GenetFunc::r(pop.get_dist(c, k + 1) - q.second);
+            const double rl = GenetFunc::r(q.second, pop.map_func), rr = GenetFunc::r(pop.get_dist(c, k + 1) - q.second, pop.map_func);
             Mat a, d;
             pop.qtl_coeff_a(a, 0, c, k, rl, rr);
             pop.qtl_coeff_d(d, 0, c, k, rl, rr);
@@ -196,8 +196,8 @@ TEST_F(EnvMappingTest, QtlColumnsAreTheFourEffectColumnsTimesEachEnvironment)
     for (const auto& [g, x] : std::vector<std::pair<int, double>>{{1, 0.0}, {3, 4.0}, {10, 9.0}}) {
         const int c = pop->get_chr_of(g), k = pop->get_pos_in_chr(g);
         Mat a, dom;
-        pop->qtl_coeff_a(a, 0, c, k, GenetFunc::r(x), GenetFunc::r(10 - x));
-        pop->qtl_coeff_d(dom, 0, c, k, GenetFunc::r(x), GenetFunc::r(10 - x));
+        pop->qtl_coeff_a(a, 0, c, k, GenetFunc::r(x, pop->map_func), GenetFunc::r(10 - x, pop->map_func));
+        pop->qtl_coeff_d(dom, 0, c, k, GenetFunc::r(x, pop->map_func), GenetFunc::r(10 - x, pop->map_func));
         const Mat effects = {a[0], a[1], dom[0], dom[1]};  // Am, Ae, Dm, De
         Mat X;
         m.qtl_X(0, g, x, X);

@@ -102,7 +102,7 @@ protected:
         const int c = pop->get_chr_of(g);
         const int k = pop->get_pos_in_chr(g);
         const double L = pop->get_dist(c, k + 1);
-        pop->qtl_coeff_a(a, 0, c, k, GenetFunc::r(x), GenetFunc::r(L - x));
+        pop->qtl_coeff_a(a, 0, c, k, GenetFunc::r(x, pop->map_func), GenetFunc::r(L - x, pop->map_func));
     }
 
     // The four epistatic columns of two points, element by element.

@@ -44,8 +44,8 @@ TEST_F(ScanTest, QtlColumnsAreTheAdditiveThenTheDominanceCoefficients)
     Mat X = {Vec(3, 7.0), Vec(1, 1.0), Vec(9, 2.0)};  // stale content of another shape
     m.qtl_X(0, 1, 2.0, X);                            // 2 cM into the 5.2 cM interval
     Mat a, d;
-    pop->qtl_coeff_a(a, 0, 0, 0, GenetFunc::r(2.0), GenetFunc::r(5.2 - 2.0));
-    pop->qtl_coeff_d(d, 0, 0, 0, GenetFunc::r(2.0), GenetFunc::r(5.2 - 2.0));
+    pop->qtl_coeff_a(a, 0, 0, 0, GenetFunc::r(2.0, pop->map_func), GenetFunc::r(5.2 - 2.0, pop->map_func));
+    pop->qtl_coeff_d(d, 0, 0, 0, GenetFunc::r(2.0, pop->map_func), GenetFunc::r(5.2 - 2.0, pop->map_func));
     ASSERT_EQ(X.size(), 4u);
     EXPECT_EQ(X[0], a[0]);
     EXPECT_EQ(X[1], a[1]);
