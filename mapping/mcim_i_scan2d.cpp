@@ -264,7 +264,7 @@ void MCIM_I::set_scan_threshold_2d()
     for (int t = 0; t < trait_num; ++t) {
         if (!has_grid(t)) continue;
         const ThresholdFunc::critical_value c = ThresholdFunc::critical_value_of(
-            permutation_times, perm_max_F_2d[t], scan_p_2d[t], df1_2d[t], df2_2d[t], alpha);
+            permutation_times, perm_max_F_2d, scan_p_2d, t, df1_2d[t], df2_2d[t], alpha);
         F_threshold_2d[t] = c.F;
         p_threshold_2d[t] = c.p;
     }

@@ -33,7 +33,7 @@ void MCIM::set_scan_threshold()
     F_threshold.assign(trait_num, 0.0);
     for (int t = 0; t < trait_num; ++t) {
         const ThresholdFunc::critical_value c =
-            ThresholdFunc::critical_value_of(permutation_times, perm_max_F[t], scan_p[t], df1[t], df2[t], alpha);
+            ThresholdFunc::critical_value_of(permutation_times, perm_max_F, scan_p, t, df1[t], df2[t], alpha);
         F_threshold[t] = c.F;
         p_threshold[t] = c.p;
     }

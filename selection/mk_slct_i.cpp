@@ -164,7 +164,7 @@ void mk_slct_I::set_pair_threshold()
     pair_F_threshold.assign(trait_num, 0.0);
     for (int t = 0; t < trait_num; ++t) {
         const ThresholdFunc::critical_value c = ThresholdFunc::critical_value_of(
-            permutation_times, pair_perm_max_F[t], pair_p[t], pair_df1[t], pair_df2[t], alpha);
+            permutation_times, pair_perm_max_F, pair_p, t, pair_df1[t], pair_df2[t], alpha);
         pair_F_threshold[t] = c.F;
         pair_p_threshold[t] = c.p;
     }
