@@ -4,19 +4,38 @@
 #include <cmath>
 #include <cstdio>
 
+#include "tools/plot/cairo_output.h"
+
 namespace {
 
 const char* const font_family = "DejaVu Sans, Verdana, Arial, sans-serif";
+
+std::string base64(const std::string& bytes)
+{
+    static const char* const digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string s;
+    s.reserve((bytes.size() + 2) / 3 * 4);
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
+        unsigned v = 0;
+        for (std::size_t k = 0; k < 3; ++k)
+            v = v << 8 | (k < n ? static_cast<unsigned char>(bytes[i + k]) : 0u);
+        for (std::size_t k = 0; k < 4; ++k) s += k <= n ? digits[(v >> (18 - 6 * k)) & 63] : '=';
+    }
+    return s;
+}
 
 }  // namespace
 
 svg_writer::svg_writer(double width, double height, const std::string& title)
 {
     out_ << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-         << "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" << num(width) << "\" height=\""
+         << "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" version=\"1.1\" width=\"" << num(width) << "\" height=\""
          << num(height) << "\" viewBox=\"0 0 " << num(width) << ' ' << num(height) << "\" font-family=\""
          << font_family << "\">\n"
          << "  <title>" << escape(title) << "</title>\n";
+    pic_.width = width;
+    pic_.height = height;
     rect(0, 0, width, height, {{"fill", "#ffffff"}});
 }
 
@@ -81,6 +100,7 @@ void svg_writer::element(const std::string& name, const svg_attrs& a)
     out_ << std::string(2 * depth_, ' ') << '<' << name;
     attrs(a);
     out_ << "/>\n";
+    pic_.shapes.push_back({name, a, "", -1});
 }
 
 void svg_writer::element_with_title(const std::string& name, const svg_attrs& a, const std::string& title)
@@ -88,6 +108,7 @@ void svg_writer::element_with_title(const std::string& name, const svg_attrs& a,
     out_ << std::string(2 * depth_, ' ') << '<' << name;
     attrs(a);
     out_ << "><title>" << escape(title) << "</title></" << name << ">\n";
+    pic_.shapes.push_back({name, a, "", -1});
 }
 
 void svg_writer::line(double x1, double y1, double x2, double y2, const svg_attrs& style)
@@ -125,6 +146,7 @@ void svg_writer::text(double x, double y, const std::string& s, double size, con
     a.insert(a.end(), style.begin(), style.end());
     attrs(a);
     out_ << '>' << escape(s) << "</text>\n";
+    pic_.shapes.push_back({"text", a, s, -1});
 }
 
 void svg_writer::title(const std::string& s)
@@ -144,8 +166,23 @@ void svg_writer::polygon(const std::vector<double>& xs, const std::vector<double
     element("polygon", a);
 }
 
-std::string svg_writer::finish()
+void svg_writer::image(double x, double y, double w, double h, raster pixels, const svg_attrs& style)
+{
+    svg_attrs a = {{"x", num(x)}, {"y", num(y)}, {"width", num(w)}, {"height", num(h)},
+                   {"preserveAspectRatio", "none"}, {"image-rendering", "optimizeSpeed"}};
+    a.insert(a.end(), style.begin(), style.end());
+    out_ << std::string(2 * depth_, ' ') << "<image";
+    attrs(a);
+    out_ << " xlink:href=\"data:image/png;base64," << base64(CairoOutput::encode_png(pixels)) << "\"/>\n";
+    pic_.shapes.push_back({"image", a, "", static_cast<int>(pic_.images.size())});
+    pic_.images.push_back(std::move(pixels));
+}
+
+std::string svg_writer::finish() { return finish_picture().svg; }
+
+picture svg_writer::finish_picture()
 {
     out_ << "</svg>\n";
-    return out_.str();
+    pic_.svg = out_.str();
+    return std::move(pic_);
 }

@@ -5,12 +5,39 @@
 // Coordinates are user units (pixels at 100 %), y downwards.
 #pragma once
 
+#include <cstdint>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 using svg_attrs = std::vector<std::pair<std::string, std::string>>;
+
+// A picture of pixels: row-major, each pixel 0xAARRGGBB with the colour
+// multiplied by alpha (0 is transparent).
+struct raster {
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> argb;
+};
+
+// One painted element of a drawing, as the SVG text holds it: its name
+// (rect, line, polyline, polygon, circle, text, image), its attributes and,
+// for text, the text; for an image, its index into picture::images.
+struct drawn_shape {
+    std::string name;
+    svg_attrs attrs;
+    std::string text;
+    int image = -1;
+};
+
+// A finished drawing: the SVG document and the same elements in painting
+// order, for the PDF and PNG renderer (cairo_output.h).
+struct picture {
+    double width = 0, height = 0;
+    std::string svg;
+    std::vector<drawn_shape> shapes;
+    std::vector<raster> images;
+};
 
 class svg_writer {
 public:
@@ -43,12 +70,18 @@ public:
     void title(const std::string& s);
     // A closed polygon through (xs[i], ys[i]).
     void polygon(const std::vector<double>& xs, const std::vector<double>& ys, const svg_attrs& style);
+    // `pixels` stretched over the rectangle (x, y, w, h), each pixel a sharp
+    // block; in the SVG text an embedded PNG.
+    void image(double x, double y, double w, double h, raster pixels, const svg_attrs& style = {});
 
     // Closes the document and returns it; the writer must not be used after.
     std::string finish();
+    // The same, with the painted elements.
+    picture finish_picture();
 
 private:
     void attrs(const svg_attrs& a);
     std::ostringstream out_;
     int depth_ = 1;
+    picture pic_;
 };
