@@ -53,33 +53,33 @@ heat_spec epistasis(const trait_result& trait, const genome_axis& axis)
 {
     const grid_block& g = trait.grid;
     heat_spec s;
-    std::vector<bool> on_x(axis.chr_num(), false), on_y(axis.chr_num(), false);
-    for (int iv : g.row_interval) on_x[axis.chr_of(iv)] = true;
-    for (int iv : g.col_interval) on_y[axis.chr_of(iv)] = true;
-    for (const effect_row& row : trait.epistasis_effects.rows) {
-        on_x[row.loci[0].chr - 1] = true;
-        on_y[row.loci[1].chr - 1] = true;
-    }
-    s.x_axis = axis.only(on_x);
-    s.y_axis = axis.only(on_y);
+    s.x_axis = axis;
+    s.y_axis = axis;
     s.title = trait_name(trait) + ": F of the two-dimensional scan";
     const std::size_t np = trait.epistasis_effects.rows.size();
     s.subtitle = "Critical F " + EffectText::fixed(g.critical, 2) + "; " + std::to_string(np) +
                  (np == 1 ? " epistatic pair" : " epistatic pairs") +
-                 " marked (circle: positions, dashed box: support intervals); grey: not scanned";
+                 " marked (circle: positions, dashed box: support intervals)";
     s.x_label = "First locus: chromosome and position (cM)";
     s.y_label = "Second locus: chromosome and position (cM)";
     s.mark_legend = "epistatic pair";
+    s.square_legend = "pair found among the QTL pairs";
+    s.empty_legend = "not scanned";
     s.critical = g.critical;
     std::vector<double> r0, r1, c0, c1;
     extents(s.x_axis, g.row_interval, g.row_pos, r0, r1);
     extents(s.y_axis, g.col_interval, g.col_pos, c0, c1);
-    for (std::size_t r = 0; r < g.F.size(); ++r)
+    for (std::size_t r = 0; r < g.F.size(); ++r) {
+        if (!axis.shown(axis.chr_of(g.row_interval[r]))) continue;
         for (std::size_t c = 0; c < g.F[r].size(); ++c)
-            if (g.F[r][c] > 0) s.cells.push_back({r0[r], r1[r], c0[c], c1[c], g.F[r][c]});
+            if (g.F[r][c] > 0 && axis.shown(axis.chr_of(g.col_interval[c])))
+                s.cells.push_back({r0[r], r1[r], c0[c], c1[c], g.F[r][c]});
+    }
+    std::vector<std::string> outside;
     for (const effect_row& row : trait.epistasis_effects.rows) {
         const locus_head& a = row.loci[0];
         const locus_head& b = row.loci[1];
+        if (!axis.shown(a.chr - 1) || !axis.shown(b.chr - 1)) continue;
         heat_mark m;
         m.x = s.x_axis.at_chr(a.chr - 1, a.position);
         m.y = s.y_axis.at_chr(b.chr - 1, b.position);
@@ -95,7 +95,20 @@ heat_spec epistasis(const trait_result& trait, const genome_axis& axis)
                   {"data-position-i", EffectText::fixed(a.position, 1)},
                   {"data-label-j", b.label},
                   {"data-position-j", EffectText::fixed(b.position, 1)}};
+        // A pair whose point lies in no scanned cell came from the search
+        // among the pairs of QTLs.
+        m.square = std::none_of(s.cells.begin(), s.cells.end(), [&](const heat_cell& c) {
+            return m.x >= c.x0 - 1e-9 && m.x <= c.x1 + 1e-9 && m.y >= c.y0 - 1e-9 && m.y <= c.y1 + 1e-9;
+        });
+        if (m.square) outside.push_back(m.label);
         s.marks.push_back(m);
+    }
+    if (!outside.empty()) {
+        std::string list;
+        for (std::size_t k = 0; k < outside.size(); ++k)
+            list += (k == 0 ? "" : k + 1 == outside.size() ? " and " : ", ") + outside[k];
+        s.note = "Square: " + list + (outside.size() == 1 ? " lies" : " lie") +
+                 " outside the scanned area; found by the search among the pairs of QTLs.";
     }
     return s;
 }
@@ -110,18 +123,21 @@ heat_spec interval_pairs(const trait_result& trait, const genome_axis& axis)
     s.title = trait_name(trait) + ": F of the marker interval pairs";
     const std::size_t np = p.pair_i.size();
     s.subtitle = "Interaction selection: critical F " + EffectText::fixed(p.critical, 2) + "; " +
-                 std::to_string(np) + (np == 1 ? " pair" : " pairs") + " selected (boxed); grey: not tested";
+                 std::to_string(np) + (np == 1 ? " pair" : " pairs") + " selected (boxed)";
+    s.empty_legend = "not tested";
     s.x_label = "First interval: chromosome and position (cM)";
     s.y_label = "Second interval: chromosome and position (cM)";
     s.mark_legend = "selected pair";
     s.critical = p.critical;
     auto lo = [&](int g) { return axis.at_interval(g, 0); };
     auto hi = [&](int g) { return axis.at_interval(g, axis.interval_length(g)); };
+    auto shown = [&](int g) { return axis.shown(axis.chr_of(g)); };
     for (std::size_t j = 0; j < p.F.size(); ++j)
         for (std::size_t k = 0; k < p.F[j].size(); ++k)
-            if (p.F[j][k] > 0) s.cells.push_back({lo(iv[j]), hi(iv[j]), lo(iv[k]), hi(iv[k]), p.F[j][k]});
+            if (p.F[j][k] > 0 && shown(iv[j]) && shown(iv[k])) s.cells.push_back({lo(iv[j]), hi(iv[j]), lo(iv[k]), hi(iv[k]), p.F[j][k]});
     for (std::size_t q = 0; q < np; ++q) {
         const int a = p.pair_i[q], b = p.pair_j[q];
+        if (!shown(a) || !shown(b)) continue;
         heat_mark m;
         m.x = (lo(a) + hi(a)) / 2;
         m.y = (lo(b) + hi(b)) / 2;

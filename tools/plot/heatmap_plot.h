@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tools/plot/genome_axis.h"
+#include "tools/plot/plot_axes.h"
 #include "tools/plot/svg_writer.h"
 
 // A cell: genome cM ranges [x0, x1] (first locus) and [y0, y1] (second
@@ -25,6 +26,9 @@ struct heat_mark {
     double x_lo = 0, x_hi = 0, y_lo = 0, y_hi = 0;
     std::string label, tooltip;
     svg_attrs data;
+    // Drawn with a square instead of a circle: a pair that lies outside the
+    // scanned area (found among the pairs of QTLs).
+    bool square = false;
 };
 
 struct heat_spec {
@@ -32,6 +36,9 @@ struct heat_spec {
     // marks are in their genome cM.
     genome_axis x_axis, y_axis;
     std::string title, subtitle, x_label, y_label, mark_legend;
+    std::string square_legend;  // legend of the square marks, when there are any
+    std::string empty_legend;   // legend of the grey background ("not scanned")
+    std::string note;           // a line under the picture, or empty
     std::vector<heat_cell> cells;  // cells with F > 0; neighbours in y of the same column run merge
     double critical = 0;
     std::vector<heat_mark> marks;
@@ -39,10 +46,14 @@ struct heat_spec {
 
 namespace HeatmapPlot {
 
-// The drawing of `chart`. Each mark is a <g class="pair"> with the mark's
-// data- attributes, whose circle has class "pair-position". The diagonal is
-// drawn when both axes show the same chromosomes.
-std::string render(const heat_spec& chart);
+// The drawing of `chart`. The cells are one embedded image over the plot
+// area (untested cells show the grey background). Each mark is a
+// <g class="pair"> with the mark's data- attributes, whose circle (or
+// square) has class "pair-position" and whose box has class "pair-box"; its
+// label (class "label") covers no mark or box. The diagonal is drawn when
+// both axes show the same chromosomes.
+picture draw(const heat_spec& chart, const plot_style& style = {});
+std::string render(const heat_spec& chart, const plot_style& style = {});
 
 // The colour of the scale at t in [0, 1] (dark blue through teal and green to
 // yellow), as "#rrggbb".

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "tools/plot/effect_text.h"
+
 namespace {
 
 const svg_attrs tick_style = {{"stroke", "#444444"}, {"stroke-width", "1"}};
@@ -12,9 +14,9 @@ const svg_attrs text_dark = {{"fill", "#222222"}};
 constexpr double min_label_gap = 40;
 constexpr double end_gap = 24;
 
-double cm_step(const linear_scale& scale)
+double legend_width(const legend_item& it)
 {
-    return linear_scale::nice_step(min_label_gap / std::fabs(scale.factor() == 0 ? 1 : scale.factor()));
+    return 28 + 0.6 * AxisFunc::tick_size * static_cast<double>(it.text.size()) + 18;
 }
 
 // The last chromosome with a place on the axis (its end gets a label).
@@ -29,6 +31,17 @@ int last_shown(const genome_axis& axis)
 }  // namespace
 
 namespace AxisFunc {
+
+std::vector<double> chr_ticks(double length, double px, double& step)
+{
+    px = px > 0 ? px : 1;
+    step = linear_scale::nice_step(min_label_gap / px);
+    if ((length - step) * px < end_gap) {
+        const double smaller = linear_scale::nice_step(26 / px);
+        if ((length - smaller) * px >= end_gap) step = smaller;
+    }
+    return linear_scale::ticks(0, length, step);
+}
 
 void draw_title(svg_writer& svg, double x, const std::string& title, const std::string& subtitle)
 {
@@ -52,9 +65,8 @@ void draw_value_axis(svg_writer& svg, const plot_box& box, const linear_scale& s
 }
 
 void draw_genome_x(svg_writer& svg, const plot_box& box, const genome_axis& axis, const linear_scale& scale,
-                   const std::string& label)
+                   const std::string& label, bool bands)
 {
-    const double step = cm_step(scale);
     const double px = std::fabs(scale.factor());
     const int last = last_shown(axis);
     svg.open_group({{"class", "genome-axis-x"}});
@@ -62,7 +74,7 @@ void draw_genome_x(svg_writer& svg, const plot_box& box, const genome_axis& axis
     for (int c = 0; c < axis.chr_num(); ++c) {
         if (!axis.shown(c)) continue;
         const double x0 = scale(axis.chr_offset(c)), x1 = scale(axis.chr_offset(c) + axis.chr_length(c));
-        if (nth % 2 == 1) svg.rect(x0, box.top, x1 - x0, box.height, {{"fill", "#f1f3f5"}});
+        if (bands && nth % 2 == 1) svg.rect(x0, box.top, x1 - x0, box.height, {{"fill", "#f1f3f5"}});
         if (nth > 0) svg.line(x0, box.top, x0, box.bottom(), {{"stroke", "#9aa0a6"}, {"stroke-width", "1"}});
         ++nth;
     }
@@ -72,7 +84,8 @@ void draw_genome_x(svg_writer& svg, const plot_box& box, const genome_axis& axis
         for (double m : axis.marker_positions(c))
             svg.line(scale(off + m), box.bottom(), scale(off + m), box.bottom() - 6,
                      {{"stroke", "#777777"}, {"stroke-width", "1"}});
-        for (double v : linear_scale::ticks(0, len, step)) {
+        double step = 1;
+        for (double v : chr_ticks(len, px, step)) {
             const double x = scale(off + v);
             svg.line(x, box.bottom(), x, box.bottom() + 5, tick_style);
             if (c == last || (len - v) * px >= end_gap)
@@ -88,7 +101,6 @@ void draw_genome_x(svg_writer& svg, const plot_box& box, const genome_axis& axis
 void draw_genome_y(svg_writer& svg, const plot_box& box, const genome_axis& axis, const linear_scale& scale,
                    const std::string& label)
 {
-    const double step = cm_step(scale);
     const double px = std::fabs(scale.factor());
     const int last = last_shown(axis);
     svg.open_group({{"class", "genome-axis-y"}});
@@ -104,7 +116,8 @@ void draw_genome_y(svg_writer& svg, const plot_box& box, const genome_axis& axis
         for (double m : axis.marker_positions(c))
             svg.line(box.left, scale(off + m), box.left + 6, scale(off + m),
                      {{"stroke", "#777777"}, {"stroke-width", "1"}});
-        for (double v : linear_scale::ticks(0, len, step)) {
+        double step = 1;
+        for (double v : chr_ticks(len, px, step)) {
             const double y = scale(off + v);
             svg.line(box.left - 5, y, box.left, y, tick_style);
             if (c == last || (len - v) * px >= end_gap * 0.75)
@@ -122,11 +135,15 @@ void draw_legend(svg_writer& svg, double right, double y, const std::vector<lege
     // Text widths are estimated (0.6 em per character), which is enough to
     // keep the entries apart in the usual sans-serif fonts.
     double width = 0;
-    for (const legend_item& it : items) width += 28 + 0.6 * tick_size * static_cast<double>(it.text.size()) + 18;
+    for (const legend_item& it : items) width += legend_width(it);
     double x = right - width;
     svg.open_group({{"class", "legend"}});
     for (const legend_item& it : items) {
-        if (it.kind == legend_item::solid)
+        if (it.kind == legend_item::pair_mark || it.kind == legend_item::qtl_pair_mark)
+            draw_pair_sample(svg, x + 11, y - 4, 10, it.colour, it.kind == legend_item::qtl_pair_mark);
+        else if (it.kind == legend_item::swatch)
+            svg.rect(x, y - 10, 22, 12, {{"fill", it.colour}, {"stroke", "#9aa0a6"}});
+        else if (it.kind == legend_item::solid)
             svg.rect(x, y - 10, 22, 12, {{"fill", it.colour}});
         else if (it.kind == legend_item::box)
             svg.rect(x, y - 10, 22, 12, {{"fill", it.colour}, {"fill-opacity", "0.35"}, {"stroke", it.colour}});
@@ -135,8 +152,41 @@ void draw_legend(svg_writer& svg, double right, double y, const std::vector<lege
         else
             svg.line(x, y - 4, x + 22, y - 4, {{"stroke", it.colour}, {"stroke-width", "2"}});
         svg.text(x + 28, y, it.text, tick_size, "start", text_dark);
-        x += 28 + 0.6 * tick_size * static_cast<double>(it.text.size()) + 18;
+        x += legend_width(it);
     }
+    svg.close_group();
+}
+
+void draw_pair_sample(svg_writer& svg, double x, double y, double half, const std::string& colour, bool square)
+{
+    svg.rect(x - half, y - half, 2 * half, 2 * half,
+             {{"fill", "none"}, {"stroke", "#111111"}, {"stroke-width", "1.3"}, {"stroke-dasharray", "4 3"}});
+    if (square)
+        svg.rect(x - 6, y - 6, 12, 12, {{"fill", "none"}, {"stroke", colour}, {"stroke-width", "2"}});
+    else
+        svg.element("circle", {{"cx", svg_writer::num(x)}, {"cy", svg_writer::num(y)}, {"r", "6"}, {"fill", "none"},
+                               {"stroke", colour}, {"stroke-width", "2"}});
+}
+
+void draw_threshold(svg_writer& svg, const plot_box& box, double value, const std::string& text, double y,
+                    const char* colour, label_layout& labels)
+{
+    svg.open_group({{"class", "critical"}, {"data-value", EffectText::fixed(value, 2)}});
+    svg.line(box.left, y, box.right(), y,
+             {{"class", "critical-line"}, {"stroke", colour}, {"stroke-width", "1.5"}, {"stroke-dasharray", "7 4"}});
+    // Just above or below the line, from the right end leftwards, where the
+    // label covers no curve, band, bar or mark; without such a place the
+    // legend alone names the value.
+    std::vector<label_spot> spots;
+    for (double x = box.right() - 6; x > box.left + 100; x -= 12) {
+        spots.push_back({x, y - 6, "end"});
+        spots.push_back({x, y + 16, "end"});
+    }
+    label_spot spot;
+    if (labels.place(text, AxisFunc::tick_size, false, spots, spot))
+        svg.text(spot.x, spot.y, text, AxisFunc::tick_size, "end",
+                 {{"class", "label"}, {"fill", colour}, {"stroke", "#ffffff"}, {"stroke-width", "3"},
+                  {"paint-order", "stroke"}});
     svg.close_group();
 }
 

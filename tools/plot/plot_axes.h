@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tools/plot/genome_axis.h"
+#include "tools/plot/label_layout.h"
 #include "tools/plot/linear_scale.h"
 #include "tools/plot/svg_writer.h"
 
@@ -19,11 +20,18 @@ struct plot_box {
 };
 
 // One entry of a legend: a sample (a line, a dashed line or a box) in
-// `colour`, and its text.
+// `colour`, and its text. pair_mark and qtl_pair_mark are the marks of the
+// heat maps (a dashed box with a circle, resp. a square, in `colour`);
+// swatch a box with a grey outline.
 struct legend_item {
-    enum kind_t { line, dashed, box, solid } kind;  // box: translucent fill
+    enum kind_t { line, dashed, box, solid, pair_mark, qtl_pair_mark, swatch } kind;  // box: translucent fill
     std::string colour;
     std::string text;
+};
+
+// How a picture is laid out: with or without the title lines.
+struct plot_style {
+    bool titles = true;
 };
 
 namespace AxisFunc {
@@ -32,6 +40,9 @@ namespace AxisFunc {
 constexpr double title_size = 18;
 constexpr double label_size = 14;
 constexpr double tick_size = 12;
+// The height the title lines take; a picture without them is this much shorter.
+constexpr double title_room = 56;
+inline double top_shift(const plot_style& style) { return style.titles ? 0 : title_room; }
 
 // The title (bold) and a subtitle line, left-aligned at x.
 void draw_title(svg_writer& svg, double x, const std::string& title, const std::string& subtitle);
@@ -47,15 +58,32 @@ void draw_value_axis(svg_writer& svg, const plot_box& box, const linear_scale& s
 // the edge, cM ticks with labels under it, the chromosome names under those,
 // and the axis label `label` at the bottom.
 void draw_genome_x(svg_writer& svg, const plot_box& box, const genome_axis& axis, const linear_scale& scale,
-                   const std::string& label);
+                   const std::string& label, bool bands = true);
+
+// The cM positions of chromosome c (length `length` cM, `px` drawing units
+// per cM) that get a labelled tick, and the step between them: multiples of
+// a nice step at least 40 units apart, or, when that leaves no place but 0
+// on a short chromosome, at least 26 units apart.
+std::vector<double> chr_ticks(double length, double px, double& step);
 
 // The same along the left edge of `box` (y = scale(genome cM), growing
 // upwards), without the bands (draw_genome_x draws them for both).
 void draw_genome_y(svg_writer& svg, const plot_box& box, const genome_axis& axis, const linear_scale& scale,
                    const std::string& label);
 
+// The samples of the heat-map marks, centred at (x, y): a dashed box of
+// half-size `half` with a circle (or a square) of radius 5 in `colour`.
+void draw_pair_sample(svg_writer& svg, double x, double y, double half, const std::string& colour, bool square);
+
 // A legend in one row, ending at `right` on the baseline `y`.
 void draw_legend(svg_writer& svg, double right, double y, const std::vector<legend_item>& items);
+
+// A dashed threshold line across `box` at page height y for `value`, in
+// `colour`, in a <g class="critical"> with data-value; the label `text` goes
+// where `labels` finds it a clear place near the line's right end (and is
+// left out when there is none: the legend names the value).
+void draw_threshold(svg_writer& svg, const plot_box& box, double value, const std::string& text, double y,
+                    const char* colour, label_layout& labels);
 
 // A frame line around `box`.
 void draw_frame(svg_writer& svg, const plot_box& box);

@@ -6,7 +6,9 @@
 #include <string>
 
 #include "tools/plot/genome_axis.h"
+#include "tools/plot/plot_axes.h"
 #include "tools/plot/result_file.h"
+#include "tools/plot/svg_writer.h"
 
 namespace ProfilePlot {
 
@@ -15,7 +17,9 @@ namespace ProfilePlot {
 // peaks as small circles. Each QTL is a <g class="qtl"> carrying its label,
 // chromosome, position and support interval in data- attributes; its
 // position line has class "qtl-position". `axis` must fit the result
-// (MapCheck).
-std::string render(const trait_result& trait, const genome_axis& axis);
+// (MapCheck); loci on chromosomes it does not show are left out. Labels
+// (class "label") cover no curve, band or mark.
+picture draw(const trait_result& trait, const genome_axis& axis, const plot_style& style = {});
+std::string render(const trait_result& trait, const genome_axis& axis, const plot_style& style = {});
 
 }  // namespace ProfilePlot

@@ -11,7 +11,6 @@
 namespace {
 
 constexpr double width = 1100, height = 500;
-const plot_box box = {80, 92, 990, 330};
 const char* const selected_colour = "#1f5fa8";
 const char* const other_colour = "#a9bcd3";
 const char* const critical_colour = "#c0392b";
@@ -20,13 +19,15 @@ const char* const critical_colour = "#c0392b";
 
 namespace SelectionPlot {
 
-std::string render(const trait_result& trait, const genome_axis& axis)
+picture draw(const trait_result& trait, const genome_axis& axis, const plot_style& style)
 {
     const selection_block& sel = trait.selection;
+    const double shift = AxisFunc::top_shift(style);
+    const plot_box box = {80, 92 - shift, 990, 330};
     const std::string name = "Trait " + std::to_string(trait.number) + " (" + trait.name + ")";
-    svg_writer svg(width, height, name + ": F values of the marker intervals");
+    svg_writer svg(width, height - shift, name + ": F values of the marker intervals");
     const std::size_t ns = sel.selected.size();
-    AxisFunc::draw_title(svg, box.left, name + ": F values of the marker intervals",
+    if (style.titles) AxisFunc::draw_title(svg, box.left, name + ": F values of the marker intervals",
                          "Cofactor selection: " + std::to_string(ns) + " of " + std::to_string(sel.intervals.size()) +
                              " intervals selected; critical F " + EffectText::fixed(sel.critical, 2));
     double top = sel.critical;
@@ -35,6 +36,7 @@ std::string render(const trait_result& trait, const genome_axis& axis)
     top = linear_scale::nice_top(top * 1.04, 6);
     const linear_scale xs(0, axis.total_length() > 0 ? axis.total_length() : 1, box.left, box.right());
     const linear_scale ys(0, top, box.bottom(), box.top);
+    label_layout labels({box.left, box.top, box.right(), box.bottom()});
 
     AxisFunc::record_area(svg, box, 0, axis.total_length());
     AxisFunc::draw_genome_x(svg, box, axis, xs, "Chromosome and position (cM)");
@@ -42,6 +44,7 @@ std::string render(const trait_result& trait, const genome_axis& axis)
     svg.open_group({{"class", "intervals"}});
     for (std::size_t k = 0; k < sel.intervals.size(); ++k) {
         const int g = sel.intervals[k];
+        if (!axis.shown(axis.chr_of(g))) continue;
         const double F = std::isfinite(sel.F[k]) ? std::max(sel.F[k], 0.0) : 0.0;
         const bool chosen = std::find(sel.selected.begin(), sel.selected.end(), g) != sel.selected.end();
         const double x0 = xs(axis.at_interval(g, 0)), x1 = xs(axis.at_interval(g, axis.interval_length(g)));
@@ -57,6 +60,7 @@ std::string render(const trait_result& trait, const genome_axis& axis)
                        {"stroke", "#ffffff"},
                        {"stroke-width", "0.6"}};
         if (chosen) a.push_back({"data-selected", "1"});
+        labels.add_box({x0, ys(F), x0 + std::max(x1 - x0, 0.5), ys(0)});
         const double lo = axis.marker_positions(c)[axis.interval_on_chr(g)];
         svg.element_with_title("rect", a,
                                "interval " + std::to_string(g) + " (" + std::to_string(c + 1) + "-" +
@@ -66,19 +70,19 @@ std::string render(const trait_result& trait, const genome_axis& axis)
                                    EffectText::fixed(sel.F[k], 2) + (chosen ? ", selected as cofactor" : ""));
     }
     svg.close_group();
-    const double y = ys(sel.critical);
-    svg.open_group({{"class", "critical"}, {"data-value", EffectText::fixed(sel.critical, 2)}});
-    svg.line(box.left, y, box.right(), y,
-             {{"stroke", critical_colour}, {"stroke-width", "1.5"}, {"stroke-dasharray", "7 4"}});
-    svg.text(box.right() - 6, y - 6, "critical F " + EffectText::fixed(sel.critical, 2), AxisFunc::tick_size,
-             "end", {{"fill", critical_colour}, {"stroke", "#ffffff"}, {"stroke-width", "3"}, {"paint-order", "stroke"}});
-    svg.close_group();
+    const std::string critical = "critical F " + EffectText::fixed(sel.critical, 2);
+    AxisFunc::draw_threshold(svg, box, sel.critical, critical, ys(sel.critical), critical_colour, labels);
     AxisFunc::draw_frame(svg, box);
-    AxisFunc::draw_legend(svg, box.right(), 76,
+    AxisFunc::draw_legend(svg, box.right(), 76 - shift,
                           {{legend_item::solid, selected_colour, "selected as cofactor"},
                            {legend_item::solid, other_colour, "not selected"},
-                           {legend_item::dashed, critical_colour, "critical value"}});
-    return svg.finish();
+                           {legend_item::dashed, critical_colour, critical}});
+    return svg.finish_picture();
+}
+
+std::string render(const trait_result& trait, const genome_axis& axis, const plot_style& style)
+{
+    return draw(trait, axis, style).svg;
 }
 
 }  // namespace SelectionPlot

@@ -5,6 +5,7 @@
 // below are worked out from that by hand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "input/data.h"
@@ -12,6 +13,7 @@
 #include "tools/plot/genome_axis.h"
 #include "tools/plot/heat_specs.h"
 #include "tools/plot/heatmap_plot.h"
+#include "tools/plot/label_layout.h"
 #include "tools/plot/linear_scale.h"
 #include "tools/plot/map_check.h"
 #include "tools/plot/plot_cli.h"
@@ -197,15 +199,15 @@ TEST_F(Drawing, SelectionBarsCoverTheirIntervals)
     EXPECT_LT(num(bars[2], "y"), num(bars[0], "y"));
 }
 
-// The 2D heat map shows the chromosomes of its first loci along x and those
-// of its second loci along y: here chromosome 2 by chromosome 3.
+// The 2D heat map shows the whole genome on both axes; the pair 2-3 x 3-4
+// sits at its two genome positions.
 TEST_F(Drawing, EpistaticPairsSitOnTheHeatMapAtTheirTwoPositions)
 {
     const genome_axis axis(map_);
     for (const char* file : {"epistasis.txt", "epistasis_environments.txt"}) {
         const result_file r = ResultReader::read_result_file(fixture(file));
         const std::string svg = HeatmapPlot::render(HeatSpec::epistasis(r.traits[0], axis));
-        const area a = plot_area(svg, 50, 50);
+        const area a = plot_area(svg, 150, 150);
         const auto pairs = elements(svg, "g", "pair");
         const auto points = elements(svg, "circle", "pair-position");
         ASSERT_EQ(pairs.size(), 1u) << file;
@@ -214,13 +216,59 @@ TEST_F(Drawing, EpistaticPairsSitOnTheHeatMapAtTheirTwoPositions)
         EXPECT_EQ(pairs[0].at("data-position-i"), "20.0");
         EXPECT_EQ(pairs[0].at("data-label-j"), "3-4");
         EXPECT_EQ(pairs[0].at("data-position-j"), "32.0");
-        // 2-3 at 20.0 cM of chromosome 2 and 3-4 at 32.0 cM of chromosome 3.
-        EXPECT_NEAR(num(points[0], "cx"), a.at_x(20), px_tolerance) << file;
-        EXPECT_NEAR(num(points[0], "cy"), a.at_y(32), px_tolerance) << file;
-        EXPECT_NE(svg.find(">Ch2</text>"), std::string::npos);
-        EXPECT_NE(svg.find(">Ch3</text>"), std::string::npos);
-        EXPECT_EQ(svg.find(">Ch1</text>"), std::string::npos);
+        EXPECT_EQ(pairs[0].count("data-outside-scan"), 0u) << file;
+        // 2-3 at 20.0 cM of chromosome 2 (genome 70) and 3-4 at 32.0 cM of
+        // chromosome 3 (genome 132).
+        EXPECT_NEAR(num(points[0], "cx"), a.at_x(70), px_tolerance) << file;
+        EXPECT_NEAR(num(points[0], "cy"), a.at_y(132), px_tolerance) << file;
+        for (const char* chr : {">Ch1</text>", ">Ch2</text>", ">Ch3</text>"})
+            EXPECT_NE(svg.find(chr), std::string::npos) << chr;
+        EXPECT_EQ(svg.find("outside the scanned area"), std::string::npos) << file;
     }
+}
+
+// A pair away from every scanned cell came from the search among the QTL
+// pairs: it is a square mark, and a note under the picture says so.
+TEST_F(Drawing, PairOutsideTheScanIsASquareWithANote)
+{
+    const genome_axis axis(map_);
+    result_file r = ResultReader::read_result_file(fixture("epistasis.txt"));
+    locus_head& first = r.traits[0].epistasis_effects.rows[0].loci[0];
+    first.chr = 1;  // chromosome 1 was not scanned
+    first.label = "1-2";
+    first.position = first.lower = first.upper = 15;
+    const heat_spec s = HeatSpec::epistasis(r.traits[0], axis);
+    ASSERT_EQ(s.marks.size(), 1u);
+    EXPECT_TRUE(s.marks[0].square);
+    EXPECT_EQ(s.note, "Square: 1-2 x 3-4 lies outside the scanned area; found by the search among the pairs of QTLs.");
+    const std::string svg = HeatmapPlot::render(s);
+    const auto pairs = elements(svg, "g", "pair");
+    ASSERT_EQ(pairs.size(), 1u);
+    EXPECT_EQ(pairs[0].at("data-outside-scan"), "1");
+    EXPECT_EQ(elements(svg, "rect", "pair-position").size(), 1u);
+    EXPECT_NE(svg.find(">" + s.note + "</text>"), std::string::npos);
+    EXPECT_NE(svg.find(">pair found among the QTL pairs</text>"), std::string::npos);
+}
+
+// The legend samples of the heat map are the marks themselves: the same
+// dashed box outline and the same red circle.
+TEST_F(Drawing, HeatMapLegendShowsTheMarkAsDrawn)
+{
+    const genome_axis axis(map_);
+    const result_file r = ResultReader::read_result_file(fixture("epistasis.txt"));
+    const std::string svg = HeatmapPlot::render(HeatSpec::epistasis(r.traits[0], axis));
+    const std::size_t pairs = svg.find("<g class=\"pair\"");
+    const std::size_t legend = svg.find("<g class=\"legend\">");
+    ASSERT_NE(pairs, std::string::npos);
+    ASSERT_NE(legend, std::string::npos);
+    const std::string ring = "r=\"6\" fill=\"none\" stroke=\"#c0392b\" stroke-width=\"2\"/>";
+    const std::string dashed = "fill=\"none\" stroke=\"#111111\" stroke-width=\"1.3\" stroke-dasharray=\"4 3\"/>";
+    const std::string mark = svg.substr(pairs, svg.find("</g>", pairs) - pairs);
+    const std::string sample = svg.substr(legend, svg.find("</g>", legend) - legend);
+    EXPECT_NE(mark.find(ring), std::string::npos);
+    EXPECT_NE(mark.find(dashed), std::string::npos);
+    EXPECT_NE(sample.find(ring), std::string::npos) << sample;
+    EXPECT_NE(sample.find(dashed), std::string::npos) << sample;
 }
 
 TEST_F(Drawing, HeatMapCellsCoverTheScannedRegionOnly)
@@ -228,15 +276,13 @@ TEST_F(Drawing, HeatMapCellsCoverTheScannedRegionOnly)
     const genome_axis axis(map_);
     const result_file r = ResultReader::read_result_file(fixture("epistasis.txt"));
     const heat_spec s = HeatSpec::epistasis(r.traits[0], axis);
-    EXPECT_FALSE(s.x_axis.shown(0));
-    EXPECT_TRUE(s.x_axis.shown(1));
-    EXPECT_TRUE(s.y_axis.shown(2));
-    EXPECT_DOUBLE_EQ(s.y_axis.chr_offset(2), 0);
+    EXPECT_TRUE(s.x_axis.same_as(axis));
+    EXPECT_TRUE(s.y_axis.same_as(axis));
     // 15 x 20 grid, every cell tested in this file.
     ASSERT_EQ(s.cells.size(), 300u);
-    // Rows: intervals 8 to 10 (chromosome 2, 10 to 40 cM), each position
-    // covering 2 cM up to the next; columns: intervals 14 to 17 (chromosome 3,
-    // 10 to 50 cM).
+    // Rows: intervals 8 to 10 (chromosome 2, 10 to 40 cM, genome 60 to 90),
+    // each position covering 2 cM up to the next; columns: intervals 14 to 17
+    // (chromosome 3, 10 to 50 cM, genome 110 to 150).
     double x0 = 1e9, x1 = -1e9, y0 = 1e9, y1 = -1e9;
     for (const heat_cell& c : s.cells) {
         x0 = std::min(x0, c.x0);
@@ -246,11 +292,21 @@ TEST_F(Drawing, HeatMapCellsCoverTheScannedRegionOnly)
         EXPECT_NEAR(c.x1 - c.x0, 2, 1e-9);
         EXPECT_NEAR(c.y1 - c.y0, 2, 1e-9);
     }
-    EXPECT_DOUBLE_EQ(x0, 10);
-    EXPECT_DOUBLE_EQ(x1, 40);
-    EXPECT_DOUBLE_EQ(y0, 10);
-    EXPECT_DOUBLE_EQ(y1, 50);
+    EXPECT_DOUBLE_EQ(x0, 60);
+    EXPECT_DOUBLE_EQ(x1, 90);
+    EXPECT_DOUBLE_EQ(y0, 110);
+    EXPECT_DOUBLE_EQ(y1, 150);
     EXPECT_DOUBLE_EQ(s.cells[20 + 5].F, 12.1196);  // row 1, column 5
+
+    // With chromosomes 2 and 3 alone, the same cells start at 10 and 60.
+    const heat_spec part = HeatSpec::epistasis(r.traits[0], axis.only({false, true, true}));
+    ASSERT_EQ(part.cells.size(), 300u);
+    EXPECT_DOUBLE_EQ(part.cells[0].x0, 10);
+    EXPECT_DOUBLE_EQ(part.cells[0].y0, 60);
+    // Without chromosome 3 neither the cells nor the pair remain.
+    const heat_spec none = HeatSpec::epistasis(r.traits[0], axis.only({true, true, false}));
+    EXPECT_TRUE(none.cells.empty());
+    EXPECT_TRUE(none.marks.empty());
 }
 
 TEST_F(Drawing, SelectedIntervalPairIsBoxedOverBothIntervals)
@@ -366,4 +422,141 @@ TEST(SvgPieces, NumbersTextsTicksAndNames)
     EXPECT_EQ(HeatmapPlot::colour_at(0), "#23306e");
     EXPECT_EQ(HeatmapPlot::colour_at(1), "#fde725");
     EXPECT_EQ(HeatmapPlot::colour_at(2), "#fde725");
+}
+
+// The overlap check of the program tests finds a label on a curve, on a band
+// and on another label, and passes a label beside them.
+TEST(LabelCheck, FindsLabelsOnDrawnElements)
+{
+    const std::string head = "<svg>\n";
+    const std::string curve = "<polyline class=\"profile-line\" points=\"0,100 200,100\" stroke=\"#000000\"/>\n";
+    const std::string band = "<rect class=\"qtl-support\" x=\"300\" y=\"0\" width=\"20\" height=\"200\"/>\n";
+    auto label = [](double x, double y, const char* t) {
+        return "<text class=\"label\" x=\"" + svg_writer::num(x) + "\" y=\"" + svg_writer::num(y) +
+               "\" font-size=\"12\" text-anchor=\"start\">" + t + "</text>\n";
+    };
+    EXPECT_TRUE(plot_test::label_collisions(head + curve + band + label(10, 90, "clear")).empty());
+    EXPECT_EQ(plot_test::label_collisions(head + curve + label(10, 104, "on it")).size(), 1u);
+    EXPECT_EQ(plot_test::label_collisions(head + band + label(290, 50, "on it")).size(), 1u);
+    EXPECT_EQ(plot_test::label_collisions(head + label(10, 50, "one") + label(20, 52, "two")).size(), 1u);
+}
+
+// Laid out in a clear place: the estimated box of a label holds its ink as
+// cairo measures it, for the texts the plots write.
+TEST(LabelCheck, EstimatedBoxesHoldTheInk)
+{
+    for (const char* text : {"critical F 12.34", "1-4 x 2-6", "10-12 x 11-3", "WWW mmm", "Ch1 0.5"}) {
+        for (bool bold : {false, true}) {
+            const page_box b = label_layout::text_box(100, 100, text, 12, "start", bold, 0);
+            const CairoOutput::text_ink ink = CairoOutput::measure(text, 12, bold);
+            EXPECT_LE(b.x0, 100 + ink.x_bearing) << text;
+            EXPECT_GE(b.x1, 100 + ink.x_bearing + ink.width) << text << (bold ? " bold" : "");
+            EXPECT_LE(b.y0, 100 + ink.y_bearing) << text;
+            EXPECT_GE(b.y1, 100 + ink.y_bearing + ink.height) << text;
+        }
+    }
+}
+
+namespace {
+
+// A map of 10 chromosomes of 21 markers 5 cM apart (200 intervals), and a
+// trait whose interaction block tests every pair of them, with F values that
+// change from cell to cell.
+struct big_pairs {
+    data map;
+    trait_result trait;
+    big_pairs()
+    {
+        const std::string dir = plot_test::scratch("big-pairs");
+        std::string s = "_Chromosomes 10\n_MarkerNumbers";
+        for (int c = 0; c < 10; ++c) s += " 21";
+        s += "\n*MapBegin*\nMarker";
+        for (int c = 0; c < 10; ++c) s += " Chr" + std::to_string(c + 1);
+        s += "\n";
+        for (int k = 0; k < 21; ++k) {
+            s += "M" + std::to_string(k + 1);
+            for (int c = 0; c < 10; ++c) s += k == 0 ? " 0" : " 5";
+            s += "\n";
+        }
+        plot_test::write_file(dir + "/map.txt", s + "*MapEnd*\n");
+        read_map(dir + "/map.txt", map);
+        trait.number = 1;
+        trait.name = "T1";
+        trait.selection.present = true;
+        for (int g = 1; g <= 210; ++g)
+            if (g % 21 != 0) trait.selection.intervals.push_back(g);
+        trait.selection.F.assign(200, 1.0);
+        interaction_block& p = trait.interaction;
+        p.present = true;
+        p.critical = 9;
+        p.pair_i = {3, 50};
+        p.pair_j = {100, 190};
+        p.F.assign(200, std::vector<double>(200, 0.0));
+        for (int j = 0; j < 200; ++j)
+            for (int k = j + 1; k < 200; ++k) p.F[j][k] = 0.5 + ((j * 7 + k * 13) % 41) * 0.37;
+    }
+};
+
+// The texts of the tick labels of the genome axis along x.
+std::vector<std::string> x_tick_labels(const std::string& svg)
+{
+    std::vector<std::string> out;
+    const std::size_t begin = svg.find("<g class=\"genome-axis-x\">");
+    const std::string axis = svg.substr(begin, svg.find("</g>", begin) - begin);
+    for (std::size_t p = axis.find("font-size=\"12\""); p != std::string::npos; p = axis.find("font-size=\"12\"", p + 1)) {
+        const std::size_t a = axis.find('>', p) + 1;
+        out.push_back(axis.substr(a, axis.find('<', a) - a));
+    }
+    return out;
+}
+
+}  // namespace
+
+// A 200 x 200 interval-pair map: one embedded image instead of an element
+// per cell keeps the file small, and every one of the ten chromosomes gets
+// position labels besides its 0.
+TEST(HeatMap, TwoHundredIntervalsStaySmallAndLabelled)
+{
+    const big_pairs b;
+    const genome_axis axis(b.map);
+    const std::string svg = HeatmapPlot::render(HeatSpec::interval_pairs(b.trait, axis));
+    EXPECT_LT(svg.size(), 200u * 1024);
+    EXPECT_EQ(svg.find("<rect class=\"cell"), std::string::npos);
+    EXPECT_EQ(elements(svg, "image", "cells").size(), 1u);
+    const std::vector<std::string> ticks = x_tick_labels(svg);
+    // 0 and 50 on each chromosome, 100 at the end of the last.
+    EXPECT_EQ(std::count(ticks.begin(), ticks.end(), "0"), 10);
+    EXPECT_EQ(std::count(ticks.begin(), ticks.end(), "50"), 10);
+    EXPECT_EQ(std::count(ticks.begin(), ticks.end(), "100"), 1);
+    EXPECT_EQ(elements(svg, "g", "pair").size(), 2u);
+    for (const std::string& hit : plot_test::label_collisions(svg)) ADD_FAILURE() << hit;
+}
+
+// Without titles a picture loses the two title lines and the room they took.
+TEST_F(Drawing, NoTitleLeavesOutTheTitleLines)
+{
+    const genome_axis axis(map_);
+    const result_file r = ResultReader::read_result_file(fixture("epistasis.txt"));
+    plot_style bare;
+    bare.titles = false;
+    struct kind_case {
+        const char* what;
+        std::string with, without;
+    };
+    const std::vector<kind_case> cases = {
+        {"profile", ProfilePlot::render(r.traits[0], axis), ProfilePlot::render(r.traits[0], axis, bare)},
+        {"selection", SelectionPlot::render(r.traits[0], axis), SelectionPlot::render(r.traits[0], axis, bare)},
+        {"heat map", HeatmapPlot::render(HeatSpec::epistasis(r.traits[0], axis)),
+         HeatmapPlot::render(HeatSpec::epistasis(r.traits[0], axis), bare)},
+    };
+    for (const kind_case& c : cases) {
+        EXPECT_NE(c.with.find("fill=\"#111111\">Trait 1 (T1): "), std::string::npos) << c.what;
+        EXPECT_EQ(c.without.find("fill=\"#111111\">Trait 1 (T1): "), std::string::npos) << c.what;
+        const auto h = [](const std::string& svg) {
+            return std::strtod(svg.substr(svg.find("height=\"") + 8).c_str(), nullptr);
+        };
+        EXPECT_DOUBLE_EQ(h(c.with) - h(c.without), AxisFunc::title_room) << c.what;
+        const auto a = elements(c.with, "rect", "plot-area"), b = elements(c.without, "rect", "plot-area");
+        EXPECT_DOUBLE_EQ(num(a[0], "y") - num(b[0], "y"), AxisFunc::title_room) << c.what;
+    }
 }
