@@ -1,5 +1,6 @@
 #include "tools/plot/plot_cli.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -8,8 +9,11 @@
 #include "hv_version.h"
 #include "input/data.h"
 #include "input/map_reader.h"
+#include "input/str_func.h"
+#include "tools/plot/cairo_output.h"
 #include "tools/plot/genome_axis.h"
 #include "tools/plot/heat_specs.h"
+#include "tools/plot/heatmap_plot.h"
 #include "tools/plot/map_check.h"
 #include "tools/plot/profile_plot.h"
 #include "tools/plot/result_reader.h"
@@ -19,12 +23,12 @@ namespace fs = std::filesystem;
 
 namespace PlotCli {
 
-const char* const usage_line = "Usage: harrowvine-plot MAP RESULT [OUTDIR]\n";
+const char* const usage_line = "Usage: harrowvine-plot [OPTIONS] MAP RESULT [OUTDIR]\n";
 
 const char* const help_text =
-    "Usage: harrowvine-plot MAP RESULT [OUTDIR]\n"
+    "Usage: harrowvine-plot [OPTIONS] MAP RESULT [OUTDIR]\n"
     "       harrowvine-plot --help | --version\n"
-    "Draws the results of a harrowvine-seed run as SVG pictures.\n"
+    "Draws the results of a harrowvine-seed run as SVG, PDF or PNG pictures.\n"
     "\n"
     "MAP is the map file of the run, RESULT its result file. For every trait\n"
     "the pictures go into OUTDIR (created when missing; default: the current\n"
@@ -38,14 +42,33 @@ const char* const help_text =
     "  traitN_NAME_pairs.svg      F values of the marker interval pairs of the\n"
     "                             interaction selection (epistasis runs)\n"
     "  traitN_NAME_epistasis.svg  heat map of the two-dimensional scan\n"
-    "                             (_plot_epistasis) with the pairs of\n"
-    "                             _epistasis_effect\n"
+    "                             (_plot_epistasis) over the genome with the pairs\n"
+    "                             of _epistasis_effect; grey was not scanned\n"
+    "  traitN_NAME_environments.svg  with several environments: each QTL's\n"
+    "                             effects in every environment (main effect plus\n"
+    "                             interaction) as a dot chart\n"
+    "  traitN_NAME_effects_QTL.svg  with --data: for the QTL labelled QTL (e.g.\n"
+    "                             1-5), the trait's mean and standard error by\n"
+    "                             maternal and by offspring genotype at the\n"
+    "                             marker nearest to it; one line per environment\n"
+    "  overlay_profile.svg        with --overlay: the F profiles of the traits on\n"
+    "                             one axis, each as F / its critical F\n"
     "N is the trait number and NAME the trait name. The plot blocks are in the\n"
     "result file when the setting _show_F_value is 1 (the default).\n"
     "The names of the files written are printed, one per line.\n"
     "\n"
-    "  --help     this text\n"
-    "  --version  the version\n"
+    "Options (a value follows as the next argument or after \"=\"):\n"
+    "  --format F     svg (default), pdf or png; every picture gets the same\n"
+    "                 name with that extension\n"
+    "  --dpi N        pixels per inch of a PNG (default 300; 30 to 2400)\n"
+    "  --no-title     no title lines in the pictures (for a caption instead)\n"
+    "  --chr LIST     only these chromosomes (names or numbers from 1,\n"
+    "                 separated by commas), at a scale that fills the picture\n"
+    "  --traits LIST  only these traits (names or numbers from 1)\n"
+    "  --overlay      also draw overlay_profile.svg\n"
+    "  --data DATA    the data file of the run: draw the effect plots\n"
+    "  --help         this text\n"
+    "  --version      the version\n"
     "\n"
     "Exit status: 0 on success, 2 for wrong arguments, 255 when a file cannot\n"
     "be read or written, is malformed, or does not fit the map.\n";
@@ -63,60 +86,196 @@ std::string file_stem(int number, const std::string& name)
 
 namespace {
 
-void write_file(const fs::path& path, const std::string& text, std::ostream& out)
+[[noreturn]] void usage_error(const std::string& message) { throw usage_fault{message}; }
+
+void write_text(const fs::path& path, const std::string& text)
 {
-    {
-        std::ofstream f(path, std::ios::out | std::ios::trunc | std::ios::binary);
-        if (f) f << text;
-        if (f) f.close();
-        if (!f) throw "Can not write the file \"" + path.string() + "\"!";
-    }
+    std::ofstream f(path, std::ios::out | std::ios::trunc | std::ios::binary);
+    if (f) f << text;
+    if (f) f.close();
+    if (!f) throw "Can not write the file \"" + path.string() + "\"!";
+}
+
+// Writes `pic` as `stem` with the extension of the chosen format.
+void write_picture(const options& opt, const fs::path& dir, const std::string& stem, const picture& pic,
+                   std::ostream& out)
+{
+    const fs::path path = dir / (stem + "." + opt.format);
+    if (opt.format == "pdf") CairoOutput::write_pdf(pic, path.string());
+    else if (opt.format == "png") CairoOutput::write_png(pic, path.string(), opt.dpi);
+    else write_text(path, pic.svg);
     out << path.string() << '\n';
 }
 
-int plot(const std::string& map_name, const std::string& result_name, const std::string& out_dir, std::ostream& out)
+std::vector<std::string> split_list(const std::string& list)
+{
+    std::vector<std::string> parts;
+    std::string cur;
+    for (char c : list + ",") {
+        if (c == ',') {
+            if (!cur.empty()) parts.push_back(cur);
+            cur.clear();
+        } else if (c != ' ') {
+            cur += c;
+        }
+    }
+    return parts;
+}
+
+bool whole_number(const std::string& s, int& v)
+{
+    if (s.empty() || s.size() > 6 || s.find_first_not_of("0123456789") != std::string::npos) return false;
+    v = std::stoi(s);
+    return true;
+}
+
+// The chromosomes of --chr: names as in the map (any case) or numbers from 1.
+std::vector<bool> chosen_chromosomes(const std::string& list, const genome_axis& axis)
+{
+    std::vector<bool> keep(axis.chr_num(), false);
+    for (const std::string& part : split_list(list)) {
+        int found = -1;
+        for (int c = 0; c < axis.chr_num() && found < 0; ++c)
+            if (StrFunc::equal_nocase(axis.chr_name(c), part)) found = c;
+        int n = 0;
+        if (found < 0 && whole_number(part, n) && n >= 1 && n <= axis.chr_num()) found = n - 1;
+        if (found < 0) throw "The map has no chromosome \"" + part + "\" (--chr)!";
+        keep[found] = true;
+    }
+    if (std::none_of(keep.begin(), keep.end(), [](bool b) { return b; })) throw std::string("--chr names no chromosome!");
+    return keep;
+}
+
+// The traits of --traits: numbers from 1 or names (any case); every trait
+// when the list is empty.
+std::vector<const trait_result*> chosen_traits(const std::string& list, const result_file& result)
+{
+    std::vector<const trait_result*> out;
+    if (list.empty()) {
+        for (const trait_result& t : result.traits) out.push_back(&t);
+        return out;
+    }
+    std::vector<bool> keep(result.traits.size(), false);
+    for (const std::string& part : split_list(list)) {
+        int found = -1;
+        for (std::size_t k = 0; k < result.traits.size() && found < 0; ++k)
+            if (StrFunc::equal_nocase(result.traits[k].name, part)) found = static_cast<int>(k);
+        int n = 0;
+        if (found < 0 && whole_number(part, n) && n >= 1 && n <= static_cast<int>(result.traits.size()))
+            found = n - 1;
+        if (found < 0) throw "The result file has no trait \"" + part + "\" (--traits)!";
+        keep[found] = true;
+    }
+    for (std::size_t k = 0; k < keep.size(); ++k)
+        if (keep[k]) out.push_back(&result.traits[k]);
+    if (out.empty()) throw std::string("--traits names no trait!");
+    return out;
+}
+
+int plot(const options& opt, std::ostream& out)
 {
     data map;
-    read_map(map_name, map);
-    const genome_axis axis(map);
-    const result_file result = ResultReader::read_result_file(result_name);
-    MapCheck::check_against_map(result, axis, map_name);
+    read_map(opt.map, map);
+    const genome_axis full(map);
+    const result_file result = ResultReader::read_result_file(opt.result);
+    MapCheck::check_against_map(result, full, opt.map);
+    const genome_axis axis = opt.chromosomes.empty() ? full : full.only(chosen_chromosomes(opt.chromosomes, full));
+    const std::vector<const trait_result*> traits = chosen_traits(opt.traits, result);
 
     std::error_code ec;
-    fs::create_directories(out_dir, ec);
-    if (!fs::is_directory(out_dir)) throw "Can not create the output directory \"" + out_dir + "\"!";
-    const fs::path dir(out_dir);
+    fs::create_directories(opt.out_dir, ec);
+    if (!fs::is_directory(opt.out_dir)) throw "Can not create the output directory \"" + opt.out_dir + "\"!";
+    const fs::path dir(opt.out_dir);
+    plot_style style;
+    style.titles = opt.titles;
 
     int written = 0;
-    for (const trait_result& t : result.traits) {
+    for (const trait_result* tp : traits) {
+        const trait_result& t = *tp;
         const std::string stem = file_stem(t.number, t.name);
         if (t.scan.present) {
-            write_file(dir / (stem + "_profile.svg"), ProfilePlot::render(t, axis), out);
+            write_picture(opt, dir, stem + "_profile", ProfilePlot::draw(t, axis, style), out);
             ++written;
         }
         if (t.selection.present) {
-            write_file(dir / (stem + "_selection.svg"), SelectionPlot::render(t, axis), out);
+            write_picture(opt, dir, stem + "_selection", SelectionPlot::draw(t, axis, style), out);
             ++written;
         }
         if (t.interaction.present) {
-            write_file(dir / (stem + "_pairs.svg"), HeatmapPlot::render(HeatSpec::interval_pairs(t, axis)),
-                       out);
+            write_picture(opt, dir, stem + "_pairs", HeatmapPlot::draw(HeatSpec::interval_pairs(t, axis), style),
+                          out);
             ++written;
         }
         if (t.grid.present) {
-            write_file(dir / (stem + "_epistasis.svg"), HeatmapPlot::render(HeatSpec::epistasis(t, axis)),
-                       out);
+            write_picture(opt, dir, stem + "_epistasis", HeatmapPlot::draw(HeatSpec::epistasis(t, axis), style),
+                          out);
             ++written;
         }
     }
     if (written == 0)
-        throw "The result file \"" + result_name +
+        throw "The result file \"" + opt.result +
             "\" holds no block to draw (no \"_plot_QTL\", selection or \"_plot_epistasis\" block); "
             "run harrowvine-seed with \"_show_F_value\" set to 1.";
     return 0;
 }
 
 }  // namespace
+
+options parse_options(const std::vector<std::string>& args)
+{
+    options opt;
+    std::vector<std::string> files;
+    bool dpi_given = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string a = args[i], value;
+        const bool has_value = a.rfind("--", 0) == 0 && a.find('=') != std::string::npos;
+        if (has_value) {
+            value = a.substr(a.find('=') + 1);
+            a = a.substr(0, a.find('='));
+        }
+        auto take = [&]() {
+            if (has_value) return value;
+            if (i + 1 >= args.size()) usage_error("option " + a + " needs a value");
+            return args[++i];
+        };
+        if (a == "--format") {
+            opt.format = take();
+            if (opt.format != "svg" && opt.format != "pdf" && opt.format != "png")
+                usage_error("--format must be svg, pdf or png, not \"" + opt.format + "\"");
+        } else if (a == "--dpi") {
+            const std::string v = take();
+            int n = 0;
+            if (!whole_number(v, n) || n < 30 || n > 2400)
+                usage_error("--dpi must be a whole number from 30 to 2400, not \"" + v + "\"");
+            opt.dpi = n;
+            dpi_given = true;
+        } else if (a == "--no-title" && !has_value) {
+            opt.titles = false;
+        } else if (a == "--overlay" && !has_value) {
+            opt.overlay = true;
+        } else if (a == "--chr") {
+            opt.chromosomes = take();
+            if (split_list(opt.chromosomes).empty()) usage_error("--chr needs a list of chromosomes");
+        } else if (a == "--traits") {
+            opt.traits = take();
+            if (split_list(opt.traits).empty()) usage_error("--traits needs a list of traits");
+        } else if (a == "--data") {
+            opt.data = take();
+            if (opt.data.empty()) usage_error("--data needs a data file");
+        } else if (a.size() > 1 && a[0] == '-') {
+            usage_error("unknown option \"" + args[i] + "\"");
+        } else {
+            files.push_back(a);
+        }
+    }
+    if (files.size() < 2) usage_error("a map file and a result file are needed");
+    if (files.size() > 3) usage_error("too many arguments");
+    if (dpi_given && opt.format != "png") usage_error("--dpi goes with --format png");
+    opt.map = files[0];
+    opt.result = files[1];
+    if (files.size() == 3) opt.out_dir = files[2];
+    return opt;
+}
 
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {
@@ -128,19 +287,15 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         out << "harrowvine-plot " << hv_version << "\n";
         return 0;
     }
-    for (const std::string& a : args) {
-        if (a.size() > 1 && a[0] == '-') {
-            err << "harrowvine-plot: unknown option \"" << a << "\"\n" << usage_line;
-            return usage_status;
-        }
-    }
-    if (args.size() < 2 || args.size() > 3) {
-        err << "harrowvine-plot: " << (args.size() < 2 ? "a map file and a result file are needed" : "too many arguments")
-            << "\n" << usage_line;
+    options opt;
+    try {
+        opt = parse_options(args);
+    } catch (const usage_fault& f) {
+        err << "harrowvine-plot: " << f.message << "\n" << usage_line;
         return usage_status;
     }
     try {
-        return plot(args[0], args[1], args.size() == 3 ? args[2] : ".", out);
+        return plot(opt, out);
     } catch (const char* msg) {
         err << "harrowvine-plot: " << msg << '\n';
     } catch (const std::string& msg) {

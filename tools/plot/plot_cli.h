@@ -25,6 +25,24 @@ constexpr int failure_status = -1;
 extern const char* const usage_line;
 extern const char* const help_text;
 
+// The command line, read.
+struct options {
+    std::string map, result, out_dir = ".";
+    std::string format = "svg";
+    int dpi = 300;
+    bool titles = true;
+    bool overlay = false;
+    std::string chromosomes, traits, data;  // the lists as given; empty: all, no data file
+};
+
+// A wrong command line: the message for standard error.
+struct usage_fault {
+    std::string message;
+};
+
+// Reads the arguments after the program name; throws usage_fault.
+options parse_options(const std::vector<std::string>& args);
+
 // Runs the program on the arguments after the program name. Writes the names
 // of the files written (or the help or version text) to `out`, messages to
 // `err` as "harrowvine-plot: MESSAGE". Returns 0, usage_status or

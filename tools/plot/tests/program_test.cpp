@@ -4,6 +4,8 @@
 // and the whole route from an example data set to pictures.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <set>
 
 #include "tools/plot/tests/plot_test_support.h"
@@ -19,6 +21,18 @@ const std::string plot_program = PLOT_PROGRAM;
 const std::string seed_program = SEED_PROGRAM;
 
 std::string quoted(const std::string& s) { return "'" + s + "'"; }
+
+// A number as the PDF writer prints page sizes: at most 2 decimals, no
+// trailing zeros.
+std::string svg_num(double v)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.2f", v);
+    std::string s = buf;
+    while (s.back() == '0') s.pop_back();
+    if (s.back() == '.') s.pop_back();
+    return s;
+}
 
 std::vector<std::string> lines_of(const std::string& s)
 {
@@ -64,6 +78,7 @@ TEST(PlotProgram, DrawsEveryBlockOfTheFourAnalyses)
         for (const std::string& p : c.pictures) {
             const std::string svg = dir + "/pictures/" + p;
             ASSERT_TRUE(plot_test::fs::exists(svg)) << svg;
+            for (const std::string& hit : plot_test::label_collisions(read_file(svg))) ADD_FAILURE() << svg << ": " << hit;
             if (xmllint) {
                 EXPECT_EQ(run(dir, "xmllint --noout " + quoted(svg)).status, 0) << svg;
             }
@@ -77,6 +92,103 @@ TEST(PlotProgram, DrawsEveryBlockOfTheFourAnalyses)
     if (!xmllint || !rsvg)
         GTEST_SKIP() << "files written, but not checked: xmllint (libxml2-utils) or rsvg-convert (librsvg2-bin) "
                         "is not installed";
+}
+
+namespace {
+
+std::uint32_t big_endian_at(const std::string& s, std::size_t at)
+{
+    std::uint32_t v = 0;
+    for (std::size_t k = 0; k < 4; ++k) v = v << 8 | static_cast<unsigned char>(s[at + k]);
+    return v;
+}
+
+}  // namespace
+
+// PDF and PNG of every picture kind, painted in the program: a PDF page of
+// the drawing's size (0.75 pt a unit) with its text as text in an embedded
+// font, a PNG of the drawing's size at the chosen resolution that says so.
+TEST(PlotProgram, PdfAndPngOfEveryPictureKind)
+{
+    struct size_case {
+        const char* picture;
+        double width, height;  // drawing units
+    };
+    const std::vector<size_case> sizes = {{"trait1_T1_profile", 1100, 520},
+                                          {"trait1_T1_selection", 1100, 500},
+                                          {"trait1_T1_pairs", 900, 820},
+                                          {"trait1_T1_epistasis", 900, 820}};
+    for (const char* file : {"epistasis.txt", "epistasis_environments.txt"}) {
+        const std::string dir = scratch(std::string("formats-") + file);
+        const std::string args = quoted(fixture("map.txt")) + " " + quoted(fixture(file));
+        const auto pdf = run(dir, quoted(plot_program) + " --format pdf " + args + " pdf");
+        ASSERT_EQ(pdf.status, 0) << pdf.err;
+        const auto png = run(dir, quoted(plot_program) + " --format=png --dpi 150 " + args + " png");
+        ASSERT_EQ(png.status, 0) << png.err;
+        const auto png300 = run(dir, quoted(plot_program) + " --format png " + args + " png300");
+        ASSERT_EQ(png300.status, 0) << png300.err;
+        EXPECT_EQ(lines_of(pdf.out).front(), "pdf/trait1_T1_profile.pdf");
+        for (const size_case& s : sizes) {
+            const std::string p = read_file(dir + "/pdf/" + s.picture + ".pdf");
+            EXPECT_EQ(p.rfind("%PDF-", 0), 0u) << s.picture;
+            EXPECT_NE(p.find("/MediaBox [ 0 0 " + svg_num(s.width * 0.75) + " " + svg_num(s.height * 0.75) + " ]"),
+                      std::string::npos)
+                << s.picture;
+            EXPECT_NE(p.find("/FontFile"), std::string::npos) << s.picture << ": no embedded font";
+            for (int dpi : {150, 300}) {
+                const std::string n = read_file(dir + (dpi == 150 ? "/png/" : "/png300/") + s.picture + ".png");
+                ASSERT_GT(n.size(), 33u) << s.picture;
+                EXPECT_EQ(n.substr(1, 3), "PNG") << s.picture;
+                EXPECT_EQ(big_endian_at(n, 16), static_cast<std::uint32_t>(std::ceil(s.width * dpi / 96))) << s.picture;
+                EXPECT_EQ(big_endian_at(n, 20), static_cast<std::uint32_t>(std::ceil(s.height * dpi / 96))) << s.picture;
+                // pHYs right after the header: dots per metre, unit metre.
+                EXPECT_EQ(n.substr(37, 4), "pHYs") << s.picture;
+                EXPECT_EQ(big_endian_at(n, 41), static_cast<std::uint32_t>(std::lround(dpi / 0.0254))) << s.picture;
+            }
+        }
+    }
+}
+
+// Wrong options: the message and the usage line, status 2; options that name
+// what is not there: the message, status 255.
+TEST(PlotProgram, BadOptionsGiveAMessage)
+{
+    const std::string dir = scratch("bad-options");
+    const std::string files = quoted(fixture("map.txt")) + " " + quoted(fixture("epistasis.txt"));
+    struct option_case {
+        std::string args;
+        int status;
+        std::string message;
+    };
+    const std::vector<option_case> cases = {
+        {"--format jpg " + files, 2, "harrowvine-plot: --format must be svg, pdf or png, not \"jpg\"\n"},
+        {files + " --format", 2, "harrowvine-plot: option --format needs a value\n"},
+        {"--format png --dpi 20 " + files, 2, "harrowvine-plot: --dpi must be a whole number from 30 to 2400, not \"20\"\n"},
+        {"--format png --dpi 3e2 " + files, 2, "harrowvine-plot: --dpi must be a whole number from 30 to 2400, not \"3e2\"\n"},
+        {"--dpi 300 " + files, 2, "harrowvine-plot: --dpi goes with --format png\n"},
+        {"--no-title=1 " + files, 2, "harrowvine-plot: unknown option \"--no-title=1\"\n"},
+        {"--chr , " + files, 2, "harrowvine-plot: --chr needs a list of chromosomes\n"},
+        {"--chr Ch2,Ch9 " + files, 255, "harrowvine-plot: The map has no chromosome \"Ch9\" (--chr)!\n"},
+        {"--chr 4 " + files, 255, "harrowvine-plot: The map has no chromosome \"4\" (--chr)!\n"},
+        {"--traits T3 " + files, 255, "harrowvine-plot: The result file has no trait \"T3\" (--traits)!\n"},
+    };
+    for (const option_case& c : cases) {
+        const auto r = run(dir, quoted(plot_program) + " " + c.args);
+        EXPECT_EQ(r.status, c.status) << c.args;
+        EXPECT_EQ(r.out, "") << c.args;
+        const std::string expected = c.message + (c.status == 2 ? "Usage: harrowvine-plot [OPTIONS] MAP RESULT [OUTDIR]\n" : "");
+        EXPECT_EQ(r.err, expected) << c.args;
+    }
+    // Chromosomes and traits by name or number, in any case: chromosome 3
+    // only, trait 2 only.
+    const auto r = run(dir, quoted(plot_program) + " --chr ch3 --traits 2 " + files + " part");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(lines_of(r.out), std::vector<std::string>({"part/trait2_T2_profile.svg", "part/trait2_T2_selection.svg",
+                                                         "part/trait2_T2_pairs.svg"}));
+    const std::string profile = read_file(dir + "/part/trait2_T2_profile.svg");
+    EXPECT_NE(profile.find(">Ch3</text>"), std::string::npos);
+    EXPECT_EQ(profile.find(">Ch1</text>"), std::string::npos);
+    EXPECT_NE(profile.find("data-x-max=\"50\""), std::string::npos);
 }
 
 TEST(PlotProgram, SameInputSameBytes)
@@ -151,7 +263,7 @@ TEST(PlotProgram, HelpVersionAndWrongArguments)
     const std::string dir = scratch("plot-arguments");
     const auto help = run(dir, quoted(plot_program) + " --help");
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.rfind("Usage: harrowvine-plot MAP RESULT [OUTDIR]\n", 0), 0u);
+    EXPECT_EQ(help.out.rfind("Usage: harrowvine-plot [OPTIONS] MAP RESULT [OUTDIR]\n", 0), 0u);
     EXPECT_NE(help.out.find("_epistasis.svg"), std::string::npos);
     EXPECT_EQ(help.err, "");
     const auto version = run(dir, quoted(plot_program) + " --version");
@@ -163,7 +275,7 @@ TEST(PlotProgram, HelpVersionAndWrongArguments)
         const auto r = run(dir, quoted(plot_program) + " " + args);
         EXPECT_EQ(r.status, 2) << args;
         EXPECT_EQ(r.out, "") << args;
-        EXPECT_NE(r.err.find("Usage: harrowvine-plot MAP RESULT [OUTDIR]\n"), std::string::npos) << args;
+        EXPECT_NE(r.err.find("Usage: harrowvine-plot [OPTIONS] MAP RESULT [OUTDIR]\n"), std::string::npos) << args;
     }
 }
 
@@ -253,6 +365,10 @@ TEST(PlotProgram, ExampleRunsTurnIntoPictures)
                 EXPECT_EQ(marks[q].at("data-label"), qtls[q][0]) << what;
                 EXPECT_EQ(marks[q].at("data-position"), qtls[q][2]) << what;
             }
+            // No label covers a curve, band, bar, mark or another label.
+            for (const auto& f : plot_test::fs::directory_iterator(dir + "/pictures"))
+                for (const std::string& hit : plot_test::label_collisions(read_file(f.path().string())))
+                    ADD_FAILURE() << what << ", " << f.path().filename().string() << ": " << hit;
             const auto pairs = table_rows(result, "_epistasis_effect", 8);
             if (!pairs.empty() && result.find("_plot_epistasis") != std::string::npos) {
                 const std::string map2d = read_file(dir + "/pictures/trait1_T1_epistasis.svg");
