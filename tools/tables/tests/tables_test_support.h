@@ -152,14 +152,54 @@ inline std::vector<file_row> effect_rows(const std::string& text, const std::str
     return out;
 }
 
-// Start of each chromosome on the genome (cM) from a map file whose
-// chromosomes all have the same number of markers: the sums of the distance
-// columns before it.
-inline std::vector<double> chromosome_offsets(const std::string& map_path)
+// The lines after the line starting with `label` in trait `trait` (from 1)
+// of a result file, up to the next empty line or the next label line other
+// than the block's own labels (lines starting with '_' that the block's
+// layout holds are kept when `keep_labels`).
+inline std::vector<std::string> block_lines(const std::string& text, int trait, const std::string& label,
+                                            bool keep_labels)
+{
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    std::string line;
+    int current = 0;
+    bool inside = false;
+    while (std::getline(in, line)) {
+        const std::vector<std::string> w = words(line);
+        if (!w.empty() && w[0].rfind("_trait", 0) == 0) {
+            current = std::atoi(w[0].size() > 6 ? w[0].c_str() + 6 : w[1].c_str());
+            inside = false;
+            continue;
+        }
+        if (current != trait) continue;
+        if (!inside) {
+            inside = !w.empty() && w[0] == label && w.size() == 1;
+            continue;
+        }
+        if (w.empty() || (w[0][0] == '_' && !keep_labels)) break;
+        out.push_back(line);
+    }
+    return out;
+}
+
+// The words of a list line without its closing ";" (and without the first
+// `skip` words).
+inline std::vector<std::string> list_words(const std::string& line, std::size_t skip = 0)
+{
+    std::vector<std::string> w = words(line);
+    if (!w.empty() && w.back() == ";") w.pop_back();
+    w.erase(w.begin(), w.begin() + static_cast<std::ptrdiff_t>(std::min(skip, w.size())));
+    return w;
+}
+
+// Positions of the markers of each chromosome (cM from its start) from a map
+// file whose chromosomes all have the same number of markers: the running
+// sums of each distance column.
+inline std::vector<std::vector<double>> marker_positions(const std::string& map_path)
 {
     std::istringstream in(read_file(map_path));
     std::string line;
-    std::vector<double> length;
+    std::vector<std::vector<double>> pos;
     bool in_block = false;
     while (std::getline(in, line)) {
         const std::vector<std::string> w = words(line);
@@ -167,16 +207,33 @@ inline std::vector<double> chromosome_offsets(const std::string& map_path)
         if (w[0] == "*MapBegin*") {
             in_block = true;
             std::getline(in, line);  // the names line
-            length.assign(words(line).size() - 1, 0.0);
+            pos.assign(words(line).size() - 1, {});
             continue;
         }
         if (w[0] == "*MapEnd*") break;
         if (!in_block) continue;
-        for (std::size_t c = 1; c < w.size() && c - 1 < length.size(); ++c) length[c - 1] += std::atof(w[c].c_str());
+        for (std::size_t c = 1; c < w.size() && c - 1 < pos.size(); ++c)
+            pos[c - 1].push_back((pos[c - 1].empty() ? 0.0 : pos[c - 1].back()) + std::atof(w[c].c_str()));
     }
-    std::vector<double> offset(length.size(), 0.0);
-    for (std::size_t c = 1; c < length.size(); ++c) offset[c] = offset[c - 1] + length[c - 1];
+    return pos;
+}
+
+// Start of each chromosome on the genome (cM): the lengths of the
+// chromosomes before it.
+inline std::vector<double> chromosome_offsets(const std::string& map_path)
+{
+    const std::vector<std::vector<double>> pos = marker_positions(map_path);
+    std::vector<double> offset(pos.size(), 0.0);
+    for (std::size_t c = 1; c < pos.size(); ++c) offset[c] = offset[c - 1] + pos[c - 1].back();
     return offset;
+}
+
+// Chromosome (from 0) and marker (from 0) of the global marker number g.
+inline std::pair<int, int> marker_of(const std::vector<std::vector<double>>& pos, int g)
+{
+    int c = 0;
+    while (g > static_cast<int>(pos[c].size())) g -= static_cast<int>(pos[c++].size());
+    return {c, g - 1};
 }
 
 }  // namespace tables_test
