@@ -50,7 +50,8 @@ class ScanTables : public ::testing::Test {
 protected:
     void run_case(const scan_case& c)
     {
-        dir = scratch(std::string("scan_") + c.name);
+        // Each test of the fixture in its own folder: ctest runs them side by side.
+        dir = scratch(std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" + c.name);
         const run_result r = run(dir, program + " --settings /dev/null " + quoted(source(c.map)) + " " +
                                           quoted(source(c.result)) + " out");
         ASSERT_EQ(r.status, 0) << r.err;
