@@ -1,6 +1,7 @@
 #include "tools/import/vcf_reader.h"
 
 #include <htslib/hts.h>
+#include <htslib/hts_log.h>
 #include <htslib/vcf.h>
 
 #include <cstdlib>
@@ -79,6 +80,9 @@ const char* const rule_text[rule_count] = {
 
 vcf_markers read_vcf(const std::string& file, const std::string& parent1, const std::string& parent2,
                      std::ostream& log) {
+    // htslib says why a record can not be read; its warnings (such as
+    // contigs missing from the header) would only be noise here.
+    hts_set_log_level(HTS_LOG_ERROR);
     std::unique_ptr<htsFile, file_closer> fp(bcf_open(file.c_str(), "r"));
     if (!fp) throw import_error(file + ": can not open the file");
     std::unique_ptr<bcf_hdr_t, header_freer> hdr(bcf_hdr_read(fp.get()));
@@ -113,9 +117,13 @@ vcf_markers read_vcf(const std::string& file, const std::string& parent1, const 
         const long pos = static_cast<long>(rec->pos) + 1;
         const std::string where =
             file + ", record " + std::to_string(record) + " (" + chrom + ":" + std::to_string(pos) + ")";
-        if (bcf_unpack(rec.get(), BCF_UN_ALL) != 0 || rec->errcode != 0) {
+        // A contig or tag the header does not define is common and harmless:
+        // htslib adds it to the header.
+        const int record_fault = rec->errcode & ~(BCF_ERR_CTG_UNDEF | BCF_ERR_TAG_UNDEF);
+        if (bcf_unpack(rec.get(), BCF_UN_ALL) != 0 || record_fault != 0) {
             throw import_error(where + ", column -: the record can not be read");
         }
+        if (rec->pos < 0) throw import_error(where + ", column POS: the position is not a number of 1 or more");
         bool snp = true;
         for (int a = 0; a < rec->n_allele; ++a) snp = snp && is_base(rec->d.allele[a]);
         drop_rule rule = rule_count;
