@@ -101,3 +101,12 @@ TEST(ImportPrograms, BadTableEndsWithStatus255AndNoFile) {
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("Usage: harrowvine-import [OPTIONS]", 0), 0u) << help.out;
 }
+
+TEST(ImportPrograms, ManualPageFormatsWithoutWarnings) {
+    const fs::path dir = scratch_dir();
+    if (std::system("command -v groff >/dev/null 2>&1") != 0) GTEST_SKIP() << "groff is not installed";
+    const program_run r =
+        run_in(dir, "groff -man -Tutf8 -ww -z '" + std::string(HV_SOURCE_DIR) + "/man/harrowvine-import.1'");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+}
