@@ -80,7 +80,53 @@ int mixed_model::first_column(int i) const {
     return c;
 }
 
+model_columns mixed_model::columns() const {
+    model_columns m;
+    m.n = _n;
+    m.Y = &_Y;
+    m.X = &_X;
+    m.U_val = &_U_val;
+    m.U_row = &_U_row;
+    m.levels = &_levels;
+    return m;
+}
+
+bool mixed_model::plan_route() {
+    // Chosen by the columns: the structured route for a model of more than
+    // dense_route_limit observations (a deletion sample counts those of its
+    // whole sample), unless the low-rank part would have as many columns as
+    // there are observations.
+    const int size = _route_size > 0 ? _route_size : _n;
+    _structured = (_structured_always || size > dense_route_limit) && _sv.plan(columns());
+    _written_out = false;
+    if (_structured) {
+        _Vi.clear();
+        _Q.clear();
+    }
+    return _structured;
+}
+
+const Vec& mixed_model::Vi() const {
+    if (_structured && !_written_out) {
+        _sv.dense_Vi(_Vi);
+        _sv.dense_Q(_Q);
+        _written_out = true;
+    }
+    return _Vi;
+}
+
+const Vec& mixed_model::Q() const {
+    Vi();
+    return _Q;
+}
+
 void mixed_model::identity_Vi() {
+    if (plan_route()) {
+        Vec w(static_cast<std::size_t>(k()) + 1, 0.0);
+        w.back() = 1.0;
+        _sv.build(columns(), w);
+        return;
+    }
     const std::size_t n = static_cast<std::size_t>(_n);
     _Vi.assign(n * n, 0.0);
     for (std::size_t i = 0; i < n; ++i) _Vi[i * n + i] = 1.0;
@@ -98,6 +144,10 @@ void mixed_model::sparse_times(const Vec& M, int col, double* z) const {
 }
 
 void mixed_model::build_Vi(const Vec& w) {
+    if (plan_route()) {
+        _sv.build(columns(), w);
+        return;
+    }
     const std::size_t n = static_cast<std::size_t>(_n);
     const int k = this->k();
     _Vi.assign(n * n, 0.0);
@@ -153,6 +203,11 @@ void mixed_model::vi_x(Vec& A, Vec& M) const {
 }
 
 void mixed_model::compute_Q() {
+    if (_structured) {
+        _sv.build_Q(columns());
+        _written_out = false;
+        return;
+    }
     const int p = this->p();
     const std::size_t n = static_cast<std::size_t>(_n);
     _Q.resize(n * n);  // every entry is written below
@@ -198,6 +253,10 @@ void mixed_model::compute_Qy(Vec& out) const {
     // are read contiguously.
     const std::size_t n = static_cast<std::size_t>(_n);
     out.assign(n, 0.0);
+    if (_structured) {
+        _sv.apply_Q(_Y.data(), out.data());
+        return;
+    }
     for (std::size_t j = 0; j < n; ++j) CrossFunc::add_scaled(out.data(), _Q.data() + j * n, _Y[j], _n);
 }
 

@@ -19,6 +19,7 @@
 #include <iosfwd>
 #include <vector>
 
+#include "models/structured_v.h"
 #include "numeric/random_stream.h"
 #include "numeric/types.h"
 
@@ -126,16 +127,39 @@ public:
     const std::vector<Vec>& U_val() const { return _U_val; }
     const std::vector<std::vector<int>>& U_row() const { return _U_row; }
     const std::vector<int>& U_nz() const { return _U_nz; }
-    // n x n, row-major: entry (i, j) at [i*n + j].
-    const Vec& Vi() const { return _Vi; }
-    const Vec& Q() const { return _Q; }
+    // n x n, row-major: entry (i, j) at [i*n + j]. On the structured route
+    // they are written out from its factors when asked for (inspection of
+    // small models only).
+    const Vec& Vi() const;
+    const Vec& Q() const;
+    // Whether V^-1 and Q are worked through the structure of the random
+    // factors or held as n x n matrices. The columns choose at every build:
+    // a model of more than dense_route_limit observations takes the
+    // structured route when its factors have the structure (see
+    // structured_v.h); a smaller one keeps the dense route, whose n x n work
+    // is cheap there and whose rounding every result of such models has
+    // always had.
+    bool structured() const { return _structured; }
+    static constexpr int dense_route_limit = 1000;
+
     const std::vector<Vec>& UQy() const { return _UQy; }
     const Vec& yQVQy() const { return _yQVQy; }
     const Mat& S() const { return _S; }
 
+protected:
+    // Takes the structured route whenever the factors have the structure,
+    // whatever the number of observations (for comparing the routes).
+    void use_structured_route() { _structured_always = true; }
+
 private:
     // Sparse form of every column of _U (entries with |value| >= zero_tolerance).
     void rebuild_sparse();
+    // View of the columns for the structured route.
+    model_columns columns() const;
+    // Chooses the route for the current columns; true for the structured one.
+    bool plan_route();
+    // Dense S of one MINQUE step from W_i = Q U_i.
+    void dense_traces();
     // _Vi = (w_e I + sum_i w_i U_i U_i')^-1 by Sherman-Morrison updates.
     void build_Vi(const Vec& w);
     void identity_Vi();
@@ -178,8 +202,13 @@ private:
     std::vector<int> _U_nz;
     std::vector<int> _levels;
     Vec _prior;
-    Vec _Vi;  // n x n, row-major
-    Vec _Q;   // n x n, row-major
+    bool _structured_always = false;
+    int _route_size = 0;       // observations that choose the route (0: _n)
+    bool _structured = false;  // the last build took the structured route
+    structured_v _sv;          // its state
+    mutable Vec _Vi;  // n x n, row-major (on the structured route, written out on request)
+    mutable Vec _Q;   // n x n, row-major (likewise)
+    mutable bool _written_out = false;
     std::vector<Vec> _UQy;
     Vec _yQVQy;
     Mat _S;

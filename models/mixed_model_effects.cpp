@@ -23,8 +23,10 @@ void solve(const Vec& Minv, const Vec& g, Vec& b) {
 }  // namespace
 
 bool mixed_model::kept_matrices_usable() const {
+    if (_var_method != 2 && _var_method != 3) return false;
+    if (_structured) return _sv.n() == _n && _sv.has_Q();
     const std::size_t nn = static_cast<std::size_t>(_n) * static_cast<std::size_t>(_n);
-    return (_var_method == 2 || _var_method == 3) && _Vi.size() == nn && _Q.size() == nn;
+    return _Vi.size() == nn && _Q.size() == nn;
 }
 
 void mixed_model::fixed_gls() {
@@ -35,12 +37,18 @@ void mixed_model::fixed_gls() {
     const std::size_t n = static_cast<std::size_t>(_n);
     const std::size_t up = static_cast<std::size_t>(p);
     // b = (X'V^-1 X)^- X'V^-1 y with A = V^-1 X.
-    Vec A, M;
-    vi_x(A, M);
+    Vec A, M, g;
     mat_function::inverse_workspace iws;
+    if (_structured) {
+        _sv.gls_system(columns(), M, g);
+        mat_function::inverse_svdcmp(M.data(), p, 1e-8, iws);
+        solve(M, g, _b);
+        return;
+    }
+    vi_x(A, M);
     mat_function::inverse_svdcmp(M.data(), p, 1e-8, iws);
     const std::size_t ld = up == 0 ? 0 : (up + 3) / 4 * 4;
-    Vec g(up, 0.0);
+    g.assign(up, 0.0);
     for (std::size_t l = 0; l < up; ++l) {
         double s = 0.0;
         for (std::size_t i = 0; i < n; ++i) s += A[i * ld + l] * _Y[i];

@@ -101,6 +101,7 @@ void mixed_model::jackknife(bool predict, int group_size) {
         if (!copy) {
             copy = std::make_unique<mixed_model>(whole);
             copy->_progress = nullptr;
+            copy->_route_size = whole._route_size > 0 ? whole._route_size : whole._n;
         }
         mixed_model& m = *copy;
         // Delete observations h .. h + g - 1 from the response and all columns.
@@ -145,6 +146,9 @@ void mixed_model::jackknife(bool predict, int group_size) {
         _prior = last->_prior;
         _Vi = last->_Vi;
         _Q = last->_Q;
+        _structured = last->_structured;
+        _sv = last->_sv;
+        _written_out = last->_written_out;
         _UQy = last->_UQy;
         _yQVQy = last->_yQVQy;
         _S = last->_S;

@@ -7,25 +7,10 @@
 #include "numeric/inverse.h"
 #include "numeric/random_stream.h"
 
-void mixed_model::minque_step() {
+void mixed_model::dense_traces() {
     const int k = this->k();
     const std::size_t n = static_cast<std::size_t>(_n);
     const std::size_t K = static_cast<std::size_t>(k) + 1;
-    compute_Q();
-    Vec Qy;
-    compute_Qy(Qy);
-
-    // U_i'Qy and y'Q V_i Q y = |U_i'Qy|^2 for every component (residual: Qy).
-    _UQy.assign(K, Vec());
-    _yQVQy.assign(K, 0.0);
-    for (int i = 0; i <= k; ++i) {
-        Vec& u = _UQy[static_cast<std::size_t>(i)];
-        component_UQy(i, Qy, u);
-        double s = 0.0;
-        for (double v : u) s += v * v;
-        _yQVQy[static_cast<std::size_t>(i)] = s;
-    }
-
     // W_i = Q U_i, one column of n values per column of U_i.
     std::vector<Vec> W(_U.size());
     for (std::size_t c = 0; c < _U.size(); ++c) {
@@ -63,6 +48,30 @@ void mixed_model::minque_step() {
             _S[static_cast<std::size_t>(j)][static_cast<std::size_t>(i)] = s;
         }
     }
+}
+
+void mixed_model::minque_step() {
+    const int k = this->k();
+    const std::size_t K = static_cast<std::size_t>(k) + 1;
+    compute_Q();
+    Vec Qy;
+    compute_Qy(Qy);
+
+    // U_i'Qy and y'Q V_i Q y = |U_i'Qy|^2 for every component (residual: Qy).
+    _UQy.assign(K, Vec());
+    _yQVQy.assign(K, 0.0);
+    for (int i = 0; i <= k; ++i) {
+        Vec& u = _UQy[static_cast<std::size_t>(i)];
+        component_UQy(i, Qy, u);
+        double s = 0.0;
+        for (double v : u) s += v * v;
+        _yQVQy[static_cast<std::size_t>(i)] = s;
+    }
+
+    if (_structured)
+        _sv.minque_traces(columns(), _S);
+    else
+        dense_traces();
 
     // theta = S^- (y'Q V_i Q y)
     mat_function::inverse_svdcmp(_S, 1e-8);
@@ -161,7 +170,9 @@ void mixed_model::em_ml() {
             // the residual) of old_i (1 - old_i C_i[j][j]).
             const double o = old[si];
             double trace = 0.0;
-            if (i == k) {
+            if (_structured) {
+                trace = _sv.em_trace(columns(), i, o);
+            } else if (i == k) {
                 for (std::size_t j = 0; j < n; ++j) trace += o * (1.0 - o * _Vi[j * n + j]);
             } else {
                 const int c0 = first_column(i);
