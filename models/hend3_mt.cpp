@@ -81,6 +81,16 @@ void Hend3_MT::FitBase() {
 void Hend3_MT::FValues(const Mat& X, Vec& F, Hend3_workspace& ws, Hend3_result* result) const {
     // X'X and X'y_t of base plus factor for all responses in one blocked pass.
     cross_products(&X, _Ys.data(), _trait_num, true, ws);
+    finish_values(ws, F, result);
+}
+
+void Hend3_MT::FValues_given(const double* const* cols, int c, const double* xy, int ldxy, Vec& F,
+                             Hend3_workspace& ws, Hend3_result* result) const {
+    cross_products(cols, c, _Ys.data(), _trait_num, true, ws, xy, ldxy);
+    finish_values(ws, F, result);
+}
+
+void Hend3_MT::finish_values(Hend3_workspace& ws, Vec& F, Hend3_result* result) const {
     const int p = static_cast<int>(ws.cols.size());
     const double rank_full = mat_function::inverse_svdcmp(ws.S.data(), p, svd_threshold, ws.inverse);
     const double df2 = _n - rank_full;

@@ -40,10 +40,20 @@ public:
     // same sum as in the form above.
     void FValues(const Mat& X, Vec& F, std::vector<Hend3_workspace>& ws, int blocks,
                  Hend3_result* result) const override;
+    // The const form for a factor whose products with the responses are
+    // known: the c columns cols[j] (_n values each) and xy[t*ldxy + j], the
+    // running sum over the observations of y_t[i]*cols[j][i] (as
+    // CrossFunc::multi_dot or CrossFunc::block_dots form it). The same F
+    // values as the form above for the factor of these columns; worth while
+    // when many factors share the products (see the pair scan).
+    void FValues_given(const double* const* cols, int c, const double* xy, int ldxy, Vec& F, Hend3_workspace& ws,
+                       Hend3_result* result = nullptr) const;
     // Diagnostic dump with every response's value on each observation line.
     void Print(std::ostream& os) const override;
 
     int trait_num() const { return _trait_num; }
+    // The responses, in the order added (each of n() values).
+    const std::vector<const double*>& responses() const { return _Ys; }
     const Vec& yys() const { return _yys; }
     const Vec& R_bases() const { return _R_bases; }
 
@@ -53,6 +63,9 @@ protected:
     // F of response t from its reduction R_full (base plus factor) and the
     // test's degrees of freedom (df_ok: both usable).
     double f_value(int t, double R_full, double df1, double df2, bool df_ok) const;
+    // F of every response from the cross products of base plus factor in ws
+    // (ws.S, ws.r of trait_num() responses); ws.S becomes its inverse.
+    void finish_values(Hend3_workspace& ws, Vec& F, Hend3_result* result) const;
 
     int _trait_num = 0;
     std::vector<const double*> _Ys;

@@ -66,14 +66,23 @@ void Hend3_ST::keep_base(const Hend3_workspace& ws, int ny) {
 
 void Hend3_ST::cross_products(const Mat* extra, const double* const* y, int ny, bool use_cache,
                               Hend3_workspace& ws) const {
+    ws.rows.clear();
+    if (extra != nullptr)
+        for (const Vec& c : *extra) ws.rows.push_back(c.data());
+    cross_products(ws.rows.data(), static_cast<int>(ws.rows.size()), y, ny, use_cache, ws);
+}
+
+void Hend3_ST::cross_products(const double* const* extra, int count, const double* const* y, int ny,
+                              bool use_cache, Hend3_workspace& ws, const double* extra_y, int ld_extra_y) const {
     ws.cols.clear();
     for (const Vec* c : _X) ws.cols.push_back(c->data());
-    if (extra != nullptr)
-        for (const Vec& c : *extra) ws.cols.push_back(c.data());
+    ws.cols.insert(ws.cols.end(), extra, extra + count);
     const int p = static_cast<int>(ws.cols.size());
     const int m = use_cache ? cached_columns(ny) : 0;  // leading columns taken from the cache
     const int c = p - m;                               // columns whose products are computed
     const std::size_t up = static_cast<std::size_t>(p);
+    // The given response products serve when every other column is cached.
+    const bool given = extra_y != nullptr && m == static_cast<int>(_X.size());
 
     ws.S.resize(up * up);
     ws.r.resize(up * static_cast<std::size_t>(ny));
@@ -85,11 +94,12 @@ void Hend3_ST::cross_products(const Mat* extra, const double* const* y, int ny, 
 
     // S[j][l] = sum_i X[l][i]*X[j][i] and r_t[l] = sum_i y_t[i]*X[l][i] for
     // every new column l, as one blocked product: rows are all columns, then
-    // the responses.
+    // the responses (unless their products are given).
     const int ld = CrossFunc::transpose_columns(ws.cols.data() + m, c, _n, ws.xt);
     ws.rows.assign(ws.cols.begin(), ws.cols.end());
-    for (int t = 0; t < ny; ++t) ws.rows.push_back(y[t]);
-    const int nrows = p + ny;
+    const int nresp = given ? 0 : ny;
+    for (int t = 0; t < nresp; ++t) ws.rows.push_back(y[t]);
+    const int nrows = p + nresp;
     ws.dots.resize(static_cast<std::size_t>(nrows) * c);
     CrossFunc::multi_dot(ws.rows.data(), nrows, ws.xt.data(), _n, c, ld, ws.dots.data(), c);
     for (int j = 0; j < p; ++j) {
@@ -100,7 +110,8 @@ void Hend3_ST::cross_products(const Mat* extra, const double* const* y, int ny, 
         }
     }
     for (int t = 0; t < ny; ++t) {
-        const double* d = ws.dots.data() + static_cast<std::size_t>(p + t) * c;
+        const double* d = given ? extra_y + static_cast<std::ptrdiff_t>(t) * ld_extra_y
+                                : ws.dots.data() + static_cast<std::size_t>(p + t) * c;
         for (int l = m; l < p; ++l) ws.r[t * up + l] = d[l - m];
     }
 }

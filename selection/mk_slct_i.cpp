@@ -30,21 +30,43 @@ mk_slct_I::mk_slct_I(const data& population) : mk_slct(population) {}
 
 mk_slct_I::~mk_slct_I() = default;
 
+void mk_slct_I::marker_pair_factors(int t, int a, int b, marker_factors& factors) const
+{
+    const Mat& A = coeff_a[t][a];
+    const Mat& B = coeff_a[t][b];
+    // Column 0 of a coefficient table is maternal (Am), column 1 offspring (Ae).
+    factors = {{{&B[0], &A[0]},    // AmAm
+                {&B[1], &A[1]},    // AeAe
+                {&B[1], &A[0]},    // AmAe: maternal at the first interval, offspring at the second
+                {&B[0], &A[1]}}};  // AeAm: offspring at the first, maternal at the second
+}
+
 void mk_slct_I::interaction_factors(int t, int g1, int g2, pair_factors& factors) const
 {
-    const Mat& a_L1 = coeff_a[t][g1 - 1];
-    const Mat& a_R1 = coeff_a[t][g1];
-    const Mat& a_L2 = coeff_a[t][g2 - 1];
-    const Mat& a_R2 = coeff_a[t][g2];
-    // Column 0 of a coefficient table is maternal (Am), column 1 offspring (Ae).
-    factors = {{{&a_L2[0], &a_L1[0]},    // AmAm, left markers
-                {&a_R2[0], &a_R1[0]},    // AmAm, right markers
-                {&a_L2[1], &a_L1[1]},    // AeAe, left
-                {&a_R2[1], &a_R1[1]},    // AeAe, right
-                {&a_L2[1], &a_L1[0]},    // AmAe: maternal at g1, offspring at g2; left
-                {&a_R2[1], &a_R1[0]},    // AmAe, right
-                {&a_L2[0], &a_L1[1]},    // AeAm: offspring at g1, maternal at g2; left
-                {&a_R2[0], &a_R1[1]}}};  // AeAm, right
+    // Left markers (L1 = g1 - 1 with L2 = g2 - 1), then right markers (R1 = g1
+    // with R2 = g2), kind by kind.
+    marker_factors left, right;
+    marker_pair_factors(t, g1 - 1, g2 - 1, left);
+    marker_pair_factors(t, g1, g2, right);
+    for (std::size_t k = 0; k < 4; ++k) {
+        factors[2 * k] = left[k];
+        factors[2 * k + 1] = right[k];
+    }
+}
+
+int mk_slct_I::pair_levels(int) const { return 1; }
+
+void mk_slct_I::marker_pair_columns(int t, int a, int b, double* const* out) const
+{
+    marker_factors factors;
+    marker_pair_factors(t, a, b, factors);
+    for (std::size_t k = 0; k < 4; ++k) {
+        const Vec& f0 = *factors[k][0];
+        const Vec& f1 = *factors[k][1];
+        double* o = out[k];
+        // The element-wise product of MatFunc::comp_product.
+        for (std::size_t i = 0; i < f0.size(); ++i) o[i] = f0[i] * f1[i];
+    }
 }
 
 void mk_slct_I::interaction_X(int t, int g1, int g2, Mat& out) const
@@ -130,6 +152,17 @@ void mk_slct_I::test_pairs()
             pair_perm_max_F[t].assign(P, 0.0);
         else if (N > 1)
             pair_p[t].assign(static_cast<std::size_t>(pair_index(N - 2, N - 1) + 1), 0.0);
+
+        // With permutations, the marker-pair products are shared between
+        // the interval pairs that use them.
+        const Hend3_MT* multi = P > 0 ? dynamic_cast<const Hend3_MT*>(h.get()) : nullptr;
+        if (multi != nullptr) {
+            Hend3_result last;
+            scan_pairs_shared(t, *multi, pair_perm_max_F[t], last);
+            pair_df1[t] = last.df1;
+            pair_df2[t] = last.df2;
+            continue;
+        }
 
         row_max.assign(P > 0 ? static_cast<std::size_t>(rows) * P : 0, 0.0);
         const Hend3_ST& tester = *h;

@@ -25,6 +25,7 @@
 #include <iosfwd>
 #include <vector>
 
+#include "models/hend3_mt.h"
 #include "numeric/types.h"
 #include "selection/mk_slct.h"
 
@@ -63,6 +64,24 @@ public:
     // `out` keeps its storage between calls of the same shape.
     virtual void interaction_X(int t, int g1, int g2, Mat& out) const;
 
+    // The interaction columns of a pair are products of one marker of each
+    // interval: the left markers (g1 - 1, g2 - 1) give the even columns of
+    // interaction_X's four kinds, the right markers (g1, g2) the odd ones, so
+    // the products of markers (a, b) serve the pair (a + 1, b + 1) on the
+    // left and the pair (a, b) on the right. A variant that changes
+    // interaction_X changes these two operations to match.
+    //
+    // Columns per kind (1 here; the number of environments when the columns
+    // are crossed with them).
+    virtual int pair_levels(int t) const;
+    // The 4 x pair_levels(t) columns of the marker pair (a, b), 0-based marker
+    // indices (a of the first interval, b of the second), kind-major: column
+    // kind * levels + level, kinds AmAm, AeAe, AmAe, AeAm. out[j] points to
+    // room for the trait's observations. Column (2 kind + side) * levels +
+    // level of interaction_X(t, g1, g2) is column kind * levels + level of the
+    // marker pair (g1 - 1 + side, g2 - 1 + side), value for value.
+    virtual void marker_pair_columns(int t, int a, int b, double* const* out) const;
+
     // The steps of select_interaction, each over every trait, in this order.
     // Pair scan: pair_F, and pair_p (P <= 0) or pair_perm_max_F (P > 0),
     // pair_df1 and pair_df2 of the last pair tested.
@@ -88,6 +107,17 @@ protected:
     // factors[i][0] x factors[i][1] (the column of g2's marker first).
     using pair_factors = std::array<std::array<const Vec*, 2>, 8>;
     void interaction_factors(int t, int g1, int g2, pair_factors& factors) const;
+    // The 4 factor pairs of the marker pair (a, b) (0-based marker indices),
+    // in kind order: kind k is factors[k][0] x factors[k][1] (b's first).
+    using marker_factors = std::array<std::array<const Vec*, 2>, 4>;
+    void marker_pair_factors(int t, int a, int b, marker_factors& factors) const;
+
+    // The pair scan of trait t with permutations on the fitted permutation
+    // tester h: the products of every marker pair with the responses are
+    // formed once per block of rows and columns and serve both interval pairs
+    // that use them. Fills pair_F[t] and the permutation maxima; `last` gets
+    // the result of the pair (N - 2, N - 1).
+    void scan_pairs_shared(int t, const Hend3_MT& h, Vec& max_F, Hend3_result& last);
 
     // Position of the pair (j, k), j < k, in test order (row by row).
     long pair_index(int j, int k) const;

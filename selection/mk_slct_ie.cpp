@@ -32,3 +32,23 @@ void mk_slct_IE::interaction_X(int t, int g1, int g2, Mat& out) const
             for (std::size_t n = 0; n < column.size(); ++n) column[n] *= indicator[n];
         }
 }
+
+int mk_slct_IE::pair_levels(int t) const { return static_cast<int>(U_env[t].size()); }
+
+void mk_slct_IE::marker_pair_columns(int t, int a, int b, double* const* out) const
+{
+    marker_factors factors;
+    marker_pair_factors(t, a, b, factors);
+    const Mat& env = U_env[t];
+    const std::size_t levels = env.size();
+    for (std::size_t k = 0; k < 4; ++k) {
+        const Vec& f0 = *factors[k][0];
+        const Vec& f1 = *factors[k][1];
+        for (std::size_t e = 0; e < levels; ++e) {
+            const Vec& indicator = env[e];
+            double* o = out[k * levels + e];
+            // (factor x factor) x indicator, as interaction_X forms it.
+            for (std::size_t i = 0; i < f0.size(); ++i) o[i] = f0[i] * f1[i] * indicator[i];
+        }
+    }
+}

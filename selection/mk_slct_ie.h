@@ -26,4 +26,9 @@ public:
     // observations of t. Throws "Empty matrix! MatFunc::interact_coeff" when
     // the trait has no environment columns (a single environment).
     void interaction_X(int t, int g1, int g2, Mat& out) const override;
+    // The number of environment columns of trait t.
+    int pair_levels(int t) const override;
+    // The marker-pair columns crossed the same way: column kind * env_num + e
+    // is the kind's product times the indicator of environment e.
+    void marker_pair_columns(int t, int a, int b, double* const* out) const override;
 };

@@ -1,0 +1,172 @@
+// The permutation pair scan with shared marker-pair products.
+//
+// The interaction columns of the interval pair (g1, g2) are the products of
+// the marker pairs (g1 - 1, g2 - 1) and (g1, g2), and the second is also the
+// left marker pair of (g1 + 1, g2 + 1). Their products with the thousand and
+// one responses are nearly all of the arithmetic of a pair test, so they are
+// formed once per marker pair, a block of pairs at a time: a block is a strip
+// of consecutive rows on one chromosome by a run of columns; its marker
+// pairs' columns go through one cache-blocked product with the responses,
+// and then every interval pair of the block takes its two marker pairs'
+// products and finishes its F values (cross products of its own columns,
+// generalized inverse, reductions). Every number is the same running sum as
+// the pair-by-pair test forms, so the F values are the same bits, whatever
+// the blocks and the thread count.
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
+#include "models/dot_blocks.h"
+#include "numeric/parallel.h"
+#include "numeric/progress.h"
+#include "selection/mk_slct_i.h"
+
+namespace {
+
+// Rows per strip and columns per block: about (strip + 1) x (block + 1)
+// marker pairs serve 2 x strip x block interval-pair halves.
+constexpr int strip_rows = 8;
+constexpr int block_columns = 32;
+
+// Rows j0 .. j1-1 (consecutive intervals of one chromosome) by columns
+// k0 .. k1-1; only the cells with k > j are pairs.
+struct pair_block {
+    int j0, j1, k0, k1;
+};
+
+// Scratch of one worker, grown by its first blocks and then reused.
+struct block_buffers {
+    std::vector<int> b_markers;          // the block's second markers, ascending
+    std::vector<int> left_of, right_of;  // per column: index of its left / right marker in b_markers
+    std::vector<int> pair_of;            // (first marker, second marker) -> marker pair number, or -1
+    Vec columns;                         // marker-pair columns, one after another, n values each
+    std::vector<double*> column_ptr;
+    std::vector<std::ptrdiff_t> offsets;
+    Vec products;  // marker pair q, response t, column c at (q * ny + t) * width + c
+    Vec scratch;   // of block_dots
+    Vec xy;        // the interval pair's products with the responses, ny x 8 levels
+    std::vector<const double*> pair_cols;
+    Vec F;
+    Hend3_workspace ws;
+    Vec max_F;  // per permutation, the largest F of this worker's pairs
+};
+
+}  // namespace
+
+void mk_slct_I::scan_pairs_shared(int t, const Hend3_MT& h, Vec& max_F, Hend3_result& last)
+{
+    const int N = interval_num;
+    const int P = permutation_times;
+    const int ny = h.trait_num();
+    const int n = h.n();
+    const int levels = pair_levels(t);
+    const int width = 4 * levels;  // columns of one marker pair
+    const int pair_width = 2 * width;
+
+    CrossFunc::packed_responses responses;
+    CrossFunc::pack_responses(h.responses().data(), ny, n, responses);
+
+    std::vector<pair_block> blocks;
+    for (int j0 = 0; j0 + 1 < N;) {
+        int j1 = j0 + 1;
+        while (j1 < N - 1 && j1 - j0 < strip_rows && intervals[j1] == intervals[j1 - 1] + 1) ++j1;
+        for (int k0 = j0 + 1; k0 < N; k0 += block_columns) blocks.push_back({j0, j1, k0, std::min(N, k0 + block_columns)});
+        j0 = j1;
+    }
+
+    const int workers = ParallelFunc::thread_count();
+    std::vector<block_buffers> buffers(static_cast<std::size_t>(workers));
+    for (block_buffers& b : buffers) b.max_F.assign(static_cast<std::size_t>(P), 0.0);
+    Mat& pair_F_t = pair_F[t];
+    ParallelFunc::parallel_for(static_cast<int>(blocks.size()), workers, [&](int index, int w) {
+        const pair_block& blk = blocks[static_cast<std::size_t>(index)];
+        block_buffers& b = buffers[static_cast<std::size_t>(w)];
+        // First markers: the left marker of row j0 to the right marker of row j1 - 1.
+        const int a0 = intervals[blk.j0] - 1;
+        const int na = blk.j1 - blk.j0 + 1;
+        // Second markers: the left and right markers of every column.
+        b.b_markers.clear();
+        b.left_of.resize(static_cast<std::size_t>(blk.k1 - blk.k0));
+        b.right_of.resize(b.left_of.size());
+        for (int k = blk.k0; k < blk.k1; ++k) {
+            const int left = intervals[k] - 1, right = intervals[k];
+            if (b.b_markers.empty() || b.b_markers.back() != left) b.b_markers.push_back(left);
+            b.left_of[static_cast<std::size_t>(k - blk.k0)] = static_cast<int>(b.b_markers.size()) - 1;
+            b.b_markers.push_back(right);
+            b.right_of[static_cast<std::size_t>(k - blk.k0)] = static_cast<int>(b.b_markers.size()) - 1;
+        }
+        const int nb = static_cast<int>(b.b_markers.size());
+        // Number the marker pairs that some interval pair of the block uses.
+        b.pair_of.assign(static_cast<std::size_t>(na) * nb, -1);
+        int pairs = 0;
+        const auto mark = [&](int ai, int bi) {
+            int& q = b.pair_of[static_cast<std::size_t>(ai) * nb + bi];
+            if (q < 0) q = pairs++;
+        };
+        for (int j = blk.j0; j < blk.j1; ++j)
+            for (int k = std::max(blk.k0, j + 1); k < blk.k1; ++k) {
+                const std::size_t kc = static_cast<std::size_t>(k - blk.k0);
+                mark(j - blk.j0, b.left_of[kc]);
+                mark(j - blk.j0 + 1, b.right_of[kc]);
+            }
+        if (pairs == 0) return;
+        // The marker-pair columns, then their products with every response.
+        const std::size_t ncols = static_cast<std::size_t>(pairs) * width;
+        if (b.columns.size() < ncols * n) b.columns.resize(ncols * n);
+        b.column_ptr.resize(ncols);
+        b.offsets.resize(ncols);
+        for (std::size_t c = 0; c < ncols; ++c) {
+            b.column_ptr[c] = b.columns.data() + c * n;
+            b.offsets[c] = static_cast<std::ptrdiff_t>(c / width) * ny * width + static_cast<std::ptrdiff_t>(c % width);
+        }
+        for (int ai = 0; ai < na; ++ai)
+            for (int bi = 0; bi < nb; ++bi) {
+                const int q = b.pair_of[static_cast<std::size_t>(ai) * nb + bi];
+                if (q < 0) continue;
+                marker_pair_columns(t, a0 + ai, b.b_markers[static_cast<std::size_t>(bi)],
+                                    b.column_ptr.data() + static_cast<std::size_t>(q) * width);
+            }
+        if (b.products.size() < ncols * ny) b.products.resize(ncols * ny);
+        CrossFunc::block_dots(responses, b.column_ptr.data(), static_cast<int>(ncols), b.products.data(), width,
+                              b.offsets.data(), b.scratch);
+
+        // Every interval pair of the block from its two marker pairs: column
+        // (2 kind + side) * levels + level of the pair is column
+        // kind * levels + level of its left (side 0) or right (side 1) marker pair.
+        b.xy.resize(static_cast<std::size_t>(ny) * pair_width);
+        b.pair_cols.resize(static_cast<std::size_t>(pair_width));
+        for (int j = blk.j0; j < blk.j1; ++j)
+            for (int k = std::max(blk.k0, j + 1); k < blk.k1; ++k) {
+                const std::size_t kc = static_cast<std::size_t>(k - blk.k0);
+                const int q[2] = {b.pair_of[static_cast<std::size_t>(j - blk.j0) * nb + b.left_of[kc]],
+                                  b.pair_of[static_cast<std::size_t>(j - blk.j0 + 1) * nb + b.right_of[kc]]};
+                for (int c = 0; c < pair_width; ++c) {
+                    const int kind = c / (2 * levels), side = (c / levels) % 2, level = c % levels;
+                    const std::size_t from = static_cast<std::size_t>(q[side]) * width + kind * levels + level;
+                    b.pair_cols[static_cast<std::size_t>(c)] = b.column_ptr[from];
+                    const double* src = b.products.data() + static_cast<std::size_t>(q[side]) * ny * width +
+                                        static_cast<std::size_t>(kind * levels + level);
+                    double* dst = b.xy.data() + c;
+                    for (int r = 0; r < ny; ++r) dst[static_cast<std::size_t>(r) * pair_width] = src[static_cast<std::size_t>(r) * width];
+                }
+                Hend3_result res;
+                h.FValues_given(b.pair_cols.data(), pair_width, b.xy.data(), pair_width, b.F, b.ws, &res);
+                pair_F_t[j][k] = b.F[0];
+                for (int r = 0; r < P; ++r)
+                    if (b.F[static_cast<std::size_t>(r) + 1] > b.max_F[static_cast<std::size_t>(r)])
+                        b.max_F[static_cast<std::size_t>(r)] = b.F[static_cast<std::size_t>(r) + 1];
+                if (j == N - 2 && k == N - 1) last = res;
+            }
+        if (progress) {
+            long tested = 0;
+            for (int j = blk.j0; j < blk.j1; ++j) tested += std::max(0, blk.k1 - std::max(blk.k0, j + 1));
+            progress->advance(tested);
+        }
+    });
+    // The largest of the workers' maxima: the same numbers whichever worker
+    // tested which pair.
+    for (const block_buffers& b : buffers)
+        for (int r = 0; r < P; ++r)
+            if (b.max_F[static_cast<std::size_t>(r)] > max_F[static_cast<std::size_t>(r)])
+                max_F[static_cast<std::size_t>(r)] = b.max_F[static_cast<std::size_t>(r)];
+}

@@ -1,0 +1,82 @@
+// The cache-blocked dot products must give exactly the scalar running sums,
+// wherever the blocks of responses, columns and observations are cut, and
+// write only the entries they are asked for.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+#include "models/dot_blocks.h"
+#include "test_linalg.h"
+
+namespace {
+
+double running_sum(const Vec& y, const Vec& x) {
+    double s = 0.0;
+    for (std::size_t i = 0; i < y.size(); ++i) s += y[i] * x[i];
+    return s;
+}
+
+struct shape {
+    int rows, c, n;
+};
+
+TEST(BlockDots, EqualTheScalarRunningSumsOnBothPaths) {
+    // Responses below, at and above one register group and one block of
+    // groups; columns below and above one panel of either path; observations
+    // in one block, split in two (300, as in the analyses) and in three.
+    const shape shapes[] = {{1, 1, 1},   {5, 3, 7},     {6, 8, 256},  {7, 9, 257}, {1001, 20, 300},
+                            {97, 13, 600}, {13, 4, 0},  {200, 33, 41}};
+    test_la::lcg g(23);
+    for (const shape& s : shapes) {
+        const Mat Y = test_la::random_cols(g, s.n, s.rows);
+        const Mat X = test_la::random_cols(g, s.n, s.c);
+        std::vector<const double*> yp, xp;
+        for (const Vec& v : Y) yp.push_back(v.data());
+        for (const Vec& v : X) xp.push_back(v.data());
+        CrossFunc::packed_responses packed;
+        CrossFunc::pack_responses(yp.data(), s.rows, s.n, packed);
+        // Columns written in reverse order into a row two entries wider than
+        // needed: the spare entries must keep their marker value.
+        const std::ptrdiff_t stride = s.c + 2;
+        std::vector<std::ptrdiff_t> offsets(static_cast<std::size_t>(s.c));
+        for (int j = 0; j < s.c; ++j) offsets[static_cast<std::size_t>(j)] = s.c - 1 - j;
+        Vec fast(static_cast<std::size_t>(stride) * s.rows, -7.0), base(fast), scratch;
+        CrossFunc::block_dots(packed, xp.data(), s.c, fast.data(), stride, offsets.data(), scratch);
+        CrossFunc::block_dots_base(packed, xp.data(), s.c, base.data(), stride, offsets.data(), scratch);
+        for (int r = 0; r < s.rows; ++r) {
+            for (int j = 0; j < s.c; ++j) {
+                const double expected = running_sum(Y[r], X[j]);
+                const std::size_t at = static_cast<std::size_t>(r * stride + offsets[j]);
+                ASSERT_EQ(fast[at], expected) << s.rows << "x" << s.c << "x" << s.n << " at " << r << "," << j;
+                ASSERT_EQ(base[at], expected) << s.rows << "x" << s.c << "x" << s.n << " at " << r << "," << j;
+            }
+            for (int j = s.c; j < stride; ++j) {
+                EXPECT_EQ(fast[static_cast<std::size_t>(r * stride + j)], -7.0);
+                EXPECT_EQ(base[static_cast<std::size_t>(r * stride + j)], -7.0);
+            }
+        }
+    }
+}
+
+TEST(BlockDots, KeepTheOrderOfTheSumAcrossObservationBlocks) {
+    // 1 + 2^-53 + ... rounds differently when the small terms are added
+    // together first: summed in order, each small term is lost against 1.
+    const int n = 600;
+    Vec y(n, std::ldexp(1.0, -53)), x(n, 1.0);
+    y[0] = 1.0;
+    const double* yp[] = {y.data()};
+    const double* xp[] = {x.data()};
+    CrossFunc::packed_responses packed;
+    CrossFunc::pack_responses(yp, 1, n, packed);
+    const std::ptrdiff_t offset = 0;
+    double fast = 0, base = 0;
+    Vec scratch;
+    CrossFunc::block_dots(packed, xp, 1, &fast, 1, &offset, scratch);
+    CrossFunc::block_dots_base(packed, xp, 1, &base, 1, &offset, scratch);
+    EXPECT_EQ(fast, 1.0);
+    EXPECT_EQ(base, 1.0);
+}
+
+}  // namespace
