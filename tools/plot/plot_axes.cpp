@@ -141,6 +141,12 @@ void draw_legend(svg_writer& svg, double right, double y, const std::vector<lege
     for (const legend_item& it : items) {
         if (it.kind == legend_item::pair_mark || it.kind == legend_item::qtl_pair_mark)
             draw_pair_sample(svg, x + 11, y - 4, 10, it.colour, it.kind == legend_item::qtl_pair_mark);
+        else if (it.kind == legend_item::dot)
+            svg.element("circle", {{"cx", svg_writer::num(x + 11)}, {"cy", svg_writer::num(y - 4)}, {"r", "4.5"},
+                                   {"fill", it.colour}, {"fill-opacity", "0.85"}});
+        else if (it.kind == legend_item::diamond)
+            svg.polygon({x + 11, x + 17, x + 11, x + 5}, {y - 10, y - 4, y + 2, y - 4},
+                        {{"fill", "none"}, {"stroke", it.colour}, {"stroke-width", "1.5"}});
         else if (it.kind == legend_item::swatch)
             svg.rect(x, y - 10, 22, 12, {{"fill", it.colour}, {"stroke", "#9aa0a6"}});
         else if (it.kind == legend_item::solid)
@@ -188,6 +194,18 @@ void draw_threshold(svg_writer& svg, const plot_box& box, double value, const st
                  {{"class", "label"}, {"fill", colour}, {"stroke", "#ffffff"}, {"stroke-width", "3"},
                   {"paint-order", "stroke"}});
     svg.close_group();
+}
+
+genome_scales draw_genome_frame(svg_writer& svg, const plot_box& box, const genome_axis& axis, double highest,
+                                const std::string& value_label)
+{
+    const double top = linear_scale::nice_top(highest * 1.04, 6);
+    const linear_scale xs(0, axis.total_length() > 0 ? axis.total_length() : 1, box.left, box.right());
+    const linear_scale ys(0, top, box.bottom(), box.top);
+    record_area(svg, box, 0, axis.total_length());
+    draw_genome_x(svg, box, axis, xs, "Chromosome and position (cM)");
+    draw_value_axis(svg, box, ys, top, value_label);
+    return {xs, ys, top};
 }
 
 void draw_frame(svg_writer& svg, const plot_box& box)

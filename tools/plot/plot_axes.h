@@ -22,9 +22,10 @@ struct plot_box {
 // One entry of a legend: a sample (a line, a dashed line or a box) in
 // `colour`, and its text. pair_mark and qtl_pair_mark are the marks of the
 // heat maps (a dashed box with a circle, resp. a square, in `colour`);
-// swatch a box with a grey outline.
+// swatch a box with a grey outline; dot and diamond the marks of the dot
+// chart of effects.
 struct legend_item {
-    enum kind_t { line, dashed, box, solid, pair_mark, qtl_pair_mark, swatch } kind;  // box: translucent fill
+    enum kind_t { line, dashed, box, solid, pair_mark, qtl_pair_mark, swatch, dot, diamond } kind;  // box: translucent fill
     std::string colour;
     std::string text;
 };
@@ -84,6 +85,18 @@ void draw_legend(svg_writer& svg, double right, double y, const std::vector<lege
 // left out when there is none: the legend names the value).
 void draw_threshold(svg_writer& svg, const plot_box& box, double value, const std::string& text, double y,
                     const char* colour, label_layout& labels);
+
+// The scales of a plot of values over the genome.
+struct genome_scales {
+    linear_scale xs, ys;
+    double top;  // the value at the top of the axis
+};
+
+// The axes of a plot of values 0 .. about `highest` over the genome in
+// `box`: a tidy top a little above `highest`, the recorded plot area, the
+// genome along x and the value axis with `value_label`.
+genome_scales draw_genome_frame(svg_writer& svg, const plot_box& box, const genome_axis& axis, double highest,
+                                const std::string& value_label);
 
 // A frame line around `box`.
 void draw_frame(svg_writer& svg, const plot_box& box);

@@ -8,9 +8,14 @@
 
 #include "hv_version.h"
 #include "input/data.h"
+#include "input/data_embryo.h"
 #include "input/map_reader.h"
+#include "input/population_loader.h"
 #include "input/str_func.h"
 #include "tools/plot/cairo_output.h"
+#include "tools/plot/effect_plot.h"
+#include "tools/plot/genotype_means.h"
+#include "tools/plot/overlay_plot.h"
 #include "tools/plot/genome_axis.h"
 #include "tools/plot/heat_specs.h"
 #include "tools/plot/heatmap_plot.h"
@@ -172,6 +177,24 @@ std::vector<const trait_result*> chosen_traits(const std::string& list, const re
     return out;
 }
 
+// The population of --data, which must hold the traits of the result file
+// under the same names.
+std::unique_ptr<data> load_data(const options& opt, const result_file& result)
+{
+    std::unique_ptr<data> pop = load_population(opt.map, opt.data);
+    const int n = pop->get_trait_num();
+    const std::string head =
+        "The data file \"" + opt.data + "\" does not fit the result file \"" + opt.result + "\": ";
+    if (n != static_cast<int>(result.traits.size()))
+        throw head + "it has " + std::to_string(n) + (n == 1 ? " trait" : " traits") + ", the result file " +
+            std::to_string(result.traits.size()) + ".";
+    for (const trait_result& t : result.traits)
+        if (pop->get_trait_name(t.number - 1) != t.name)
+            throw head + "trait " + std::to_string(t.number) + " is \"" + pop->get_trait_name(t.number - 1) +
+                "\" there and \"" + t.name + "\" in the result file.";
+    return pop;
+}
+
 int plot(const options& opt, std::ostream& out)
 {
     data map;
@@ -188,6 +211,9 @@ int plot(const options& opt, std::ostream& out)
     const fs::path dir(opt.out_dir);
     plot_style style;
     style.titles = opt.titles;
+    const std::unique_ptr<data> pop = opt.data.empty() ? nullptr : load_data(opt, result);
+    // The loader makes a data_embryo unless the mode is the endosperm's.
+    const bool endosperm = pop && dynamic_cast<const data_embryo*>(pop.get()) == nullptr;
 
     int written = 0;
     for (const trait_result* tp : traits) {
@@ -211,6 +237,30 @@ int plot(const options& opt, std::ostream& out)
                           out);
             ++written;
         }
+        if (EffectPlot::has_environment_effects(t)) {
+            write_picture(opt, dir, stem + "_environments", EffectPlot::draw_environments(t, style), out);
+            ++written;
+        }
+        if (!pop) continue;
+        for (const effect_row& row : t.qtl_effects.rows) {
+            const locus_head& q = row.loci[0];
+            if (!axis.shown(q.chr - 1)) continue;
+            const int marker = GenotypeMeans::nearest_marker(*pop, q.chr - 1, q.position);
+            const genotype_means means = GenotypeMeans::at_marker(*pop, t.number - 1, q.chr - 1, marker, endosperm);
+            write_picture(opt, dir, stem + "_effects_" + q.label,
+                          EffectPlot::draw(t, q, pop->get_pos(q.chr - 1, marker), means, style), out);
+            ++written;
+        }
+    }
+    if (opt.overlay) {
+        std::vector<const trait_result*> scanned;
+        for (const trait_result* t : traits)
+            if (t->scan.present && t->scan.critical > 0) scanned.push_back(t);
+        if (scanned.empty())
+            throw "No trait of the result file \"" + opt.result +
+                "\" has a \"_plot_QTL\" block with a critical F above 0 to overlay.";
+        write_picture(opt, dir, "overlay_profile", OverlayPlot::draw(scanned, axis, style), out);
+        ++written;
     }
     if (written == 0)
         throw "The result file \"" + opt.result +

@@ -137,14 +137,10 @@ picture draw(const trait_result& trait, const genome_axis& axis, const plot_styl
 
     double top = std::max(finite_max(scan.F), scan.critical);
     for (const effect_row& r : trait.peaks_1d.rows) top = std::max(top, std::strtod(r.cells[0].c_str(), nullptr));
-    top = linear_scale::nice_top(top * 1.04, 6);
-    const linear_scale xs(0, axis.total_length() > 0 ? axis.total_length() : 1, box.left, box.right());
-    const linear_scale ys(0, top, box.bottom(), box.top);
+    const AxisFunc::genome_scales scales = AxisFunc::draw_genome_frame(svg, box, axis, top, "F");
+    const linear_scale& xs = scales.xs;
+    const linear_scale& ys = scales.ys;
     label_layout labels({box.left, box.top, box.right(), box.bottom()});
-
-    AxisFunc::record_area(svg, box, 0, axis.total_length());
-    AxisFunc::draw_genome_x(svg, box, axis, xs, "Chromosome and position (cM)");
-    AxisFunc::draw_value_axis(svg, box, ys, top, "F");
     draw_qtls(svg, box, trait.qtl_effects, axis, xs, labels);
     draw_curve(svg, scan, axis, xs, ys, labels);
     if (trait.peaks_1d.present) draw_peaks(svg, trait.peaks_1d, axis, xs, ys, labels);

@@ -33,14 +33,10 @@ picture draw(const trait_result& trait, const genome_axis& axis, const plot_styl
     double top = sel.critical;
     for (double F : sel.F)
         if (std::isfinite(F)) top = std::max(top, F);
-    top = linear_scale::nice_top(top * 1.04, 6);
-    const linear_scale xs(0, axis.total_length() > 0 ? axis.total_length() : 1, box.left, box.right());
-    const linear_scale ys(0, top, box.bottom(), box.top);
+    const AxisFunc::genome_scales scales = AxisFunc::draw_genome_frame(svg, box, axis, top, "F");
+    const linear_scale& xs = scales.xs;
+    const linear_scale& ys = scales.ys;
     label_layout labels({box.left, box.top, box.right(), box.bottom()});
-
-    AxisFunc::record_area(svg, box, 0, axis.total_length());
-    AxisFunc::draw_genome_x(svg, box, axis, xs, "Chromosome and position (cM)");
-    AxisFunc::draw_value_axis(svg, box, ys, top, "F");
     svg.open_group({{"class", "intervals"}});
     for (std::size_t k = 0; k < sel.intervals.size(); ++k) {
         const int g = sel.intervals[k];

@@ -56,26 +56,30 @@ TEST(PlotProgram, DrawsEveryBlockOfTheFourAnalyses)
         {"single.txt",
          {"trait1_T1_profile.svg", "trait1_T1_selection.svg", "trait2_T2_profile.svg", "trait2_T2_selection.svg"}},
         {"environments.txt",
-         {"trait1_T1_profile.svg", "trait1_T1_selection.svg", "trait2_T2_profile.svg", "trait2_T2_selection.svg"}},
+         {"trait1_T1_profile.svg", "trait1_T1_selection.svg", "trait1_T1_environments.svg", "trait2_T2_profile.svg",
+          "trait2_T2_selection.svg"}},
         {"epistasis.txt",
          {"trait1_T1_profile.svg", "trait1_T1_selection.svg", "trait1_T1_pairs.svg", "trait1_T1_epistasis.svg",
           "trait2_T2_profile.svg", "trait2_T2_selection.svg", "trait2_T2_pairs.svg"}},
         {"epistasis_environments.txt",
          {"trait1_T1_profile.svg", "trait1_T1_selection.svg", "trait1_T1_pairs.svg", "trait1_T1_epistasis.svg",
-          "trait2_T2_profile.svg", "trait2_T2_selection.svg", "trait2_T2_pairs.svg"}},
+          "trait1_T1_environments.svg", "trait2_T2_profile.svg", "trait2_T2_selection.svg", "trait2_T2_pairs.svg"}},
     };
     const bool xmllint = plot_test::have_program("xmllint");
     const bool rsvg = plot_test::have_program("rsvg-convert");
     for (const file_case& c : cases) {
         const std::string dir = scratch(std::string("draw-") + c.file);
-        const auto r = run(dir, quoted(plot_program) + " " + quoted(fixture("map.txt")) + " " +
+        const auto r = run(dir, quoted(plot_program) + " --overlay " + quoted(fixture("map.txt")) + " " +
                                     quoted(fixture(c.file)) + " pictures");
         ASSERT_EQ(r.status, 0) << c.file << ": " << r.err;
         EXPECT_EQ(r.err, "") << c.file;
         std::vector<std::string> expected;
         for (const std::string& p : c.pictures) expected.push_back("pictures/" + p);
+        expected.push_back("pictures/overlay_profile.svg");
         EXPECT_EQ(lines_of(r.out), expected) << c.file;
-        for (const std::string& p : c.pictures) {
+        std::vector<std::string> pictures = c.pictures;
+        pictures.push_back("overlay_profile.svg");
+        for (const std::string& p : pictures) {
             const std::string svg = dir + "/pictures/" + p;
             ASSERT_TRUE(plot_test::fs::exists(svg)) << svg;
             for (const std::string& hit : plot_test::label_collisions(read_file(svg))) ADD_FAILURE() << svg << ": " << hit;
@@ -117,10 +121,11 @@ TEST(PlotProgram, PdfAndPngOfEveryPictureKind)
     const std::vector<size_case> sizes = {{"trait1_T1_profile", 1100, 520},
                                           {"trait1_T1_selection", 1100, 500},
                                           {"trait1_T1_pairs", 900, 820},
-                                          {"trait1_T1_epistasis", 900, 820}};
+                                          {"trait1_T1_epistasis", 900, 820},
+                                          {"overlay_profile", 1100, 520}};
     for (const char* file : {"epistasis.txt", "epistasis_environments.txt"}) {
         const std::string dir = scratch(std::string("formats-") + file);
-        const std::string args = quoted(fixture("map.txt")) + " " + quoted(fixture(file));
+        const std::string args = "--overlay " + quoted(fixture("map.txt")) + " " + quoted(fixture(file));
         const auto pdf = run(dir, quoted(plot_program) + " --format pdf " + args + " pdf");
         ASSERT_EQ(pdf.status, 0) << pdf.err;
         const auto png = run(dir, quoted(plot_program) + " --format=png --dpi 150 " + args + " png");
