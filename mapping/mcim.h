@@ -36,6 +36,7 @@
 #include "selection/mk_slct.h"
 
 class data;
+struct fitted_effects;
 class Hend3_ST;
 class mixed_model;
 class permutation_table;
@@ -78,6 +79,9 @@ public:
     // Writes, trait by trait after a "_trait" line, the heritability and
     // variance-component texts (the companion file of the result file).
     virtual void output_heritability(std::ostream& os) const;
+    // The final effect model of trait t (mean, loci, estimates, p-values and
+    // interaction levels), read by the genotype prediction (fitted_effects.cpp).
+    virtual fitted_effects get_fitted_effects(int t) const;
 
     // Console stream of the progress messages (standard output by default).
     void set_console(std::ostream& os) { console = &os; }
@@ -164,6 +168,7 @@ public:
     const std::string& get_h2_text(int t) const { return h2_text[t]; }
     const std::string& get_var_comp_text(int t) const { return var_comp_text[t]; }
     double get_pop_mean(int t) const { return pop_mean[t]; }
+    const data& get_population() const { return pop; }
 
 protected:
     // Writes a progress message followed by two line ends.
@@ -229,6 +234,9 @@ protected:
     Vec pop_mean;
     std::vector<std::vector<std::string>> effect_lines;
     std::array<std::vector<Vec>, 4> eff_est, eff_p, eff_var;
+    // With environments: per kind, trait and QTL, the interaction level in
+    // every environment and its p-value.
+    std::array<std::vector<std::vector<Vec>>, 4> eff_env_est, eff_env_p;
     Vec var_p, vg_ratio, ve_ratio;
     std::array<Vec, 4> h2_total;
     std::vector<std::string> h2_text, var_comp_text;

@@ -55,6 +55,8 @@ void MCIM_E::estimate_effects(int decimals)
     for (int k = 0; k < 4; ++k) {
         eff_est[k].assign(trait_num, Vec());
         eff_p[k].assign(trait_num, Vec());
+        eff_env_est[k].assign(trait_num, std::vector<Vec>());
+        eff_env_p[k].assign(trait_num, std::vector<Vec>());
     }
     // No heritabilities here: the texts of the companion file stay empty.
     h2_text.assign(trait_num, std::string());
@@ -88,8 +90,11 @@ void MCIM_E::estimate_effects(int decimals)
         for (int k = 0; k < 4; ++k) {
             eff_est[k][t].assign(nq, 0.0);
             eff_p[k][t].assign(nq, 0.0);
+            eff_env_est[k][t].assign(nq, Vec());
+            eff_env_p[k][t].assign(nq, Vec());
         }
         if (nq > 0) effect_header(t, iw, vw);
+        Vec se_e;
         for (int q = 0; q < nq; ++q) {
             write_row_head(qtl_interval[t][q], buf, iw, true, qtl_pos[t][q], qtl_range[t][0][q],
                            qtl_range[t][1][q]);
@@ -104,7 +109,11 @@ void MCIM_E::estimate_effects(int decimals)
                 eff_p[table_kind[i - 1]][t][q] = p;
                 model.output_b(d, vw, buf);
             }
-            for (int j = 0; j < 4; ++j) model.output_e(4 * (nq - q) - j, vw, buf);
+            for (int j = 0; j < 4; ++j) {
+                model.output_e(4 * (nq - q) - j, eff_env_est[table_kind[j]][t][q], se_e,
+                               eff_env_p[table_kind[j]][t][q]);
+                model.output_e(4 * (nq - q) - j, vw, buf);
+            }
             effect_lines[t].push_back(buf.str());
             buf.str("");
         }

@@ -65,6 +65,8 @@ public:
     // Per trait: QTL heritabilities, epistatic heritabilities, variance
     // components (the companion file of the result file).
     void output_heritability(std::ostream& os) const override;
+    // The effects of MCIM and those of every epistatic pair.
+    fitted_effects get_fitted_effects(int t) const override;
 
     // Replaces `out` with the interaction columns of two loci. a1, d1 are the
     // additive and dominance tables of locus 1 (2 columns each: maternal,

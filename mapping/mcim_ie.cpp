@@ -91,6 +91,8 @@ void MCIM_IE::estimate_effects(int decimals)
     for (int kind = 0; kind < 4; ++kind) {
         epi_effE_est[kind].assign(trait_num, std::vector<Vec>());
         epi_effE_p[kind].assign(trait_num, std::vector<Vec>());
+        eff_env_est[kind].assign(trait_num, std::vector<Vec>());
+        eff_env_p[kind].assign(trait_num, std::vector<Vec>());
     }
 
     const auto fit = [this](int t) {
@@ -141,6 +143,8 @@ void MCIM_IE::estimate_effects(int decimals)
         for (int k = 0; k < 4; ++k) {
             eff_est[k][t].assign(nq, 0.0);
             eff_p[k][t].assign(nq, 0.0);
+            eff_env_est[k][t].assign(nq, Vec());
+            eff_env_p[k][t].assign(nq, Vec());
         }
         if (nq > 0) effect_header(t, iw, vw);
         double b = 0, se = 0, p = 1;
@@ -155,6 +159,8 @@ void MCIM_IE::estimate_effects(int decimals)
                 eff_p[table_kind[j]][t][q] = p;
                 kept = write_effect(buf, vw, dec, b, se, p) || kept;
                 model.output_e(from_end - j, e, se_e, p_e);
+                eff_env_est[table_kind[j]][t][q] = e;
+                eff_env_p[table_kind[j]][t][q] = p_e;
                 kept = write_env_cells(buf, vw, dec, e, p_e) || kept;
             }
             if (kept) effect_lines[t].push_back(buf.str());

@@ -4,8 +4,13 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
+#include <sstream>
+#include <vector>
 
+#include "driver/settings.h"
 #include "mapping/mcim.h"
+#include "mapping/prediction_writer.h"
 
 namespace {
 
@@ -51,10 +56,15 @@ std::string heritability_file_name(const std::string& result_name)
     return result_name + ".h2.txt";
 }
 
+std::string prediction_file_name(const std::string& result_name)
+{
+    return result_name + ".pred.txt";
+}
+
 namespace {
 
 // Holds back the interrupting signals while the files are written and renamed,
-// so that an interruption leaves either both complete files or no file at all.
+// so that an interruption leaves either all complete files or no file at all.
 class interrupt_guard {
 public:
     interrupt_guard()
@@ -90,39 +100,50 @@ private:
 void write_results(const MCIM& mapping, const std::string& result_name, int decimals, int width,
                    bool show_plot, bool show_selection)
 {
-    const interrupt_guard guard;
-    const std::string h2_name = heritability_file_name(result_name);
-    const std::string result_temp = temporary_name(result_name);
-    const std::string h2_temp = temporary_name(h2_name);
-
-    const write_status result_status = write_checked(result_temp, [&](std::ostream& os) {
-        mapping.output(os, decimals, width, show_selection, show_plot);
-    });
-    if (result_status != write_status::done) {
-        std::remove(result_temp.c_str());
-        throw failure(result_status, result_name);
+    // The predictions are computed before any file is opened (and before
+    // the signals are held), so a failure there leaves no file behind.
+    const bool predict = run_settings._superior_genotype_prediction == 1;
+    std::string prediction;
+    if (predict) {
+        std::ostringstream text;
+        write_predictions(mapping, text);
+        prediction = text.str();
     }
-    const write_status h2_status =
-        write_checked(h2_temp, [&](std::ostream& os) { mapping.output_heritability(os); });
-    if (h2_status != write_status::done) {
-        std::remove(result_temp.c_str());
-        std::remove(h2_temp.c_str());
-        throw failure(h2_status, h2_name);
+
+    const interrupt_guard guard;
+    struct output_file {
+        std::string name, temp;
+        std::function<void(std::ostream&)> fill;
+    };
+    std::vector<output_file> files;
+    const auto add = [&files](const std::string& name, std::function<void(std::ostream&)> fill) {
+        files.push_back({name, temporary_name(name), std::move(fill)});
+    };
+    add(result_name, [&](std::ostream& os) { mapping.output(os, decimals, width, show_selection, show_plot); });
+    add(heritability_file_name(result_name), [&](std::ostream& os) { mapping.output_heritability(os); });
+    if (predict) add(prediction_file_name(result_name), [&](std::ostream& os) { os << prediction; });
+    // Removes the temporary files from `first` on.
+    const auto remove_from = [&files](std::size_t first) {
+        for (std::size_t i = first; i < files.size(); ++i) std::remove(files[i].temp.c_str());
+    };
+
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const write_status status = write_checked(files[i].temp, files[i].fill);
+        if (status != write_status::done) {
+            remove_from(0);
+            throw failure(status, files[i].name);
+        }
     }
     if (guard.interrupted()) {
         // Interrupted while writing: leave nothing behind; the held signal
         // ends the run when the guard is released.
-        std::remove(result_temp.c_str());
-        std::remove(h2_temp.c_str());
+        remove_from(0);
         throw write_failure(result_name);
     }
-    if (std::rename(result_temp.c_str(), result_name.c_str()) != 0) {
-        std::remove(result_temp.c_str());
-        std::remove(h2_temp.c_str());
-        throw write_failure(result_name);
-    }
-    if (std::rename(h2_temp.c_str(), h2_name.c_str()) != 0) {
-        std::remove(h2_temp.c_str());
-        throw write_failure(h2_name);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (std::rename(files[i].temp.c_str(), files[i].name.c_str()) != 0) {
+            remove_from(i);
+            throw write_failure(files[i].name);
+        }
     }
 }

@@ -6,14 +6,16 @@
 class MCIM;
 
 // Writes the result file `result_name` through mapping.output(os, decimals,
-// width, show_selection, show_plot), and the heritability and
-// variance-component texts (mapping.output_heritability) into the companion
-// file `result_name` + ".h2.txt".
+// width, show_selection, show_plot), the heritability and variance-component
+// texts (mapping.output_heritability) into the companion file `result_name` +
+// ".h2.txt" and, when _superior_genotype_prediction is 1, the predicted
+// genotypes and crosses (write_predictions, prediction_writer.h) into the
+// companion file `result_name` + ".pred.txt".
 //
 // Each file is first written under a temporary name in the same directory
 // (the name with ".partial" appended) and checked after writing and closing;
-// only when both are complete are they renamed over their final names, so an
-// interrupted or failed run never leaves a truncated file under either name.
+// only when all are complete are they renamed over their final names, so an
+// interrupted or failed run never leaves a truncated file under any name.
 // On failure the temporary files are removed and a std::string message naming
 // the file that failed is thrown: "Can not create the result file \"NAME\"!"
 // when it could not be created, "Can not write the result file \"NAME\"!" when
@@ -27,3 +29,5 @@ void write_results(const MCIM& mapping, const std::string& result_name, int deci
 
 // Name of the companion file of a result file.
 std::string heritability_file_name(const std::string& result_name);
+// Name of the prediction companion file of a result file.
+std::string prediction_file_name(const std::string& result_name);

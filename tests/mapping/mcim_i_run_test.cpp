@@ -13,18 +13,12 @@
 #include "mapping/result_writer.h"
 #include "selection/mk_slct_i.h"
 #include "tests/mapping/epi_map_fixture.h"
+#include "tests/mapping/text_lines.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_file(const std::string& name)
-{
-    std::ifstream in(name, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using text_lines::read_file;
 
 void test_settings()
 {

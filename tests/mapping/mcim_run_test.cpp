@@ -16,38 +16,16 @@
 #include "mapping/result_writer.h"
 #include "numeric/f_dist.h"
 #include "tests/mapping/mapping_probe.h"
+#include "tests/mapping/text_lines.h"
 #include "tests/selection/sim_population.h"
 #include "tests/selection/test_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_file(const std::string& name)
-{
-    std::ifstream in(name, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::vector<std::string> split_lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) lines.push_back(line);
-    return lines;
-}
-
-std::vector<std::string> words(const std::string& line)
-{
-    std::istringstream in(line);
-    std::vector<std::string> out;
-    std::string w;
-    while (in >> w) out.push_back(w);
-    return out;
-}
+using text_lines::read_file;
+using text_lines::split_lines;
+using text_lines::words;
 
 // A fixed-point number with exactly `decimals` decimals: -?digits.digits.
 bool is_fixed(const std::string& w, int decimals)

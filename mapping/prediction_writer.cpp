@@ -1,0 +1,170 @@
+// Blocks of the prediction companion file.
+#include "mapping/prediction_writer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iomanip>
+#include <ostream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <utility>
+
+#include "driver/settings.h"
+#include "input/data.h"
+#include "input/data_embryo.h"
+#include "mapping/mcim.h"
+#include "mapping/prediction.h"
+
+namespace {
+
+// What one block needs: the mapping object (row heads, population), the line
+// probabilities at the model's loci and the column widths.
+struct block_context {
+    const MCIM& mapping;
+    const data& pop;
+    int t;
+    bool endosperm;
+    const std::vector<std::vector<class_prob>>& probs;
+    int interval_width;
+    int name_width;
+    int value_width;
+};
+
+void write_superior(const block_context& c, const genetic_predictor& predictor, bool highest,
+                    std::ostream& os)
+{
+    const superior_genotype s = find_superior(predictor, c.endosperm, highest);
+    os << (highest ? "_superior_genotype_increase\n" : "_superior_genotype_decrease\n");
+    os << std::setw(10) << "QTL" << std::setw(c.interval_width) << "interval" << std::setw(12)
+       << "position" << std::setw(10) << "mother" << std::setw(10) << "father" << "offspring\n";
+    for (std::size_t i = 0; i < s.loci.size(); ++i) {
+        const locus_position& l = predictor.loci()[static_cast<std::size_t>(s.loci[i])];
+        c.mapping.write_row_head(l.interval, os, c.interval_width, false, l.pos, 0, 0);
+        os << std::setw(10) << class_name(s.classes[i].mother) << std::setw(10)
+           << class_name(s.classes[i].father) << offspring_class(s.classes[i], c.endosperm) << '\n';
+    }
+    for (int size : s.local_groups)
+        os << "(a group of " << size << " loci joined by epistatic pairs, more than " << exhaustive_loci
+           << ": its classes were improved locus by locus until no change, not tried in every combination)\n";
+    os << "predicted value: " << s.value << "\tgain over the mean: " << s.value - predictor.mean()
+       << "\n\n";
+}
+
+void write_cross_list(const block_context& c, const std::vector<cross_value>& crosses,
+                      const std::set<std::pair<int, int>>& observed, bool highest, std::ostream& os)
+{
+    os << (highest ? "_best_crosses\n" : "_worst_crosses\n");
+    os << std::setw(c.name_width) << "mother" << std::setw(c.name_width) << "father"
+       << std::setw(c.value_width) << "value" << "observed\n";
+    for (const cross_value& x : extreme_crosses(crosses, listed_crosses, highest)) {
+        os << std::setw(c.name_width) << c.pop.line_names[static_cast<std::size_t>(x.mother)]
+           << std::setw(c.name_width) << c.pop.line_names[static_cast<std::size_t>(x.father)]
+           << std::setw(c.value_width) << x.value
+           << (observed.count({x.mother, x.father}) ? "yes" : "no") << '\n';
+    }
+    os << '\n';
+}
+
+void write_check(const block_context& c, const genetic_predictor& predictor,
+                 const std::vector<observed_cross>& observed, std::ostream& os)
+{
+    Vec predicted, mean;
+    std::vector<locus_coeff> scratch;
+    for (const observed_cross& x : observed) {
+        predicted.push_back(predict_cross(predictor, c.probs, x.mother, x.father, c.endosperm, scratch));
+        mean.push_back(x.mean);
+    }
+    const double r = correlation(predicted, mean);
+    os << "correlation of predicted and observed cross means: ";
+    if (std::isnan(r)) {
+        os << "not defined";
+    } else {
+        std::ostringstream cell;
+        cell.setf(std::ios::fixed, std::ios::floatfield);
+        cell.precision(3);
+        cell << r;
+        os << cell.str();
+    }
+    os << " (" << observed.size() << (observed.size() == 1 ? " cross)\n" : " crosses)\n");
+}
+
+// One prediction block: env < 0 for the main effects, else environment env.
+void write_block(const block_context& c, const fitted_effects& model, int env, std::ostream& os)
+{
+    const genetic_predictor predictor(model, run_settings._SL_effect, env);
+    if (predictor.empty()) {
+        os << "no effect with a p-value below " << std::defaultfloat << run_settings._SL_effect
+           << std::fixed << " in this prediction\n\n";
+        return;
+    }
+    write_superior(c, predictor, true, os);
+    write_superior(c, predictor, false, os);
+    const std::vector<observed_cross> observed = observed_cross_means(c.pop, c.t, env);
+    std::set<std::pair<int, int>> seen;
+    for (const observed_cross& x : observed) seen.insert({x.mother, x.father});
+    const std::vector<cross_value> crosses = all_crosses(predictor, c.probs, c.endosperm);
+    write_cross_list(c, crosses, seen, true, os);
+    write_cross_list(c, crosses, seen, false, os);
+    write_check(c, predictor, observed, os);
+    os << '\n';
+}
+
+// The environment labels of trait t in order of first appearance (the order
+// of the model's interaction levels).
+std::vector<std::string> env_levels(const data& pop, int t)
+{
+    std::vector<std::string> levels;
+    for (const std::string& s : pop.get_env_labels(t))
+        if (std::find(levels.begin(), levels.end(), s) == levels.end()) levels.push_back(s);
+    return levels;
+}
+
+}  // namespace
+
+void write_predictions(const MCIM& mapping, std::ostream& os)
+{
+    const data& pop = mapping.get_population();
+    const bool endosperm = dynamic_cast<const data_embryo*>(&pop) == nullptr;
+    os.setf(std::ios::fixed, std::ios::floatfield);
+    os.setf(std::ios::left, std::ios::adjustfield);
+    os.precision(run_settings._max_decimal);
+    int longest_line = 0;
+    for (const std::string& name : pop.line_names)
+        longest_line = std::max(longest_line, static_cast<int>(name.size()));
+    const int iw = std::max(2 * pop.get_max_name_len() + 5, 12);
+
+    for (int t = 0; t < mapping.get_trait_num(); ++t) {
+        os << "_trait " << t + 1 << ' ' << pop.get_trait_name(t) << "\n\n";
+        const fitted_effects model = mapping.get_fitted_effects(t);
+        const std::vector<std::string> levels = pop.get_env_num() > 1 ? env_levels(pop, t)
+                                                                      : std::vector<std::string>();
+        bool any = !genetic_predictor(model, run_settings._SL_effect, -1).empty();
+        for (std::size_t e = 0; e < levels.size(); ++e)
+            any = any || !genetic_predictor(model, run_settings._SL_effect, static_cast<int>(e)).empty();
+        if (!any) {
+            os << "no QTL effect with a p-value below " << std::defaultfloat << run_settings._SL_effect
+               << std::fixed << " (_SL_effect): nothing to predict\n\n";
+            continue;
+        }
+        os << "_prediction ( population mean: " << model.mean
+           << "; predicted value = population mean + the sum of coefficient x estimate over the effects"
+              " with a p-value below "
+           << std::defaultfloat << run_settings._SL_effect << std::fixed << " (_SL_effect) )\n";
+        if (endosperm)
+            os << "offspring: the alleles of the endosperm, the two maternal doses first "
+                  "(1 the allele of P1, 2 the allele of P2)\n";
+        os << '\n';
+
+        const std::vector<std::vector<class_prob>> probs = line_probabilities(pop, model.loci);
+        const block_context c{mapping, pop, t, endosperm, probs, iw,
+                              std::max(longest_line + 2, 10), run_settings._max_decimal + 8};
+        if (!levels.empty()) os << "_main_effects ( over all environments )\n\n";
+        write_block(c, model, -1, os);
+        for (std::size_t e = 0; e < levels.size(); ++e) {
+            os << "_environment " << e + 1 << ' ' << levels[e]
+               << " ( main effects and the interaction levels of this environment )\n\n";
+            write_block(c, model, static_cast<int>(e), os);
+        }
+    }
+}
