@@ -117,15 +117,40 @@ __attribute__((target("avx2"))) void bilinear_avx2(const double* P, int p, const
     bilinear_tail(P, p, A, lda, j, nj, out);
 }
 
+// The vectors of a batch of quadratic forms: entry l of vector t, and entry
+// l of W vectors t0 .. t0+W-1 into dst.
+struct rows_source {  // a_t = A + t*lda
+    const double* A;
+    int lda;
+    double operator()(int t, int l) const { return A[static_cast<std::ptrdiff_t>(t) * lda + l]; }
+    template <int W>
+    void fill(double* dst, int t0, int l) const {
+        for (int j = 0; j < W; ++j) dst[j] = (*this)(t0 + j, l);
+    }
+};
+struct columns_source {  // a_t[l] = cols[l][t*stride]
+    const double* const* cols;
+    std::ptrdiff_t stride;
+    double operator()(int t, int l) const { return cols[l][t * stride]; }
+    template <int W>
+    void fill(double* dst, int t0, int l) const {
+        const double* c = cols[l] + t0 * stride;
+        if (stride == 1)
+            for (int j = 0; j < W; ++j) dst[j] = c[j];
+        else
+            for (int j = 0; j < W; ++j) dst[j] = c[j * stride];
+    }
+};
+
 // Quadratic forms of W lanes (W vectors a_t at once): at holds the vectors
 // transposed (at[l*W + j] = a_{t0+j}[l]), sc holds p vectors of W lanes.
 // Lane j does exactly the operations of quad_form on a_{t0+j}.
-template <class V>
-__attribute__((always_inline)) inline void quad_lanes(const double* A, int lda, int t0, const double* B, int p,
-                                                      double* at, double* sc, double* out) {
+template <class V, class Src>
+__attribute__((always_inline)) inline void quad_lanes(const Src& a_of, int t0, const double* B, int p, double* at,
+                                                      double* sc, double* out) {
     constexpr int W = lanes<V>::W;
     for (int l = 0; l < p; ++l)
-        for (int j = 0; j < W; ++j) at[l * W + j] = A[static_cast<std::ptrdiff_t>(t0 + j) * lda + l];
+        for (int j = 0; j < W; ++j) at[l * W + j] = a_of(t0 + j, l);
     const V zero = V{};
     for (int i = 0; i < p; ++i) store(sc + i * W, zero);
     for (int l = 0; l < p; ++l) {
@@ -149,22 +174,64 @@ __attribute__((always_inline)) inline void quad_lanes(const double* A, int lda, 
     store(out + t0, total);
 }
 
-template <class V>
-__attribute__((always_inline)) inline void quad_forms_impl(const double* A, int lda, int ny, const double* B, int p,
+// The same for a fixed, small p: the p partial sums stay in registers.
+template <class V, int P, class Src>
+__attribute__((always_inline)) inline void quad_lanes_fixed(const Src& a_of, int t0, const double* B, double* at,
+                                                            double* out) {
+    constexpr int W = lanes<V>::W;
+#pragma GCC unroll 16
+    for (int l = 0; l < P; ++l) a_of.template fill<W>(at + l * W, t0, l);
+    V sc[P];
+#pragma GCC unroll 16
+    for (int i = 0; i < P; ++i) sc[i] = V{};
+#pragma GCC unroll 16
+    for (int l = 0; l < P; ++l) {
+        V a;
+        load(a, at + l * W);
+#pragma GCC unroll 16
+        for (int i = 0; i < P; ++i) sc[i] += a * (B[l * P + i] - V{});  // scratch[i] += a_l * B[l][i]
+    }
+    V total = V{};
+#pragma GCC unroll 16
+    for (int i = 0; i < P; ++i) {
+        V a;
+        load(a, at + i * W);
+        total += a * sc[i];
+    }
+    store(out + t0, total);
+}
+
+template <class V, class Src>
+__attribute__((always_inline)) inline void quad_forms_impl(const Src& a_of, int ny, const double* B, int p,
                                                            double* out, Vec& scratch) {
     constexpr int W = lanes<V>::W;
     const std::size_t need = 2 * static_cast<std::size_t>(W) * static_cast<std::size_t>(p > 0 ? p : 0);
-    if (scratch.size() < need + static_cast<std::size_t>(p)) scratch.resize(need + static_cast<std::size_t>(p));
+    if (scratch.size() < 2 * need + static_cast<std::size_t>(p)) scratch.resize(2 * need + static_cast<std::size_t>(p));
     double* at = scratch.data();
     double* sc = at + static_cast<std::size_t>(W) * p;
+    double* one = scratch.data() + need;  // a single vector, then quad_form's scratch
     int t = 0;
-    for (; t + W <= ny; t += W) quad_lanes<V>(A, lda, t, B, p, at, sc, out);
-    for (; t < ny; ++t) out[t] = quad_form(A + static_cast<std::ptrdiff_t>(t) * lda, B, p, scratch.data() + need);
+    if (p == 8)
+        for (; t + W <= ny; t += W) quad_lanes_fixed<V, 8>(a_of, t, B, at, out);
+    else if (p == 4)
+        for (; t + W <= ny; t += W) quad_lanes_fixed<V, 4>(a_of, t, B, at, out);
+    else
+        for (; t + W <= ny; t += W) quad_lanes<V>(a_of, t, B, p, at, sc, out);
+    for (; t < ny; ++t) {
+        for (int l = 0; l < p; ++l) one[l] = a_of(t, l);
+        out[t] = quad_form(one, B, p, one + p);
+    }
 }
 
 __attribute__((target("avx2"))) void quad_forms_avx2(const double* A, int lda, int ny, const double* B, int p,
                                                      double* out, Vec& scratch) {
-    quad_forms_impl<v4d>(A, lda, ny, B, p, out, scratch);
+    quad_forms_impl<v4d>(rows_source{A, lda}, ny, B, p, out, scratch);
+}
+
+__attribute__((target("avx2"))) void quad_forms_columns_avx2(const double* const* cols, std::ptrdiff_t stride,
+                                                             int ny, const double* B, int p, double* out,
+                                                             Vec& scratch) {
+    quad_forms_impl<v4d>(columns_source{cols, stride}, ny, B, p, out, scratch);
 }
 
 inline bool has_avx2() { return __builtin_cpu_supports("avx2"); }
@@ -257,7 +324,20 @@ HV_ELEMENTWISE void sub_ratio(double* out, const double* v, const double* x, dou
 #undef HV_ELEMENTWISE
 
 void quad_forms_base(const double* A, int lda, int ny, const double* B, int p, double* out, Vec& scratch) {
-    quad_forms_impl<v2d>(A, lda, ny, B, p, out, scratch);
+    quad_forms_impl<v2d>(rows_source{A, lda}, ny, B, p, out, scratch);
+}
+
+void quad_forms_columns_base(const double* const* cols, std::ptrdiff_t stride, int ny, const double* B, int p,
+                             double* out, Vec& scratch) {
+    quad_forms_impl<v2d>(columns_source{cols, stride}, ny, B, p, out, scratch);
+}
+
+void quad_forms_columns(const double* const* cols, std::ptrdiff_t stride, int ny, const double* B, int p,
+                        double* out, Vec& scratch) {
+    if (has_avx2())
+        quad_forms_columns_avx2(cols, stride, ny, B, p, out, scratch);
+    else
+        quad_forms_columns_base(cols, stride, ny, B, p, out, scratch);
 }
 
 void quad_forms(const double* A, int lda, int ny, const double* B, int p, double* out, Vec& scratch) {

@@ -9,6 +9,8 @@
 // MatFunc::vec_multiply and MatFunc::At_B_A).
 #pragma once
 
+#include <cstddef>
+
 #include "numeric/types.h"
 
 namespace CrossFunc {
@@ -65,5 +67,11 @@ void quad_forms(const double* A, int lda, int ny, const double* B, int p, double
 // The variant quad_forms uses on processors without AVX2 (callable directly
 // so that both paths can be checked on any machine).
 void quad_forms_base(const double* A, int lda, int ny, const double* B, int p, double* out, Vec& scratch);
+// The same with the vectors gathered from p columns: a_t[l] =
+// cols[l][t*stride] (out[t] the same bits as quad_form of that vector).
+void quad_forms_columns(const double* const* cols, std::ptrdiff_t stride, int ny, const double* B, int p,
+                        double* out, Vec& scratch);
+void quad_forms_columns_base(const double* const* cols, std::ptrdiff_t stride, int ny, const double* B, int p,
+                             double* out, Vec& scratch);
 
 }  // namespace CrossFunc

@@ -81,16 +81,23 @@ void Hend3_MT::FitBase() {
 void Hend3_MT::FValues(const Mat& X, Vec& F, Hend3_workspace& ws, Hend3_result* result) const {
     // X'X and X'y_t of base plus factor for all responses in one blocked pass.
     cross_products(&X, _Ys.data(), _trait_num, true, ws);
-    finish_values(ws, F, result);
+    finish_values(ws, nullptr, 0, F, result);
 }
 
-void Hend3_MT::FValues_given(const double* const* cols, int c, const double* xy, int ldxy, Vec& F,
-                             Hend3_workspace& ws, Hend3_result* result) const {
-    cross_products(cols, c, _Ys.data(), _trait_num, true, ws, xy, ldxy);
-    finish_values(ws, F, result);
+void Hend3_MT::FValues_given(const double* const* cols, int c, const double* const* xy, std::ptrdiff_t stride,
+                             Vec& F, Hend3_workspace& ws, Hend3_result* result) const {
+    if (_X.empty()) {
+        // No base columns: the given products are the whole of every r_t.
+        cross_products(cols, c, nullptr, 0, false, ws);
+        finish_values(ws, xy, stride, F, result);
+    } else {
+        cross_products(cols, c, _Ys.data(), _trait_num, true, ws, xy, stride);
+        finish_values(ws, nullptr, 0, F, result);
+    }
 }
 
-void Hend3_MT::finish_values(Hend3_workspace& ws, Vec& F, Hend3_result* result) const {
+void Hend3_MT::finish_values(Hend3_workspace& ws, const double* const* xy, std::ptrdiff_t stride, Vec& F,
+                             Hend3_result* result) const {
     const int p = static_cast<int>(ws.cols.size());
     const double rank_full = mat_function::inverse_svdcmp(ws.S.data(), p, svd_threshold, ws.inverse);
     const double df2 = _n - rank_full;
@@ -98,7 +105,10 @@ void Hend3_MT::finish_values(Hend3_workspace& ws, Vec& F, Hend3_result* result) 
     const bool df_ok = usable(df1) && usable(df2);
     // R(base + factor) of response t = r_t' S^- r_t, for all responses.
     ws.reductions.resize(static_cast<std::size_t>(_trait_num));
-    CrossFunc::quad_forms(ws.r.data(), p, _trait_num, ws.S.data(), p, ws.reductions.data(), ws.scratch);
+    if (xy != nullptr)
+        CrossFunc::quad_forms_columns(xy, stride, _trait_num, ws.S.data(), p, ws.reductions.data(), ws.scratch);
+    else
+        CrossFunc::quad_forms(ws.r.data(), p, _trait_num, ws.S.data(), p, ws.reductions.data(), ws.scratch);
     F.resize(static_cast<std::size_t>(_trait_num));
     for (int t = 0; t < _trait_num; ++t)
         F[static_cast<std::size_t>(t)] = f_value(t, ws.reductions[static_cast<std::size_t>(t)], df1, df2, df_ok);

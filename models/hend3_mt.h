@@ -41,13 +41,13 @@ public:
     void FValues(const Mat& X, Vec& F, std::vector<Hend3_workspace>& ws, int blocks,
                  Hend3_result* result) const override;
     // The const form for a factor whose products with the responses are
-    // known: the c columns cols[j] (_n values each) and xy[t*ldxy + j], the
+    // known: the c columns cols[j] (_n values each) and xy[j][t*stride], the
     // running sum over the observations of y_t[i]*cols[j][i] (as
     // CrossFunc::multi_dot or CrossFunc::block_dots form it). The same F
     // values as the form above for the factor of these columns; worth while
     // when many factors share the products (see the pair scan).
-    void FValues_given(const double* const* cols, int c, const double* xy, int ldxy, Vec& F, Hend3_workspace& ws,
-                       Hend3_result* result = nullptr) const;
+    void FValues_given(const double* const* cols, int c, const double* const* xy, std::ptrdiff_t stride, Vec& F,
+                       Hend3_workspace& ws, Hend3_result* result = nullptr) const;
     // Diagnostic dump with every response's value on each observation line.
     void Print(std::ostream& os) const override;
 
@@ -64,8 +64,10 @@ protected:
     // test's degrees of freedom (df_ok: both usable).
     double f_value(int t, double R_full, double df1, double df2, bool df_ok) const;
     // F of every response from the cross products of base plus factor in ws
-    // (ws.S, ws.r of trait_num() responses); ws.S becomes its inverse.
-    void finish_values(Hend3_workspace& ws, Vec& F, Hend3_result* result) const;
+    // (ws.S, and ws.r of trait_num() responses, or r_t[l] = xy[l][t*stride]
+    // when xy is not null); ws.S becomes its inverse.
+    void finish_values(Hend3_workspace& ws, const double* const* xy, std::ptrdiff_t stride, Vec& F,
+                       Hend3_result* result) const;
 
     int _trait_num = 0;
     std::vector<const double*> _Ys;

@@ -73,7 +73,8 @@ void Hend3_ST::cross_products(const Mat* extra, const double* const* y, int ny, 
 }
 
 void Hend3_ST::cross_products(const double* const* extra, int count, const double* const* y, int ny,
-                              bool use_cache, Hend3_workspace& ws, const double* extra_y, int ld_extra_y) const {
+                              bool use_cache, Hend3_workspace& ws, const double* const* extra_y,
+                              std::ptrdiff_t stride) const {
     ws.cols.clear();
     for (const Vec* c : _X) ws.cols.push_back(c->data());
     ws.cols.insert(ws.cols.end(), extra, extra + count);
@@ -110,9 +111,12 @@ void Hend3_ST::cross_products(const double* const* extra, int count, const doubl
         }
     }
     for (int t = 0; t < ny; ++t) {
-        const double* d = given ? extra_y + static_cast<std::ptrdiff_t>(t) * ld_extra_y
-                                : ws.dots.data() + static_cast<std::size_t>(p + t) * c;
-        for (int l = m; l < p; ++l) ws.r[t * up + l] = d[l - m];
+        if (given) {
+            for (int l = m; l < p; ++l) ws.r[t * up + l] = extra_y[l - m][t * stride];
+        } else {
+            const double* d = ws.dots.data() + static_cast<std::size_t>(p + t) * c;
+            for (int l = m; l < p; ++l) ws.r[t * up + l] = d[l - m];
+        }
     }
 }
 

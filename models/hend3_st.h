@@ -18,6 +18,7 @@
 // "Y is a empty vector! Hend3_ST::init" (there is no response yet).
 #pragma once
 
+#include <cstddef>
 #include <iosfwd>
 #include <vector>
 
@@ -107,11 +108,12 @@ protected:
                         Hend3_workspace& ws) const;
     // The same with the extra columns given as `count` pointers to _n values.
     // When extra_y is not null it holds the products of the extra columns
-    // with the responses (extra_y[t*ld_extra_y + j] = the running sum of
+    // with the responses (extra_y[j][t*stride] = the running sum of
     // y_t[i]*extra[j][i]); they are taken as they are instead of being formed
     // again whenever the cache holds every column of the design.
     void cross_products(const double* const* extra, int count, const double* const* y, int ny, bool use_cache,
-                        Hend3_workspace& ws, const double* extra_y = nullptr, int ld_extra_y = 0) const;
+                        Hend3_workspace& ws, const double* const* extra_y = nullptr,
+                        std::ptrdiff_t stride = 0) const;
     // Number of leading columns the base cache holds for ny responses (0 when
     // stale or when it was kept for another number of responses).
     int cached_columns(int ny) const;

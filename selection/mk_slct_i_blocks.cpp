@@ -25,8 +25,8 @@ namespace {
 
 // Rows per strip and columns per block: about (strip + 1) x (block + 1)
 // marker pairs serve 2 x strip x block interval-pair halves.
-constexpr int strip_rows = 8;
-constexpr int block_columns = 32;
+constexpr int strip_rows = 12;
+constexpr int block_columns = 48;
 
 // Rows j0 .. j1-1 (consecutive intervals of one chromosome) by columns
 // k0 .. k1-1; only the cells with k > j are pairs.
@@ -42,10 +42,10 @@ struct block_buffers {
     Vec columns;                         // marker-pair columns, one after another, n values each
     std::vector<double*> column_ptr;
     std::vector<std::ptrdiff_t> offsets;
-    Vec products;  // marker pair q, response t, column c at (q * ny + t) * width + c
+    Vec products;  // marker-pair column c (as in `columns`), response t at c * ny + t
     Vec scratch;   // of block_dots
-    Vec xy;        // the interval pair's products with the responses, ny x 8 levels
-    std::vector<const double*> pair_cols;
+    std::vector<const double*> pair_cols;      // the interval pair's columns
+    std::vector<const double*> pair_products;  // and their products with the responses
     Vec F;
     Hend3_workspace ws;
     Vec max_F;  // per permutation, the largest F of this worker's pairs
@@ -117,7 +117,7 @@ void mk_slct_I::scan_pairs_shared(int t, const Hend3_MT& h, Vec& max_F, Hend3_re
         b.offsets.resize(ncols);
         for (std::size_t c = 0; c < ncols; ++c) {
             b.column_ptr[c] = b.columns.data() + c * n;
-            b.offsets[c] = static_cast<std::ptrdiff_t>(c / width) * ny * width + static_cast<std::ptrdiff_t>(c % width);
+            b.offsets[c] = static_cast<std::ptrdiff_t>(c) * ny;
         }
         for (int ai = 0; ai < na; ++ai)
             for (int bi = 0; bi < nb; ++bi) {
@@ -127,14 +127,14 @@ void mk_slct_I::scan_pairs_shared(int t, const Hend3_MT& h, Vec& max_F, Hend3_re
                                     b.column_ptr.data() + static_cast<std::size_t>(q) * width);
             }
         if (b.products.size() < ncols * ny) b.products.resize(ncols * ny);
-        CrossFunc::block_dots(responses, b.column_ptr.data(), static_cast<int>(ncols), b.products.data(), width,
+        CrossFunc::block_dots(responses, b.column_ptr.data(), static_cast<int>(ncols), b.products.data(), 1,
                               b.offsets.data(), b.scratch);
 
         // Every interval pair of the block from its two marker pairs: column
         // (2 kind + side) * levels + level of the pair is column
         // kind * levels + level of its left (side 0) or right (side 1) marker pair.
-        b.xy.resize(static_cast<std::size_t>(ny) * pair_width);
         b.pair_cols.resize(static_cast<std::size_t>(pair_width));
+        b.pair_products.resize(static_cast<std::size_t>(pair_width));
         for (int j = blk.j0; j < blk.j1; ++j)
             for (int k = std::max(blk.k0, j + 1); k < blk.k1; ++k) {
                 const std::size_t kc = static_cast<std::size_t>(k - blk.k0);
@@ -144,13 +144,10 @@ void mk_slct_I::scan_pairs_shared(int t, const Hend3_MT& h, Vec& max_F, Hend3_re
                     const int kind = c / (2 * levels), side = (c / levels) % 2, level = c % levels;
                     const std::size_t from = static_cast<std::size_t>(q[side]) * width + kind * levels + level;
                     b.pair_cols[static_cast<std::size_t>(c)] = b.column_ptr[from];
-                    const double* src = b.products.data() + static_cast<std::size_t>(q[side]) * ny * width +
-                                        static_cast<std::size_t>(kind * levels + level);
-                    double* dst = b.xy.data() + c;
-                    for (int r = 0; r < ny; ++r) dst[static_cast<std::size_t>(r) * pair_width] = src[static_cast<std::size_t>(r) * width];
+                    b.pair_products[static_cast<std::size_t>(c)] = b.products.data() + from * ny;
                 }
                 Hend3_result res;
-                h.FValues_given(b.pair_cols.data(), pair_width, b.xy.data(), pair_width, b.F, b.ws, &res);
+                h.FValues_given(b.pair_cols.data(), pair_width, b.pair_products.data(), 1, b.F, b.ws, &res);
                 pair_F_t[j][k] = b.F[0];
                 for (int r = 0; r < P; ++r)
                     if (b.F[static_cast<std::size_t>(r) + 1] > b.max_F[static_cast<std::size_t>(r)])

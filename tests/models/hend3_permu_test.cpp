@@ -201,3 +201,46 @@ TEST(Hend3Permu, SecondFitBaseFindsNoColumns) {
 }
 
 }  // namespace
+
+// Products of the factor with the responses computed elsewhere (here as the
+// plain running sums, response t of column j at xy[j][t * stride]) give the
+// very F values the tester forms itself, on a base of columns and on the
+// empty base of a permutation tester.
+TEST(Hend3MT, GivenResponseProductsGiveTheSameFValues) {
+    const PermuData d;
+    test_la::lcg g(31);
+    const Mat X = test_la::random_cols(g, d.y.size(), 8);
+    Hend3_MT with_base;
+    Hend3_Permu permuted(6);
+    const Mat more = test_la::random_cols(g, d.y.size(), 2);
+    for (Hend3_MT* h : {static_cast<Hend3_MT*>(&with_base), static_cast<Hend3_MT*>(&permuted)}) {
+        h->init(d.y);
+        if (h == &with_base)
+            for (const Vec& y : more) h->init(y);
+        h->CalcuYY();
+        h->PushBackX(d.base);
+        h->FitBase();
+        const int ny = h->trait_num();
+        const int stride = 3;  // entries between two responses' products
+        Vec products(static_cast<std::size_t>(ny) * stride * X.size(), 0.0);
+        std::vector<const double*> xy, cols;
+        for (std::size_t j = 0; j < X.size(); ++j) {
+            double* column = products.data() + j * static_cast<std::size_t>(ny) * stride;
+            for (int t = 0; t < ny; ++t) {
+                double s = 0.0;
+                for (std::size_t i = 0; i < d.y.size(); ++i) s += h->responses()[t][i] * X[j][i];
+                column[t * stride] = s;
+            }
+            xy.push_back(column);
+            cols.push_back(X[j].data());
+        }
+        Vec F, given;
+        Hend3_workspace ws;
+        Hend3_result res;
+        h->FValues(X, F);
+        h->FValues_given(cols.data(), 8, xy.data(), stride, given, ws, &res);
+        EXPECT_EQ(given, F) << (h == &with_base ? "with a base" : "permutation tester");
+        EXPECT_EQ(res.df1, h->df1());
+        EXPECT_EQ(res.df2, h->df2());
+    }
+}

@@ -18,7 +18,7 @@ struct shape {
 }  // namespace
 
 TEST(QuadForms, EqualTheScalarFormOfEveryVector) {
-    const shape shapes[] = {{1, 1, 1},  {4, 1001, 4}, {8, 1001, 8}, {8, 7, 11},
+    const shape shapes[] = {{1, 1, 1},  {4, 1001, 4}, {8, 1001, 8}, {8, 7, 11}, {4, 9, 6}, {16, 13, 16},
                             {24, 33, 24}, {3, 5, 3},   {84, 9, 84}, {5, 0, 5}};
     test_la::lcg g(11);
     for (const shape& s : shapes) {
@@ -32,10 +32,18 @@ TEST(QuadForms, EqualTheScalarFormOfEveryVector) {
         std::vector<double> fast(static_cast<std::size_t>(s.ny), -1.0), base(static_cast<std::size_t>(s.ny), -1.0);
         CrossFunc::quad_forms(A.data(), s.lda, s.ny, B.data(), s.p, fast.data(), work);
         CrossFunc::quad_forms_base(A.data(), s.lda, s.ny, B.data(), s.p, base.data(), work);
+        // The same vectors gathered from columns: a_t[l] = cols[l][t*lda].
+        std::vector<const double*> cols;
+        for (int l = 0; l < s.p; ++l) cols.push_back(A.data() + l);
+        std::vector<double> gathered(static_cast<std::size_t>(s.ny), -1.0), gathered_base(gathered);
+        CrossFunc::quad_forms_columns(cols.data(), s.lda, s.ny, B.data(), s.p, gathered.data(), work);
+        CrossFunc::quad_forms_columns_base(cols.data(), s.lda, s.ny, B.data(), s.p, gathered_base.data(), work);
         for (int t = 0; t < s.ny; ++t) {
             const std::size_t i = static_cast<std::size_t>(t);
             EXPECT_EQ(fast[i], expected[i]) << "p " << s.p << ", vector " << t;
             EXPECT_EQ(base[i], expected[i]) << "p " << s.p << ", vector " << t;
+            EXPECT_EQ(gathered[i], expected[i]) << "p " << s.p << ", vector " << t;
+            EXPECT_EQ(gathered_base[i], expected[i]) << "p " << s.p << ", vector " << t;
         }
     }
 }
