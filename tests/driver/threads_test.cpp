@@ -1,6 +1,6 @@
 // The analysis on several threads: the example data sets run through the
 // built program with OMP_NUM_THREADS at 1, 2, 3 and unset (every hardware
-// thread) must give the same console text, result file and companion file,
+// thread) must give the same console text, result file and companion files,
 // byte for byte, and a failing run the same message. Progress goes to
 // standard error only, and only when it is a terminal.
 #include <gtest/gtest.h>
@@ -21,7 +21,7 @@ const std::string piped_names = "map.txt\ndata.txt\nresult.txt\n\n";
 // Everything one run left behind.
 struct threaded_run {
     int status = -1;
-    std::string out, err, result, companion;
+    std::string out, err, result, companion, prediction;
 };
 
 // The program's command line in `work` with `threads` as OMP_NUM_THREADS
@@ -50,6 +50,7 @@ threaded_run run_with_threads(const fs::path& staged, const fs::path& work, cons
     r.err = read_file(err);
     if (fs::exists(work / "result.txt")) r.result = read_file(work / "result.txt");
     if (fs::exists(work / "result.txt.h2.txt")) r.companion = read_file(work / "result.txt.h2.txt");
+    if (fs::exists(work / "result.txt.pred.txt")) r.prediction = read_file(work / "result.txt.pred.txt");
     return r;
 }
 
@@ -80,6 +81,7 @@ threaded_run expect_same_on_every_thread_count(const fs::path& staged, const fs:
         EXPECT_EQ(r.out, serial.out) << label << " threads: console text";
         EXPECT_TRUE(r.result == serial.result) << label << " threads: the result file differs";
         EXPECT_TRUE(r.companion == serial.companion) << label << " threads: the companion file differs";
+        EXPECT_TRUE(r.prediction == serial.prediction) << label << " threads: the prediction file differs";
         EXPECT_EQ(r.err, "") << label << " threads";
     }
     return serial;
@@ -128,6 +130,7 @@ TEST_P(ThreadsExample, GivesTheSameFilesOnAnyThreadCount) {
     const threaded_run serial = expect_same_on_every_thread_count(staged, dir, 0, settings);
     EXPECT_NE(serial.result.find("_QTL_effect"), std::string::npos) << "a complete result file";
     EXPECT_FALSE(serial.companion.empty());
+    EXPECT_NE(serial.prediction.find("_superior_genotype_increase"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, ThreadsExample, testing::ValuesIn(light_cases),
