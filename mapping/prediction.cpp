@@ -91,6 +91,19 @@ bool genetic_predictor::locus_used(int l) const
     return false;
 }
 
+bool genetic_predictor::father_matters(int l) const
+{
+    for (std::size_t q = 0; q < qtl_w_.size(); ++q)
+        if (qtl_locus_[q] == l && (qtl_w_[q][1] != 0 || qtl_w_[q][3] != 0)) return true;
+    for (std::size_t k = 0; k < pair_w_.size(); ++k) {
+        // AeAe uses the Ae of both loci, AmAe that of the second, AeAm that of the first.
+        const std::array<double, 4>& w = pair_w_[k];
+        if (pair_locus_[k][0] == l && (w[1] != 0 || w[3] != 0)) return true;
+        if (pair_locus_[k][1] == l && (w[1] != 0 || w[2] != 0)) return true;
+    }
+    return false;
+}
+
 double genetic_predictor::value(const std::vector<locus_coeff>& c) const
 {
     double v = mean_;
@@ -230,12 +243,13 @@ superior_genotype find_superior(const genetic_predictor& predictor, bool endospe
         if (!predictor.locus_used(l)) continue;
         out.loci.push_back(l);
         out.classes.push_back(combination(choice[l]));
+        out.any_father.push_back(!predictor.father_matters(l));
     }
     out.value = predictor.value(coeff);
     return out;
 }
 
-std::string offspring_class(parent_classes c, bool endosperm)
+std::string offspring_class(parent_classes c, bool endosperm, bool any_father)
 {
     // Alleles a gamete of a line of class c can carry: 1 (P1) and/or 2 (P2).
     const auto alleles = [](int cls) {
@@ -245,8 +259,9 @@ std::string offspring_class(parent_classes c, bool endosperm)
         return a;
     };
     std::vector<std::string> classes;
+    const std::vector<int> father_alleles = any_father ? std::vector<int>{1, 2} : alleles(c.father);
     for (int m : alleles(c.mother)) {
-        for (int f : alleles(c.father)) {
+        for (int f : father_alleles) {
             std::string name;
             if (endosperm)
                 name = std::to_string(m) + std::to_string(m) + std::to_string(f);

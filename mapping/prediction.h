@@ -82,6 +82,9 @@ public:
     bool empty() const;
     // True when locus l carries a weight (of its QTL or of one of its pairs).
     bool locus_used(int l) const;
+    // True when the father's class at locus l changes the value: a weight on
+    // an offspring effect of l (its Ae or De, or a pair term with its Ae).
+    bool father_matters(int l) const;
     // Predicted value from the coefficients of every locus (entry l for locus l).
     double value(const std::vector<locus_coeff>& coeff) const;
     // The loci of the model, for labels.
@@ -111,10 +114,12 @@ struct parent_classes {
 // larger group is improved locus by locus (each locus set to its best class
 // pair with the others fixed) until a whole round changes nothing. Ties go to
 // the first combination in the order P1, F1, P2 of the mother, then of the
-// father, locus by locus.
+// father, locus by locus. A locus whose offspring effects carry no weight is
+// marked any_father (its father class is then the first, P1).
 struct superior_genotype {
     std::vector<int> loci;                  // used loci, in locus order
     std::vector<parent_classes> classes;    // per entry of loci
+    std::vector<bool> any_father;           // per entry of loci: the father's class does not matter
     double value = 0;
     std::vector<int> local_groups;          // sizes of the groups improved locus by locus
 };
@@ -124,8 +129,9 @@ superior_genotype find_superior(const genetic_predictor& predictor, bool endospe
 // Offspring of a mother and a father of fixed classes: the classes the seed
 // tissue can have, "/" between them. Embryo: "P1", "F1", "P2". Endosperm: the
 // alleles, the two maternal doses first, 1 for the P1 and 2 for the P2
-// allele: "111", "112", "221", "222".
-std::string offspring_class(parent_classes c, bool endosperm);
+// allele: "111", "112", "221", "222". With any_father, every class the
+// mother's gametes give with a father of any class.
+std::string offspring_class(parent_classes c, bool endosperm, bool any_father = false);
 // "P1", "F1" or "P2".
 const char* class_name(int c);
 

@@ -41,8 +41,10 @@ void write_superior(const block_context& c, const genetic_predictor& predictor, 
     for (std::size_t i = 0; i < s.loci.size(); ++i) {
         const locus_position& l = predictor.loci()[static_cast<std::size_t>(s.loci[i])];
         c.mapping.write_row_head(l.interval, os, c.interval_width, false, l.pos, 0, 0);
+        const bool any = s.any_father[i];
         os << std::setw(10) << class_name(s.classes[i].mother) << std::setw(10)
-           << class_name(s.classes[i].father) << offspring_class(s.classes[i], c.endosperm) << '\n';
+           << (any ? "any" : class_name(s.classes[i].father)) << offspring_class(s.classes[i], c.endosperm, any)
+           << '\n';
     }
     for (int size : s.local_groups)
         os << "(a group of " << size << " loci joined by epistatic pairs, more than " << exhaustive_loci

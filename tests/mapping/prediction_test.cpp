@@ -98,6 +98,27 @@ TEST_P(SuperiorGenotype, TwoQtlsAndAPairAgainstTheFormulas)
     EXPECT_EQ(s.classes[1].father, c.classes[3]);
     EXPECT_NEAR(hand_value(c.classes[0], c.classes[1], c.classes[2], c.classes[3], c.endosperm), c.value, 1e-12);
     EXPECT_TRUE(s.local_groups.empty());
+    EXPECT_EQ(s.any_father, (std::vector<bool>{false, false}));
+}
+
+TEST(Prediction, FatherMattersOnlyThroughTheOffspringEffects)
+{
+    // Locus 0: Am and Dm only; locus 1: its Am in AmAe with locus 2's Ae
+    // (so the father matters at locus 2, not at 1); locus 3: De only.
+    fitted_effects m;
+    m.add_qtl(1, 0.0, effects({1, 0, 1, 0}, {0, 1, 0, 1}));
+    m.add_pair(3, 0.0, 5, 0.0, effects({0, 0, 1, 0}, {1, 1, 0, 1}));
+    m.add_qtl(7, 0.0, effects({0, 0, 0, -1}, {1, 1, 1, 0}));
+    const genetic_predictor p(m, 0.05, -1);
+    EXPECT_FALSE(p.father_matters(0));
+    EXPECT_FALSE(p.father_matters(1));
+    EXPECT_TRUE(p.father_matters(2));
+    EXPECT_TRUE(p.father_matters(3));
+    const superior_genotype s = find_superior(p, false, true);
+    EXPECT_EQ(s.any_father, (std::vector<bool>{true, true, false, false}));
+    // De -1: the highest value avoids a heterozygous seed, P1 x P1 first.
+    EXPECT_EQ(s.classes[3].mother, 0);
+    EXPECT_EQ(s.classes[3].father, 0);
 }
 
 // Embryo, highest: QTL 1 P1 x P2 (Am 1, Ae 0, De 1), QTL 2 P1 x P1 (Am 1,
@@ -227,6 +248,11 @@ TEST(Prediction, OffspringClassesOfFixedParents)
         EXPECT_EQ(offspring_class({r.mother, r.father}, false), r.embryo);
         EXPECT_EQ(offspring_class({r.mother, r.father}, true), r.endosperm);
     }
+    // A father of any class.
+    EXPECT_EQ(offspring_class({0, 0}, false, true), "P1/F1");
+    EXPECT_EQ(offspring_class({2, 0}, false, true), "F1/P2");
+    EXPECT_EQ(offspring_class({1, 0}, false, true), "P1/F1/P2");
+    EXPECT_EQ(offspring_class({2, 0}, true, true), "221/222");
 }
 
 TEST(Prediction, ExtremeCrossesInValueOrderTiesInListOrder)
