@@ -11,7 +11,6 @@
 #include "input/data.h"
 #include "mapping/mcim.h"
 #include "models/mixed_model.h"
-#include "numeric/mat_func.h"
 #include "numeric/parallel.h"
 
 void MCIM::estimate_effects(int decimals)
@@ -174,9 +173,7 @@ void MCIM::calcu_var_comp(int t)
     model._fix_method = 1;
     model._pred_method = 1;
     model._var_method = 2;
-    Mat genotypes;
-    MatFunc::coeff_X(pop.get_obs_names(t), genotypes);
-    model.push_back_U(genotypes);
+    model.push_back_U_labels(pop.get_obs_names(t));
     model.minque_iterative();
     const Vec var = model.var_cmp();
     const double v_g = var[var.size() - 2];

@@ -5,6 +5,9 @@
 #include <cmath>
 #include <cstddef>
 #include <iomanip>
+#include <string>
+#include <unordered_map>
+#include <utility>
 #include <ostream>
 
 #include "driver/settings.h"
@@ -36,40 +39,73 @@ void mixed_model::push_back_X(const Vec& X_col) {
 
 namespace {
 
-// Entries of a column with |value| >= zero_tolerance, in row order.
-void sparse_of(const Vec& col, Vec& val, std::vector<int>& row) {
+// Entries of a sparse column with |value| >= zero_tolerance, in row order.
+void filter_small(const Vec& all_val, const std::vector<int>& all_row, Vec& val, std::vector<int>& row) {
     val.clear();
     row.clear();
-    for (std::size_t i = 0; i < col.size(); ++i)
-        if (std::fabs(col[i]) >= zero_tolerance) {
-            val.push_back(col[i]);
-            row.push_back(static_cast<int>(i));
+    for (std::size_t e = 0; e < all_row.size(); ++e)
+        if (std::fabs(all_val[e]) >= zero_tolerance) {
+            val.push_back(all_val[e]);
+            row.push_back(all_row[e]);
         }
 }
 
 }  // namespace
+
+void mixed_model::append_U_column(Vec&& all_val, std::vector<int>&& all_row) {
+    _U_val.emplace_back();
+    _U_row.emplace_back();
+    filter_small(all_val, all_row, _U_val.back(), _U_row.back());
+    _U_nz.push_back(static_cast<int>(_U_row.back().size()));
+    _U_all_val.push_back(std::move(all_val));
+    _U_all_row.push_back(std::move(all_row));
+}
 
 void mixed_model::push_back_U(const Mat& Ui) {
     if (Ui.empty()) throw "Empty Ui! mixed_model::push_back_U";
     if (static_cast<int>(Ui[0].size()) != _n)
         throw "The row number of \"Ui\" and \"_n\" mismatch! mixed_model::push_back_U";
     for (const Vec& col : Ui) {
-        _U.push_back(col);
-        _U_val.emplace_back();
-        _U_row.emplace_back();
-        sparse_of(col, _U_val.back(), _U_row.back());
-        _U_nz.push_back(static_cast<int>(_U_row.back().size()));
+        Vec val;
+        std::vector<int> row;
+        for (std::size_t i = 0; i < col.size(); ++i)
+            if (col[i] != 0.0) {
+                val.push_back(col[i]);
+                row.push_back(static_cast<int>(i));
+            }
+        append_U_column(std::move(val), std::move(row));
     }
     if (_levels.empty()) _levels.push_back(_n);
     _levels.insert(_levels.end() - 1, static_cast<int>(Ui.size()));
 }
 
+void mixed_model::push_back_U_labels(const std::vector<std::string>& labels) {
+    if (labels.empty()) throw "Empty Ui! mixed_model::push_back_U";
+    if (static_cast<int>(labels.size()) != _n)
+        throw "The row number of \"Ui\" and \"_n\" mismatch! mixed_model::push_back_U";
+    // Levels in order of first appearance, each column the indicator of its label.
+    std::unordered_map<std::string, std::size_t> level_of;
+    std::vector<std::vector<int>> rows;
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        const auto found = level_of.emplace(labels[i], rows.size());
+        if (found.second) rows.emplace_back();
+        rows[found.first->second].push_back(static_cast<int>(i));
+    }
+    for (std::vector<int>& row : rows) {
+        Vec val(row.size(), 1.0);
+        append_U_column(std::move(val), std::move(row));
+    }
+    if (_levels.empty()) _levels.push_back(_n);
+    _levels.insert(_levels.end() - 1, static_cast<int>(rows.size()));
+}
+
 void mixed_model::rebuild_sparse() {
-    _U_val.resize(_U.size());
-    _U_row.resize(_U.size());
-    _U_nz.resize(_U.size());
-    for (std::size_t c = 0; c < _U.size(); ++c) {
-        sparse_of(_U[c], _U_val[c], _U_row[c]);
+    const std::size_t cols = _U_all_val.size();
+    _U_val.resize(cols);
+    _U_row.resize(cols);
+    _U_nz.resize(cols);
+    for (std::size_t c = 0; c < cols; ++c) {
+        filter_small(_U_all_val[c], _U_all_row[c], _U_val[c], _U_row[c]);
         _U_nz[c] = static_cast<int>(_U_row[c].size());
     }
 }

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <iosfwd>
+#include <string>
 #include <vector>
 
 #include "models/structured_v.h"
@@ -45,6 +46,11 @@ public:
     // "The row number of \"Ui\" and \"_n\" mismatch! mixed_model::push_back_U"
     // when Ui[0].size() != _n.
     void push_back_U(const Mat& Ui);
+    // Appends one random factor with one level per distinct label (in order
+    // of first appearance) and the indicator of that label as its column:
+    // the factor push_back_U(MatFunc::coeff_X(labels)) appends, held by its
+    // non-zero entries alone. Same failures as push_back_U.
+    void push_back_U_labels(const std::vector<std::string>& labels);
 
     // Variance components (_var, k + 1 values, residual last).
     void minque0();
@@ -152,7 +158,9 @@ protected:
     void use_structured_route() { _structured_always = true; }
 
 private:
-    // Sparse form of every column of _U (entries with |value| >= zero_tolerance).
+    // Appends a random column given by its non-zero entries.
+    void append_U_column(Vec&& all_val, std::vector<int>&& all_row);
+    // _U_val, _U_row, _U_nz from _U_all_val, _U_all_row.
     void rebuild_sparse();
     // View of the columns for the structured route.
     model_columns columns() const;
@@ -196,7 +204,10 @@ private:
     int _n = 0;
     Vec _Y;
     Mat _X;
-    Mat _U;
+    // The random columns by their entries that are not exactly 0, in row
+    // order (sums over them equal sums over the whole columns bit for bit).
+    std::vector<Vec> _U_all_val;
+    std::vector<std::vector<int>> _U_all_row;
     std::vector<Vec> _U_val;
     std::vector<std::vector<int>> _U_row;
     std::vector<int> _U_nz;

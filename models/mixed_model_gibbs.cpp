@@ -36,21 +36,57 @@ void mixed_model::gibbs_sampling(int N) {
     const std::size_t n = static_cast<std::size_t>(_n);
 
     // W = fixed columns, then all random columns; C = W'W (upper triangle,
-    // mirrored), r = W'y.
-    std::vector<const double*> W;
-    for (const Vec& c : _X) W.push_back(c.data());
-    for (const Vec& c : _U) W.push_back(c.data());
-    const std::size_t f = W.size();
+    // mirrored), r = W'y. A random column enters by its non-zero entries: the
+    // terms it leaves out are exact zeros, so every sum is the running sum
+    // over all observations.
+    const std::size_t up = static_cast<std::size_t>(p);
+    const std::size_t f = up + _U_all_val.size();
     Vec C(f * f), r(f);
+    auto sparse_dense = [&](std::size_t u, const double* x) {
+        const Vec& val = _U_all_val[u];
+        const std::vector<int>& row = _U_all_row[u];
+        double s = 0.0;
+        for (std::size_t e = 0; e < row.size(); ++e) s += x[static_cast<std::size_t>(row[e])] * val[e];
+        return s;
+    };
+    auto sparse_sparse = [&](std::size_t a, std::size_t b) {
+        const Vec &va = _U_all_val[a], &vb = _U_all_val[b];
+        const std::vector<int> &ra = _U_all_row[a], &rb = _U_all_row[b];
+        double s = 0.0;
+        for (std::size_t i = 0, j = 0; i < ra.size() && j < rb.size();) {
+            if (ra[i] < rb[j]) {
+                ++i;
+            } else if (rb[j] < ra[i]) {
+                ++j;
+            } else {
+                s += va[i] * vb[j];
+                ++i;
+                ++j;
+            }
+        }
+        return s;
+    };
     for (std::size_t j = 0; j < f; ++j) {
         for (std::size_t l = j; l < f; ++l) {
             double s = 0.0;
-            for (std::size_t i = 0; i < n; ++i) s += W[j][i] * W[l][i];
+            if (l < up) {
+                for (std::size_t i = 0; i < n; ++i) s += _X[j][i] * _X[l][i];
+            } else if (j < up) {
+                s = sparse_dense(l - up, _X[j].data());
+            } else {
+                s = sparse_sparse(j - up, l - up);
+            }
             C[j * f + l] = s;
             C[l * f + j] = s;
         }
         double s = 0.0;
-        for (std::size_t i = 0; i < n; ++i) s += W[j][i] * _Y[i];
+        if (j < up) {
+            for (std::size_t i = 0; i < n; ++i) s += _X[j][i] * _Y[i];
+        } else {
+            const Vec& val = _U_all_val[j - up];
+            const std::vector<int>& row = _U_all_row[j - up];
+            for (std::size_t e = 0; e < row.size(); ++e) s += val[e] * _Y[static_cast<std::size_t>(row[e])];
+        }
         r[j] = s;
     }
 
@@ -132,7 +168,6 @@ void mixed_model::gibbs_sampling(int N) {
         if (spread < 0.0) spread = 0.0;
         var = var_cond[l] + spread;
     };
-    const std::size_t up = static_cast<std::size_t>(p);
     _b.assign(up, 0.0);
     _b_se.assign(up, 0.0);
     _b_t.assign(up, 0.0);

@@ -63,6 +63,17 @@ void drop_block(const Vec& col, std::size_t h, std::size_t g, Vec& out) {
     out.insert(out.end(), col.begin() + static_cast<std::ptrdiff_t>(end), col.end());
 }
 
+// Entries of a sparse column without rows [h, h + g), the later rows moved up by g.
+void drop_rows(const Vec& val, const std::vector<int>& row, int h, int g, Vec& out_val, std::vector<int>& out_row) {
+    out_val.clear();
+    out_row.clear();
+    for (std::size_t e = 0; e < row.size(); ++e) {
+        if (row[e] >= h && row[e] < h + g) continue;
+        out_val.push_back(val[e]);
+        out_row.push_back(row[e] < h ? row[e] : row[e] - g);
+    }
+}
+
 bool all_zero(const Vec& v) {
     for (double x : v)
         if (std::fabs(x) >= zero_tolerance) return false;
@@ -108,7 +119,9 @@ void mixed_model::jackknife(bool predict, int group_size) {
         const std::size_t h = static_cast<std::size_t>(s) * g;
         drop_block(whole._Y, h, g, m._Y);
         for (std::size_t c = 0; c < m._X.size(); ++c) drop_block(whole._X[c], h, g, m._X[c]);
-        for (std::size_t c = 0; c < m._U.size(); ++c) drop_block(whole._U[c], h, g, m._U[c]);
+        for (std::size_t c = 0; c < m._U_all_val.size(); ++c)
+            drop_rows(whole._U_all_val[c], whole._U_all_row[c], static_cast<int>(h), static_cast<int>(g),
+                      m._U_all_val[c], m._U_all_row[c]);
         m._n = static_cast<int>(m._Y.size());
         m._levels.back() = m._n;
         m.rebuild_sparse();

@@ -12,8 +12,8 @@ void mixed_model::dense_traces() {
     const std::size_t n = static_cast<std::size_t>(_n);
     const std::size_t K = static_cast<std::size_t>(k) + 1;
     // W_i = Q U_i, one column of n values per column of U_i.
-    std::vector<Vec> W(_U.size());
-    for (std::size_t c = 0; c < _U.size(); ++c) {
+    std::vector<Vec> W(_U_val.size());
+    for (std::size_t c = 0; c < _U_val.size(); ++c) {
         W[c].resize(n);
         sparse_times(_Q, static_cast<int>(c), W[c].data());
     }

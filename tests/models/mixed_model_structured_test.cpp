@@ -10,6 +10,7 @@
 #include <string>
 
 #include "models/mixed_model.h"
+#include "numeric/mat_func.h"
 #include "test_linalg.h"
 
 namespace {
@@ -170,6 +171,17 @@ void compare_methods(const model_spec& spec, int var_method, void (mixed_model::
     EXPECT_EQ(s._b, d._b);
 }
 
+// The message a call throws (null when it throws none).
+template <class F>
+const char* expect_throw(F f) {
+    try {
+        f();
+    } catch (const char* msg) {
+        return msg;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 TEST(MixedModelStructured, EveryVarianceMethodMatchesTheDenseRoute) {
@@ -251,13 +263,43 @@ TEST(MixedModelStructured, TheColumnsChooseTheRoute) {
     mixed_model m;
     m.import(test_la::random_vec(g, n));
     m.push_back_X(test_la::ones(n));
-    m.push_back_U(factor(kind::repeated, n, g));
-    m.push_back_U(factor(kind::per_observation, n, g));
-    m.minque1();
+    m.push_back_U(factor(kind::interaction, n, g));
+    std::vector<std::string> crosses(n);
+    for (std::size_t i = 0; i < n; ++i) crosses[i] = "cross" + std::to_string(i);
+    m.push_back_U_labels(crosses);
+    m.minque_iterative();
     EXPECT_TRUE(m.structured());
 
     mixed_model small;
     fill(small, specs()[0], 1);
     small.minque1();
     EXPECT_FALSE(small.structured());
+}
+
+// A factor pushed by its labels is the factor of their indicator columns
+// (levels in order of first appearance), with the same failures.
+TEST(MixedModelStructured, LabelFactorIsTheIndicatorFactorOfTheLabels) {
+    const std::vector<std::string> labels = {"A1xB2", "C3xA1", "A1xB2", "B2xC3", "C3xA1", "A1xB2", "D4xA1"};
+    Mat indicators;
+    MatFunc::coeff_X(labels, indicators);
+    mixed_model by_labels, by_columns;
+    for (mixed_model* m : {&by_labels, &by_columns}) {
+        m->import({3, 1, 4, 1, 5, 9, 2});
+        m->push_back_X(test_la::ones(7));
+    }
+    by_labels.push_back_U_labels(labels);
+    by_columns.push_back_U(indicators);
+    EXPECT_EQ(by_labels.levels(), (std::vector<int>{4, 7}));
+    EXPECT_EQ(by_labels.levels(), by_columns.levels());
+    EXPECT_EQ(by_labels.U_row(), by_columns.U_row());
+    EXPECT_EQ(by_labels.U_val(), by_columns.U_val());
+    by_labels.minque_iterative();
+    by_columns.minque_iterative();
+    EXPECT_EQ(by_labels._var, by_columns._var);
+
+    mixed_model m;
+    m.import({1, 2, 3});
+    EXPECT_STREQ(expect_throw([&] { m.push_back_U_labels({}); }), "Empty Ui! mixed_model::push_back_U");
+    EXPECT_STREQ(expect_throw([&] { m.push_back_U_labels({"a", "b"}); }),
+                 "The row number of \"Ui\" and \"_n\" mismatch! mixed_model::push_back_U");
 }
