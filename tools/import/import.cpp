@@ -53,6 +53,21 @@ void drop_unused_parents(const vcf_markers& vcf, genotype_set& set, data_content
     keep_lines(set, keep);
 }
 
+// The samples of a VCF file that become lines must be names the data file
+// takes, and differ other than by letter case.
+void check_vcf_lines(const genotype_set& set) {
+    std::unordered_map<std::string, std::string> seen;
+    for (const auto& name : set.lines) {
+        const std::string fault = name_fault(name, true);
+        if (!fault.empty()) throw import_error(set.file + ", row #CHROM (the header), column " + name + ": " + fault);
+        const auto first = seen.emplace(upper(name), name);
+        if (!first.second) {
+            throw import_error(set.file + ", row #CHROM (the header), column " + name + ": the sample names " +
+                               first.first->second + " and " + name + " differ only in letter case");
+        }
+    }
+}
+
 std::size_t distinct(const std::vector<std::string>& labels) {
     return std::set<std::string>(labels.begin(), labels.end()).size();
 }
@@ -191,7 +206,10 @@ void import_files(const import_options& o, std::ostream& log) {
     contents.phenotypes = &p;
     contents.mode = o.mode == "endosperm" ? "ENDOSPERM" : "EMBRYO";
     resolve_parents(set, p, contents);
-    if (vcf) drop_unused_parents(*vcf, set, contents);
+    if (vcf) {
+        drop_unused_parents(*vcf, set, contents);
+        check_vcf_lines(set);
+    }
     contents.environments = use_column(p.environments, p.file, "environment", log);
     contents.replications = use_column(p.replications, p.file, "replication", log);
 

@@ -13,6 +13,8 @@ namespace {
 
 // Largest distance, and largest first-marker position, of a map file (cM).
 constexpr double max_distance = 200;
+// Distances below this are written as 0 (the map file has 6 decimals).
+constexpr double same_position = 0.5e-6;
 
 std::string cm(double v) {
     std::ostringstream s;
@@ -55,13 +57,18 @@ std::size_t map_layout::markers() const {
     return n;
 }
 
+std::string name_list(const std::vector<std::string>& names) {
+    constexpr std::size_t shown = 20;
+    std::string s;
+    for (std::size_t i = 0; i < names.size() && i < shown; ++i) s += (i ? ", " : "") + names[i];
+    if (names.size() > shown) s += " and " + std::to_string(names.size() - shown) + " more";
+    return s;
+}
+
 void report_left_out(std::ostream& log, const std::string& what, const std::vector<std::string>& names) {
     if (names.empty()) return;
-    constexpr std::size_t shown = 20;
-    log << what << ": " << names.size() << (names.size() == 1 ? " marker" : " markers") << ", left out: ";
-    for (std::size_t i = 0; i < names.size() && i < shown; ++i) log << (i ? ", " : "") << names[i];
-    if (names.size() > shown) log << " and " << names.size() - shown << " more";
-    log << '\n';
+    log << what << ": " << names.size() << (names.size() == 1 ? " marker" : " markers") << ", left out: "
+        << name_list(names) << '\n';
 }
 
 std::vector<placement> place_by_map(const genotype_set& set, const map_table& map, std::ostream& log) {
@@ -97,7 +104,7 @@ map_layout build_layout(const genotype_set& set, std::vector<placement> placemen
         if (it.second) layout.chromosomes.push_back({p.chromosome, {}});
         layout.chromosomes[it.first->second].markers.push_back(std::move(p));
     }
-    std::vector<std::string> thinned, alone;
+    std::vector<std::string> thinned, alone, stacked;
     std::vector<chromosome_layout> kept;
     for (auto& c : layout.chromosomes) {
         std::stable_sort(c.markers.begin(), c.markers.end(),
@@ -115,6 +122,7 @@ map_layout build_layout(const genotype_set& set, std::vector<placement> placemen
         }
         for (std::size_t k = 1; k < c.markers.size(); ++k) {
             const double d = c.markers[k].position - c.markers[k - 1].position;
+            if (d < same_position) stacked.push_back(set.markers[c.markers[k].marker]);
             if (d > max_distance) {
                 throw import_error(c.markers[k].origin + ": the marker " + set.markers[c.markers[k].marker] + " lies " +
                                    cm(d) + " cM from the marker before it on chromosome " + c.name + ", " +
@@ -127,6 +135,11 @@ map_layout build_layout(const genotype_set& set, std::vector<placement> placemen
     bin_text << "closer than " << bin << " cM to a marker kept (--bin)";
     report_left_out(log, bin_text.str(), thinned);
     report_left_out(log, "the only marker of its chromosome", alone);
+    if (!stacked.empty()) {
+        log << stacked.size() << (stacked.size() == 1 ? " marker lies" : " markers lie")
+            << " at the position of the marker before it; harrowvine-seed reads such a distance of 0 as 0.1 cM: "
+            << name_list(stacked) << '\n';
+    }
     layout.chromosomes.swap(kept);
     if (layout.chromosomes.empty()) throw import_error("no chromosome with two markers or more is left to write");
     return layout;

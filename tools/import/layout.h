@@ -40,15 +40,19 @@ std::vector<placement> place_by_map(const genotype_set& set, const map_table& ma
 // sorted by position. With `bin` above 0, markers less than `bin` cM after
 // the first marker of their bin are thinned to the one of the bin with the
 // fewest missing calls (the first of them on a tie). A chromosome left with
-// one marker is left out (a map file needs two). What is left out is
-// reported on `log`. Throws import_error when no chromosome is left, and
+// one marker is left out (a map file needs two). What is left out, and the
+// markers at the same position as the marker before them, are reported on
+// `log`. Throws import_error when no chromosome is left, and
 // naming the position's file, row and column when a marker lies more than
 // 200 cM from the one before it, or the first marker of a chromosome lies
 // beyond 200 cM: a map file holds no larger distance.
 map_layout build_layout(const genotype_set& set, std::vector<placement> placements, double bin, std::ostream& log);
 
-// Writes "WHAT: N NOUN(s), left out: A, B, C" (at most 20 names, then "and
-// K more") on `log`; nothing when `names` is empty.
+// "A, B, C": at most 20 names, then "and K more".
+std::string name_list(const std::vector<std::string>& names);
+
+// Writes "WHAT: N marker(s), left out: NAMES" on `log`; nothing when
+// `names` is empty.
 void report_left_out(std::ostream& log, const std::string& what, const std::vector<std::string>& names);
 
 }  // namespace hv_import

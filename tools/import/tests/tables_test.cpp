@@ -146,6 +146,19 @@ TEST(ImportTables, OptionsChangeWhatTheyName) {
                        "F1P2 C, missing - . NA or empty; see --codes)");
 }
 
+TEST(ImportTables, MarkersAtOnePositionAreNamed) {
+    // m3 and m4 sit where m2 does: distances of 0, which the program reads as 0.1 cM.
+    const lab_files f("line,m1,m2,m3,m4\nL1,A,B,A,B\nL2,B,A,B,A\n", "m1,c1,0\nm2,c1,10\nm3,c1,10\nm4,c1,10.0000001\n",
+                      "mother,father,T\nL1,L2,1\nL2,L1,2\n");
+    const import_run r = run_import(f.args());
+    ASSERT_EQ(r.error, "");
+    EXPECT_NE(read_file(f.dir / "out.map").find("\n1 0\n2 10\n3 0\n4 0\n*MapEnd*\n"), std::string::npos);
+    EXPECT_NE(r.log.find("2 markers lie at the position of the marker before it; harrowvine-seed reads such a "
+                         "distance of 0 as 0.1 cM: m3, m4\n"),
+              std::string::npos)
+        << r.log;
+}
+
 TEST(ImportTables, EveryFaultNamesTheFileRowAndColumn) {
     struct fault_case {
         const char* what;

@@ -144,12 +144,26 @@ TEST(ImportVcf, EveryFaultNamesTheFileRecordAndColumn) {
          [](const vcf_files& f) {
              return f.vcf + ", record 1 (c1:0), column POS: the position is not a number of 1 or more";
          }},
+        {"sample name with a -", replace(vcf_header, "\tL3", "\tL-3") + vcf_sites, {"--cm-per-mb", "1"},
+         [](const vcf_files& f) {
+             return f.vcf + ", row #CHROM (the header), column L-3: the line name \"L-3\" holds x, X or -, which "
+                            "part the mother from the father in a cross label";
+         }},
+        {"sample names alike but for case", replace(vcf_header, "\tL3", "\tl1") + vcf_sites, {"--cm-per-mb", "1"},
+         [](const vcf_files& f) {
+             return f.vcf + ", row #CHROM (the header), column l1: the sample names L1 and l1 differ only in letter "
+                            "case";
+         }},
         {"line not a sample", vcf_header + vcf_sites, {"--cm-per-mb", "1"},
          [](const vcf_files& f) { return f.pheno + ", row 3, column 2 (father): the line \"L7\" is not in " + f.vcf; }},
     };
     for (const auto& c : cases) {
-        const vcf_files f(c.vcf, std::string(c.what) == "line not a sample" ? replace(phenotypes, "L2,L3", "L2,L7")
-                                                                          : phenotypes);
+        // The first two phenotype rows only: L3 is no mother or father.
+        const std::string two_rows = "mother,father,T1\nL1,L2,1\nL2,L1,2\n";
+        const std::string what = c.what;
+        const vcf_files f(c.vcf, what == "line not a sample"  ? replace(phenotypes, "L2,L3", "L2,L7")
+                                 : what.rfind("sample", 0) == 0 ? two_rows
+                                                                : phenotypes);
         std::vector<std::string> args = {"--vcf", f.vcf, "--phenotypes", f.pheno};
         if (c.extra[0] != "--parents") args.insert(args.end(), {"--parents", "P1,P2"});
         args.insert(args.end(), c.extra.begin(), c.extra.end());
