@@ -3,6 +3,7 @@
 // faults. The expected files are worked out by hand from the small VCF
 // below, with 1 cM per Mb.
 #include <gtest/gtest.h>
+#include <htslib/vcf.h>
 
 #include "tools/import/tests/import_test_support.h"
 
@@ -89,6 +90,41 @@ TEST(ImportVcf, SitesFilteredCodedAndBinned) {
         << r.log;
     EXPECT_NE(r.log.find("closer than 0.5 cM to a marker kept (--bin): 1 marker, left out: s2\n"), std::string::npos)
         << r.log;
+}
+
+namespace {
+
+// The VCF file `from` written as the (compressed) BCF file `to` by htslib.
+void write_bcf(const std::string& from, const std::string& to) {
+    htsFile* in = bcf_open(from.c_str(), "r");
+    htsFile* out = bcf_open(to.c_str(), "wb");
+    ASSERT_TRUE(in && out);
+    bcf_hdr_t* hdr = bcf_hdr_read(in);
+    ASSERT_TRUE(hdr);
+    ASSERT_EQ(bcf_hdr_write(out, hdr), 0);
+    bcf1_t* rec = bcf_init();
+    while (bcf_read(in, hdr, rec) == 0) ASSERT_EQ(bcf_write(out, hdr, rec), 0);
+    bcf_destroy(rec);
+    bcf_hdr_destroy(hdr);
+    hts_close(in);
+    hts_close(out);
+}
+
+}  // namespace
+
+TEST(ImportVcf, BcfReadsAsTheVcf) {
+    const vcf_files f;
+    ASSERT_EQ(run_import(f.args()).error, "");
+    const std::string map = read_file(f.dir / "out.map"), data = read_file(f.dir / "out.dat");
+    const std::string bcf = (f.dir / "calls.bcf").string();
+    write_bcf(f.vcf, bcf);
+    std::vector<std::string> args = f.args();
+    args[1] = bcf;
+    const import_run r = run_import(args);
+    ASSERT_EQ(r.error, "");
+    EXPECT_EQ(read_file(f.dir / "out.map"), map);
+    EXPECT_EQ(read_file(f.dir / "out.dat"), data);
+    EXPECT_NE(r.log.find(bcf + ": 13 sites, 6 kept as markers;"), std::string::npos) << r.log;
 }
 
 TEST(ImportVcf, BinWidthAndPositionsFromAMapTable) {
