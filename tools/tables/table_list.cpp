@@ -44,6 +44,7 @@ const std::vector<table_kind>& all()
         {"scan2d.tsv", any_block<grid_block, &trait_result::grid>, scan2d},
         {"heritability.tsv", companion_values, heritability},
         {"variance_components.tsv", companion_values, variance_components},
+        {"predictions.tsv", has_predictions, predictions},
     };
     return kinds;
 }

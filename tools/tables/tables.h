@@ -29,6 +29,11 @@ tsv_table scan2d(const table_input& in);
 tsv_table heritability(const table_input& in);
 // variance_components.tsv: one row per trait, from the companion file.
 tsv_table variance_components(const table_input& in);
+// predictions.tsv: one row per locus of a superior genotype, per listed
+// cross and per correlation line of the prediction file RESULT.pred.txt
+// (prediction_table.cpp), when the run wrote one.
+bool has_predictions(const table_input& in);
+tsv_table predictions(const table_input& in);
 
 // A table the program writes: its file name, whether the input holds what
 // it is made from, and its writer.
