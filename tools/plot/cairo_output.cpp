@@ -2,6 +2,7 @@
 
 #include <cairo-pdf.h>
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <cmath>
 #include <cstdio>
@@ -81,8 +82,21 @@ void paint(cairo_t* cr, const svg_attrs& a, bool fill_default)
     cairo_new_path(cr);
 }
 
+// cairo's font caches and the font configuration they load stay alive until
+// the process ends; they are handed back then, so that a leak checker sees
+// only the program's own memory.
+void release_fonts_at_exit()
+{
+    static const bool registered = std::atexit([] {
+        cairo_debug_reset_static_data();
+        FcFini();
+    }) == 0;
+    (void)registered;
+}
+
 void set_font(cairo_t* cr, double size, bool bold)
 {
+    release_fonts_at_exit();
     cairo_select_font_face(cr, font_face, CAIRO_FONT_SLANT_NORMAL,
                            bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
     cairo_set_font_size(cr, size);
@@ -241,6 +255,8 @@ void write_pdf(const picture& pic, const std::string& path)
 {
     surface_ptr surface(cairo_pdf_surface_create(path.c_str(), pic.width * 0.75, pic.height * 0.75));
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) cannot_write(path);
+    // No creation time: the same drawing gives the same bytes.
+    cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATE_DATE, "");
     {
         context_ptr cr(cairo_create(surface.get()));
         cairo_scale(cr.get(), 0.75, 0.75);

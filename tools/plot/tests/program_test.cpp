@@ -125,7 +125,7 @@ TEST(PlotProgram, PdfAndPngOfEveryPictureKind)
                                           {"overlay_profile", 1100, 520}};
     for (const char* file : {"epistasis.txt", "epistasis_environments.txt"}) {
         const std::string dir = scratch(std::string("formats-") + file);
-        const std::string args = "--overlay " + quoted(fixture("map.txt")) + " " + quoted(fixture(file));
+        const std::string args = "--overlay --traits 1 " + quoted(fixture("map.txt")) + " " + quoted(fixture(file));
         const auto pdf = run(dir, quoted(plot_program) + " --format pdf " + args + " pdf");
         ASSERT_EQ(pdf.status, 0) << pdf.err;
         const auto png = run(dir, quoted(plot_program) + " --format=png --dpi 150 " + args + " png");
@@ -207,6 +207,19 @@ TEST(PlotProgram, SameInputSameBytes)
         const std::string a = read_file(dir + "/a/" + f);
         EXPECT_FALSE(a.empty()) << f;
         EXPECT_EQ(a, read_file(dir + "/b/" + f)) << f;
+    }
+    // PDF and PNG too; a PDF carries no creation time.
+    for (const char* format : {"pdf", "png"}) {
+        const std::string f = std::string(format);
+        const std::string opt = " --traits 1 --format " + f + (f == "png" ? " --dpi 60 " : " ");
+        ASSERT_EQ(run(dir, quoted(plot_program) + opt + args + " " + f + "1").status, 0);
+        ASSERT_EQ(run(dir, quoted(plot_program) + opt + args + " " + f + "2").status, 0);
+        for (const char* p : {"trait1_T1_profile.", "trait1_T1_epistasis."}) {
+            const std::string a = read_file(dir + "/" + f + "1/" + p + f);
+            EXPECT_FALSE(a.empty()) << p << f;
+            EXPECT_EQ(a, read_file(dir + "/" + f + "2/" + p + f)) << p << f;
+            EXPECT_EQ(a.find("/CreationDate"), std::string::npos) << p << f;
+        }
     }
     // Without OUTDIR the pictures go into the current folder.
     const auto r = run(dir, quoted(plot_program) + " " + args);
