@@ -11,7 +11,7 @@ const svg_attrs text_dark = {{"fill", "#222222"}};
 
 // Smallest distance (pixels) between cM tick labels of one chromosome, and
 // between a label and the chromosome's end.
-constexpr double min_label_gap = 40;
+constexpr double min_label_gap = 36;
 constexpr double end_gap = 24;
 
 double legend_width(const legend_item& it)

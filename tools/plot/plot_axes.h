@@ -63,7 +63,7 @@ void draw_genome_x(svg_writer& svg, const plot_box& box, const genome_axis& axis
 
 // The cM positions of chromosome c (length `length` cM, `px` drawing units
 // per cM) that get a labelled tick, and the step between them: multiples of
-// a nice step at least 40 units apart, or, when that leaves no place but 0
+// a nice step at least 36 units apart, or, when that leaves no place but 0
 // on a short chromosome, at least 26 units apart.
 std::vector<double> chr_ticks(double length, double px, double& step);
 
