@@ -184,7 +184,9 @@ std::vector<environment_effect> environment_effects(const effect_table& table, c
 bool has_environment_effects(const trait_result& trait)
 {
     const effect_table& q = trait.qtl_effects;
-    return q.present && !q.rows.empty() && std::find(q.titles.begin(), q.titles.end(), "AmE1") != q.titles.end();
+    return q.present && std::any_of(q.rows.begin(), q.rows.end(), [&](const effect_row& r) {
+               return !environment_effects(q, r).empty();
+           });
 }
 
 picture draw_environments(const trait_result& trait, const plot_style& style)
@@ -198,7 +200,8 @@ picture draw_environments(const trait_result& trait, const plot_style& style)
     }
     constexpr double row_height = 24, group_gap = 14, width = 900;
     double rows_height = 0;
-    for (const auto& r : rows) rows_height += r.size() * row_height + group_gap;
+    for (const auto& r : rows)
+        if (!r.empty()) rows_height += r.size() * row_height + group_gap;
     const double shift = AxisFunc::top_shift(style);
     const plot_box box = {170, 112 - shift, 680, std::max(rows_height, row_height)};
     const std::string title = trait_name(trait) + ": QTL effects in each environment";
@@ -230,8 +233,9 @@ picture draw_environments(const trait_result& trait, const plot_style& style)
     double y = box.top + group_gap / 2;
     svg.open_group({{"class", "environment-effects"}});
     for (std::size_t q = 0; q < rows.size(); ++q) {
+        if (rows[q].empty()) continue;  // cells that do not line up with the titles
         const std::string& label = table.rows[q].loci[0].label;
-        if (q > 0) svg.line(box.left - 150, y - group_gap / 2, box.right(), y - group_gap / 2, {{"stroke", "#cccccc"}});
+        if (y > box.top + group_gap) svg.line(box.left - 150, y - group_gap / 2, box.right(), y - group_gap / 2, {{"stroke", "#cccccc"}});
         svg.text(box.left - 150, y + row_height * 0.5 + 5, "QTL " + label, AxisFunc::label_size, "start",
                  {{"fill", text_colour}, {"font-weight", "bold"}});
         for (const environment_effect& e : rows[q]) {

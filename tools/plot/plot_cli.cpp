@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <memory>
 #include <system_error>
@@ -65,7 +66,7 @@ const char* const help_text =
     "Options (a value follows as the next argument or after \"=\"):\n"
     "  --format F     svg (default), pdf or png; every picture gets the same\n"
     "                 name with that extension\n"
-    "  --dpi N        pixels per inch of a PNG (default 300; 30 to 2400)\n"
+    "  --dpi N        pixels per inch of a PNG (default 300; 30 to 1200)\n"
     "  --no-title     no title lines in the pictures (for a caption instead)\n"
     "  --chr LIST     only these chromosomes (names or numbers from 1,\n"
     "                 separated by commas), at a scale that fills the picture\n"
@@ -242,12 +243,18 @@ int plot(const options& opt, std::ostream& out)
             ++written;
         }
         if (!pop) continue;
+        std::map<std::string, int> seen;
         for (const effect_row& row : t.qtl_effects.rows) {
             const locus_head& q = row.loci[0];
             if (!axis.shown(q.chr - 1)) continue;
             const int marker = GenotypeMeans::nearest_marker(*pop, q.chr - 1, q.position);
             const genotype_means means = GenotypeMeans::at_marker(*pop, t.number - 1, q.chr - 1, marker, endosperm);
-            write_picture(opt, dir, stem + "_effects_" + q.label,
+            // The label from its numbers (checked against the map); a second
+            // QTL in the same interval gets "_2", and so on.
+            std::string label = std::to_string(q.chr) + "-" + std::to_string(q.interval_on_chr);
+            const int nth = ++seen[label];
+            if (nth > 1) label += "_" + std::to_string(nth);
+            write_picture(opt, dir, stem + "_effects_" + label,
                           EffectPlot::draw(t, q, pop->get_pos(q.chr - 1, marker), means, style), out);
             ++written;
         }
@@ -295,8 +302,9 @@ options parse_options(const std::vector<std::string>& args)
         } else if (a == "--dpi") {
             const std::string v = take();
             int n = 0;
-            if (!whole_number(v, n) || n < 30 || n > 2400)
-                usage_error("--dpi must be a whole number from 30 to 2400, not \"" + v + "\"");
+            // 1200 dpi makes a picture of some 14000 x 7000 pixels already.
+            if (!whole_number(v, n) || n < 30 || n > 1200)
+                usage_error("--dpi must be a whole number from 30 to 1200, not \"" + v + "\"");
             opt.dpi = n;
             dpi_given = true;
         } else if (a == "--no-title" && !has_value) {

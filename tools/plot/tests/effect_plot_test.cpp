@@ -286,3 +286,24 @@ TEST(EffectPlot, DataFilesThatDoNotFit)
         EXPECT_EQ(r.err, c.message) << c.data;
     }
 }
+
+// Two QTLs in one interval: the second picture's name gets "_2".
+TEST(EffectPlot, TwoQtlsInOneIntervalGetTwoFiles)
+{
+    const std::string dir = scratch("effect-two-in-one");
+    plot_test::write_file(dir + "/data.txt", data_file("EMBRYO", false));
+    std::string result = read_file(fixture("single.txt"));
+    const std::size_t row = result.find("\n1-3 ", result.find("_QTL_effect")) + 1;
+    const std::string line = result.substr(row, result.find('\n', row) + 1 - row);
+    std::string second = line;
+    second.replace(second.find("24.0"), 4, "29.0");
+    result.insert(row + line.size(), second);
+    plot_test::write_file(dir + "/result.txt", result);
+    const auto r = run(dir, quoted(plot_program) + " --traits 1 --data data.txt " + quoted(fixture("map.txt")) +
+                                " result.txt out");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("out/trait1_T1_effects_1-3.svg\nout/trait1_T1_effects_1-3_2.svg\n"), std::string::npos)
+        << r.out;
+    // 29.0 cM is nearest to C1M04 (30 cM).
+    EXPECT_NE(read_file(dir + "/out/trait1_T1_effects_1-3_2.svg").find("at marker C1M04"), std::string::npos);
+}

@@ -168,8 +168,10 @@ TEST(PlotProgram, BadOptionsGiveAMessage)
     const std::vector<option_case> cases = {
         {"--format jpg " + files, 2, "harrowvine-plot: --format must be svg, pdf or png, not \"jpg\"\n"},
         {files + " --format", 2, "harrowvine-plot: option --format needs a value\n"},
-        {"--format png --dpi 20 " + files, 2, "harrowvine-plot: --dpi must be a whole number from 30 to 2400, not \"20\"\n"},
-        {"--format png --dpi 3e2 " + files, 2, "harrowvine-plot: --dpi must be a whole number from 30 to 2400, not \"3e2\"\n"},
+        {"--format png --dpi 20 " + files, 2, "harrowvine-plot: --dpi must be a whole number from 30 to 1200, not \"20\"\n"},
+        {"--format png --dpi 3e2 " + files, 2, "harrowvine-plot: --dpi must be a whole number from 30 to 1200, not \"3e2\"\n"},
+        {"--format png --dpi 1201 " + files, 2,
+         "harrowvine-plot: --dpi must be a whole number from 30 to 1200, not \"1201\"\n"},
         {"--dpi 300 " + files, 2, "harrowvine-plot: --dpi goes with --format png\n"},
         {"--no-title=1 " + files, 2, "harrowvine-plot: unknown option \"--no-title=1\"\n"},
         {"--chr , " + files, 2, "harrowvine-plot: --chr needs a list of chromosomes\n"},
