@@ -7,6 +7,8 @@
 #   bench/run.sh [--install-r]
 #
 # --install-r installs Debian's r-cran-qtl first (as root, with apt-get).
+# Ends with bench/dense_maps.sh (the default analysis on maps of 200, 1000
+# and 4000 markers, and the core's peak against the pair kernel).
 # Builds a Release tree in build-bench/ (HV_BENCH_BUILD overrides the
 # folder), writes the data sets with the simulator into build-bench/bench-data/
 # and runs each analysis in a fresh folder there with the default settings
@@ -186,3 +188,5 @@ EOF
 else
   echo "R with the qtl package is not installed (Debian: r-cran-qtl, or bench/run.sh --install-r); skipped."
 fi
+
+echo; HV_BENCH_BUILD="$build" bash "$root/bench/dense_maps.sh"

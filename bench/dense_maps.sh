@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# The default analysis (epistasis and the 2D scan on, 1000 permutations) on
+# dense maps: simulated maps of 200, 1000 and 4000 markers (10 chromosomes of
+# 100 cM, 300 observations), on one thread and on all of them. Prints the
+# stage times, the peak memory, and the rate of the marker interval
+# interaction analysis (the pair tests) in GFLOP/s; then the core's
+# double-precision peak, measured by bench/peak_bench.cpp, and the share of
+# it the pair tests' product kernel reaches.
+#
+#   bench/dense_maps.sh
+#
+# HV_BENCH_BUILD names the Release build folder (default build-bench; built
+# here when needed); HV_DENSE_SIZES the marker counts (default
+# "200 1000 4000"); HV_DENSE_THREADS the thread counts (default "1 all").
+# The 4000-marker map on one thread takes about as long as all the rest.
+# Nothing here is a test: the figures depend on the machine.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+build=${HV_BENCH_BUILD:-build-bench}
+sizes=${HV_DENSE_SIZES:-200 1000 4000}
+all=$(nproc 2>/dev/null || echo 2)
+threads_list=${HV_DENSE_THREADS:-1 all}
+permutations=1000
+observations=300
+
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DHV_BUILD_BENCH=ON >/dev/null
+cmake --build "$build" -j"$all" --target harrowvine-seed harrowvine-simulate bench_peak_bench >/dev/null
+seed_bin=$root/$build/harrowvine-seed
+sim=$root/$build/harrowvine-simulate
+data=$root/$build/dense-maps
+mkdir -p "$data"
+
+# stage DIR NAME: the seconds of step NAME in DIR/run.err (- when absent).
+stage() {
+  local v
+  v=$(sed -n "s/^timing: $2: \([0-9.]*\) s$/\1/p" "$1/run.err")
+  echo "${v:--}"
+}
+
+echo "== dense maps: default analysis with epistasis, $observations observations, $permutations permutations =="
+echo "pair GFLOP/s: 2 x pairs x observations x 8 x ($permutations + 1 + 8) floating-point operations of the"
+echo "pair-by-pair tests (the 8 interaction columns against every response and each other) per second"
+echo "of the interaction analysis; the shared marker-pair products do about 0.6 of them."
+printf '%-8s %8s %7s %9s %10s %10s %8s %12s %9s %8s %10s\n' markers intervals threads wall "peak MiB" selection "1D scan" interaction "2D scan" effects "pair GF/s"
+for markers in $sizes; do
+  per=$((markers / 10))
+  set_dir=$data/m$markers
+  mkdir -p "$set_dir"
+  "$sim" --map "$set_dir/map.txt" --data "$set_dir/data.txt" \
+    --chromosomes 10 --markers "$per" --length 100 --lines 150 --crosses "$observations" --seeds 1 \
+    --qtl 1:30:1.0:0.6:0:0 --qtl 4:60:0:0.8:0.5:0 \
+    --epi 2:40:6:70:0.8:0.6:0:0 --epi 1:30:4:60:0:0:0.7:0 \
+    --heritability 0.6 --seed 12 >/dev/null
+  intervals=$((markers - 10))
+  for threads in $threads_list; do
+    [ "$threads" = all ] && threads=$all
+    dir=$set_dir/run-$threads
+    rm -rf "$dir"
+    mkdir -p "$dir"
+    cp "$set_dir/map.txt" "$set_dir/data.txt" "$dir/"
+    printf 'map.txt\ndata.txt\nresult.txt\n\n' >"$dir/stdin.txt"
+    (cd "$dir" && OMP_NUM_THREADS=$threads HV_TIMING=1 /usr/bin/time -f '%e %M' -o run.time \
+      "$seed_bin" <stdin.txt >stdout.txt 2>run.err)
+    read -r wall peak <"$dir/run.time"
+    effects=$(stage "$dir" "Gibbs sampling")
+    [ "$effects" = - ] && effects=$(stage "$dir" "Jackknife")
+    interaction=$(stage "$dir" "Marker interval interaction analysis")
+    rate=$(awk -v N="$intervals" -v n="$observations" -v P="$permutations" -v s="$interaction" \
+      'BEGIN { if (s == "-" || s <= 0) { print "-"; exit } printf "%.1f", 2 * N * (N - 1) / 2 * n * 8 * (P + 9) / s / 1e9 }')
+    printf '%-8s %8s %7s %9s %10s %10s %8s %12s %9s %8s %10s\n' "$markers" "$intervals" "$threads" "$wall" \
+      "$(awk -v k="$peak" 'BEGIN { printf "%.1f", k / 1024 }')" \
+      "$(stage "$dir" "Marker interval selection")" "$(stage "$dir" "1D genome scan")" "$interaction" \
+      "$(stage "$dir" "Partial 2D genome scan")" "$effects" "$rate"
+  done
+  # The thread count must not change a byte of the results.
+  first=
+  for threads in $threads_list; do
+    [ "$threads" = all ] && threads=$all
+    if [ -z "$first" ]; then first=$threads; continue; fi
+    for f in result.txt result.txt.h2.txt stdout.txt; do
+      cmp -s "$set_dir/run-$first/$f" "$set_dir/run-$threads/$f" ||
+        echo "!! $markers markers: $f differs between $first and $threads threads"
+    done
+  done
+done
+
+echo
+echo "== the core's double-precision peak and the pair kernel (one thread) =="
+"$root/$build/bench_peak_bench" --benchmark_filter='BM_Peak|BM_BlockDots' 2>/dev/null >"$data/peak.txt"
+grep '^BM_' "$data/peak.txt"
+awk '
+  function rate(line,   m) { if (match(line, /flops=[0-9.]+[kMGT]?\/s/)) { m = substr(line, RSTART + 6, RLENGTH - 8);
+      if (m ~ /G$/) return substr(m, 1, length(m) - 1) + 0; if (m ~ /M$/) return (substr(m, 1, length(m) - 1) + 0) / 1000;
+      if (m ~ /T$/) return (substr(m, 1, length(m) - 1) + 0) * 1000; return m / 1e9 } return 0 }
+  /^BM_PeakFma/ { peak = rate($0) }
+  /^BM_PeakMulAdd/ { muladd = rate($0) }
+  /^BM_BlockDots\/2048/ { kernel = rate($0) }
+  END {
+    if (peak > 0) printf "peak %.1f GFLOP/s (fused multiply-add); separate multiply and add %.1f GFLOP/s (%.0f%%)\n", peak, muladd, 100 * muladd / peak
+    if (peak > 0 && kernel > 0) printf "pair product kernel %.1f GFLOP/s: %.0f%% of the peak\n", kernel, 100 * kernel / peak
+  }' "$data/peak.txt"
