@@ -133,6 +133,11 @@ TEST(PlotProgram, PdfAndPngOfEveryPictureKind)
         const auto png300 = run(dir, quoted(plot_program) + " --format png " + args + " png300");
         ASSERT_EQ(png300.status, 0) << png300.err;
         EXPECT_EQ(lines_of(pdf.out).front(), "pdf/trait1_T1_profile.pdf");
+        // The dot chart of the environments, whose height follows its rows.
+        if (std::string(file) == "epistasis_environments.txt") {
+            EXPECT_EQ(read_file(dir + "/pdf/trait1_T1_environments.pdf").rfind("%PDF-", 0), 0u);
+            EXPECT_EQ(read_file(dir + "/png/trait1_T1_environments.png").substr(1, 3), "PNG");
+        }
         for (const size_case& s : sizes) {
             const std::string p = read_file(dir + "/pdf/" + s.picture + ".pdf");
             EXPECT_EQ(p.rfind("%PDF-", 0), 0u) << s.picture;
@@ -371,7 +376,7 @@ TEST(PlotProgram, ExampleRunsTurnIntoPictures)
             std::ofstream(dir + "/harrowvine.conf", std::ios::app) << "\n_map_epistasis " << epistasis << "\n";
             const auto seed = run(dir, quoted(seed_program), "map.txt\ndata.txt\nresult.txt\n\n");
             ASSERT_EQ(seed.status, 0) << what << ": " << seed.out;
-            const auto r = run(dir, quoted(plot_program) + " map.txt result.txt pictures");
+            const auto r = run(dir, quoted(plot_program) + " --overlay --data data.txt map.txt result.txt pictures");
             ASSERT_EQ(r.status, 0) << what << ": " << r.err;
             const std::string result = read_file(dir + "/result.txt");
             EXPECT_EQ(result.rfind(epistasis ? "_trait1 T1" : "_trait 1 T1", 0), 0u) << what;
