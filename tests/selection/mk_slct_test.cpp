@@ -207,9 +207,13 @@ TEST_F(SelectionTest, CandidatesAreLocalMaximaWithinTheirChromosome)
         {"equal neighbours are both chosen", {1, 9, 9, 1, 1, 1, 1, 1}, {2, 3}},
         {"an F equal to the critical value passes", {5, 1, 1, 1, 1, 1, 1, 1}, {1}},
         {"a larger F two intervals away wins", {10, 1, 12, 1, 1, 1, 1, 1}, {3}},
+        {"a larger F two intervals away on the left wins", {12, 1, 10, 1, 1, 1, 1, 1}, {1}},
         {"three intervals away is outside the neighbourhood", {10, 1, 1, 12, 1, 1, 1, 1}, {1, 4}},
+        {"three intervals away on the left is outside the neighbourhood", {12, 1, 1, 10, 1, 1, 1, 1}, {1, 4}},
         {"neighbourhoods stop at chromosome ends", {1, 1, 1, 20, 6, 30, 1, 1}, {4, 6, 8}},
+        {"neighbourhoods stop at chromosome ends on the left", {1, 1, 1, 30, 6, 20, 1, 1}, {4, 6, 8}},
         {"the last interval of a chromosome looks only left", {1, 1, 1, 1, 1, 1, 7, 8}, {10}},
+        {"the first interval of a chromosome looks only right", {8, 7, 1, 1, 1, 1, 1, 1}, {1}},
     };
     for (const pick_case& c : cases) {
         EXPECT_EQ(pick(s, c.F, 5.0), c.expected) << c.what;
@@ -254,7 +258,10 @@ TEST_F(SelectionTest, CofactorsRespectTheTestWindowAndSharedMarkers)
     const std::vector<cofactor_case> cases = {
         {"far enough on the same chromosome", 8, {10}, 10.0, {10}},
         {"inside the window", 8, {10}, 10.5, {}},
+        {"far enough on the left", 10, {8}, 10.0, {8}},
+        {"inside the window on the left", 10, {8}, 10.5, {}},
         {"sharing a marker, window 0", 8, {9}, 0.0, {}},
+        {"sharing a marker on the left, window 0", 9, {8}, 0.0, {}},
         {"the tested interval itself, window 0", 8, {8}, 0.0, {}},
         {"another chromosome, wide window", 8, {1, 6}, 50.0, {1, 6}},
         {"order of the chosen list is kept", 1, {3, 4, 6, 10}, 10.0, {3, 4, 6, 10}},
