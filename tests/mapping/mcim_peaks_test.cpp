@@ -85,7 +85,10 @@ TEST_F(PeakTest, PeaksAreWindowMaximaWithinTheirChromosome)
         {"a plateau makes both positions peaks", {1, 2, 5, 5, 2, 1, 0.5, 1, 1, 1, 1}, 3, true, {2, 3}},
         {"windows do not cross chromosome ends", {1, 1, 1, 1, 1, 8, 9, 7, 1, 1, 1}, 3, true, {5, 6, 7}},
         {"a larger F two positions away wins", {5, 1, 6, 1, 1, 1, 0, 1, 1, 1, 1}, 3, true, {2}},
+        {"a larger F two positions away on the left wins", {6, 1, 5, 1, 1, 1, 0, 1, 1, 1, 1}, 3, true, {0}},
         {"three positions away is outside the window", {5, 1, 1, 6, 1, 1, 0, 1, 1, 1, 1}, 3, true, {0, 3}},
+        {"three positions away on the left is outside the window", {6, 1, 1, 5, 1, 1, 0, 1, 1, 1, 1}, 3, true,
+         {0, 3}},
         {"below 1 with neighbours is no peak; a lone position always is",
          {0.5, 0.4, 0.3, 0.2, 0.1, 0.05, 0.2, 0.9, 0.8, 0.7, 0.6}, 0, false, {6}},
         {"without threshold every window maximum of at least 1 is a peak",
@@ -114,6 +117,15 @@ TEST_F(PeakTest, SupportIntervalReachesTheFirstPositionTenTimesLessSignificant)
     // 0 on its chromosome; intervals 8 and 9 at 0 and 10.
     EXPECT_EQ(m->qtl_range[0][0], (Vec{3, 0, 0}));
     EXPECT_EQ(m->qtl_range[0][1], (Vec{13, 0, 15}));
+
+    // Flat across a chromosome end on both sides of it: a walk that crossed
+    // would end on the other chromosome (interval 6 lies at 0 cM of its own).
+    set_profile({1, 1, 1, 1, 30, 29, 30, 1, 1, 1, 1});
+    set_qtl({4, 6}, {}, {});
+    m->qtl_range.clear();
+    m->support_interval();
+    EXPECT_EQ(m->qtl_range[0][0], (Vec{10, 0}));
+    EXPECT_EQ(m->qtl_range[0][1], (Vec{16, 0}));
 }
 
 TEST_F(PeakTest, OverlappingSupportIntervalsKeepTheLargerPeak)
@@ -133,6 +145,8 @@ TEST_F(PeakTest, OverlappingSupportIntervalsKeepTheLargerPeak)
         {"other chromosomes never merge", {2, 6, 7}, {0, 0, 0}, {10, 10, 10}, {2, 6, 7}},
         {"a chain collapses onto its largest peak", {0, 2, 4}, {0, 8, 14}, {10, 15, 30}, {2}},
         {"one interval inside another", {0, 2}, {0, 2}, {10, 3}, {2}},
+        {"one interval inside another, the inner one first", {0, 2}, {2, 0}, {3, 10}, {2}},
+        {"the smaller F inside the larger", {2, 4}, {2, 0}, {3, 10}, {2}},
     };
     for (const merge_case& c : cases) {
         set_qtl(c.index, c.lower, c.upper);
