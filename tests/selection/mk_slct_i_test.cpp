@@ -261,10 +261,14 @@ TEST_F(InteractionSelectionTest, CandidatePairsAreNonAdjacentLocalMaximaWithinCh
         {"an adjacent pair still outranks its neighbours", {{0, 1, 50}, {0, 2, 30}}, {}},
         {"equal neighbours are both chosen", {{0, 5, 9}, {0, 6, 9}}, {{1, 8}, {1, 9}}},
         {"a larger F two rows away wins", {{0, 5, 10}, {2, 5, 12}}, {{3, 8}}},
+        {"a larger F two rows below wins", {{2, 5, 10}, {0, 5, 12}}, {{1, 8}}},
         {"a larger F two columns away wins", {{0, 5, 10}, {0, 7, 12}}, {{1, 10}}},
+        {"a larger F two columns to the left wins", {{0, 7, 10}, {0, 5, 12}}, {{1, 8}}},
         {"three rows away is outside the neighbourhood", {{0, 5, 10}, {3, 5, 12}}, {{1, 8}, {4, 8}}},
+        {"three rows below is outside the neighbourhood", {{0, 5, 12}, {3, 5, 10}}, {{1, 8}, {4, 8}}},
         {"rows stop at the last interval of a chromosome", {{3, 5, 10}, {4, 5, 20}}, {{4, 8}, {6, 8}}},
         {"columns stop at the first interval of a chromosome", {{0, 5, 10}, {0, 4, 20}}, {{1, 6}, {1, 8}}},
+        {"columns stop at the last interval of a chromosome", {{0, 3, 10}, {0, 4, 20}}, {{1, 4}, {1, 6}}},
         {"rows stop at the first interval of a chromosome", {{5, 7, 10}, {4, 7, 30}}, {{6, 10}, {8, 10}}},
         {"a critical value that is not a number passes nothing", {{0, 5, 10}}, {}, nan},
     };
@@ -357,6 +361,16 @@ TEST_F(InteractionSelectionTest, ScanPairsGrowARectangleAroundEveryChosenPair)
          {{1, 7},  {1, 8},  {1, 9},  {1, 10}, {1, 11}, {2, 7},  {2, 8},  {2, 9},  {2, 10},
           {2, 11}, {3, 7},  {3, 8},  {3, 9},  {3, 10}, {3, 11}, {4, 7},  {4, 8},  {4, 9},
           {4, 10}, {4, 11}, {5, 7},  {5, 8},  {5, 9},  {5, 10}, {5, 11}}},
+        {"flat surroundings: columns stop at the last interval of a chromosome",
+         {{0, 4}},
+         40,
+         {{1, 5}},
+         {{1, 2}, {1, 3}, {1, 4}, {1, 5}, {2, 3}, {2, 4}, {2, 5}, {3, 4}, {3, 5}, {4, 5}}},
+        {"flat surroundings: rows stop at the first interval of a chromosome",
+         {{5, 8}},
+         40,
+         {{7, 10}},
+         {{7, 8}, {7, 9}, {7, 10}, {7, 11}, {8, 9}, {8, 10}, {8, 11}, {9, 10}, {9, 11}, {10, 11}}},
         {"overlapping rectangles: sorted, each pair once",
          {{1, 7}, {3, 9}},
          0,
@@ -408,6 +422,52 @@ TEST_F(InteractionSelectionTest, ScanRectangleKeepsGrowingOverLinesWithin10cM)
     EXPECT_EQ(pairs_of(out[0]), expected);
 }
 
+// Columns three candidate intervals apart, on a map whose chromosomes are long
+// enough for them: outside each other's neighbourhood either way round.
+TEST_F(InteractionSelectionTest, ThreeColumnsApartIsOutsideTheNeighbourhood)
+{
+    // Candidate index 0 .. 6 = intervals 1 .. 7, 7 .. 13 = intervals 9 .. 15.
+    auto pop = map_of({8, 8}, 10);
+    probe s(*pop);
+    s.init(0);
+    struct cell {
+        int j, k;
+        double F;
+    };
+    const std::vector<std::vector<cell>> cases = {{{0, 8, 10}, {0, 11, 12}}, {{0, 8, 12}, {0, 11, 10}}};
+    for (const std::vector<cell>& cells : cases) {
+        s.blank_state();
+        for (const cell& x : cells) s.pair_F[0][x.j][x.k] = x.F;
+        s.pair_F_threshold = {5.0};
+        s.pick_pairs();
+        EXPECT_EQ(pairs_of(s.get_selected_pairs(0)), (pair_list{{1, 10}, {1, 13}})) << cells[0].F;
+    }
+}
+
+// Every direction of the rectangle stops at the first line 10 cM or more from
+// the chosen pair's marker, away from every chromosome end.
+TEST_F(InteractionSelectionTest, ScanRectangleStopsAtTheFirstLine10cMAwayInEveryDirection)
+{
+    // One chromosome of 14 markers 5 cM apart: intervals 1 .. 13 at candidate
+    // indices 0 .. 12; the chosen pair (5, 10) sits at markers 20 and 45 cM.
+    auto pop = map_of({14}, 5);
+    probe s(*pop);
+    s.init(0);
+    s.blank_state();
+    s.pair_df1 = {8};
+    s.pair_df2 = {100};
+    s.pair_F[0][4][9] = 40;
+    s.choose_pairs(0, {5}, {10});
+    std::vector<std::array<std::vector<int>, 2>> out;
+    s.get_scan_pairs(out);
+    // Rows: markers 15 cM (kept growing) and 10 cM (the stop) below, 25 and
+    // 30 cM above: intervals 3 .. 7. Columns likewise: intervals 8 .. 12.
+    pair_list expected;
+    for (int r = 3; r <= 7; ++r)
+        for (int c = 8; c <= 12; ++c) expected.emplace_back(r, c);
+    EXPECT_EQ(pairs_of(out[0]), expected);
+}
+
 TEST_F(InteractionSelectionTest, PairCofactorsLeaveOutPairsNearTheTestedPairInBothDimensions)
 {
     auto pop = small_map();
@@ -433,6 +493,8 @@ TEST_F(InteractionSelectionTest, PairCofactorsLeaveOutPairsNearTheTestedPairInBo
         {"inside the window in both dimensions", 1, 9, 10.5, {1}},
         {"inside the window in the first dimension only", 3, 8, 10.0, {1, 2}},
         {"another chromosome in the second dimension always stays", 1, 6, 50.0, {0, 2}},
+        {"10 cM away on the left is not inside a window of 10", 4, 10, 10.0, {0, 1}},
+        {"inside the window in both dimensions, on the left", 4, 10, 10.5, {1}},
     };
     for (const cofactor_case& c : cases) {
         run_settings._test_window = c.window;
