@@ -270,6 +270,46 @@ TEST_F(Grid2DTest, PeaksWithinContiguousWindows)
     EXPECT_EQ(m->all_peak_pos_2d[0][1], (Vec{1, 2, 0}));
 }
 
+// The window reaches W lines in each of the four directions, no further, and
+// never over a gap between intervals: a larger cell exactly W lines away
+// beats the cell, one W + 1 lines away or behind a gap does not.
+TEST_F(Grid2DTest, PeakWindowReachesWLinesInEveryDirection)
+{
+    run_settings._filter_window = 2;
+    run_settings._walk_speed = 1;  // W = 2
+    // Lines 0-6 are interval 1 (rows) or 7 (columns), lines 7-8 interval 3 or 9.
+    const std::vector<int> rows = {1, 1, 1, 1, 1, 1, 1, 3, 3};
+    const std::vector<int> cols = {7, 7, 7, 7, 7, 7, 7, 9, 9};
+    struct window_case {
+        const char* what;
+        std::array<int, 2> cell, other;  // F 5 at cell, 6 at other, 1 elsewhere
+        pair_list expected;
+    };
+    const std::vector<window_case> cases = {
+        {"two rows above", {3, 3}, {5, 3}, {{5, 3}}},
+        {"two rows below", {3, 3}, {1, 3}, {{1, 3}}},
+        {"two columns to the right", {3, 3}, {3, 5}, {{3, 5}}},
+        {"two columns to the left", {3, 3}, {3, 1}, {{3, 1}}},
+        {"a corner of the window", {3, 3}, {1, 5}, {{1, 5}}},
+        {"three rows above", {3, 3}, {6, 3}, {{3, 3}, {6, 3}}},
+        {"three rows below", {3, 3}, {0, 3}, {{0, 3}, {3, 3}}},
+        {"three columns to the right", {3, 3}, {3, 6}, {{3, 3}, {3, 6}}},
+        {"three columns to the left", {3, 3}, {3, 0}, {{3, 0}, {3, 3}}},
+        {"a gap above", {6, 3}, {7, 3}, {{6, 3}, {7, 3}}},
+        {"a gap below", {7, 3}, {6, 3}, {{6, 3}, {7, 3}}},
+        {"a gap to the right", {3, 6}, {3, 7}, {{3, 6}, {3, 7}}},
+        {"a gap to the left", {3, 7}, {3, 6}, {{3, 6}, {3, 7}}},
+    };
+    for (const window_case& c : cases) {
+        Mat F(rows.size(), Vec(cols.size(), 1.0));
+        F[c.cell[0]][c.cell[1]] = 5.0;
+        F[c.other[0]][c.other[1]] = 6.0;
+        set_grid(rows, cols, F);
+        m->F_threshold_2d[0] = 3;
+        EXPECT_EQ(peaks(true), c.expected) << c.what;
+    }
+}
+
 TEST_F(Grid2DTest, ZeroWindowMakesEveryCellItsOwnWindow)
 {
     run_settings._filter_window = 0.5;
@@ -320,6 +360,23 @@ TEST_F(Grid2DTest, SupportIntervalsReachTheFirstLineBeyondTenTimesThePeakP)
     // Along row 3: column 1 has F 1, column 3 too; both are the bounds.
     EXPECT_DOUBLE_EQ(r[2][0], 10.0 + 1.0);
     EXPECT_DOUBLE_EQ(r[3][0], 10.0 + 3.0);
+
+    // The same grid transposed: each dimension now ends the other way.
+    const Mat G = m->scan_F_2d[0];
+    Mat T(G[0].size(), Vec(G.size()));
+    for (std::size_t i = 0; i < G.size(); ++i)
+        for (std::size_t j = 0; j < G[i].size(); ++j) T[j][i] = G[i][j];
+    set_grid({8, 8, 8, 8}, {1, 1, 1, 1, 1, 3}, T);
+    m->df1_2d[0] = 4;
+    m->df2_2d[0] = 100;
+    m->epi_index[0] = {std::vector<int>{2}, std::vector<int>{3}};
+    m->support_interval_2d();
+    const auto& s = m->epi_range[0];
+    ASSERT_EQ(s[0].size(), 1u);
+    EXPECT_DOUBLE_EQ(s[0][0], 10.0 + 1.0);
+    EXPECT_DOUBLE_EQ(s[1][0], 10.0 + 3.0);
+    EXPECT_DOUBLE_EQ(s[2][0], 0.0);
+    EXPECT_DOUBLE_EQ(s[3][0], 4.0);
 }
 
 }  // namespace
