@@ -5,7 +5,8 @@
 // keeps its invariants or with a failure message.
 //
 // A regression input whose file name starts with "open-" reproduces a fault
-// that is not mended yet; it is listed as skipped instead of run.
+// that is not mended yet; it is listed (the test reports a skip) instead of
+// run.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -75,9 +76,19 @@ void run_input(const fuzz_target& target, const fs::path& file) {
 
 class FuzzInputs : public testing::TestWithParam<fuzz_target> {};
 
+// Runs every saved crash input of the target; inputs of open faults are not
+// run but listed, and the test is then reported as skipped.
 TEST_P(FuzzInputs, SavedCrashInputsRunClean) {
+    std::string open;
     for (const fs::path& file : inputs("regressions", GetParam().name)) {
-        if (!is_open(file)) run_input(GetParam(), file);
+        if (is_open(file)) {
+            open += " " + file.filename().string();
+        } else {
+            run_input(GetParam(), file);
+        }
+    }
+    if (!open.empty()) {
+        GTEST_SKIP() << "known open faults, not run (see fuzz/README.md):" << open;
     }
 }
 
@@ -87,17 +98,37 @@ TEST_P(FuzzInputs, SeedCorpusRunsClean) {
     for (const fs::path& file : seeds) run_input(GetParam(), file);
 }
 
-TEST_P(FuzzInputs, OpenCrashInputsAreListed) {
-    std::string open;
-    for (const fs::path& file : inputs("regressions", GetParam().name)) {
-        if (is_open(file)) open += " " + file.filename().string();
-    }
-    if (!open.empty()) {
-        GTEST_SKIP() << "known open faults, not run (see fuzz/README.md):" << open;
-    }
-}
-
 INSTANTIATE_TEST_SUITE_P(Targets, FuzzInputs, testing::ValuesIn(all_targets),
                          [](const testing::TestParamInfo<fuzz_target>& info) { return std::string(info.param.name); });
+
+// A saved input runs only from the folder of a known target: a folder under
+// another name (a typo when an input is saved) would never be run. Every
+// folder is a target's, and every file in it is one of the inputs the tests
+// above take up; the saved crash inputs are there at all.
+TEST(FuzzFolders, EverySavedInputBelongsToATargetAndIsTakenUp) {
+    std::size_t saved = 0;
+    for (const char* folder : {"regressions", "corpus"}) {
+        const fs::path root = fs::path(HV_SOURCE_DIR) / "fuzz" / folder;
+        ASSERT_TRUE(fs::is_directory(root)) << root;
+        for (const auto& entry : fs::directory_iterator(root)) {
+            const std::string name = entry.path().filename().string();
+            SCOPED_TRACE(std::string(folder) + "/" + name);
+            ASSERT_TRUE(entry.is_directory()) << "an input outside every target's folder";
+            const bool known = std::any_of(std::begin(all_targets), std::end(all_targets),
+                                           [&](const fuzz_target& t) { return name == t.name; });
+            EXPECT_TRUE(known) << "a folder of no target";
+            std::vector<fs::path> files;
+            for (const auto& f : fs::directory_iterator(entry.path()))
+                if (f.is_regular_file() && f.path().filename().string()[0] != '.') files.push_back(f.path());
+            std::sort(files.begin(), files.end());
+            EXPECT_FALSE(files.empty()) << "an empty folder";
+            if (known) {
+                EXPECT_EQ(inputs(folder, name), files);
+            }
+            if (std::string(folder) == "regressions") saved += files.size();
+        }
+    }
+    EXPECT_GT(saved, 0u) << "no saved crash input found";
+}
 
 }  // namespace
