@@ -118,8 +118,10 @@ TEST(FuzzFolders, EverySavedInputBelongsToATargetAndIsTakenUp) {
                                            [&](const fuzz_target& t) { return name == t.name; });
             EXPECT_TRUE(known) << "a folder of no target";
             std::vector<fs::path> files;
-            for (const auto& f : fs::directory_iterator(entry.path()))
+            for (const auto& f : fs::directory_iterator(entry.path())) {
+                EXPECT_TRUE(f.is_regular_file()) << f.path().filename() << ": inputs in a folder of their own never run";
                 if (f.is_regular_file() && f.path().filename().string()[0] != '.') files.push_back(f.path());
+            }
             std::sort(files.begin(), files.end());
             EXPECT_FALSE(files.empty()) << "an empty folder";
             if (known) {
