@@ -9,6 +9,8 @@
 // and explain the difference in the commit.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -68,9 +70,15 @@ TEST_P(Golden, OutputsAreByteForByteTheExpectedFiles) {
     fs::copy_file(example / "data.txt", work / "data.txt");
     write_file(work / "harrowvine.conf", read_file(example / "harrowvine.conf") + c.settings);
 
-    const run_result r = run_program_binary(work, "map.txt\ndata.txt\nresult.txt\n\n");
-    ASSERT_EQ(r.status, 0) << r.out;
-    write_file(work / "console.txt", r.out);
+    // The example's own settings take seconds, or a minute in the sanitizer
+    // tree when many tests run at once: the run gets fifteen minutes and two
+    // threads (the files are the same for every thread count).
+    write_file(work / "answers.txt", "map.txt\ndata.txt\nresult.txt\n\n");
+    const std::string command = "cd '" + work.string() + "' && OMP_NUM_THREADS=2 timeout 900 '" + HV_BINARY_DIR +
+                                "/harrowvine-seed' <answers.txt >console.txt";
+    const int wait_status = std::system(command.c_str());
+    ASSERT_TRUE(wait_status != -1 && WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 0)
+        << "status " << wait_status << ": " << read_file(work / "console.txt");
 
     const fs::path expected_dir = fs::path(HV_SOURCE_DIR) / "tests" / "driver" / "golden" / c.name;
     const bool update = std::getenv("HV_UPDATE_GOLDEN") != nullptr;
