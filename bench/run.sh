@@ -190,3 +190,4 @@ else
 fi
 
 echo; HV_BENCH_BUILD="$build" bash "$root/bench/dense_maps.sh"
+echo; HV_BENCH_BUILD="$build" bash "$root/bench/scaling.sh"

@@ -15,13 +15,14 @@
 # is log(t2 / t1) / log(n2 / n1). HV_BENCH_BUILD names the Release tree
 # (default build-bench), HV_SCALING_THREADS the thread count (default 2),
 # HV_SCALING_JACKKNIFE the largest size analysed with the jackknife (default
-# 30000). Nothing here is a test: the figures depend on the machine.
+# 10000; its deletion samples make it grow with n^2). Nothing here is a
+# test: the figures depend on the machine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 build=${HV_BENCH_BUILD:-build-bench}
 threads=${HV_SCALING_THREADS:-2}
-jack_max=${HV_SCALING_JACKKNIFE:-30000}
+jack_max=${HV_SCALING_JACKKNIFE:-10000}
 sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(1000 3000 10000 30000)
 

@@ -12,8 +12,14 @@
 // push_back_U(each random factor); set _var_method, _fix_method,
 // _pred_method; then gibbs_sampling() or jackknife(predict, group_size), or a
 // variance method alone; read output_b, output_e, var_cmp (or _b, _b_se, ...).
-// The model copies its inputs. Its random stream belongs to the object and
-// starts from the fixed seed, so equal data give equal results.
+// The model copies its inputs (random columns by their non-zero entries).
+// Its random stream belongs to the object and starts from the fixed seed, so
+// equal data give equal results.
+//
+// V^-1 and Q are held as n x n matrices (V^-1 by one rank-one update per
+// random column) for models of up to dense_route_limit observations; larger
+// models work through the structure of their factors (structured_v.h) in
+// time and memory linear in n.
 #pragma once
 
 #include <iosfwd>

@@ -303,3 +303,34 @@ TEST(MixedModelStructured, LabelFactorIsTheIndicatorFactorOfTheLabels) {
     EXPECT_STREQ(expect_throw([&] { m.push_back_U_labels({"a", "b"}); }),
                  "The row number of \"Ui\" and \"_n\" mismatch! mixed_model::push_back_U");
 }
+
+// A factor whose estimate comes out negative is replaced by a tiny value;
+// the next step weighs it with that value (a very large 1/w in the low-rank
+// part, a block part close to the identity) on both routes alike.
+TEST(MixedModelStructured, ReplacedTinyComponentsWeighTheSameOnBothRoutes) {
+    const std::size_t n = 24;
+    Vec y(n);
+    for (std::size_t i = 0; i < n; ++i) y[i] = (i % 2 == 0 ? -1.0 : 3.0) + 0.01 * static_cast<double>(i % 5);
+    Mat groups(n / 4, Vec(n, 0.0));  // equal group means: no group variance
+    for (std::size_t i = 0; i < n; ++i) groups[i / 4][i] = 1.0;
+    Mat pairs(2, Vec(n, 0.0));  // the same groups as a low-rank factor
+    for (std::size_t i = 0; i < n; ++i) pairs[(i / 4) % 2][i] = 1.0;
+    for (void (mixed_model::*run)() : {&mixed_model::minque_two_step, &mixed_model::minque_iterative}) {
+        structured_model s;
+        mixed_model d;
+        for (mixed_model* m : {static_cast<mixed_model*>(&s), &d}) {
+            m->import(y);
+            m->push_back_X(test_la::ones(n));
+            m->push_back_U(groups);
+            m->push_back_U(pairs);
+            (m->*run)();
+            m->fixed_gls();
+            m->blup();
+        }
+        ASSERT_TRUE(s.structured());
+        EXPECT_LT(s._var[0], 1e-4);  // replaced
+        EXPECT_LT(rel_diff(s._var, d._var), 1e-8);
+        EXPECT_LT(rel_diff(s._b, d._b), 1e-8);
+        EXPECT_LT(rel_diff(s._e, d._e), 1e-8);
+    }
+}
