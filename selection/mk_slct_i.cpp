@@ -154,8 +154,9 @@ void mk_slct_I::test_pairs()
             pair_p[t].assign(static_cast<std::size_t>(pair_index(N - 2, N - 1) + 1), 0.0);
 
         // With permutations, the marker-pair products are shared between
-        // the interval pairs that use them.
-        const Hend3_MT* multi = P > 0 ? dynamic_cast<const Hend3_MT*>(h.get()) : nullptr;
+        // the interval pairs that use them (when there are pair columns: the
+        // pair-by-pair route reports the fault of a variant without them).
+        const Hend3_MT* multi = P > 0 && pair_levels(t) > 0 ? dynamic_cast<const Hend3_MT*>(h.get()) : nullptr;
         if (multi != nullptr) {
             Hend3_result last;
             scan_pairs_shared(t, *multi, pair_perm_max_F[t], last);
