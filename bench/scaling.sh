@@ -7,6 +7,9 @@
 #
 #   bench/scaling.sh [SIZE...]
 #
+# Then the mixed model alone on models of 3,000 to 30,000 observations
+# (bench/mixed_model_bench.cpp), with the fitted growth of each series.
+#
 # Designs: "single-seed" (one seed per cross, so the genotype factor of the
 # heritability model has one level per observation) and "multi-seed"
 # (crosses of 2 seeds in 2 replications, 4 observations per cross). Every
@@ -27,7 +30,10 @@ sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(1000 3000 10000 30000)
 
 echo "== build ($build, Release) =="
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+# The model benchmark needs Google Benchmark (Debian: libbenchmark-dev).
+bench_opt=()
+if ls -d /usr/lib/*/cmake/benchmark /usr/lib/cmake/benchmark >/dev/null 2>&1; then bench_opt=(-DHV_BUILD_BENCH=ON); fi
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release "${bench_opt[@]}" >/dev/null
 cmake --build "$build" -j4 --target harrowvine-seed harrowvine-simulate >/dev/null
 seed_bin=$root/$build/harrowvine-seed
 sim=$root/$build/harrowvine-simulate
@@ -109,3 +115,11 @@ for mode in gibbs jackknife; do
     done
   done
 done
+
+echo
+echo "== the mixed model alone ($threads threads; bench/mixed_model_bench.cpp) =="
+if cmake --build "$build" -j4 --target bench_mixed_model_bench >/dev/null 2>&1; then
+  OMP_NUM_THREADS=$threads "$root/$build/bench_mixed_model_bench" 2>/dev/null | grep '^BM_'
+else
+  echo "Google Benchmark is not installed (Debian: libbenchmark-dev); skipped."
+fi
