@@ -327,15 +327,13 @@ std::vector<cross_value> all_crosses(const genetic_predictor& predictor,
 
 std::vector<cross_value> extreme_crosses(const std::vector<cross_value>& crosses, std::size_t n, bool highest)
 {
-    std::vector<cross_value> out = crosses;
-    const std::size_t k = std::min(n, out.size());
+    std::vector<cross_value> out(std::min(n, crosses.size()));
     // The list order breaks ties, so the result does not depend on the sort.
-    std::partial_sort(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(k), out.end(),
-                      [highest](const cross_value& a, const cross_value& b) {
-                          if (a.value != b.value) return highest ? a.value > b.value : a.value < b.value;
-                          return std::make_pair(a.mother, a.father) < std::make_pair(b.mother, b.father);
-                      });
-    out.resize(k);
+    std::partial_sort_copy(crosses.begin(), crosses.end(), out.begin(), out.end(),
+                           [highest](const cross_value& a, const cross_value& b) {
+                               if (a.value != b.value) return highest ? a.value > b.value : a.value < b.value;
+                               return std::make_pair(a.mother, a.father) < std::make_pair(b.mother, b.father);
+                           });
     return out;
 }
 

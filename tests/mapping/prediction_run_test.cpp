@@ -521,4 +521,21 @@ TEST(PredictionFile, SettingZeroWritesNoFileAndChangesNothingElse)
     run_settings = settings{};
 }
 
+TEST(PredictionFile, AFailureIsReportedUnderItsNameAndLeavesNoTemporaryFile)
+{
+    std::unique_ptr<finished_run> r = run_analysis({"single", kind::single, false});
+    const std::string name = r->dir + "/taken.txt";
+    fs::create_directories(prediction_file_name(name));
+    try {
+        write_results(*r->mapping, name, 4, 15, true, true);
+        ADD_FAILURE() << "no failure reported";
+    } catch (const std::string& message) {
+        EXPECT_EQ(message, "Can not write the result file \"" + name + ".pred.txt\"!");
+    }
+    for (const std::string& file : {name, name + ".h2.txt", name + ".pred.txt"})
+        EXPECT_FALSE(fs::exists(file + ".partial")) << file;
+    EXPECT_TRUE(fs::is_directory(name + ".pred.txt"));
+    run_settings = settings{};
+}
+
 }  // namespace
