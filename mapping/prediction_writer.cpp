@@ -18,6 +18,14 @@
 
 namespace {
 
+// _SL_effect as the settings file writes it (six significant digits: 0.05).
+std::string level_text()
+{
+    std::ostringstream s;
+    s << run_settings._SL_effect;
+    return s.str();
+}
+
 // What one block needs: the mapping object (row heads, population), the line
 // probabilities at the model's loci and the column widths.
 struct block_context {
@@ -96,8 +104,7 @@ void write_block(const block_context& c, const fitted_effects& model, int env, s
 {
     const genetic_predictor predictor(model, run_settings._SL_effect, env);
     if (predictor.empty()) {
-        os << "no effect with a p-value below " << std::defaultfloat << run_settings._SL_effect
-           << std::fixed << " in this prediction\n\n";
+        os << "no effect with a p-value below " << level_text() << " in this prediction\n\n";
         return;
     }
     write_superior(c, predictor, true, os);
@@ -145,14 +152,13 @@ void write_predictions(const MCIM& mapping, std::ostream& os)
         for (std::size_t e = 0; e < levels.size(); ++e)
             any = any || !genetic_predictor(model, run_settings._SL_effect, static_cast<int>(e)).empty();
         if (!any) {
-            os << "no QTL effect with a p-value below " << std::defaultfloat << run_settings._SL_effect
-               << std::fixed << " (_SL_effect): nothing to predict\n\n";
+            os << "no QTL effect with a p-value below " << level_text() << " (_SL_effect): nothing to predict\n\n";
             continue;
         }
         os << "_prediction ( population mean: " << model.mean
            << "; predicted value = population mean + the sum of coefficient x estimate over the effects"
               " with a p-value below "
-           << std::defaultfloat << run_settings._SL_effect << std::fixed << " (_SL_effect) )\n";
+           << level_text() << " (_SL_effect) )\n";
         if (endosperm)
             os << "offspring: the alleles of the endosperm, the two maternal doses first "
                   "(1 the allele of P1, 2 the allele of P2)\n";

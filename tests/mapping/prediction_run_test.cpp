@@ -521,6 +521,29 @@ TEST(PredictionFile, SettingZeroWritesNoFileAndChangesNothingElse)
     run_settings = settings{};
 }
 
+TEST(PredictionFile, TheLevelIsWrittenAsTheSettingsFileHoldsIt)
+{
+    // Whatever the number of decimals of the other numbers.
+    std::unique_ptr<finished_run> r = run_analysis({"single", kind::single, false});
+    run_settings._SL_effect = 0.0123;
+    run_settings._max_decimal = 0;
+    const std::string name = r->dir + "/level.txt";
+    write_results(*r->mapping, name, 0, 15, true, true);
+    const std::string text = read_file(prediction_file_name(name));
+    EXPECT_NE(text.find("the effects with a p-value below 0.0123 (_SL_effect) )\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n_trait 2 T2\n\nno QTL effect with a p-value below 0.0123 (_SL_effect): nothing to predict\n"),
+              std::string::npos);
+    // The values with _max_decimal (0) decimals: whole numbers.
+    const std::size_t at = text.find("\npredicted value: ");
+    ASSERT_NE(at, std::string::npos);
+    const std::string value_line = text.substr(at + 1, text.find('\n', at + 1) - at - 1);
+    const std::vector<std::string> w = words(value_line);
+    ASSERT_EQ(w.size(), 8u) << value_line;
+    EXPECT_EQ(w[2].find('.'), std::string::npos) << value_line;
+    EXPECT_EQ(w[7].find('.'), std::string::npos) << value_line;
+    run_settings = settings{};
+}
+
 TEST(PredictionFile, AFailureIsReportedUnderItsNameAndLeavesNoTemporaryFile)
 {
     std::unique_ptr<finished_run> r = run_analysis({"single", kind::single, false});
