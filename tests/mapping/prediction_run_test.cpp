@@ -57,6 +57,7 @@ struct run_case {
     const char* name;
     kind analysis;
     bool endosperm;
+    bool missing_markers = false;  // every third marker code of the lines written '.'
 };
 
 void PrintTo(const run_case& c, std::ostream* os) { *os << c.name; }
@@ -132,9 +133,26 @@ std::unique_ptr<finished_run> run_analysis(const run_case& c)
     r->dir = sim::test_dir();
     const std::string map = r->dir + "/sim.map", dat = r->dir + "/sim.dat";
     write_design(c, map, dat);
-    if (c.endosperm) {
+    if (c.endosperm || c.missing_markers) {
         std::string text = read_file(dat);
-        text.replace(text.find("_Mode EMBRYO"), 12, "_Mode ENDOSPERM");
+        if (c.endosperm) text.replace(text.find("_Mode EMBRYO"), 12, "_Mode ENDOSPERM");
+        if (c.missing_markers) {
+            // Marker rows "L<n> A H B ...;": codes 2, 5, 8, ... of every line missing.
+            const std::size_t begin = text.find("*MarkerBegin*"), end = text.find("*MarkerEnd*");
+            std::istringstream in(text.substr(begin, end - begin));
+            std::string block, line;
+            while (std::getline(in, line)) {
+                if (line[0] == 'L') {
+                    std::vector<std::string> w = words(line.substr(0, line.size() - 1));
+                    for (std::size_t i = 2; i < w.size(); i += 3) w[i] = ".";
+                    line.clear();
+                    for (const std::string& x : w) line += (line.empty() ? "" : " ") + x;
+                    line += ";";
+                }
+                block += line + "\n";
+            }
+            text = text.substr(0, begin) + block + text.substr(end);
+        }
         std::ofstream(dat, std::ios::binary) << text;
     }
     r->pop = load_population(map, dat);
@@ -497,6 +515,7 @@ TEST_P(PredictionRun, TraitWithoutSignificantEffectsGetsOneLine)
 
 INSTANTIATE_TEST_SUITE_P(Analyses, PredictionRun,
                          testing::Values(run_case{"single", kind::single, false},
+                                         run_case{"single_missing_markers", kind::single, false, true},
                                          run_case{"single_endosperm", kind::single, true},
                                          run_case{"environments", kind::environments, false},
                                          run_case{"epistasis", kind::epistasis, false},
