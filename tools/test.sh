@@ -16,8 +16,6 @@ run_tree() {
 }
 
 run_tree build
-# The font library's process-lifetime caches are not leaks of ours.
-export LSAN_OPTIONS="suppressions=$(pwd)/tools/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 run_tree build-asan -DHV_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 # The fuzz targets, about a minute each, where clang can build them.
