@@ -24,9 +24,11 @@
 namespace {
 
 // Rows per strip and columns per block: about (strip + 1) x (block + 1)
-// marker pairs serve 2 x strip x block interval-pair halves.
-constexpr int strip_rows = 12;
-constexpr int block_columns = 48;
+// marker pairs serve 2 x strip x block interval-pair halves (0.59 of the
+// products on maps of 20 intervals per chromosome), and a map of 200
+// intervals still gives about a hundred blocks to share among the threads.
+constexpr int strip_rows = 10;
+constexpr int block_columns = 24;
 
 // Rows j0 .. j1-1 (consecutive intervals of one chromosome) by columns
 // k0 .. k1-1; only the cells with k > j are pairs.
