@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "driver/settings.h"
 #include "input/data.h"
@@ -46,8 +47,15 @@ void write_superior(const block_context& c, const genetic_predictor& predictor, 
     os << (highest ? "_superior_genotype_increase\n" : "_superior_genotype_decrease\n");
     os << std::setw(10) << "QTL" << std::setw(c.interval_width) << "interval" << std::setw(12)
        << "position" << std::setw(10) << "mother" << std::setw(10) << "father" << "offspring\n";
-    for (std::size_t i = 0; i < s.loci.size(); ++i) {
-        const locus_position& l = predictor.loci()[static_cast<std::size_t>(s.loci[i])];
+    // Rows in map order: interval (global left-marker number), then position.
+    std::vector<std::size_t> order(s.loci.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    const auto at = [&](std::size_t i) { return predictor.loci()[static_cast<std::size_t>(s.loci[i])]; };
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return std::make_pair(at(a).interval, at(a).pos) < std::make_pair(at(b).interval, at(b).pos);
+    });
+    for (std::size_t i : order) {
+        const locus_position& l = at(i);
         c.mapping.write_row_head(l.interval, os, c.interval_width, false, l.pos, 0, 0);
         const bool any = s.any_father[i];
         os << std::setw(10) << class_name(s.classes[i].mother) << std::setw(10)

@@ -496,6 +496,14 @@ TEST_P(PredictionRun, SuperiorGenotypeIsTheBestOfEveryCombinationOfParentClasses
             const std::vector<std::string> rows =
                 section(lines, highest ? "_superior_genotype_increase" : "_superior_genotype_decrease");
             ASSERT_EQ(rows.size(), used.size() + 2);  // header, loci, value line
+            // The loci in map order: chromosome, then interval ("c-k" labels).
+            for (std::size_t i = 2; i + 1 < rows.size(); ++i) {
+                const std::string a = words(rows[i - 1])[0], b = words(rows[i])[0];
+                const auto key = [](const std::string& s) {
+                    return std::make_pair(std::stoi(s), std::stoi(s.substr(s.find('-') + 1)));
+                };
+                EXPECT_LE(key(a), key(b)) << a << " before " << b;
+            }
             const double v = highest ? best : worst;
             EXPECT_EQ(rows.back(), "predicted value: " + fixed(v, 4) + "\tgain over the mean: " + fixed(v - f.mean, 4));
         }
