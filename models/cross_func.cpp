@@ -1,5 +1,6 @@
 #include "models/cross_func.h"
 
+#include <cmath>
 #include <cstddef>
 
 #include "models/vector_lanes.h"
@@ -345,6 +346,57 @@ void quad_forms(const double* A, int lda, int ny, const double* B, int p, double
         quad_forms_avx2(A, lda, ny, B, p, out, scratch);
     else
         quad_forms_base(A, lda, ny, B, p, out, scratch);
+}
+
+namespace {
+
+inline double f_ratio(double R, double yy, double R_base, double df1, double df2, bool df_ok) {
+    const auto usable = [](double x) {
+        const double a = std::fabs(x);
+        return a >= zero_tolerance && a <= 1e28;
+    };
+    if (!df_ok) return 0.0;
+    const double ms1 = std::fabs(R - R_base) / df1;
+    const double mse = std::fabs(yy - R) / df2;
+    return usable(ms1) && usable(mse) ? ms1 / mse : 0.0;
+}
+
+// |x| lane by lane (-0 stays -0, which is no usable value either way).
+__attribute__((always_inline)) inline void abs_into(v4d& out, const v4d& x) { out = x < 0 ? -x : x; }
+
+// Four responses at a time; |x| and the tests as in f_ratio (NaN fails
+// every comparison there and here).
+__attribute__((target("avx2"))) void f_ratios_avx2(const double* R, const double* yy, const double* R_base, int ny,
+                                                   double df1, double df2, double* F) {
+    const v4d d1 = v4d{} + df1, d2 = v4d{} + df2, lo = v4d{} + zero_tolerance, hi = v4d{} + 1e28;
+    int t = 0;
+    for (; t + 4 <= ny; t += 4) {
+        v4d r, y, b, ss1, sse, a1, a2;
+        load(r, R + t);
+        load(y, yy + t);
+        load(b, R_base + t);
+        abs_into(ss1, r - b);
+        abs_into(sse, y - r);
+        const v4d ms1 = ss1 / d1;
+        const v4d mse = sse / d2;
+        abs_into(a1, ms1);
+        abs_into(a2, mse);
+        const auto ok = (a1 >= lo) & (a1 <= hi) & (a2 >= lo) & (a2 <= hi);
+        const v4d f = ok ? ms1 / mse : v4d{};
+        store(F + t, f);
+    }
+    for (; t < ny; ++t) F[t] = f_ratio(R[t], yy[t], R_base[t], df1, df2, true);
+}
+
+}  // namespace
+
+void f_ratios(const double* R, const double* yy, const double* R_base, int ny, double df1, double df2, bool df_ok,
+              double* F) {
+    if (df_ok && has_avx2()) {
+        f_ratios_avx2(R, yy, R_base, ny, df1, df2, F);
+        return;
+    }
+    for (int t = 0; t < ny; ++t) F[t] = f_ratio(R[t], yy[t], R_base[t], df1, df2, df_ok);
 }
 
 double quad_form(const double* a, const double* B, int p, double* scratch) {

@@ -74,4 +74,12 @@ void quad_forms_columns(const double* const* cols, std::ptrdiff_t stride, int ny
 void quad_forms_columns_base(const double* const* cols, std::ptrdiff_t stride, int ny, const double* B, int p,
                              double* out, Vec& scratch);
 
+// F statistics of ny responses from their reductions: with
+// SSE = |yy[t] - R[t]| and SS1 = |R[t] - R_base[t]|, F[t] = (SS1/df1) /
+// (SSE/df2) when df_ok and both mean squares are usable (absolute value at
+// least zero_tolerance and at most 1e28), 0 otherwise; each number as the
+// scalar expressions give it.
+void f_ratios(const double* R, const double* yy, const double* R_base, int ny, double df1, double df2, bool df_ok,
+              double* F);
+
 }  // namespace CrossFunc

@@ -110,8 +110,12 @@ void Hend3_MT::finish_values(Hend3_workspace& ws, const double* const* xy, std::
     else
         CrossFunc::quad_forms(ws.r.data(), p, _trait_num, ws.S.data(), p, ws.reductions.data(), ws.scratch);
     F.resize(static_cast<std::size_t>(_trait_num));
-    for (int t = 0; t < _trait_num; ++t)
-        F[static_cast<std::size_t>(t)] = f_value(t, ws.reductions[static_cast<std::size_t>(t)], df1, df2, df_ok);
+    const std::size_t ny = static_cast<std::size_t>(_trait_num);
+    if (_yys.size() >= ny && _R_bases.size() >= ny)
+        CrossFunc::f_ratios(ws.reductions.data(), _yys.data(), _R_bases.data(), _trait_num, df1, df2, df_ok, F.data());
+    else
+        for (int t = 0; t < _trait_num; ++t)
+            F[static_cast<std::size_t>(t)] = f_value(t, ws.reductions[static_cast<std::size_t>(t)], df1, df2, df_ok);
     if (result != nullptr) {
         result->df1 = df1;
         result->df2 = df2;

@@ -244,3 +244,31 @@ TEST(Hend3MT, GivenResponseProductsGiveTheSameFValues) {
         EXPECT_EQ(res.df2, h->df2());
     }
 }
+
+// Responses whose mean squares are not usable give F = 0 among ordinary
+// ones, response by response as the single-response test decides: all
+// zeros (nothing to explain), a response the base fits exactly, one the
+// factor fits exactly (no residual), and a factor that adds no rank.
+TEST(Hend3MT, DegenerateResponsesGiveTheSingleResponseF) {
+    test_la::lcg g(47);
+    const std::size_t n = 30;
+    const Mat base = {ones(n), test_la::random_vec(g, n)};
+    const Mat X = test_la::random_cols(g, n, 2);
+    std::vector<Vec> ys;
+    ys.push_back(Vec(n, 0.0));
+    ys.push_back(base[1]);
+    ys.push_back(X[0]);
+    for (int t = 0; t < 6; ++t) ys.push_back(test_la::random_vec(g, n));
+    for (const Mat& factor : {X, Mat{base[1]}}) {
+        Hend3_MT h;
+        for (const Vec& y : ys) h.init(y);
+        h.CalcuYY();
+        h.PushBackX(base);
+        h.FitBase();
+        Vec F;
+        h.FValues(factor, F);
+        ASSERT_EQ(F.size(), ys.size());
+        for (std::size_t t = 0; t < ys.size(); ++t) EXPECT_EQ(F[t], st_F(ys[t], base, factor)) << "response " << t;
+        EXPECT_EQ(F[0], 0.0);
+    }
+}
