@@ -93,7 +93,7 @@ void BM_default_single_locus_run(benchmark::State& state)
         scan += seconds(buffer.stamps[1], buffer.stamps[3]);
         effects += seconds(buffer.stamps[3], computed);
         writing += seconds(computed, written);
-        qtl = mapping.get_qtl_interval(0).size();
+        qtl = mapping.get_qtl(0).size();
     }
     const double runs = static_cast<double>(state.iterations());
     state.counters["selection_s"] = selection / runs;

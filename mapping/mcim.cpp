@@ -92,11 +92,12 @@ void MCIM::search_qtl()
         progress_step step(progress, "1D genome scan", scans);
         genome_scan();
         set_scan_threshold();
-        find_peaks(qtl_index, qtl_interval, qtl_pos, true);
+        find_peaks(qtl, true);
         if (run_settings._show_all_peaks) {
-            find_peaks(peak_index, peak_interval, peak_pos, false);
+            find_peaks(all_peaks, false);
             format_all_peaks();
         } else {
+            all_peaks.assign(trait_num, std::vector<locus>());
             all_peaks_text.assign(trait_num, std::string());
         }
         select_qtl();
@@ -108,17 +109,7 @@ void MCIM::search_qtl()
 
 void MCIM::remove_qtl(int t, int q)
 {
-    qtl_index[t].erase(qtl_index[t].begin() + q);
-    qtl_interval[t].erase(qtl_interval[t].begin() + q);
-    qtl_pos[t].erase(qtl_pos[t].begin() + q);
-    // The stepwise choice among peaks removes QTL before the support intervals
-    // exist, so the range and column lists may not have this trait's entry yet.
-    if (t < static_cast<int>(qtl_range.size()) && static_cast<int>(qtl_range[t][0].size()) > q) {
-        qtl_range[t][0].erase(qtl_range[t][0].begin() + q);
-        qtl_range[t][1].erase(qtl_range[t][1].begin() + q);
-    }
-    if (t < static_cast<int>(qtl_cols.size()) && static_cast<int>(qtl_cols[t].size()) > q)
-        qtl_cols[t].erase(qtl_cols[t].begin() + q);
+    qtl[t].erase(qtl[t].begin() + q);
 }
 
 void MCIM::check_scan_size() const

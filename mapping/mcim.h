@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "mapping/locus.h"
 #include "numeric/types.h"
 #include "selection/mk_slct.h"
 
@@ -129,9 +130,9 @@ public:
 
     // Thresholds, peaks and QTL (mcim_peaks.cpp), in the order search_qtl calls them.
     void set_scan_threshold();
-    void find_peaks(std::vector<std::vector<int>>& out_index,
-                    std::vector<std::vector<int>>& out_interval, std::vector<Vec>& out_pos,
-                    bool use_threshold) const;
+    // The peaks of every trait's profile as loci (interval, position, scan
+    // index; no support interval or columns yet).
+    void find_peaks(std::vector<std::vector<locus>>& out, bool use_threshold) const;
     void format_all_peaks();
     void select_qtl();
     void support_interval();
@@ -161,9 +162,10 @@ public:
     const Vec& get_scan_pos(int t) const { return scan_pos[t]; }
     double get_F_threshold(int t) const { return F_threshold[t]; }
     double get_p_threshold(int t) const { return p_threshold[t]; }
-    const std::vector<int>& get_qtl_interval(int t) const { return qtl_interval[t]; }
-    const Vec& get_qtl_pos(int t) const { return qtl_pos[t]; }
-    const std::array<Vec, 2>& get_qtl_range(int t) const { return qtl_range[t]; }
+    // The QTL of trait t in their order in the effect table.
+    const std::vector<locus>& get_qtl(int t) const { return qtl[t]; }
+    // Every peak of the profile of trait t (only with _show_all_peaks).
+    const std::vector<locus>& get_all_peaks(int t) const { return all_peaks[t]; }
     const std::vector<std::string>& get_effect_lines(int t) const { return effect_lines[t]; }
     const std::string& get_h2_text(int t) const { return h2_text[t]; }
     const std::string& get_var_comp_text(int t) const { return var_comp_text[t]; }
@@ -176,7 +178,7 @@ protected:
     // Width of the interval column of the tables: twice the longest marker
     // name plus 5, at least 12.
     int interval_width() const;
-    // Removes QTL q of trait t from every QTL list.
+    // Removes QTL q of trait t.
     void remove_qtl(int t, int q);
     // The effect models of every trait: fit(t) builds and estimates the model
     // of trait t (possibly for several traits at once, on several threads:
@@ -219,14 +221,9 @@ protected:
     Vec df1, df2;
     std::vector<Vec> perm_max_F;  // P > 0
 
-    // Thresholds, peaks and QTL, per trait. The QTL lists are parallel.
+    // Thresholds, peaks and QTL, per trait. The columns of a QTL are its qtl_X.
     Vec p_threshold, F_threshold;
-    std::vector<std::vector<int>> peak_index, peak_interval;
-    std::vector<Vec> peak_pos;
-    std::vector<std::vector<int>> qtl_index, qtl_interval;
-    std::vector<Vec> qtl_pos;
-    std::vector<std::array<Vec, 2>> qtl_range;  // lower, upper: cM from the chromosome start
-    std::vector<std::vector<Mat>> qtl_cols;     // qtl_X of every QTL
+    std::vector<std::vector<locus>> all_peaks, qtl;
     std::vector<std::string> all_peaks_text;
 
     // Effects and heritabilities, per trait; the arrays are indexed by effect_kind.

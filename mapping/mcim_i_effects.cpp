@@ -64,7 +64,7 @@ void MCIM_I::estimate_effects(int decimals)
     reset_effect_members();
 
     const auto fit = [this](int t) {
-        const int nq = static_cast<int>(qtl_interval[t].size());
+        const int nq = static_cast<int>(qtl[t].size());
         const int np = static_cast<int>(epi_interval[t][0].size());
         // y = mean + replications, environments (random) + Am, Ae, Dm, De of
         // every QTL + AmAm of every pair, AeAe, AmAe, AeAm (all fixed).
@@ -72,7 +72,7 @@ void MCIM_I::estimate_effects(int decimals)
         mixed_model& model = *owned;
         Mat a, d;
         for (int q = 0; q < nq; ++q) {
-            locus_tables(t, qtl_interval[t][q], qtl_pos[t][q], a, d);
+            locus_tables(t, qtl[t][q].interval, qtl[t][q].pos, a, d);
             model.push_back_X(a);
             model.push_back_X(d);
         }
@@ -94,7 +94,7 @@ void MCIM_I::estimate_effects(int decimals)
         return owned;
     };
     for_each_trait_model(fit, [&](int t, const mixed_model& model) {
-        const int nq = static_cast<int>(qtl_interval[t].size());
+        const int nq = static_cast<int>(qtl[t].size());
         const int np = static_cast<int>(epi_interval[t][0].size());
         qtl_num[t] = nq;
         epi_num[t] = np;
@@ -108,8 +108,8 @@ void MCIM_I::estimate_effects(int decimals)
         if (nq > 0) effect_header(t, iw, vw);
         double b = 0, se = 0, p = 1;
         for (int q = 0; q < nq; ++q) {
-            write_row_head(qtl_interval[t][q], buf, iw, true, qtl_pos[t][q], qtl_range[t][0][q],
-                           qtl_range[t][1][q]);
+            write_row_head(qtl[t][q].interval, buf, iw, true, qtl[t][q].pos, qtl[t][q].lower,
+                           qtl[t][q].upper);
             bool kept = false;
             for (int j = 0; j < 4; ++j) {
                 model.output_b(4 * (nq + np - q) - 1 - j, b, se, p);

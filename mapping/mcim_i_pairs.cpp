@@ -49,14 +49,14 @@ void MCIM_I::search_qtl_pairs()
     qtl_pair_range.assign(trait_num, std::array<Vec, 4>());
     qtl_pair_cols.assign(trait_num, std::vector<Mat>());
     for (int t = 0; t < trait_num; ++t) {
-        const int n = static_cast<int>(qtl_interval[t].size());
+        const int n = static_cast<int>(qtl[t].size());
         if (n < 2) continue;
         std::unique_ptr<Hend3_ST> h = new_hend3(0, t);
-        for (const Mat& q : qtl_cols[t]) h->PushBackX(q);
+        for (const locus& q : qtl[t]) h->PushBackX(q.cols);
 
         // Tables of every QTL once, then the columns of every pair in order.
         std::vector<Mat> a(n), d(n);
-        for (int q = 0; q < n; ++q) locus_tables(t, qtl_interval[t][q], qtl_pos[t][q], a[q], d[q]);
+        for (int q = 0; q < n; ++q) locus_tables(t, qtl[t][q].interval, qtl[t][q].pos, a[q], d[q]);
         std::vector<std::array<int, 2>> pairs;
         for (int q1 = 0; q1 < n; ++q1)
             for (int q2 = q1 + 1; q2 < n; ++q2) {
@@ -75,10 +75,10 @@ void MCIM_I::search_qtl_pairs()
         for (const std::array<int, 2>& pair : pairs)
             for (int s = 0; s < 2; ++s) {
                 const int q = pair[s];
-                qtl_pair_interval[t][s].push_back(qtl_interval[t][q]);
-                qtl_pair_pos[t][s].push_back(qtl_pos[t][q]);
-                qtl_pair_range[t][2 * s].push_back(qtl_range[t][0][q]);
-                qtl_pair_range[t][2 * s + 1].push_back(qtl_range[t][1][q]);
+                qtl_pair_interval[t][s].push_back(qtl[t][q].interval);
+                qtl_pair_pos[t][s].push_back(qtl[t][q].pos);
+                qtl_pair_range[t][2 * s].push_back(qtl[t][q].lower);
+                qtl_pair_range[t][2 * s + 1].push_back(qtl[t][q].upper);
             }
     }
 }
@@ -121,9 +121,9 @@ void MCIM_I::select_epistasis()
             int interval, index;
         };
         std::vector<keyed> keys;
-        for (std::size_t q = 0; q < qtl_interval[t].size(); ++q) {
-            keyed k{"", default_text(qtl_pos[t][q]), default_text(qtl_range[t][0][q]),
-                    default_text(qtl_range[t][1][q]), qtl_interval[t][q], qtl_index[t][q]};
+        for (const locus& q : qtl[t]) {
+            keyed k{"", default_text(q.pos), default_text(q.lower), default_text(q.upper), q.interval,
+                    q.scan_index};
             k.key = std::to_string(k.interval) + "+" + k.pos + "+" + k.lower + "+" + k.upper;
             keys.push_back(k);
         }
@@ -132,19 +132,15 @@ void MCIM_I::select_epistasis()
         keys.erase(std::unique(keys.begin(), keys.end(),
                                [](const keyed& a, const keyed& b) { return a.key == b.key; }),
                    keys.end());
-        qtl_index[t].clear();
-        qtl_interval[t].clear();
-        qtl_pos[t].clear();
-        qtl_range[t][0].clear();
-        qtl_range[t][1].clear();
-        qtl_cols[t].assign(keys.size(), Mat());
+        qtl[t].assign(keys.size(), locus());
         for (std::size_t q = 0; q < keys.size(); ++q) {
-            qtl_index[t].push_back(keys[q].index);
-            qtl_interval[t].push_back(keys[q].interval);
-            qtl_pos[t].push_back(read_back(keys[q].pos));
-            qtl_range[t][0].push_back(read_back(keys[q].lower));
-            qtl_range[t][1].push_back(read_back(keys[q].upper));
-            qtl_X(t, qtl_interval[t][q], qtl_pos[t][q], qtl_cols[t][q]);
+            locus& l = qtl[t][q];
+            l.scan_index = keys[q].index;
+            l.interval = keys[q].interval;
+            l.pos = read_back(keys[q].pos);
+            l.lower = read_back(keys[q].lower);
+            l.upper = read_back(keys[q].upper);
+            qtl_X(t, l.interval, l.pos, l.cols);
         }
 
         // New columns of every epistatic pair, then one stepwise filter over all.
@@ -153,7 +149,7 @@ void MCIM_I::select_epistasis()
         for (int k = 0; k < L; ++k) pair_X(t, k, epi_cols[t][k]);
         if (L <= 1) continue;
         std::unique_ptr<Hend3_ST> h = new_hend3(0, t);
-        for (const Mat& q : qtl_cols[t]) h->PushBackX(q);
+        for (const locus& q : qtl[t]) h->PushBackX(q.cols);
         const double level = ThresholdFunc::sidak_level(run_settings._SL_QTL, L);
         const std::vector<int> kept = h->Stepwise(epi_cols[t], level, level);
         for (int k = L - 1; k >= 0; --k)
@@ -175,13 +171,13 @@ void MCIM_I::adjust_epistasis()
 
                 // The first QTL on the chromosome whose support overlaps.
                 bool matched = false;
-                for (std::size_t q = 0; q < qtl_interval[t].size() && !matched; ++q) {
-                    if (pop.get_chr_of(qtl_interval[t][q]) != chr) continue;
-                    if (!overlap(lo, hi, qtl_range[t][0][q], qtl_range[t][1][q])) continue;
-                    g = qtl_interval[t][q];
-                    x = qtl_pos[t][q];
-                    lo = qtl_range[t][0][q];
-                    hi = qtl_range[t][1][q];
+                for (std::size_t q = 0; q < qtl[t].size() && !matched; ++q) {
+                    if (pop.get_chr_of(qtl[t][q].interval) != chr) continue;
+                    if (!overlap(lo, hi, qtl[t][q].lower, qtl[t][q].upper)) continue;
+                    g = qtl[t][q].interval;
+                    x = qtl[t][q].pos;
+                    lo = qtl[t][q].lower;
+                    hi = qtl[t][q].upper;
                     matched = true;
                 }
                 if (matched || n < 2) continue;

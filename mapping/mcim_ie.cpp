@@ -96,7 +96,7 @@ void MCIM_IE::estimate_effects(int decimals)
     }
 
     const auto fit = [this](int t) {
-        const int nq = static_cast<int>(qtl_interval[t].size());
+        const int nq = static_cast<int>(qtl[t].size());
         const int np = static_cast<int>(epi_interval[t][0].size());
         // y = mean (fixed) + replications + environments (random)
         //   + per QTL: Am, Ae (fixed), AmE, AeE (random), Dm, De (fixed), DmE, DeE (random)
@@ -105,7 +105,7 @@ void MCIM_IE::estimate_effects(int decimals)
         mixed_model& model = *owned;
         Mat a, d, a2, crossed;
         for (int q = 0; q < nq; ++q) {
-            locus_tables(t, qtl_interval[t][q], qtl_pos[t][q], a, d);
+            locus_tables(t, qtl[t][q].interval, qtl[t][q].pos, a, d);
             for (const Mat* table : {&a, &d}) {
                 model.push_back_X(*table);
                 for (const Vec& column : *table) {
@@ -132,7 +132,7 @@ void MCIM_IE::estimate_effects(int decimals)
     };
     Vec e, se_e, p_e;
     for_each_trait_model(fit, [&](int t, const mixed_model& model) {
-        const int nq = static_cast<int>(qtl_interval[t].size());
+        const int nq = static_cast<int>(qtl[t].size());
         const int np = static_cast<int>(epi_interval[t][0].size());
         qtl_num[t] = nq;
         epi_num[t] = np;
@@ -149,8 +149,8 @@ void MCIM_IE::estimate_effects(int decimals)
         if (nq > 0) effect_header(t, iw, vw);
         double b = 0, se = 0, p = 1;
         for (int q = 0; q < nq; ++q) {
-            write_row_head(qtl_interval[t][q], buf, iw, true, qtl_pos[t][q], qtl_range[t][0][q],
-                           qtl_range[t][1][q]);
+            write_row_head(qtl[t][q].interval, buf, iw, true, qtl[t][q].pos, qtl[t][q].lower,
+                           qtl[t][q].upper);
             bool kept = false;
             const int from_end = 4 * (nq + np - q);
             for (int j = 0; j < 4; ++j) {

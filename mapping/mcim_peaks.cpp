@@ -39,13 +39,9 @@ void MCIM::set_scan_threshold()
     }
 }
 
-void MCIM::find_peaks(std::vector<std::vector<int>>& out_index,
-                      std::vector<std::vector<int>>& out_interval, std::vector<Vec>& out_pos,
-                      bool use_threshold) const
+void MCIM::find_peaks(std::vector<std::vector<locus>>& out, bool use_threshold) const
 {
-    out_index.assign(trait_num, std::vector<int>());
-    out_interval.assign(trait_num, std::vector<int>());
-    out_pos.assign(trait_num, Vec());
+    out.assign(trait_num, std::vector<locus>());
     for (int t = 0; t < trait_num; ++t) {
         const Vec& F = scan_F[t];
         const std::vector<int>& g = scan_interval[t];
@@ -64,9 +60,11 @@ void MCIM::find_peaks(std::vector<std::vector<int>>& out_index,
             for (int j = left; j <= right; ++j)
                 if (j != e && (F[e] < F[j] || F[e] < 1.0)) is_peak = false;
             if (!is_peak) continue;
-            out_index[t].push_back(e);
-            out_interval[t].push_back(g[e]);
-            out_pos[t].push_back(scan_pos[t][e]);
+            locus peak;
+            peak.interval = g[e];
+            peak.pos = scan_pos[t][e];
+            peak.scan_index = e;
+            out[t].push_back(std::move(peak));
         }
     }
 }
@@ -77,7 +75,7 @@ void MCIM::format_all_peaks()
     const int dw = run_settings._max_decimal + 8;
     all_peaks_text.assign(trait_num, std::string());
     for (int t = 0; t < trait_num; ++t) {
-        if (peak_index[t].empty()) continue;
+        if (all_peaks[t].empty()) continue;
         std::ostringstream buf;
         buf.setf(std::ios::fixed, std::ios::floatfield);
         buf.setf(std::ios::left, std::ios::adjustfield);
@@ -86,10 +84,10 @@ void MCIM::format_all_peaks()
         buf << "_critical_value " << F_threshold[t] << '\n';
         buf << std::setw(10) << "QTL" << std::setw(iw) << "interval" << std::setw(12) << "position"
             << std::setw(dw) << "F" << '\n';
-        for (std::size_t i = 0; i < peak_index[t].size(); ++i) {
-            write_row_head(peak_interval[t][i], buf, iw, false, peak_pos[t][i], 0, 0);
+        for (const locus& peak : all_peaks[t]) {
+            write_row_head(peak.interval, buf, iw, false, peak.pos, 0, 0);
             buf.precision(2);
-            buf << std::setw(10) << scan_F[t][peak_index[t][i]] << '\n';
+            buf << std::setw(10) << scan_F[t][peak.scan_index] << '\n';
         }
         buf << '\n';
         all_peaks_text[t] = buf.str();
@@ -98,15 +96,15 @@ void MCIM::format_all_peaks()
 
 void MCIM::select_qtl()
 {
-    qtl_cols.assign(trait_num, std::vector<Mat>());
     for (int t = 0; t < trait_num; ++t) {
-        const int n = static_cast<int>(qtl_index[t].size());
+        const int n = static_cast<int>(qtl[t].size());
         if (n == 0) continue;
         // Mean, replications and environments only: no cofactor intervals.
         std::unique_ptr<Hend3_ST> h = new_hend3(0, t);
-        qtl_cols[t].resize(n);
-        for (int q = 0; q < n; ++q) qtl_X(t, qtl_interval[t][q], qtl_pos[t][q], qtl_cols[t][q]);
-        const std::vector<int> kept = h->Stepwise(qtl_cols[t], p_threshold[t], p_threshold[t]);
+        std::vector<Mat> cols(n);
+        for (int q = 0; q < n; ++q) qtl_X(t, qtl[t][q].interval, qtl[t][q].pos, cols[q]);
+        const std::vector<int> kept = h->Stepwise(cols, p_threshold[t], p_threshold[t]);
+        for (int q = 0; q < n; ++q) qtl[t][q].cols = std::move(cols[q]);
         for (int q = n - 1; q >= 0; --q)
             if (std::find(kept.begin(), kept.end(), q) == kept.end()) remove_qtl(t, q);
     }
@@ -114,7 +112,6 @@ void MCIM::select_qtl()
 
 void MCIM::support_interval()
 {
-    qtl_range.assign(trait_num, std::array<Vec, 2>());
     for (int t = 0; t < trait_num; ++t) {
         const Vec& F = scan_F[t];
         const std::vector<int>& g = scan_interval[t];
@@ -124,8 +121,8 @@ void MCIM::support_interval()
             const int c = pop.get_chr_of(g[i]);
             return pop.get_pos(c, pop.get_pos_in_chr(g[i])) + scan_pos[t][i];
         };
-        for (std::size_t q = 0; q < qtl_index[t].size(); ++q) {
-            const int j = qtl_index[t][q];
+        for (locus& q : qtl[t]) {
+            const int j = q.scan_index;
             const double p0 = p(j);
             // Out to the first position on each side whose p-value exceeds ten
             // times the peak's (that position included), or to the end of the
@@ -135,13 +132,13 @@ void MCIM::support_interval()
                 --i;
                 if (p(i) > 10 * p0) break;
             }
-            qtl_range[t][0].push_back(map_position(i));
+            q.lower = map_position(i);
             i = j;
             while (i < n - 1 && same_chromosome(g, i, i + 1)) {
                 ++i;
                 if (p(i) > 10 * p0) break;
             }
-            qtl_range[t][1].push_back(map_position(i));
+            q.upper = map_position(i);
         }
     }
 }
@@ -150,19 +147,19 @@ void MCIM::merge_overlaps()
 {
     for (int t = 0; t < trait_num; ++t) {
         const Vec& F = scan_F[t];
-        const Vec& lower = qtl_range[t][0];
-        const Vec& upper = qtl_range[t][1];
+        std::vector<locus>& list = qtl[t];
         int k = 0;
-        while (k < static_cast<int>(qtl_index[t].size())) {
+        while (k < static_cast<int>(list.size())) {
             int l = k + 1;
-            while (l < static_cast<int>(qtl_index[t].size())) {
-                const bool same_chr =
-                    pop.get_chr_of(qtl_interval[t][l]) == pop.get_chr_of(qtl_interval[t][k]);
+            while (l < static_cast<int>(list.size())) {
+                const locus& a = list[k];
+                const locus& b = list[l];
+                const bool same_chr = pop.get_chr_of(b.interval) == pop.get_chr_of(a.interval);
                 // Closed intervals: touching ends overlap.
-                const bool overlap = same_chr && lower[l] <= upper[k] && lower[k] <= upper[l];
+                const bool overlap = same_chr && b.lower <= a.upper && a.lower <= b.upper;
                 if (!overlap) {
                     ++l;
-                } else if (F[qtl_index[t][l]] >= F[qtl_index[t][k]]) {
+                } else if (F[b.scan_index] >= F[a.scan_index]) {
                     remove_qtl(t, k);  // the later QTL stays; compare it again
                     l = k + 1;
                 } else {

@@ -246,13 +246,9 @@ struct epi_probe : MCIM_I {
     using MCIM::perm_max_F_2d;
     using MCIM::permutation_times;
     using MCIM::pop_mean;
-    using MCIM::qtl_cols;
-    using MCIM::qtl_index;
-    using MCIM::qtl_interval;
+    using MCIM::qtl;
     using MCIM::qtl_num;
     using MCIM::qtl_pair_cols;
-    using MCIM::qtl_pos;
-    using MCIM::qtl_range;
     using MCIM::scan_F;
     using MCIM::scan_F_2d;
     using MCIM::scan_interval;

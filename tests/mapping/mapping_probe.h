@@ -23,16 +23,10 @@ struct mapping_probe : MCIM {
     using MCIM::df2;
     using MCIM::F_threshold;
     using MCIM::p_threshold;
-    using MCIM::peak_index;
-    using MCIM::peak_interval;
-    using MCIM::peak_pos;
+    using MCIM::all_peaks;
     using MCIM::perm_max_F;
     using MCIM::permutation_times;
-    using MCIM::qtl_cols;
-    using MCIM::qtl_index;
-    using MCIM::qtl_interval;
-    using MCIM::qtl_pos;
-    using MCIM::qtl_range;
+    using MCIM::qtl;
     using MCIM::scan_F;
     using MCIM::scan_interval;
     using MCIM::scan_p;

@@ -33,9 +33,7 @@ struct env_probe : MCIM_E {
     using MCIM::eff_p;
     using MCIM::env_num;
     using MCIM::h2_text;
-    using MCIM::qtl_interval;
-    using MCIM::qtl_pos;
-    using MCIM::qtl_range;
+    using MCIM::qtl;
     using MCIM::var_comp_text;
     using MCIM::X_mean;
     using MCIM::y;
@@ -117,14 +115,14 @@ protected:
     {
         m.init_trait_data(0);
         const int traits = m.get_trait_num();
-        m.qtl_interval.assign(traits, {});
-        m.qtl_pos.assign(traits, {});
-        m.qtl_range.assign(traits, {});
+        m.qtl.assign(traits, {});
         for (const auto& q : qtl) {
-            m.qtl_interval[0].push_back(q.first);
-            m.qtl_pos[0].push_back(q.second);
-            m.qtl_range[0][0].push_back(q.second);
-            m.qtl_range[0][1].push_back(q.second + 3);
+            locus l;
+            l.interval = q.first;
+            l.pos = q.second;
+            l.lower = q.second;
+            l.upper = q.second + 3;
+            m.qtl[0].push_back(l);
         }
     }
 
@@ -321,10 +319,10 @@ TEST_F(EnvMappingTest, WholeRunFindsTheQtlAndItsEnvironmentInteraction)
     EXPECT_EQ(m.get_scan_F(0).size(), 100u);
 
     // QTL at 20 cM on chromosome 1 (interval 2 or 3) and 30 cM on chromosome 2 (intervals 9, 10).
-    const std::vector<int>& g = m.get_qtl_interval(0);
-    ASSERT_EQ(g.size(), 2u);
-    EXPECT_NEAR(10 * (g[0] - 1) + m.get_qtl_pos(0)[0], 20, 5);
-    EXPECT_NEAR(10 * (g[1] - 7) + m.get_qtl_pos(0)[1], 30, 5);
+    const std::vector<locus>& q = m.get_qtl(0);
+    ASSERT_EQ(q.size(), 2u);
+    EXPECT_NEAR(10 * (q[0].interval - 1) + q[0].pos, 20, 5);
+    EXPECT_NEAR(10 * (q[1].interval - 7) + q[1].pos, 30, 5);
     const std::string& row = m.get_effect_lines(0)[1];
     EXPECT_GT(std::stod(value_cell(row, 8)), 0) << row;   // AmE1 (Y2)
     EXPECT_LT(std::stod(value_cell(row, 10)), 0) << row;  // AmE2 (Y1)

@@ -101,9 +101,7 @@ TEST_F(FormatTest, AllPeaksBlock)
     m->scan_pos = {{0, 4, 0}};
     m->scan_F = {{2.5, 7.25, 3}};
     m->F_threshold = {6.5};
-    m->peak_index = {{1, 2}};
-    m->peak_interval = {{1, 2}};
-    m->peak_pos = {{4, 0}};
+    m->all_peaks = {{locus{1, 4, 0, 0, 1, {}}, locus{2, 0, 0, 0, 2, {}}}};
     m->format_all_peaks();
     EXPECT_EQ(m->all_peaks_text[0],
               "_all_peaks_1D\n"
@@ -113,9 +111,7 @@ TEST_F(FormatTest, AllPeaksBlock)
               "1-2       C1M2-C1M3    10.0        3.00      \n"
               "\n");
 
-    m->peak_index = {{}};  // a trait without peaks writes nothing, not even the label
-    m->peak_interval = {{}};
-    m->peak_pos = {{}};
+    m->all_peaks = {{}};  // a trait without peaks writes nothing, not even the label
     m->format_all_peaks();
     EXPECT_EQ(m->all_peaks_text[0], "");
 }

@@ -62,9 +62,7 @@ protected:
         m->reset_search_members();
         // Trait 1: both QTL and two pairs (the real one, then one on null
         // loci); trait 2: one QTL, no pair.
-        m->qtl_interval = {{3, 10}, {3}};
-        m->qtl_pos = {{0, 0}, {4}};
-        m->qtl_range = {{Vec{15, 26}, Vec{25, 38}}, {Vec{20}, Vec{40}}};
+        m->qtl = {{locus{3, 0, 15, 25, -1, {}}, locus{10, 0, 26, 38, -1, {}}}, {locus{3, 4, 20, 40, -1, {}}}};
         m->epi_interval[0] = {std::vector<int>{8, 4}, std::vector<int>{15, 16}};
         m->epi_pos[0] = {Vec{0, 2}, Vec{0, 5}};
         m->epi_range[0] = {Vec{5, 31}, Vec{15, 35}, Vec{12, 30}, Vec{28, 41}};
@@ -86,8 +84,8 @@ TEST_F(EffectsTest, EstimatesAreReadAtTheirPositionsInTheFixedEffects)
     Mat X = m->X_mean[0];
     Mat a, d;
     for (int q = 0; q < 2; ++q) {
-        m->qtl_X_a(0, m->qtl_interval[0][q], m->qtl_pos[0][q], a);
-        m->qtl_X_d(0, m->qtl_interval[0][q], m->qtl_pos[0][q], d);
+        m->qtl_X_a(0, m->get_qtl(0)[q].interval, m->get_qtl(0)[q].pos, a);
+        m->qtl_X_d(0, m->get_qtl(0)[q].interval, m->get_qtl(0)[q].pos, d);
         X.insert(X.end(), {a[0], a[1], d[0], d[1]});
     }
     std::vector<Mat> pair_tables(2), pair_tables2(2);

@@ -41,19 +41,11 @@ protected:
 
     void set_qtl(const std::vector<locus_row>& q)
     {
-        m->qtl_index.assign(1, {});
-        m->qtl_interval.assign(1, {});
-        m->qtl_pos.assign(1, {});
-        m->qtl_range.assign(1, {});
-        m->qtl_cols.assign(1, {});
+        m->qtl.assign(1, {});
         for (std::size_t i = 0; i < q.size(); ++i) {
-            m->qtl_index[0].push_back(static_cast<int>(i));
-            m->qtl_interval[0].push_back(q[i].g);
-            m->qtl_pos[0].push_back(q[i].x);
-            m->qtl_range[0][0].push_back(q[i].lo);
-            m->qtl_range[0][1].push_back(q[i].hi);
-            m->qtl_cols[0].emplace_back();
-            m->qtl_X(0, q[i].g, q[i].x, m->qtl_cols[0].back());
+            ::locus l{q[i].g, q[i].x, q[i].lo, q[i].hi, static_cast<int>(i), {}};
+            m->qtl_X(0, l.interval, l.pos, l.cols);
+            m->qtl[0].push_back(l);
         }
     }
 
@@ -98,7 +90,7 @@ protected:
     double reference_p(const Mat& factor, const Mat& extra = {}) const
     {
         Mat base = m->X_mean[0];
-        for (const Mat& q : m->qtl_cols[0]) base.insert(base.end(), q.begin(), q.end());
+        for (const ::locus& q : m->get_qtl(0)) base.insert(base.end(), q.cols.begin(), q.cols.end());
         base.insert(base.end(), extra.begin(), extra.end());
         const double F = ref::nested_F(base, factor, m->y[0]);
         Mat full = base;
@@ -183,21 +175,25 @@ TEST_F(PairsTest, MergePutsQtlPairsFirst)
 TEST_F(PairsTest, QtlListCleanUpSortsTextKeysAndRoundsToSixDigits)
 {
     set_qtl({{3, 2.0, 10.5, 20.25}, {13, 1.23456789, 100.123456, 120.0}, {3, 2.0000001, 10.5000001, 20.25}});
-    m->qtl_index[0] = {5, 7, 6};
+    for (int q = 0; q < 3; ++q) m->qtl[0][q].scan_index = std::vector<int>{5, 7, 6}[q];
     set_pairs({{{{4, 1, 20, 30}, {9, 2, 70, 80}}}});
     m->select_epistasis();
 
     // "13+1.23457+100.123+120" sorts before "3+2+10.5+20.25"; the third QTL
     // has the same key as the first.
-    EXPECT_EQ(m->qtl_interval[0], (std::vector<int>{13, 3}));
-    EXPECT_EQ(m->qtl_index[0], (std::vector<int>{7, 5}));
-    EXPECT_EQ(m->qtl_pos[0], (Vec{1.23457, 2}));
-    EXPECT_EQ(m->qtl_range[0][0], (Vec{100.123, 10.5}));
-    EXPECT_EQ(m->qtl_range[0][1], (Vec{120, 20.25}));
-    ASSERT_EQ(m->qtl_cols[0].size(), 2u);
+    const std::vector<::locus>& q = m->get_qtl(0);
+    ASSERT_EQ(q.size(), 2u);
+    const ::locus want[2] = {{13, 1.23457, 100.123, 120, 7, {}}, {3, 2, 10.5, 20.25, 5, {}}};
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(q[i].interval, want[i].interval) << i;
+        EXPECT_EQ(q[i].scan_index, want[i].scan_index) << i;
+        EXPECT_EQ(q[i].pos, want[i].pos) << i;
+        EXPECT_EQ(q[i].lower, want[i].lower) << i;
+        EXPECT_EQ(q[i].upper, want[i].upper) << i;
+    }
     Mat X;
     m->qtl_X(0, 13, 1.23457, X);
-    EXPECT_EQ(m->qtl_cols[0][0], X);
+    EXPECT_EQ(q[0].cols, X);
 
     // A single pair stays without a test and gets its columns.
     ASSERT_EQ(m->epi_cols[0].size(), 1u);

@@ -89,8 +89,8 @@ protected:
         m->init_trait_data(P);
         m->reset_search_members();
         m->scan_pairs = {list_of(pairs)};
-        m->qtl_cols.assign(1, std::vector<Mat>(1));
-        m->qtl_X(0, 4, 3.0, m->qtl_cols[0][0]);
+        m->qtl.assign(1, std::vector<::locus>(1));
+        m->qtl_X(0, 4, 3.0, m->qtl[0][0].cols);
     }
 
     // Maternal additive column of a point 2 cM into interval 10, by hand.
@@ -125,7 +125,7 @@ protected:
     Mat base_columns(bool with_cofactors) const
     {
         Mat base = m->X_mean[0];
-        for (const Vec& c : m->qtl_cols[0][0]) base.push_back(c);
+        for (const Vec& c : m->get_qtl(0)[0].cols) base.push_back(c);
         if (with_cofactors) {
             Mat a;
             m_cof_source(a);

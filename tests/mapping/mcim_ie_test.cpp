@@ -31,9 +31,7 @@ struct ie_probe : MCIM_IE {
     using MCIM::epi_pos;
     using MCIM::epi_range;
     using MCIM::h2_text;
-    using MCIM::qtl_interval;
-    using MCIM::qtl_pos;
-    using MCIM::qtl_range;
+    using MCIM::qtl;
     using MCIM::U_env;
     using MCIM::X_mean;
     using MCIM::y;
@@ -79,9 +77,7 @@ protected:
         m->init_trait_data(0);
         m->reset_search_members();
         // QTL at interval 4 (0 cM), pair (interval 2 at 0 cM, interval 10 at 0 cM).
-        m->qtl_interval = {{4}};
-        m->qtl_pos = {{0}};
-        m->qtl_range = {{Vec{25}, Vec{35}}};
+        m->qtl = {{locus{4, 0, 25, 35, -1, {}}}};
         m->epi_interval[0] = {std::vector<int>{2}, std::vector<int>{10}};
         m->epi_pos[0] = {Vec{0}, Vec{0}};
         m->epi_range[0] = {Vec{5}, Vec{15}, Vec{25}, Vec{38}};

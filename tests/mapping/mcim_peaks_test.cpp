@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <numeric>
 
 #include "driver/settings.h"
@@ -43,27 +44,36 @@ protected:
     {
         set_profile(F);
         m->F_threshold = {threshold};
-        std::vector<std::vector<int>> index, interval;
-        std::vector<Vec> pos;
-        m->find_peaks(index, interval, pos, use_threshold);
-        for (std::size_t i = 0; i < index[0].size(); ++i) {
-            EXPECT_EQ(interval[0][i], m->scan_interval[0][index[0][i]]);
-            EXPECT_EQ(pos[0][i], m->scan_pos[0][index[0][i]]);
+        std::vector<std::vector<locus>> found;
+        m->find_peaks(found, use_threshold);
+        std::vector<int> index;
+        for (const locus& l : found[0]) {
+            EXPECT_EQ(l.interval, m->get_scan_interval(0)[l.scan_index]);
+            EXPECT_EQ(l.pos, m->get_scan_pos(0)[l.scan_index]);
+            index.push_back(l.scan_index);
         }
-        return index[0];
+        return index;
     }
 
     void set_qtl(const std::vector<int>& index, const Vec& lower, const Vec& upper)
     {
-        m->qtl_index = {index};
-        m->qtl_interval = {{}};
-        m->qtl_pos = {{}};
-        for (int i : index) {
-            m->qtl_interval[0].push_back(m->scan_interval[0][i]);
-            m->qtl_pos[0].push_back(m->scan_pos[0][i]);
+        m->qtl = {{}};
+        for (std::size_t q = 0; q < index.size(); ++q) {
+            const int i = index[q];
+            m->qtl[0].push_back({m->scan_interval[0][i], m->scan_pos[0][i], q < lower.size() ? lower[q] : 0,
+                                 q < upper.size() ? upper[q] : 0, i, {}});
         }
-        m->qtl_range = {{lower, upper}};
-        m->qtl_cols = {std::vector<Mat>(index.size())};
+    }
+
+    // Lower and upper support bounds of the QTL of trait 0, in list order.
+    std::array<Vec, 2> bounds() const
+    {
+        std::array<Vec, 2> out;
+        for (const locus& q : m->get_qtl(0)) {
+            out[0].push_back(q.lower);
+            out[1].push_back(q.upper);
+        }
+        return out;
     }
 
     std::unique_ptr<data> pop;
@@ -111,21 +121,17 @@ TEST_F(PeakTest, SupportIntervalReachesTheFirstPositionTenTimesLessSignificant)
     ASSERT_LT(p(29), 10 * p(30));
     ASSERT_GT(p(12), 10 * p(30));
     set_qtl({2, 6, 8}, {}, {});
-    m->qtl_range.clear();
     m->support_interval();
     // Map positions: interval 1 starts at 0, interval 2 at 10 cM; interval 6 at
     // 0 on its chromosome; intervals 8 and 9 at 0 and 10.
-    EXPECT_EQ(m->qtl_range[0][0], (Vec{3, 0, 0}));
-    EXPECT_EQ(m->qtl_range[0][1], (Vec{13, 0, 15}));
+    EXPECT_EQ(bounds(), (std::array<Vec, 2>{Vec{3, 0, 0}, Vec{13, 0, 15}}));
 
     // Flat across a chromosome end on both sides of it: a walk that crossed
     // would end on the other chromosome (interval 6 lies at 0 cM of its own).
     set_profile({1, 1, 1, 1, 30, 29, 30, 1, 1, 1, 1});
     set_qtl({4, 6}, {}, {});
-    m->qtl_range.clear();
     m->support_interval();
-    EXPECT_EQ(m->qtl_range[0][0], (Vec{10, 0}));
-    EXPECT_EQ(m->qtl_range[0][1], (Vec{16, 0}));
+    EXPECT_EQ(bounds(), (std::array<Vec, 2>{Vec{10, 0}, Vec{16, 0}}));
 }
 
 TEST_F(PeakTest, OverlappingSupportIntervalsKeepTheLargerPeak)
@@ -151,17 +157,15 @@ TEST_F(PeakTest, OverlappingSupportIntervalsKeepTheLargerPeak)
     for (const merge_case& c : cases) {
         set_qtl(c.index, c.lower, c.upper);
         m->merge_overlaps();
-        EXPECT_EQ(m->qtl_index[0], c.expected) << c.what;
-        ASSERT_EQ(m->qtl_interval[0].size(), c.expected.size()) << c.what;
-        ASSERT_EQ(m->qtl_pos[0].size(), c.expected.size()) << c.what;
-        ASSERT_EQ(m->qtl_range[0][0].size(), c.expected.size()) << c.what;
-        ASSERT_EQ(m->qtl_range[0][1].size(), c.expected.size()) << c.what;
-        ASSERT_EQ(m->qtl_cols[0].size(), c.expected.size()) << c.what;
+        const std::vector<locus>& kept = m->get_qtl(0);
+        ASSERT_EQ(kept.size(), c.expected.size()) << c.what;
         for (std::size_t q = 0; q < c.expected.size(); ++q) {
             const auto at = std::find(c.index.begin(), c.index.end(), c.expected[q]) - c.index.begin();
-            EXPECT_EQ(m->qtl_range[0][0][q], c.lower[at]) << c.what;
-            EXPECT_EQ(m->qtl_range[0][1][q], c.upper[at]) << c.what;
-            EXPECT_EQ(m->qtl_interval[0][q], m->scan_interval[0][c.expected[q]]) << c.what;
+            EXPECT_EQ(kept[q].scan_index, c.expected[q]) << c.what;
+            EXPECT_EQ(kept[q].lower, c.lower[at]) << c.what;
+            EXPECT_EQ(kept[q].upper, c.upper[at]) << c.what;
+            EXPECT_EQ(kept[q].interval, m->get_scan_interval(0)[c.expected[q]]) << c.what;
+            EXPECT_EQ(kept[q].pos, m->get_scan_pos(0)[c.expected[q]]) << c.what;
         }
     }
 }

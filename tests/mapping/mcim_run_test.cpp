@@ -208,7 +208,7 @@ TEST_F(RunTest, ResultFileSectionBySection)
         const std::string header = next();
         EXPECT_EQ(header, m.get_effect_lines(t)[0] + ";");
         EXPECT_EQ(header.size(), 195u);
-        const std::size_t qtl = m.get_qtl_interval(t).size();
+        const std::size_t qtl = m.get_qtl(t).size();
         EXPECT_EQ(qtl, 2u);
         for (std::size_t q = 0; q < qtl; ++q) {
             const std::string row = next();
@@ -231,17 +231,17 @@ TEST_F(RunTest, LargeQtlAreFoundAtTheirIntervals)
     const MCIM& m = *shared->mapping;
     for (int t = 0; t < 2; ++t) {
         SCOPED_TRACE("trait " + std::to_string(t + 1));
-        const std::vector<int>& g = m.get_qtl_interval(t);
-        ASSERT_EQ(g.size(), 2u);
+        const std::vector<locus>& qtl = m.get_qtl(t);
+        ASSERT_EQ(qtl.size(), 2u);
         // 20 cM on chromosome 1 is marker 3 (intervals 2 and 3 meet there);
         // 40 cM on chromosome 3 is marker 19 (intervals 18 and 19).
-        const double x[2] = {m.get_qtl_pos(t)[0] + 10 * (g[0] - 1), m.get_qtl_pos(t)[1] + 10 * (g[1] - 15)};
+        const double x[2] = {qtl[0].pos + 10 * (qtl[0].interval - 1), qtl[1].pos + 10 * (qtl[1].interval - 15)};
         const double truth[2] = {20, 40};
         for (int q = 0; q < 2; ++q) {
             EXPECT_NEAR(x[q], truth[q], 5);
             // The support interval holds the peak and the true position.
-            EXPECT_LE(m.get_qtl_range(t)[0][q], std::min(x[q], truth[q]));
-            EXPECT_GE(m.get_qtl_range(t)[1][q], std::max(x[q], truth[q]));
+            EXPECT_LE(qtl[q].lower, std::min(x[q], truth[q]));
+            EXPECT_GE(qtl[q].upper, std::max(x[q], truth[q]));
         }
         // The row heads name the chromosome and the interval on it.
         EXPECT_EQ(m.get_effect_lines(t)[1].substr(0, 2), "1-");
@@ -371,7 +371,7 @@ TEST_F(RunTest, WithoutPermutationsTheThresholdsComeFromTheFalseDiscoveryRule)
     // set them), so the p-values of its positions are those of their F.
     for (std::size_t i = 170; i < 180; ++i)
         EXPECT_NEAR(m.scan_p[0][i], StatFunc::FProb(m.df1[0], m.df2[0], m.scan_F[0][i]), 1e-9);
-    EXPECT_EQ(m.get_qtl_interval(0).size(), 2u);
+    EXPECT_EQ(m.get_qtl(0).size(), 2u);
 }
 
 TEST_F(RunTest, TraitWithoutQtlHasNoEffectTable)
@@ -383,7 +383,7 @@ TEST_F(RunTest, TraitWithoutQtlHasNoEffectTable)
     d.lines = 30;
     const std::string here = sim::test_dir();
     analysis a = run(d, here);
-    ASSERT_TRUE(a.mapping->get_qtl_interval(0).empty());
+    ASSERT_TRUE(a.mapping->get_qtl(0).empty());
     write_results(*a.mapping, here + "/r.txt", 4, 15, true, true);
     const std::string text = read_file(here + "/r.txt");
     EXPECT_EQ(text.find("_QTL_effect"), std::string::npos);
@@ -406,7 +406,7 @@ TEST_F(RunTest, JackknifeReplacesTheGibbsSamplerWhenTheSampleSizeIsZero)
     d.replications = 2;
     d.qtls = {{0, 3, 1.5, 0.0, 0.0, 0.0}};
     analysis a = run(d, sim::test_dir());
-    ASSERT_EQ(a.mapping->get_qtl_interval(0).size(), 1u);
+    ASSERT_EQ(a.mapping->get_qtl(0).size(), 1u);
     EXPECT_NEAR(a.mapping->eff_est[MCIM::Am][0][0], 1.5, 0.4);
     EXPECT_LT(a.mapping->eff_p[MCIM::Am][0][0], 0.001);
     EXPECT_EQ(a.mapping->get_effect_lines(0).size(), 2u);

@@ -308,7 +308,7 @@ TEST_P(PredictionRun, PredictsFromTheEstimatesOfTheEffectTables)
     for (std::size_t q = 0; q < f.qtl.size(); ++q) {
         std::ostringstream head;
         const locus_position& l = f.loci[f.qtl_locus[q]];
-        m.write_row_head(l.interval, head, iw, true, l.pos, m.get_qtl_range(0)[0][q], m.get_qtl_range(0)[1][q]);
+        m.write_row_head(l.interval, head, iw, true, l.pos, m.get_qtl(0)[q].lower, m.get_qtl(0)[q].upper);
         const std::vector<std::string> cells = row_after(head.str());
         if (cells.empty()) continue;  // a line the epistasis table did not keep
         ++rows;
@@ -513,7 +513,7 @@ TEST_P(PredictionRun, SuperiorGenotypeIsTheBestOfEveryCombinationOfParentClasses
 TEST_P(PredictionRun, TraitWithoutSignificantEffectsGetsOneLine)
 {
     // The second trait is noise: the analysis finds no QTL for it.
-    ASSERT_TRUE(run->mapping->get_qtl_interval(1).empty());
+    ASSERT_TRUE(run->mapping->get_qtl(1).empty());
     const std::string trait2 = "_trait 2 T2\n\n";
     const std::size_t at = run->pred.find(trait2);
     ASSERT_NE(at, std::string::npos);
