@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -146,4 +147,9 @@ void write_results(const MCIM& mapping, const std::string& result_name, int deci
             throw write_failure(files[i].name);
         }
     }
+    // Without the prediction, a prediction file of an earlier run under this
+    // name would no longer go with the result file.
+    const std::string old_prediction = prediction_file_name(result_name);
+    std::error_code ec;
+    if (!predict && std::filesystem::is_regular_file(old_prediction, ec)) std::remove(old_prediction.c_str());
 }

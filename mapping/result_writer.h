@@ -10,7 +10,9 @@ class MCIM;
 // texts (mapping.output_heritability) into the companion file `result_name` +
 // ".h2.txt" and, when _superior_genotype_prediction is 1, the predicted
 // genotypes and crosses (write_predictions, prediction_writer.h) into the
-// companion file `result_name` + ".pred.txt".
+// companion file `result_name` + ".pred.txt" (with the setting 0, a
+// prediction file of an earlier run under that name is removed once the
+// other two are in place, so it cannot be taken for this run's).
 //
 // Each file is first written under a temporary name in the same directory
 // (the name with ".partial" appended) and checked after writing and closing;

@@ -539,8 +539,9 @@ TEST(PredictionFile, SettingZeroWritesNoFileAndChangesNothingElse)
     const std::string h2 = read_file(r->dir + "/result.txt.h2.txt");
     run_settings._superior_genotype_prediction = 0;
     const std::string other = r->dir + "/other.txt";
+    std::ofstream(other + ".pred.txt") << "an earlier run's predictions\n";
     write_results(*r->mapping, other, 4, 15, true, true);
-    EXPECT_FALSE(fs::exists(other + ".pred.txt"));
+    EXPECT_FALSE(fs::exists(other + ".pred.txt")) << "not left to be taken for this run's";
     EXPECT_FALSE(fs::exists(other + ".pred.txt.partial"));
     EXPECT_EQ(read_file(other), r->result);
     EXPECT_EQ(read_file(other + ".h2.txt"), h2);
