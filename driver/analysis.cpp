@@ -1,7 +1,12 @@
 #include "driver/analysis.h"
 
-#include <memory>
+#include <unistd.h>
 
+#include <memory>
+#include <sstream>
+#include <streambuf>
+
+#include "driver/safe_files.h"
 #include "driver/settings.h"
 #include "input/population_loader.h"
 #include "mapping/mcim.h"
@@ -9,6 +14,7 @@
 #include "mapping/mcim_i.h"
 #include "mapping/mcim_ie.h"
 #include "mapping/result_writer.h"
+#include "numeric/parallel.h"
 #include "numeric/progress.h"
 #include "selection/mk_slct.h"
 #include "selection/mk_slct_e.h"
@@ -32,23 +38,126 @@ std::unique_ptr<MCIM> make_mapping(const data& pop) {
     return std::make_unique<MCIM>(std::make_unique<mk_slct>(pop), pop);
 }
 
+// Passes console text through unchanged and times the stages of the
+// analysis from its progress messages: a message that ends in "......"
+// begins a stage (named by the message without the dots), any other message
+// ends the running one.
+class stage_marking_buf : public std::streambuf {
+public:
+    stage_marking_buf(std::streambuf* target, stage_clock& clock) : _target(target), _clock(clock) {}
+
+protected:
+    int overflow(int c) override {
+        if (c == traits_type::eof()) return traits_type::not_eof(c);
+        note(static_cast<char>(c));
+        return _target->sputc(static_cast<char>(c));
+    }
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+        for (std::streamsize i = 0; i < n; ++i) note(s[i]);
+        return _target->sputn(s, n);
+    }
+    int sync() override { return _target->pubsync(); }
+
+private:
+    void note(char c) {
+        if (c != '\n') {
+            _line += c;
+            return;
+        }
+        if (_line.size() >= 6 && _line.compare(_line.size() - 6, 6, "......") == 0) {
+            std::size_t end = _line.find_last_not_of(". ");
+            _clock.begin(_line.substr(0, end == std::string::npos ? 0 : end + 1));
+        } else if (!_line.empty()) {
+            _clock.end();
+        }
+        _line.clear();
+    }
+
+    std::streambuf* _target;
+    stage_clock& _clock;
+    std::string _line;
+};
+
+std::string current_folder() {
+    std::vector<char> buffer(4096);
+    while (getcwd(buffer.data(), buffer.size()) == nullptr) {
+        if (buffer.size() > (1u << 20)) return std::string();
+        buffer.resize(buffer.size() * 2);
+    }
+    return buffer.data();
+}
+
 }  // namespace
 
-void run_analysis(const std::string& map_file, const std::string& data_file, const std::string& result_file,
-                  std::ostream& out) {
+void begin_run(run_log& log) {
+    log.record.version = "1.0";
+    log.record.started = utc_now();
+    log.record.folder = current_folder();
+}
+
+void run_analysis(const analysis_request& request, std::ostream& out, run_log& log) {
+    run_record& record = log.record;
+    record.settings_file = request.settings_file;
+    record.settings_written = request.settings_written;
+    record.settings = setting_values(run_settings);
+    record.threads = ParallelFunc::thread_count();
+
+    check_output_names(request.result_file, {{"map file", request.map_file},
+                                             {"data file", request.data_file},
+                                             {"settings file", request.settings_file}});
+    log.armed = true;
+
     // The map is always read before the data file: the data reader checks its
     // marker count against the map.
-    const std::unique_ptr<data> pop = load_population(map_file, data_file);
+    log.clock.begin("reading the map and data files");
+    const std::unique_ptr<data> pop = load_population(request.map_file, request.data_file);
+    log.clock.end();
+    record.files.push_back(describe_file("map", request.map_file));
+    record.files.push_back(describe_file("data", request.data_file));
+    record.files.push_back(describe_file("settings", request.settings_file));
+    record.data_traits = pop->get_trait_num();
+    if (!request.traits.empty()) pop->keep_traits(select_traits(request.traits, *pop, request.data_file));
+    for (int t = 0; t < pop->get_trait_num(); ++t)
+        record.traits.push_back({pop->get_trait_number(t), pop->get_trait_name(t), ""});
+
     std::unique_ptr<MCIM> mapping = make_mapping(*pop);
     // Progress of the long steps on standard error (only on a terminal), and
     // the step times with HV_TIMING=1; standard output is left as it is.
     const std::unique_ptr<progress_meter> meter = progress_meter::on_stderr();
     mapping->set_progress(meter->active() ? meter.get() : nullptr);
-    run_mapping(*mapping, out);
+    {
+        stage_marking_buf marking(out.rdbuf(), log.clock);
+        std::ostream console(&marking);
+        console.copyfmt(out);
+        run_mapping(*mapping, console);
+        console.flush();
+        log.clock.end();
+    }
     // The result file is written only after the whole analysis; it appears
     // under its name complete or not at all.
+    log.clock.begin("writing the result files");
     const bool show = run_settings._show_F_value == 1;
-    write_results(*mapping, result_file, run_settings._max_decimal, 15, show, show);
+    write_results(*mapping, request.result_file, run_settings._max_decimal, 15, show, show);
+    log.clock.end();
+    record.files.push_back(describe_file("result", request.result_file));
+    record.files.push_back(describe_file("companion", heritability_file_name(request.result_file)));
+}
+
+void finish_run(run_log& log, const analysis_request& request, int status, const std::string& message,
+                std::ostream& err) {
+    log.clock.end();
+    log.record.stages = log.clock.stages();
+    log.record.wall_seconds = log.clock.elapsed();
+    log.record.exit_status = status;
+    log.record.message = message;
+    if (!log.armed) return;
+    std::ostringstream text;
+    write_run_record(text, log.record);
+    try {
+        write_text_file(run_record_name(request.result_file), text.str());
+    } catch (const std::string& failure) {
+        err << "harrowvine-seed: " << failure << '\n';
+    }
 }
 
 std::ofstream open_result_file(const std::string& name) {

@@ -1,16 +1,49 @@
-// The work done after the three file names are known: reading the map and
-// data files, the mapping run and the result file.
+// The work done after the three file names are known: the checks of the
+// output names, reading the map and data files, the choice of traits, the
+// mapping run, the result files and the run record.
 #pragma once
 
 #include <fstream>
 #include <ostream>
 #include <string>
+#include <vector>
 
-// Reads `map_file` and `data_file`, runs the mapping and writes the results to
-// `result_file`; progress messages go to `out`. Failures are thrown as
-// const char* or std::string messages.
-void run_analysis(const std::string& map_file, const std::string& data_file, const std::string& result_file,
-                  std::ostream& out);
+#include "driver/run_record.h"
+#include "driver/trait_selection.h"
+
+struct analysis_request {
+    std::string map_file;
+    std::string data_file;
+    std::string result_file;
+    std::string settings_file;       // the settings file read (harrowvine.conf or --config FILE)
+    bool settings_written = false;   // it was written with the defaults by this run
+    std::vector<trait_item> traits;  // --traits; empty for every trait
+};
+
+// What a run has done so far: its record and stage clock. `armed` is set once
+// the output names passed their checks, so that the record may be written
+// beside the result file.
+struct run_log {
+    run_record record;
+    stage_clock clock;
+    bool armed = false;
+};
+
+// Starts the record: version, start time, folder.
+void begin_run(run_log& log);
+
+// Checks the output names (safe_files.h), reads the map and data files,
+// keeps the traits of the request, runs the mapping and writes the result
+// file and its companion; progress messages go to `out`. Failures are thrown
+// as const char* or std::string messages. `log` is filled as the run goes.
+void run_analysis(const analysis_request& request, std::ostream& out, run_log& log);
+
+// Completes the record with the exit status, the message reported (empty
+// when none) and the times, and writes it into RESULT.run.txt when the log
+// is armed. A record that cannot be written is reported on `err`; the exit
+// status stays as it is.
+void finish_run(run_log& log, const analysis_request& request, int status, const std::string& message,
+                std::ostream& err);
 
 // Creates (or empties) the result file `name` for writing. Throws the
 // std::string "Can not create the result file \"NAME\"!" when it cannot be

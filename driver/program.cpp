@@ -1,5 +1,8 @@
 #include "driver/program.h"
 
+#include <iostream>
+#include <limits>
+
 #include "driver/analysis.h"
 #include "driver/settings.h"
 #include "hv_version.h"
@@ -35,22 +38,82 @@ file_names ask_file_names(std::istream& in, std::ostream& out) {
     return names;
 }
 
-int run_program(std::istream& in, std::ostream& out) {
-    int status = 0;
+namespace {
+
+// Runs `body`; returns the thrown message (const char* or std::string), or
+// nothing when it completed. This is the program's only handler of thrown
+// messages.
+template <typename Body>
+bool failed(Body body, std::string& message) {
     try {
-        // Settings come first, so a settings error is reported without the banner.
-        load_settings();
-        print_banner(out);
-        const file_names names = ask_file_names(in, out);
-        run_analysis(names.map_file, names.data_file, names.result_file, out);
-    } catch (const char* message) {
-        out << message << '\n';
-        status = -1;
-    } catch (const std::string& message) {
-        out << message << '\n';
-        status = -1;
+        body();
+        return false;
+    } catch (const char* thrown) {
+        message = thrown;
+    } catch (const std::string& thrown) {
+        message = thrown;
     }
+    return true;
+}
+
+}  // namespace
+
+int run_program(std::istream& in, std::ostream& out) {
+    run_log log;
+    begin_run(log);
+    analysis_request request;
+    std::string reported;
+    const bool failure = failed(
+        [&] {
+            // Settings come first, so a settings error is reported without the banner.
+            request.settings_file = settings_file_name;
+            request.settings_written = load_settings(&std::cerr);
+            print_banner(out);
+            const file_names names = ask_file_names(in, out);
+            // The rest of the third name's line is dropped, so that the key
+            // press below waits for a key of its own at a terminal.
+            in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+            request.map_file = names.map_file;
+            request.data_file = names.data_file;
+            request.result_file = names.result_file;
+            run_analysis(request, out, log);
+        },
+        reported);
+    if (failure) out << reported << '\n';
+    finish_run(log, request, failure ? 255 : 0, reported, std::cerr);
     out << "Press any key to exit!" << '\n' << std::flush;
     in.get();
-    return status;
+    return failure ? -1 : 0;
+}
+
+int run_script(const script_request& script, std::ostream& out, std::ostream& err) {
+    run_log log;
+    begin_run(log);
+    analysis_request request;
+    request.map_file = script.map_file;
+    request.data_file = script.data_file;
+    request.result_file = script.result_file;
+    request.traits = script.traits;
+    std::string reported;
+    const bool failure = failed(
+        [&] {
+            // As in the dialogue, a settings error is reported without the banner.
+            if (script.settings_file.empty()) {
+                request.settings_file = settings_file_name;
+                request.settings_written = load_settings(&err);
+            } else {
+                request.settings_file = script.settings_file;
+                load_settings_file(script.settings_file, &err);
+            }
+            print_banner(out);
+            run_analysis(request, out, log);
+        },
+        reported);
+    if (failure) {
+        out << reported << '\n' << std::flush;
+        err << "harrowvine-seed: " << reported << '\n';
+    }
+    finish_run(log, request, failure ? 255 : 0, reported, err);
+    out << std::flush;
+    return failure ? -1 : 0;
 }

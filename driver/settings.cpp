@@ -1,5 +1,9 @@
 #include "driver/settings.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -74,6 +78,45 @@ const key_rule* find_rule(const std::string& word) {
     return nullptr;
 }
 
+// Edit distance of two words, ignoring letter case (insertions, deletions and
+// substitutions of one character each count 1).
+std::size_t edit_distance(const std::string& a, const std::string& b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t above = row[j];
+            const bool same = std::toupper(static_cast<unsigned char>(a[i - 1])) ==
+                              std::toupper(static_cast<unsigned char>(b[j - 1]));
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+// The key nearest to `word` (the first of equally near ones, in table order).
+const char* closest_key(const std::string& word) {
+    const char* best = key_rules[0].key;
+    std::size_t best_distance = std::numeric_limits<std::size_t>::max();
+    for (const key_rule& rule : key_rules) {
+        const std::size_t d = edit_distance(word, rule.key);
+        if (d < best_distance) {
+            best = rule.key;
+            best_distance = d;
+        }
+    }
+    return best;
+}
+
+// A word that looks like a key but is none. `_map_function` is written into
+// the default file for information and is not read; it is no misspelling.
+bool looks_like_unknown_key(const std::string& word) {
+    return word.size() > 1 && word[0] == '_' && !StrFunc::equal_nocase(word, "_map_function");
+}
+
 bool accepted(const key_rule& rule, double v) {
     return (rule.zero_too && v == 0) || (v >= rule.low && v <= rule.high);
 }
@@ -109,15 +152,37 @@ void entry(std::ostream& out, const char* comment, const char* key, const std::s
 
 }  // namespace
 
-void read_settings(std::istream& in, settings& s) {
+void read_settings(std::istream& in, settings& s, const std::string& file_label, std::ostream* warnings) {
     std::string word;
     while (in >> word) {
         if (word[0] == '#') {
             in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
             continue;
         }
-        if (const key_rule* rule = find_rule(word)) read_value(in, *rule, s);
+        if (const key_rule* rule = find_rule(word)) {
+            read_value(in, *rule, s);
+        } else if (warnings != nullptr && looks_like_unknown_key(word)) {
+            *warnings << file_label << ": unknown key \"" << word << "\" (did you mean \"" << closest_key(word)
+                      << "\"?), ignored\n";
+        }
     }
+}
+
+std::vector<std::pair<std::string, std::string>> setting_values(const settings& s) {
+    std::vector<std::pair<std::string, std::string>> values;
+    char text[64];
+    for (const key_rule& rule : key_rules) {
+        if (rule.real) {
+            // The shortest text that reads back as the same double.
+            for (int digits = 6; digits <= 17; ++digits) {
+                std::snprintf(text, sizeof text, "%.*g", digits, s.*rule.real);
+                if (std::strtod(text, nullptr) == s.*rule.real) break;
+            }
+        } else
+            std::snprintf(text, sizeof text, "%d", s.*rule.whole);
+        values.emplace_back(rule.key, text);
+    }
+    return values;
 }
 
 void write_settings(std::ostream& out, const settings& s) {
@@ -190,12 +255,20 @@ void write_default_settings() {
     if (!out) throw "Can not create the configuration file \"harrowvine.conf\"!";
 }
 
-void load_settings() {
+bool load_settings(std::ostream* warnings) {
     run_settings = settings{};
     std::ifstream in(settings_file_name);
     if (!in) {
         write_default_settings();
-        return;
+        return true;
     }
-    read_settings(in, run_settings);
+    read_settings(in, run_settings, settings_file_name, warnings);
+    return false;
+}
+
+void load_settings_file(const std::string& path, std::ostream* warnings) {
+    run_settings = settings{};
+    std::ifstream in(path);
+    if (!in) throw "Can not open the settings file \"" + path + "\"!";
+    read_settings(in, run_settings, path, warnings);
 }

@@ -4,6 +4,8 @@
 #include <istream>
 #include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 // One field per key of harrowvine.conf, named after the key. Filled once by
 // load_settings before any other work; afterwards only read. (The map
@@ -41,8 +43,16 @@ inline constexpr const char* settings_file_name = "harrowvine.conf";
 // current directory into it. When the file cannot be opened for reading, the
 // default file is written instead (write_default_settings). Throws the key's
 // "Invalid option after ..." message (const char*) on a value that is out of
-// range or cannot be read as a number.
-void load_settings();
+// range or cannot be read as a number. Returns whether the default file was
+// written. Unknown keys are reported on `warnings` when it is given (see
+// read_settings).
+bool load_settings(std::ostream* warnings = nullptr);
+
+// Resets run_settings to the defaults, then reads the settings file `path`
+// into it. A file that cannot be opened is an error (nothing is written in
+// its place): the std::string "Can not open the settings file \"PATH\"!" is
+// thrown. Bad values throw as load_settings does.
+void load_settings_file(const std::string& path, std::ostream* warnings = nullptr);
 
 // Creates (or empties) harrowvine.conf in the current directory and writes the
 // default file with the values run_settings holds. Throws
@@ -55,7 +65,19 @@ void write_default_settings();
 // its value; every other word is ignored. Keys absent from the text keep the
 // values `s` holds. Throws the key's message (const char*) on an unreadable or
 // out-of-range value; the keys read before it keep their new values.
-void read_settings(std::istream& in, settings& s);
+//
+// When `warnings` is given, every ignored word that starts with '_' (a key
+// misspelt, most likely) is reported there on a line of its own, with the
+// nearest key: "LABEL: unknown key \"WORD\" (did you mean \"KEY\"?), ignored".
+// `_map_function`, which the default file writes for information, is not
+// reported.
+void read_settings(std::istream& in, settings& s, const std::string& file_label = settings_file_name,
+                   std::ostream* warnings = nullptr);
+
+// Every key of the file with its value in `s`, in the order of the default
+// file: doubles in the shortest text that reads back as the same value (so
+// equal texts mean equal values), whole numbers as they are.
+std::vector<std::pair<std::string, std::string>> setting_values(const settings& s);
 
 // Writes the text of the default settings file, with the values of `s`, to
 // `out`. Numbers use the stream's default notation (six significant digits).

@@ -1,6 +1,7 @@
 #include "input/data.h"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "input/parse_func.h"
 #include "input/str_func.h"
@@ -137,6 +138,27 @@ void data::get_trait_values(int t, Vec& out) const {
     out.clear();
     out.reserve(present_obs[t].size());
     for (int i : present_obs[t]) out.push_back(ParseFunc::leading_double(trait_text[t][i]));
+}
+
+void data::keep_traits(const std::vector<int>& kept) {
+    if (trait_numbers.empty()) {
+        for (std::size_t t = 0; t < trait_names.size(); ++t) trait_numbers.push_back(static_cast<int>(t) + 1);
+    }
+    trait_faults.resize(trait_names.size(), trait_fault::none);
+    auto keep = [&kept](auto& list) {
+        std::decay_t<decltype(list)> out;
+        for (int t : kept)
+            if (t < static_cast<int>(list.size())) out.push_back(std::move(list[t]));
+        list = std::move(out);
+    };
+    keep(trait_names);
+    keep(trait_text);
+    keep(present_obs);
+    keep(missing_obs);
+    keep(parents);
+    keep(trait_numbers);
+    keep(trait_faults);
+    trait_num = static_cast<int>(kept.size());
 }
 
 void data::to_upper_names() {

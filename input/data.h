@@ -27,6 +27,9 @@
 enum marker_class { code_P1 = 0, code_P2 = 1, code_F1 = 2, code_F1P1 = 3, code_F1P2 = 4 };
 inline constexpr const char* marker_class_names[5] = {"P1", "P2", "F1", "F1P1", "F1P2"};
 
+// Why a trait cannot be mapped: no present value, or one value throughout.
+enum class trait_fault { none, no_value, same_value };
+
 class data {
 public:
     data() = default;
@@ -68,6 +71,8 @@ public:
     std::vector<std::vector<int>> missing_obs;   // per trait: ascending observation indices
     Vec prior;                              // 0.25, 0.5, 0.25 for P1, F1, P2
     std::vector<std::array<std::vector<int>, 2>> parents;  // [t][0] mother, [t][1] father line, per present observation
+    std::vector<int> trait_numbers;         // per trait: its number in the data file, from 1
+    std::vector<trait_fault> trait_faults;  // per trait
 
     // ---- map ----
     // Entry k of chr's distance list (cM).
@@ -134,6 +139,11 @@ public:
     virtual void init_prior();
 
     // ---- non-virtual ----
+    // Number of trait t in the data file, from 1 (t + 1 until traits are left out).
+    int get_trait_number(int t) const { return t < static_cast<int>(trait_numbers.size()) ? trait_numbers[t] : t + 1; }
+    // Keeps only the traits `kept` (ascending indices into the current
+    // traits) with every per-trait list; the kept traits keep their numbers.
+    void keep_traits(const std::vector<int>& kept);
     // Sums the first marker_num entries of every distance list that are
     // positive into map_length. Called once, right after the map is read.
     void compute_map_length();

@@ -13,7 +13,7 @@ namespace {
 // end and an empty line.
 void write_trait_line(const data& pop, int t, std::ostream& os)
 {
-    os << "_trait" << t + 1 << ' ' << pop.get_trait_name(t) << "\n\n";
+    os << "_trait" << pop.get_trait_number(t) << ' ' << pop.get_trait_name(t) << "\n\n";
 }
 
 template <typename List>

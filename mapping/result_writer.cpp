@@ -1,6 +1,8 @@
 #include "mapping/result_writer.h"
 
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -27,17 +29,34 @@ std::string create_failure(const std::string& name)
 
 enum class write_status { done, not_created, not_written };
 
-std::string temporary_name(const std::string& name)
+// Creates a temporary file of its own in the folder of `name` (the name with
+// ".partial." and six random characters appended), with the permissions a
+// new file gets, and returns its name; empty when it cannot be created.
+std::string create_temporary(const std::string& name)
 {
-    return name + ".partial";
+    std::string temp = name + ".partial.XXXXXX";
+    const int fd = mkstemp(&temp[0]);
+    if (fd < 0) return std::string();
+    // mkstemp makes the file readable by its owner only; the result file is
+    // made like any other file, as the umask allows.
+    const mode_t mask = umask(0);
+    umask(mask);
+    const int changed = fchmod(fd, 0666 & ~mask);
+    close(fd);
+    if (changed != 0) {
+        std::remove(temp.c_str());
+        return std::string();
+    }
+    return temp;
 }
 
-// Writes `temp` with `fill` and reports whether the file could be created and
-// the stream stayed good through writing and closing (a full disk shows at the
+// Writes `temp` (made by create_temporary) with `fill` and reports whether the
+// stream stayed good through writing and closing (a full disk shows at the
 // final flush).
 template <typename Fill>
 write_status write_checked(const std::string& temp, Fill fill)
 {
+    if (temp.empty()) return write_status::not_created;
     std::ofstream os(temp, std::ios::out | std::ios::trunc);
     if (!os) return write_status::not_created;
     fill(os);
@@ -48,6 +67,11 @@ write_status write_checked(const std::string& temp, Fill fill)
 std::string failure(write_status status, const std::string& name)
 {
     return status == write_status::not_created ? create_failure(name) : write_failure(name);
+}
+
+void remove_temporary(const std::string& temp)
+{
+    if (!temp.empty()) std::remove(temp.c_str());
 }
 
 }  // namespace
@@ -98,6 +122,13 @@ private:
 
 }  // namespace
 
+void check_result_folder(const std::string& result_name)
+{
+    const std::string temp = create_temporary(result_name);
+    if (temp.empty()) throw create_failure(result_name);
+    remove_temporary(temp);
+}
+
 void write_results(const MCIM& mapping, const std::string& result_name, int decimals, int width,
                    bool show_plot, bool show_selection)
 {
@@ -118,14 +149,14 @@ void write_results(const MCIM& mapping, const std::string& result_name, int deci
     };
     std::vector<output_file> files;
     const auto add = [&files](const std::string& name, std::function<void(std::ostream&)> fill) {
-        files.push_back({name, temporary_name(name), std::move(fill)});
+        files.push_back({name, create_temporary(name), std::move(fill)});
     };
     add(result_name, [&](std::ostream& os) { mapping.output(os, decimals, width, show_selection, show_plot); });
     add(heritability_file_name(result_name), [&](std::ostream& os) { mapping.output_heritability(os); });
     if (predict) add(prediction_file_name(result_name), [&](std::ostream& os) { os << prediction; });
     // Removes the temporary files from `first` on.
     const auto remove_from = [&files](std::size_t first) {
-        for (std::size_t i = first; i < files.size(); ++i) std::remove(files[i].temp.c_str());
+        for (std::size_t i = first; i < files.size(); ++i) remove_temporary(files[i].temp);
     };
 
     for (std::size_t i = 0; i < files.size(); ++i) {
@@ -152,4 +183,14 @@ void write_results(const MCIM& mapping, const std::string& result_name, int deci
     const std::string old_prediction = prediction_file_name(result_name);
     std::error_code ec;
     if (!predict && std::filesystem::is_regular_file(old_prediction, ec)) std::remove(old_prediction.c_str());
+}
+
+void write_text_file(const std::string& name, const std::string& text)
+{
+    const std::string temp = create_temporary(name);
+    const write_status status = write_checked(temp, [&](std::ostream& os) { os << text; });
+    if (status != write_status::done || std::rename(temp.c_str(), name.c_str()) != 0) {
+        remove_temporary(temp);
+        throw "Can not write the file \"" + name + "\"!";
+    }
 }

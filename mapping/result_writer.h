@@ -14,8 +14,10 @@ class MCIM;
 // prediction file of an earlier run under that name is removed once the
 // other two are in place, so it cannot be taken for this run's).
 //
-// Each file is first written under a temporary name in the same directory
-// (the name with ".partial" appended) and checked after writing and closing;
+// Each file is first written under a temporary name of its own in the same
+// directory (the name with ".partial." and six random characters appended,
+// made with mkstemp, so runs that write the same result name at once never
+// share one) and checked after writing and closing;
 // only when all are complete are they renamed over their final names, so an
 // interrupted or failed run never leaves a truncated file under any name.
 // On failure the temporary files are removed and a std::string message naming
@@ -28,6 +30,16 @@ class MCIM;
 // signal ends the process, so an interrupted run leaves no file behind.
 void write_results(const MCIM& mapping, const std::string& result_name, int decimals, int width,
                    bool show_plot, bool show_selection);
+
+// Checks that the result file `result_name` can be created, by creating and
+// removing a temporary file in its folder as write_results does; throws
+// "Can not create the result file \"NAME\"!" when it cannot.
+void check_result_folder(const std::string& result_name);
+
+// Writes `text` into the file `name` through a temporary file of its own and
+// a rename, as write_results does; throws the std::string
+// "Can not write the file \"NAME\"!" on failure, leaving no file behind.
+void write_text_file(const std::string& name, const std::string& text);
 
 // Name of the companion file of a result file.
 std::string heritability_file_name(const std::string& result_name);

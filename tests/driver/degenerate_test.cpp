@@ -196,7 +196,7 @@ outcome run_design(const fs::path& work, const design& d, const run_mode& mode) 
     o.has_result = fs::exists(work / "result.txt");
     if (o.has_result) o.result = read_file(work / "result.txt");
     if (fs::exists(work / "result.txt.h2.txt")) o.companion = read_file(work / "result.txt.h2.txt");
-    o.partial_left = fs::exists(work / "result.txt.partial") || fs::exists(work / "result.txt.h2.txt.partial");
+    o.partial_left = temporary_left(work, "result.txt");
     return o;
 }
 

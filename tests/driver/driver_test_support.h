@@ -54,6 +54,17 @@ inline void write_file(const fs::path& p, const std::string& text) {
     out << text;
 }
 
+// Whether a temporary file of the result file `stem` or of its companion (a
+// name starting with "STEM.partial" or "STEM.h2.txt.partial") is in `dir`.
+inline bool temporary_left(const fs::path& dir, const std::string& stem) {
+    if (!fs::is_directory(dir)) return false;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        const std::string file = entry.path().filename().string();
+        if (file.rfind(stem + ".partial", 0) == 0 || file.rfind(stem + ".h2.txt.partial", 0) == 0) return true;
+    }
+    return false;
+}
+
 // What one run of the built program gave: exit status and standard output.
 struct run_result {
     int status = -1;

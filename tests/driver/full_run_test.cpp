@@ -57,8 +57,7 @@ TEST(FullRun, OneEnvironmentWritesTheResultAndCompanionFiles) {
     // The strong maternal additive QTL of chromosome 1 lies in its fourth interval.
     EXPECT_NE(result.find("\n1-4       C1M04-C1M05"), std::string::npos);
     EXPECT_EQ(read_file(work / "result.txt.h2.txt").rfind("_trait 1 T1\n", 0), 0u);
-    EXPECT_FALSE(fs::exists(work / "result.txt.partial"));
-    EXPECT_FALSE(fs::exists(work / "result.txt.h2.txt.partial"));
+    EXPECT_FALSE(temporary_left(work, "result.txt"));
 }
 
 TEST(FullRun, SameInputTwiceGivesByteIdenticalFiles) {
@@ -114,12 +113,13 @@ TEST(FullRun, EpistasisWithSeveralEnvironmentsRuns) {
     EXPECT_NE(result.find("AmE1"), std::string::npos);
 }
 
-TEST(FullRun, ResultFileThatCannotBeWrittenIsReported) {
+TEST(FullRun, ResultFileThatCannotBeWrittenIsReportedBeforeTheAnalysis) {
     const fs::path work = scratch_dir() / "work";
     stage_example(work, "single", light_conf);
     const run_result r = run_program_binary(work, "map.txt\ndata.txt\nno-such-dir/result.txt\n\n");
     EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.out, expected_banner + expected_prompts + analysis_messages +
+    // No analysis message: nothing is computed for a result that cannot be written.
+    EXPECT_EQ(r.out, expected_banner + expected_prompts +
                          "Can not create the result file \"no-such-dir/result.txt\"!\n" + expected_exit_prompt);
 }
 

@@ -30,14 +30,16 @@ TEST_F(Dialogue, FullDialogueInAnEmptyDirectory) {
     EXPECT_EQ(read_file(dir_ / "harrowvine.conf"), expected_default_file);
 }
 
-TEST_F(Dialogue, ExitPromptReadsExactlyOneCharacter) {
-    // After the third word the key press takes the line end that follows it.
-    std::istringstream in("m d r\nrest");
+TEST_F(Dialogue, ExitPromptDropsTheThirdNamesLineThenReadsOneCharacter) {
+    // The rest of the third name's line is dropped (so that at a terminal the
+    // key press waits for a key of its own); the key press is then the first
+    // character of the next line.
+    std::istringstream in("m d r and more\nrest");
     std::ostringstream out;
     EXPECT_EQ(run_program(in, out), -1);
     std::string left;
     std::getline(in, left);
-    EXPECT_EQ(left, "rest");
+    EXPECT_EQ(left, "est");
 }
 
 TEST_F(Dialogue, SettingsErrorIsReportedWithoutTheBanner) {

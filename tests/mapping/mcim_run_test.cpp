@@ -10,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "driver/settings.h"
@@ -334,6 +336,20 @@ TEST_F(RunTest, WithoutTheSwitchesATraitBlockIsTheTraitLineAndTheEffects)
     EXPECT_EQ(read_file(name), expected);
 }
 
+// No temporary file of `name` or of its companion is left in its folder.
+void expect_no_temporary_file(const std::string& name)
+{
+    const fs::path path(name);
+    const fs::path folder = path.parent_path();
+    if (!fs::is_directory(folder)) return;
+    const std::string stem = path.filename().string();
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string file = entry.path().filename().string();
+        EXPECT_NE(file.rfind(stem + ".partial", 0), 0u) << file << " left behind";
+        EXPECT_NE(file.rfind(stem + ".h2.txt.partial", 0), 0u) << file << " left behind";
+    }
+}
+
 TEST_F(RunTest, TheSameInputTwiceGivesIdenticalFiles)
 {
     const std::string again = sim::test_dir();
@@ -341,8 +357,7 @@ TEST_F(RunTest, TheSameInputTwiceGivesIdenticalFiles)
     write_results(*second.mapping, again + "/result.txt", 4, 15, true, true);
     EXPECT_EQ(read_file(again + "/result.txt"), read_file(dir + "/result.txt"));
     EXPECT_EQ(read_file(again + "/result.txt.h2.txt"), read_file(dir + "/result.txt.h2.txt"));
-    EXPECT_FALSE(fs::exists(again + "/result.txt.partial"));
-    EXPECT_FALSE(fs::exists(again + "/result.txt.h2.txt.partial"));
+    expect_no_temporary_file(again + "/result.txt");
 }
 
 TEST_F(RunTest, WithoutPermutationsTheThresholdsComeFromTheFalseDiscoveryRule)
@@ -425,9 +440,33 @@ protected:
         } catch (const std::string& message) {
             EXPECT_EQ(message, "Can not " + verb + " the result file \"" + failing + "\"!");
         }
-        EXPECT_FALSE(fs::exists(name + ".partial"));
-        EXPECT_FALSE(fs::exists(name + ".h2.txt.partial"));
+        expect_no_temporary_file(name);
     }
+};
+
+// Limits the size of the files the process writes to 0 bytes for its
+// lifetime, as a full disk would: every write fails.
+class no_space {
+public:
+    no_space()
+    {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        saved_signal_ = signal(SIGXFSZ, SIG_IGN);
+        rlimit none = saved_;
+        none.rlim_cur = 0;
+        setrlimit(RLIMIT_FSIZE, &none);
+    }
+    ~no_space()
+    {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        signal(SIGXFSZ, saved_signal_);
+    }
+    no_space(const no_space&) = delete;
+    no_space& operator=(const no_space&) = delete;
+
+private:
+    rlimit saved_{};
+    void (*saved_signal_)(int) = nullptr;
 };
 
 TEST_F(WriteFailureTest, MissingDirectory)
@@ -447,14 +486,13 @@ TEST_F(WriteFailureTest, ResultNameIsADirectory)
 
 TEST_F(WriteFailureTest, FullDiskLeavesThePreviousFileUntouched)
 {
-    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     const std::string name = sim::test_dir() + "/result.txt";
     std::ofstream(name) << "previous run\n";
-    // The temporary file is a link to a device on which every write fails.
-    fs::create_symlink("/dev/full", name + ".partial");
-    expect_failure(name, name);
+    {
+        const no_space full;
+        expect_failure(name, name);
+    }
     EXPECT_EQ(read_file(name), "previous run\n");
-    EXPECT_TRUE(fs::exists("/dev/full"));
 }
 
 TEST_F(WriteFailureTest, CompanionFileFailureIsReportedUnderItsName)

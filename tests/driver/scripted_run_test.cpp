@@ -1,0 +1,446 @@
+// The argument form (harrowvine-seed [OPTIONS] MAP DATA RESULT) through the
+// built program: the same files as the dialogue, its options and their
+// errors, the trait selection, the checks of the output names, the run
+// record and the unknown-key warning.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/driver/driver_test_support.h"
+
+using namespace driver_test;
+
+namespace {
+
+const std::string light_conf = "_Permutation_times 100\n_Gibbs_sample_size 1000\n_show_all_peaks 1\n";
+
+struct cli_result {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs the built program in `work` with the arguments `args` (a shell word
+// list) and `input` on standard input.
+cli_result run_cli(const fs::path& work, const std::string& args, const std::string& input = "",
+                   const std::string& environment = "") {
+    fs::create_directories(work);
+    const fs::path base = work.parent_path() / work.filename();
+    write_file(base.string() + ".stdin", input);
+    const std::string command = "cd '" + work.string() + "' && " + environment + " timeout 120 '" + HV_BINARY_DIR +
+                                "/harrowvine-seed' " + args + " <'" + base.string() + ".stdin' >'" +
+                                base.string() + ".out' 2>'" + base.string() + ".err'";
+    const int wait_status = std::system(command.c_str());
+    cli_result r;
+    if (wait_status != -1 && WIFEXITED(wait_status)) r.status = WEXITSTATUS(wait_status);
+    r.out = read_file(base.string() + ".out");
+    r.err = read_file(base.string() + ".err");
+    return r;
+}
+
+void stage(const fs::path& work, const std::string& example, const std::string& extra_settings) {
+    fs::create_directories(work);
+    const fs::path from = fs::path(HV_SOURCE_DIR) / "examples" / example;
+    fs::copy_file(from / "map.txt", work / "map.txt", fs::copy_options::overwrite_existing);
+    fs::copy_file(from / "data.txt", work / "data.txt", fs::copy_options::overwrite_existing);
+    write_file(work / "harrowvine.conf", read_file(from / "harrowvine.conf") + extra_settings);
+}
+
+// The three-trait data set of tests/driver/data/split (with one or two
+// environments) as map.txt and data.txt.
+void stage_traits(const fs::path& work, const std::string& data_file, const std::string& settings) {
+    fs::create_directories(work);
+    const fs::path from = fs::path(HV_SOURCE_DIR) / "tests" / "driver" / "data" / "split";
+    fs::copy_file(from / "map.txt", work / "map.txt", fs::copy_options::overwrite_existing);
+    fs::copy_file(from / data_file, work / "data.txt", fs::copy_options::overwrite_existing);
+    write_file(work / "harrowvine.conf", settings);
+}
+
+std::string without(std::string text, const std::string& part) {
+    for (std::size_t at; (at = text.find(part)) != std::string::npos;) text.erase(at, part.size());
+    return text;
+}
+
+// The lines of a run record that start with `kind` and a tab, without it.
+std::vector<std::string> record_lines(const fs::path& record, const std::string& kind) {
+    std::vector<std::string> lines;
+    std::istringstream in(read_file(record));
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(kind + "\t", 0) == 0) lines.push_back(line.substr(kind.size() + 1));
+    return lines;
+}
+
+// The output of a shell command.
+std::string shell_output(const std::string& command) {
+    std::string text;
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    if (!pipe) return text;
+    std::array<char, 4096> buffer{};
+    while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe.get())) text.append(buffer.data(), n);
+    return text;
+}
+
+TEST(ScriptedRun, GivesTheFilesOfTheDialogueWithoutPromptsOrKeyWait) {
+    for (const char* example : {"single", "two-environments", "epistasis"}) {
+        SCOPED_TRACE(example);
+        const fs::path dir = scratch_dir() / example;
+        stage(dir / "dialogue", example, light_conf);
+        stage(dir / "script", example, light_conf);
+        const run_result d = run_program_binary(dir / "dialogue", "map.txt\ndata.txt\nresult.txt\n\n");
+        // Standard input is closed: the argument form never reads it.
+        const cli_result s = run_cli(dir / "script", "map.txt data.txt result.txt 0<&-");
+        ASSERT_EQ(d.status, 0) << d.out;
+        ASSERT_EQ(s.status, 0) << s.out << s.err;
+        EXPECT_EQ(s.out, without(without(d.out, expected_prompts), expected_exit_prompt));
+        EXPECT_EQ(s.err, "");
+        EXPECT_EQ(read_file(dir / "script" / "result.txt"), read_file(dir / "dialogue" / "result.txt"));
+        EXPECT_EQ(read_file(dir / "script" / "result.txt.h2.txt"),
+                  read_file(dir / "dialogue" / "result.txt.h2.txt"));
+    }
+}
+
+TEST(ScriptedRun, WrongArgumentsGiveTheUsageAndStatus2WithoutTouchingAnything) {
+    const char* const cases[] = {
+        "map.txt",
+        "map.txt data.txt",
+        "a b c d",
+        "--bogus a b c",
+        "--threads 0 a b c",
+        "--threads 2x a b c",
+        "--threads",
+        "--config",
+        "--traits 3-1 a b c",
+        "--traits 0 a b c",
+        "--traits 1,,2 a b c",
+        "--traits '' a b c",
+        "--help a b c",
+    };
+    const fs::path dir = scratch_dir();
+    int n = 0;
+    for (const char* args : cases) {
+        SCOPED_TRACE(args);
+        const fs::path work = dir / ("work" + std::to_string(n++));
+        const cli_result r = run_cli(work, args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find("\nUsage: harrowvine-seed [--config FILE] [--threads N] [--traits LIST] MAP DATA RESULT\n"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_TRUE(fs::is_empty(work)) << "a file was written";
+    }
+}
+
+TEST(ScriptedRun, FailuresGoToStandardOutputAndStandardError) {
+    const fs::path work = scratch_dir() / "work";
+    const cli_result r = run_cli(work, "missing.txt data.txt result.txt");
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out, expected_banner + missing_map("missing.txt"));
+    EXPECT_EQ(r.err, "harrowvine-seed: " + missing_map("missing.txt"));
+    // Without --config the settings file of the folder is written, as in the dialogue.
+    EXPECT_EQ(read_file(work / "harrowvine.conf"), expected_default_file);
+    EXPECT_FALSE(fs::exists(work / "result.txt"));
+}
+
+TEST(ScriptedRun, ConfigOptionReadsTheNamedFileAndAMissingOneIsAnError) {
+    const fs::path work = scratch_dir() / "work";
+    stage(work, "single", "");
+    // The folder's own file would stop the run: it is not read.
+    write_file(work / "harrowvine.conf", "_SL_QTL 5\n");
+    fs::create_directories(work / "conf");
+    write_file(work / "conf" / "light.conf", "_map_epistasis 0\n" + light_conf);
+    const cli_result r = run_cli(work, "--config conf/light.conf map.txt data.txt result.txt");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(record_lines(work / "result.txt.run.txt", "settings_file"), std::vector<std::string>{"conf/light.conf"});
+    const auto settings = record_lines(work / "result.txt.run.txt", "setting");
+    EXPECT_NE(std::find(settings.begin(), settings.end(), "_permutation_times\t100"), settings.end());
+
+    const fs::path empty = scratch_dir() / "empty";
+    const cli_result missing = run_cli(empty, "--config=none.conf map.txt data.txt result.txt");
+    EXPECT_EQ(missing.status, 255);
+    EXPECT_EQ(missing.out, "Can not open the settings file \"none.conf\"!\n");
+    EXPECT_EQ(missing.err, "harrowvine-seed: Can not open the settings file \"none.conf\"!\n");
+    EXPECT_TRUE(fs::is_empty(empty)) << "something was written in place of the missing settings file";
+}
+
+TEST(ScriptedRun, ThreadsOptionWinsOverTheEnvironment) {
+    const fs::path work = scratch_dir() / "work";
+    stage(work, "single", light_conf);
+    const cli_result r = run_cli(work, "--threads 3 map.txt data.txt result.txt", "", "OMP_NUM_THREADS=2");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(record_lines(work / "result.txt.run.txt", "threads"), std::vector<std::string>{"3"});
+    const cli_result plain = run_cli(work, "map.txt data.txt other.txt", "", "OMP_NUM_THREADS=2");
+    ASSERT_EQ(plain.status, 0);
+    EXPECT_EQ(record_lines(work / "other.txt.run.txt", "threads"), std::vector<std::string>{"2"});
+    EXPECT_EQ(read_file(work / "result.txt"), read_file(work / "other.txt"));
+}
+
+// The blocks of a result or companion file, one per "_trait" line.
+std::vector<std::string> blocks(const std::string& text) {
+    std::vector<std::string> out;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t next = text.find("\n_trait", at);
+        next = next == std::string::npos ? text.size() : next + 1;
+        out.push_back(text.substr(at, next - at));
+        at = next;
+    }
+    return out;
+}
+
+TEST(ScriptedRun, EachTraitOfASelectionHasTheBlocksOfTheWholeRun) {
+    // Every analysis class, with missing values that differ between the
+    // traits: a trait's blocks must not depend on the traits run before it.
+    const struct {
+        const char* name;
+        const char* data;
+        const char* settings;
+    } cases[] = {
+        {"single", "data-one-env.txt", "_map_epistasis 0\n"},
+        {"epistasis", "data-one-env.txt", "_map_epistasis 1\n"},
+        {"environments", "data-two-env.txt", "_map_epistasis 0\n"},
+        {"environments-epistasis", "data-two-env.txt", "_map_epistasis 1\n"},
+        {"jackknife-fdr", "data-one-env.txt", "_map_epistasis 1\n_2D_scan 0\n_Permutation_times 0\n"
+                                              "_Gibbs_sample_size 0\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path work = scratch_dir() / c.name;
+        stage_traits(work, c.data, light_conf + c.settings);
+        ASSERT_EQ(run_cli(work, "map.txt data.txt whole.txt").status, 0);
+        const std::vector<std::string> whole = blocks(read_file(work / "whole.txt"));
+        const std::vector<std::string> whole_h2 = blocks(read_file(work / "whole.txt.h2.txt"));
+        ASSERT_EQ(whole.size(), 3u);
+        ASSERT_EQ(whole_h2.size(), 3u);
+        // One trait alone, by number and by name, and the last two by a range.
+        const struct {
+            const char* list;
+            std::vector<int> traits;
+        } picks[] = {{"1", {0}}, {"T2", {1}}, {"3", {2}}, {"2-3", {1, 2}}, {"T3,1", {0, 2}}};
+        for (const auto& pick : picks) {
+            SCOPED_TRACE(pick.list);
+            const cli_result r = run_cli(work, std::string("--traits ") + pick.list + " map.txt data.txt part.txt");
+            ASSERT_EQ(r.status, 0) << r.out << r.err;
+            std::string want, want_h2;
+            for (int t : pick.traits) {
+                want += whole[static_cast<std::size_t>(t)];
+                want_h2 += whole_h2[static_cast<std::size_t>(t)];
+            }
+            EXPECT_EQ(read_file(work / "part.txt"), want);
+            EXPECT_EQ(read_file(work / "part.txt.h2.txt"), want_h2);
+        }
+    }
+}
+
+TEST(ScriptedRun, UnknownTraitsAreRefusedBeforeAnyWork) {
+    const struct {
+        const char* list;
+        const char* message;
+    } cases[] = {
+        {"4", "The trait 4 of --traits is not in the data file \"data.txt\", which has 3 traits!"},
+        {"2-9", "The trait 4 of --traits is not in the data file \"data.txt\", which has 3 traits!"},
+        {"T1,t2", "The trait \"t2\" of --traits is not in the data file \"data.txt\"!"},
+    };
+    const fs::path work = scratch_dir() / "work";
+    stage_traits(work, "data-one-env.txt", light_conf);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.list);
+        const cli_result r = run_cli(work, std::string("--traits ") + c.list + " map.txt data.txt result.txt");
+        EXPECT_EQ(r.status, 255);
+        EXPECT_EQ(r.out, expected_banner + c.message + "\n");
+        EXPECT_EQ(r.err, std::string("harrowvine-seed: ") + c.message + "\n");
+        EXPECT_FALSE(fs::exists(work / "result.txt"));
+    }
+}
+
+TEST(SafeFiles, AResultNameThatIsAnInputIsRefusedAndTheInputKept) {
+    const struct {
+        const char* form;    // "dialogue" or the arguments before the names
+        const char* result;  // the result name given
+        const char* message;
+    } cases[] = {
+        {"", "map.txt", "The result file \"map.txt\" is the same file as the map file!"},
+        {"", "./data.txt", "The result file \"./data.txt\" is the same file as the data file!"},
+        {"", "link.txt", "The result file \"link.txt\" is the same file as the data file!"},
+        {"", "sub/../harrowvine.conf", "The result file \"sub/../harrowvine.conf\" is the same file as the settings file!"},
+        {"--config my.conf", "my.conf", "The result file \"my.conf\" is the same file as the settings file!"},
+        {"", "link", "The result file \"link.h2.txt\" is the same file as the data file!"},
+        {"dialogue", "data.txt", "The result file \"data.txt\" is the same file as the data file!"},
+    };
+    const fs::path dir = scratch_dir();
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.result);
+        const fs::path work = dir / ("work" + std::to_string(n++));
+        stage(work, "single", light_conf);
+        fs::create_directories(work / "sub");
+        fs::create_symlink("data.txt", work / "link.txt");
+        // The companion file of the result "link" would be the data file.
+        fs::create_symlink("data.txt", work / "link.h2.txt");
+        write_file(work / "my.conf", light_conf);
+        const std::string result = c.result;
+        const std::string map_before = read_file(work / "map.txt");
+        const std::string data_before = read_file(work / "data.txt");
+        const std::string conf_before = read_file(work / "harrowvine.conf");
+        std::string out;
+        int status = 0;
+        if (std::string(c.form) == "dialogue") {
+            const run_result r = run_program_binary(work, "map.txt\ndata.txt\n" + result + "\n\n");
+            out = r.out;
+            status = r.status;
+            EXPECT_EQ(out, expected_banner + expected_prompts + c.message + "\n" + expected_exit_prompt);
+        } else {
+            const cli_result r = run_cli(work, std::string(c.form) + " map.txt data.txt " + result);
+            status = r.status;
+            EXPECT_EQ(r.out, expected_banner + c.message + "\n");
+        }
+        EXPECT_EQ(status, 255);
+        EXPECT_EQ(read_file(work / "map.txt"), map_before);
+        EXPECT_EQ(read_file(work / "data.txt"), data_before);
+        EXPECT_EQ(read_file(work / "harrowvine.conf"), conf_before);
+        EXPECT_FALSE(temporary_left(work, result));
+    }
+}
+
+TEST(SafeFiles, AFolderThatCannotBeWrittenIsReportedBeforeTheAnalysis) {
+    if (geteuid() == 0) GTEST_SKIP() << "run as root, who may write into any folder; the check needs another user";
+    const fs::path work = scratch_dir() / "work";
+    stage(work, "single", light_conf);
+    fs::create_directories(work / "locked");
+    fs::permissions(work / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+    const cli_result r = run_cli(work, "map.txt data.txt locked/result.txt");
+    fs::permissions(work / "locked", fs::perms::owner_all);
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out, expected_banner + "Can not create the result file \"locked/result.txt\"!\n");
+    EXPECT_TRUE(fs::is_empty(work / "locked"));
+}
+
+TEST(SafeFiles, AMissingFolderIsReportedBeforeTheAnalysis) {
+    // Runs as any user, root included.
+    const fs::path work = scratch_dir() / "work";
+    stage(work, "single", light_conf);
+    const cli_result r = run_cli(work, "map.txt data.txt no/such/result.txt");
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out, expected_banner + "Can not create the result file \"no/such/result.txt\"!\n");
+}
+
+TEST(SafeFiles, RunsThatWriteTheSameResultAtOnceAllSucceed) {
+    const fs::path work = scratch_dir() / "work";
+    stage(work, "single", light_conf);
+    ASSERT_EQ(run_cli(work, "map.txt data.txt alone.txt").status, 0);
+    // Four runs at once, each with its own temporary files.
+    std::string command = "cd '" + work.string() + "' && for i in 1 2 3 4; do ('" + HV_BINARY_DIR +
+                          "/harrowvine-seed' map.txt data.txt result.txt >/dev/null 2>&1; echo $? >status$i) & done; "
+                          "wait";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    for (int i = 1; i <= 4; ++i) EXPECT_EQ(read_file(work / ("status" + std::to_string(i))), "0\n") << "run " << i;
+    EXPECT_EQ(read_file(work / "result.txt"), read_file(work / "alone.txt"));
+    EXPECT_EQ(read_file(work / "result.txt.h2.txt"), read_file(work / "alone.txt.h2.txt"));
+    EXPECT_FALSE(temporary_left(work, "result.txt"));
+}
+
+TEST(SafeFiles, TheResultFileGetsTheUsualPermissions) {
+    const fs::path work = scratch_dir() / "work";
+    stage(work, "single", light_conf);
+    ASSERT_EQ(run_cli(work, "map.txt data.txt result.txt", "", "umask 022 &&").status, 0);
+    struct stat st {};
+    ASSERT_EQ(stat((work / "result.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    ASSERT_EQ(stat((work / "result.txt.h2.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+}
+
+TEST(RunRecord, NamesTheFilesWithSizesAndChecksumsAndEverySetting) {
+    const fs::path work = scratch_dir() / "work";
+    stage(work, "single", light_conf);
+    const cli_result r = run_cli(work, "--threads 2 map.txt data.txt result.txt");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const fs::path record = work / "result.txt.run.txt";
+    EXPECT_EQ(read_file(record).rfind("harrowvine-seed run record\nversion\t1.0\nstarted\t", 0), 0u);
+    EXPECT_EQ(record_lines(record, "folder"), std::vector<std::string>{fs::canonical(work).string()});
+    // Sizes and checksums against the system's own sha256sum.
+    const auto files = record_lines(record, "file");
+    const char* const roles[][2] = {{"map", "map.txt"},
+                                    {"data", "data.txt"},
+                                    {"settings", "harrowvine.conf"},
+                                    {"result", "result.txt"},
+                                    {"companion", "result.txt.h2.txt"}};
+    ASSERT_EQ(files.size(), 5u);
+    for (std::size_t i = 0; i < 5; ++i) {
+        const std::string sum = shell_output("cd '" + work.string() + "' && sha256sum " + roles[i][1]).substr(0, 64);
+        EXPECT_EQ(files[i], std::string(roles[i][0]) + "\t" + std::to_string(fs::file_size(work / roles[i][1])) +
+                                "\t" + sum + "\t" + roles[i][1]);
+    }
+    const auto settings = record_lines(record, "setting");
+    ASSERT_EQ(settings.size(), 20u);
+    EXPECT_EQ(settings.front(), "_SL_filter_marker\t0.05");
+    EXPECT_EQ(settings[13], "_permutation_times\t100");
+    EXPECT_EQ(settings.back(), "_max_decimal\t4");
+    EXPECT_EQ(record_lines(record, "data_traits"), std::vector<std::string>{"1"});
+    EXPECT_EQ(record_lines(record, "trait"), std::vector<std::string>{"1\tT1"});
+    EXPECT_EQ(record_lines(record, "threads"), std::vector<std::string>{"2"});
+    std::vector<std::string> stages;
+    for (const std::string& s : record_lines(record, "stage")) stages.push_back(s.substr(s.find('\t') + 1));
+    EXPECT_EQ(stages, (std::vector<std::string>{"reading the map and data files", "Marker interval selection",
+                                                "1D genome scan for single-locus effect QTLs",
+                                                "Now perform genetic effect estimation", "writing the result files"}));
+    EXPECT_EQ(record_lines(record, "wall_seconds").size(), 1u);
+    EXPECT_EQ(record_lines(record, "exit_status"), std::vector<std::string>{"0"});
+    EXPECT_TRUE(record_lines(record, "message").empty());
+}
+
+TEST(RunRecord, AFailedRunRecordsItsStatusAndMessage) {
+    const fs::path work = scratch_dir() / "work";
+    stage(work, "single", light_conf);
+    write_file(work / "data.txt", "_Population IF2RND\n");
+    const run_result r = run_program_binary(work, "map.txt\ndata.txt\nresult.txt\n\n");
+    ASSERT_EQ(r.status, 255);
+    const fs::path record = work / "result.txt.run.txt";
+    EXPECT_EQ(record_lines(record, "exit_status"), std::vector<std::string>{"255"});
+    EXPECT_EQ(record_lines(record, "message"),
+              std::vector<std::string>{"Can not find the key word \"*MarkerBegin*\" in data file!"});
+    EXPECT_FALSE(fs::exists(work / "result.txt"));
+}
+
+TEST(SettingsWarning, AnUnknownKeyIsNamedOnStandardErrorOnly) {
+    const struct {
+        const char* args;  // "" for the dialogue
+        const char* conf_name;
+        const char* conf;
+        const char* warnings;
+    } cases[] = {
+        {"", "harrowvine.conf", "_Permutaton_times 0\n",
+         "harrowvine.conf: unknown key \"_Permutaton_times\" (did you mean \"_permutation_times\"?), ignored\n"},
+        {"--config other.conf", "other.conf", "# _not_a_key in a comment\n_show_f_valu 0\n_SL_QTL 0.01\n_map_function 1\n",
+         "other.conf: unknown key \"_show_f_valu\" (did you mean \"_show_F_value\"?), ignored\n"},
+        {"", "harrowvine.conf", "_map_function 0\nConfiguration for QTL Mapping\n", ""},
+    };
+    const fs::path dir = scratch_dir();
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.conf);
+        const fs::path work = dir / ("work" + std::to_string(n++));
+        fs::create_directories(work);
+        write_file(work / c.conf_name, c.conf);
+        cli_result r;
+        if (std::string(c.args).empty()) {
+            r = run_cli(work, "", "map.txt\ndata.txt\nresult.txt\n\n");
+            EXPECT_EQ(r.out, expected_banner + expected_prompts + missing_map("map.txt") + expected_exit_prompt);
+        } else {
+            r = run_cli(work, std::string(c.args) + " map.txt data.txt result.txt");
+            EXPECT_EQ(r.out, expected_banner + missing_map("map.txt"));
+            EXPECT_EQ(r.err.substr(0, std::string(c.warnings).size()), c.warnings);
+            continue;
+        }
+        EXPECT_EQ(r.status, 255);
+        EXPECT_EQ(r.err, c.warnings);
+    }
+}
+
+}  // namespace
