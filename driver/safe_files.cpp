@@ -14,7 +14,8 @@ bool same_file(const std::string& a, const std::string& b) {
 
 void check_output_names(const std::string& result_file,
                         const std::vector<std::pair<std::string, std::string>>& inputs) {
-    const std::string outputs[] = {result_file, heritability_file_name(result_file), run_record_name(result_file)};
+    const std::string outputs[] = {result_file, heritability_file_name(result_file), prediction_file_name(result_file),
+                                   run_record_name(result_file)};
     for (const std::string& output : outputs) {
         for (const auto& input : inputs) {
             if (same_file(output, input.second))

@@ -13,7 +13,7 @@ bool same_file(const std::string& a, const std::string& b);
 
 // `inputs` are (role, name) pairs such as ("map file", "map.txt"). Throws
 // "The result file \"NAME\" is the same file as the ROLE!" when the result
-// file, its companion file or its run record (NAME being that file) is one of
+// file, one of its companion files or its run record (NAME being that file) is one of
 // the inputs; then checks that the result file can be created in its folder
 // (check_result_folder).
 void check_output_names(const std::string& result_file,
