@@ -8,10 +8,12 @@
 
 #include <cstdlib>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "driver/settings.h"
 #include "models/hend3_permu.h"
+#include "numeric/progress.h"
 #include "selection/mk_slct_i.h"
 #include "selection/mk_slct_ie.h"
 #include "tests/selection/env_population.h"
@@ -109,6 +111,47 @@ TEST_F(SharedPairProductsTest, PermutationPairScanWithEnvironmentColumns)
     const thread_setting setting("2");
     epi::open_selector<mk_slct_IE> s(*pop);
     expect_pair_by_pair_values(s, 5, 3);
+}
+
+TEST_F(SharedPairProductsTest, ColumnBlocksCutByTheirSize)
+{
+    // 58 + 2 intervals: more columns than one column block takes, so rows
+    // meet a second column block, which starts inside a chromosome.
+    sim::design d;
+    d.markers = {59, 3};
+    d.observations = 40;
+    d.lines = 16;
+    auto pop = sim::load(d, sim::test_dir());
+    const thread_setting setting("2");
+    epi::open_selector<mk_slct_I> s(*pop);
+    expect_pair_by_pair_values(s, 3, 20);
+}
+
+// The progress meter counts every interval pair once, with permutations
+// (shared products, in blocks) and without (row by row).
+TEST_F(SharedPairProductsTest, ProgressCountsEveryPairOnce)
+{
+    sim::design d;
+    d.markers = {59, 3, 12};
+    d.observations = 30;
+    d.lines = 12;
+    auto pop = sim::load(d, sim::test_dir());
+    const thread_setting setting("3");
+    for (int P : {3, 0}) {
+        SCOPED_TRACE(P);
+        epi::open_selector<mk_slct_I> s(*pop);
+        s.init(P);
+        s.blank_state(P);
+        s.choose(0, {20});
+        std::ostringstream os;
+        progress_meter meter(os, true, false);
+        const long N = s.get_interval_num();
+        meter.begin("pairs", N * (N - 1) / 2);
+        s.set_progress(&meter);
+        s.test_pairs();
+        EXPECT_EQ(meter.done(), N * (N - 1) / 2);
+        meter.end();
+    }
 }
 
 }  // namespace
