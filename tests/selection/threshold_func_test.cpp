@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "numeric/f_dist.h"
+#include "numeric/fdr.h"
 
 namespace {
 
@@ -43,6 +44,12 @@ TEST(ThresholdFunc, CriticalValueFollowsPermutationsOrFalseDiscoveryRate)
     const ThresholdFunc::critical_value fdr = ThresholdFunc::critical_value_of(0, none, p, 0, 2, 50, 0.05);
     EXPECT_DOUBLE_EQ(fdr.p, 0.05 * 1 / 4);
     EXPECT_NEAR(StatFunc::FProb(2, 50, fdr.F), 0.0125, 1e-9);
+
+    // Each trait from its own p-values.
+    const std::vector<Vec> two = {p[0], {0.001, 0.002, 0.003, 0.5}};
+    ASSERT_NE(StatFunc::ControlFDR(two[1], 0.05), StatFunc::ControlFDR(two[0], 0.05));
+    const ThresholdFunc::critical_value second = ThresholdFunc::critical_value_of(0, none, two, 1, 2, 50, 0.05);
+    EXPECT_EQ(second.p, StatFunc::ControlFDR(two[1], 0.05));
 
     // Tests without degrees of freedom have no critical value: 0, never not-a-number.
     const ThresholdFunc::critical_value empty = ThresholdFunc::critical_value_of(0, none, p, 0, 0, 0, 0.05);
