@@ -233,6 +233,8 @@ TEST(ReadMap, DistancesThatLookLikePositionsAreWarnedAbout) {
         {"positions in morgans", map_of({{"C1", {0, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8}}}, "M"),
          warning("C1", "360.0")},
         {"five markers, just over 300", map_of({{"C1", {0.5, 50, 70, 89.7, 90.1}}}), warning("C1", "300.3")},
+        {"the first marker's distance is not one between markers",
+         map_of({{"C1", {60, 50, 70, 89.7, 90.1}}}), warning("C1", "359.8")},
         {"every chromosome named", map_of({{"A", positions}, {"B", positions}}),
          warning("A", "550.0") + warning("B", "550.0")},
         {"a real map of even distances", map_of({{"C1", real}, {"C2", real}}), ""},
