@@ -141,6 +141,8 @@ void run_analysis(const analysis_request& request, std::ostream& out, run_log& l
     log.clock.end();
     record.files.push_back(describe_file("result", request.result_file));
     record.files.push_back(describe_file("companion", heritability_file_name(request.result_file)));
+    if (run_settings._superior_genotype_prediction == 1)
+        record.files.push_back(describe_file("prediction", prediction_file_name(request.result_file)));
 }
 
 void finish_run(run_log& log, const analysis_request& request, int status, const std::string& message,

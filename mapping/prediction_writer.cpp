@@ -152,7 +152,7 @@ void write_predictions(const MCIM& mapping, std::ostream& os)
     const int iw = std::max(2 * pop.get_max_name_len() + 5, 12);
 
     for (int t = 0; t < mapping.get_trait_num(); ++t) {
-        os << "_trait " << t + 1 << ' ' << pop.get_trait_name(t) << "\n\n";
+        os << "_trait " << pop.get_trait_number(t) << ' ' << pop.get_trait_name(t) << "\n\n";
         const fitted_effects model = mapping.get_fitted_effects(t);
         const std::vector<std::string> levels = pop.get_env_num() > 1 ? env_levels(pop, t)
                                                                       : std::vector<std::string>();

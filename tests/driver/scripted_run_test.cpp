@@ -216,8 +216,10 @@ TEST(ScriptedRun, EachTraitOfASelectionHasTheBlocksOfTheWholeRun) {
         ASSERT_EQ(run_cli(work, "map.txt data.txt whole.txt").status, 0);
         const std::vector<std::string> whole = blocks(read_file(work / "whole.txt"));
         const std::vector<std::string> whole_h2 = blocks(read_file(work / "whole.txt.h2.txt"));
+        const std::vector<std::string> whole_pred = blocks(read_file(work / "whole.txt.pred.txt"));
         ASSERT_EQ(whole.size(), 3u);
         ASSERT_EQ(whole_h2.size(), 3u);
+        ASSERT_EQ(whole_pred.size(), 3u);
         // One trait alone, by number and by name, and the last two by a range.
         const struct {
             const char* list;
@@ -227,13 +229,15 @@ TEST(ScriptedRun, EachTraitOfASelectionHasTheBlocksOfTheWholeRun) {
             SCOPED_TRACE(pick.list);
             const cli_result r = run_cli(work, std::string("--traits ") + pick.list + " map.txt data.txt part.txt");
             ASSERT_EQ(r.status, 0) << r.out << r.err;
-            std::string want, want_h2;
+            std::string want, want_h2, want_pred;
             for (int t : pick.traits) {
                 want += whole[static_cast<std::size_t>(t)];
                 want_h2 += whole_h2[static_cast<std::size_t>(t)];
+                want_pred += whole_pred[static_cast<std::size_t>(t)];
             }
             EXPECT_EQ(read_file(work / "part.txt"), want);
             EXPECT_EQ(read_file(work / "part.txt.h2.txt"), want_h2);
+            EXPECT_EQ(read_file(work / "part.txt.pred.txt"), want_pred);
         }
     }
 }
@@ -370,9 +374,10 @@ TEST(RunRecord, NamesTheFilesWithSizesAndChecksumsAndEverySetting) {
                                     {"data", "data.txt"},
                                     {"settings", "harrowvine.conf"},
                                     {"result", "result.txt"},
-                                    {"companion", "result.txt.h2.txt"}};
-    ASSERT_EQ(files.size(), 5u);
-    for (std::size_t i = 0; i < 5; ++i) {
+                                    {"companion", "result.txt.h2.txt"},
+                                    {"prediction", "result.txt.pred.txt"}};
+    ASSERT_EQ(files.size(), 6u);
+    for (std::size_t i = 0; i < 6; ++i) {
         const std::string sum = shell_output("cd '" + work.string() + "' && sha256sum " + roles[i][1]).substr(0, 64);
         EXPECT_EQ(files[i], std::string(roles[i][0]) + "\t" + std::to_string(fs::file_size(work / roles[i][1])) +
                                 "\t" + sum + "\t" + roles[i][1]);
