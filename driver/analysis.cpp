@@ -8,6 +8,7 @@
 
 #include "driver/safe_files.h"
 #include "driver/settings.h"
+#include "input/data_reader.h"
 #include "input/population_loader.h"
 #include "mapping/mcim.h"
 #include "mapping/mcim_e.h"
@@ -87,6 +88,24 @@ std::string current_folder() {
     return buffer.data();
 }
 
+// Leaves out the traits that cannot be mapped, each with a message in the
+// style of the progress messages; when none is left, the first one's
+// message stops the run.
+void leave_out_unmappable(data& pop, std::ostream& out, run_record& record) {
+    const std::vector<int> kept = mappable_traits(pop);
+    if (kept.empty()) throw trait_fault_message(pop, 0);
+    if (static_cast<int>(kept.size()) == pop.get_trait_num()) return;
+    for (int t = 0; t < pop.get_trait_num(); ++t) {
+        if (pop.trait_faults[static_cast<std::size_t>(t)] == trait_fault::none) continue;
+        const std::string reason = pop.trait_faults[static_cast<std::size_t>(t)] == trait_fault::no_value
+                                       ? "no value of it is present"
+                                       : "all its values are the same";
+        out << "Trait \"" << pop.get_trait_name(t) << "\" is left out: " << reason << "!\n\n";
+        record.left_out.push_back({pop.get_trait_number(t), pop.get_trait_name(t), reason});
+    }
+    pop.keep_traits(kept);
+}
+
 }  // namespace
 
 void begin_run(run_log& log) {
@@ -117,6 +136,7 @@ void run_analysis(const analysis_request& request, std::ostream& out, run_log& l
     record.files.push_back(describe_file("settings", request.settings_file));
     record.data_traits = pop->get_trait_num();
     if (!request.traits.empty()) pop->keep_traits(select_traits(request.traits, *pop, request.data_file));
+    leave_out_unmappable(*pop, out, record);
     for (int t = 0; t < pop->get_trait_num(); ++t)
         record.traits.push_back({pop->get_trait_number(t), pop->get_trait_name(t), ""});
 

@@ -234,6 +234,8 @@ inline int fuzz_analysis(const std::uint8_t* bytes, std::size_t size) {
 
     std::unique_ptr<data> pop;
     if (!completes([&] { pop = load_population(map_path, data_path); })) return 0;
+    // As the program does, the traits that cannot be mapped are left out.
+    pop->keep_traits(mappable_traits(*pop));
     if (pop->obs_num > analysis_max_obs || pop->trait_num > analysis_max_traits ||
         pop->total_marker > analysis_max_markers || pop->env_num > analysis_max_env ||
         pop->get_map_length() / run_settings._walk_speed > analysis_max_positions)
@@ -255,8 +257,10 @@ inline int fuzz_analysis(const std::uint8_t* bytes, std::size_t size) {
         return 0;
 
     const std::string file = result.str();
-    expect(file.rfind("_trait 1 ", 0) == 0, "the result does not start with the first trait");
-    expect(file.find("_trait " + std::to_string(pop->trait_num) + " ") != std::string::npos,
+    expect(file.rfind("_trait " + std::to_string(pop->get_trait_number(0)) + " ", 0) == 0,
+           "the result does not start with the first trait");
+    expect(file.find("_trait " + std::to_string(pop->get_trait_number(pop->trait_num - 1)) + " ") !=
+               std::string::npos,
            "the result lacks the last trait");
     if (!names_look_non_finite(*pop)) {
         expect(!has_non_finite_text(file), "NaN or infinity in the result file");

@@ -221,16 +221,21 @@ void sort_observations(const std::vector<int>& mother, const std::vector<int>& f
 // values stay far inside the range of a double.
 constexpr double max_trait_magnitude = 1e50;
 
-// Every trait needs a present value, every present value must be a number
-// as a whole ("NA" is not 0, "12abc" is not 12) of moderate size, and a trait
-// needs at least two different values to be mapped. Checked in trait order,
+// Every present value must be a number as a whole ("NA" is not 0, "12abc" is
+// not 12) of moderate size; a trait without a present value, or with one
+// value throughout, cannot be mapped and is marked so in trait_faults (an
+// error only when it holds for every trait). Checked in trait order,
 // and within a trait in record order (the line number counts data records
 // from 1, as the record messages do).
-void check_trait_values(const data& pop) {
+void check_trait_values(data& pop) {
+    pop.trait_faults.assign(static_cast<std::size_t>(pop.trait_num), trait_fault::none);
     for (int t = 0; t < pop.trait_num; ++t) {
         const std::string& name = pop.trait_names[t];
         const auto& present = pop.present_obs[t];
-        if (present.empty()) throw "No value of trait \"" + name + "\" is present in data file!";
+        if (present.empty()) {
+            pop.trait_faults[t] = trait_fault::no_value;
+            continue;
+        }
         bool varies = false;
         double first = 0;
         for (std::size_t j = 0; j < present.size(); ++j) {
@@ -248,13 +253,34 @@ void check_trait_values(const data& pop) {
             if (j == 0) first = v;
             varies = varies || v != first;
         }
-        if (!varies) {
-            throw "All values of trait \"" + name + "\" are the same in data file, the trait can not be mapped!";
-        }
+        if (!varies) pop.trait_faults[t] = trait_fault::same_value;
     }
+    // Traits that cannot be mapped are left out by the caller; only when no
+    // trait is left is it an error, the first trait's.
+    for (int t = 0; t < pop.trait_num; ++t) {
+        if (pop.trait_faults[t] == trait_fault::none) return;
+    }
+    throw trait_fault_message(pop, 0);
 }
 
 }  // namespace
+
+std::string trait_fault_message(const data& pop, int t) {
+    const std::string& name = pop.trait_names[static_cast<std::size_t>(t)];
+    if (pop.trait_faults[static_cast<std::size_t>(t)] == trait_fault::no_value)
+        return "No value of trait \"" + name + "\" is present in data file!";
+    return "All values of trait \"" + name + "\" are the same in data file, the trait can not be mapped!";
+}
+
+std::vector<int> mappable_traits(const data& pop) {
+    std::vector<int> kept;
+    for (int t = 0; t < pop.get_trait_num(); ++t) {
+        if (static_cast<std::size_t>(t) >= pop.trait_faults.size() ||
+            pop.trait_faults[static_cast<std::size_t>(t)] == trait_fault::none)
+            kept.push_back(t);
+    }
+    return kept;
+}
 
 void read_data(const std::string& file_name, data& pop) {
     std::ifstream in(file_name);

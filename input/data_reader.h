@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 class data;
 
@@ -16,9 +17,19 @@ class data;
 // from a header count before the records confirm it.
 //
 // Besides the layout, the trait values are checked after everything else:
-// each trait needs a present value, every present value must be a decimal
-// number as a whole (not "NA", "12abc", "nan" or "inf") below 1e50 in
-// magnitude, and a trait whose present values are all equal
-// cannot be mapped; each of these faults names the trait (and the value and
-// its data record) in its message.
+// every present value must be a decimal number as a whole (not "NA",
+// "12abc", "nan" or "inf") below 1e50 in magnitude, each fault naming the
+// trait, the value and its data record in its message. A trait with no
+// present value, or whose present values are all equal, cannot be mapped:
+// trait_faults says so and the caller leaves it out (mappable_traits); only
+// when this holds for every trait is it an error, with the first trait's
+// trait_fault_message.
 void read_data(const std::string& file_name, data& pop);
+
+// The message of a trait that cannot be mapped: "No value of trait \"T\" is
+// present in data file!" or "All values of trait \"T\" are the same in data
+// file, the trait can not be mapped!".
+std::string trait_fault_message(const data& pop, int t);
+
+// The traits (indices, ascending) that can be mapped.
+std::vector<int> mappable_traits(const data& pop);

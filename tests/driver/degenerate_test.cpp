@@ -206,7 +206,19 @@ bool has_non_finite(const std::string& text) {
     return low.find("nan") != std::string::npos || low.find("inf") != std::string::npos;
 }
 
-// What keeps the run from being a complete result: "" when it is one.
+// Whether trait t has no present value or one value throughout.
+bool cannot_be_mapped(const design& d, std::size_t t) {
+    std::string first;
+    for (const auto& v : d.values) {
+        if (v[t] == ".") continue;
+        if (first.empty()) first = v[t];
+        if (v[t] != first) return false;
+    }
+    return true;
+}
+
+// What keeps the run from being a complete result: "" when it is one (a trait
+// that cannot be mapped among others that can is left out).
 std::string incomplete_result(const outcome& o, const design& d) {
     if (o.status != 0) return "exit status " + std::to_string(o.status) + ", console:\n" + o.console;
     const std::string end = "Computation complete, have fun!\n\nPress any key to exit!\n";
@@ -216,6 +228,13 @@ std::string incomplete_result(const outcome& o, const design& d) {
     if (o.partial_left) return "a temporary result file is left behind";
     for (std::size_t t = 0; t < d.traits.size(); ++t) {
         const std::string line = "_trait " + std::to_string(t + 1) + " " + d.traits[t] + "\n";
+        if (cannot_be_mapped(d, t)) {
+            // Left out, with a message, when other traits can be mapped.
+            if (o.result.find(line) != std::string::npos) return "the result file has a block of " + d.traits[t];
+            if (o.console.find("Trait \"" + d.traits[t] + "\" is left out: ") == std::string::npos)
+                return "the console does not say that " + d.traits[t] + " is left out:\n" + o.console;
+            continue;
+        }
         if (o.result.find(line) == std::string::npos) return "the result file lacks the line " + line;
         if (o.companion.find(line) == std::string::npos) return "the heritability file lacks the line " + line;
     }
@@ -285,7 +304,7 @@ const degenerate_case cases[] = {
          add_noise_trait(d, "T2");
          for (auto& v : d.values) v[1] = ".";
      },
-     {"No value of trait \"T2\" is present in data file!", "No value of trait \"T2\" is present in data file!"}},
+     {"", ""}},
     {"MoreTraitsThanObservations",
      [](design& d) {
          keep_crosses(d, 3);
