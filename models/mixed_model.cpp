@@ -128,12 +128,9 @@ model_columns mixed_model::columns() const {
 }
 
 bool mixed_model::plan_route() {
-    // Chosen by the columns: the structured route for a model of more than
-    // dense_route_limit observations (a deletion sample counts those of its
-    // whole sample), unless the low-rank part would have as many columns as
-    // there are observations.
-    const int size = _route_size > 0 ? _route_size : _n;
-    _structured = (_structured_always || size > dense_route_limit) && _sv.plan(columns());
+    // Chosen by the columns: the structured route unless the low-rank part
+    // would have as many columns as there are observations.
+    _structured = !_dense_always && _sv.plan(columns());
     _written_out = false;
     if (_structured) {
         _Vi.clear();

@@ -16,10 +16,11 @@
 // Its random stream belongs to the object and starts from the fixed seed, so
 // equal data give equal results.
 //
-// V^-1 and Q are held as n x n matrices (V^-1 by one rank-one update per
-// random column) for models of up to dense_route_limit observations; larger
-// models work through the structure of their factors (structured_v.h) in
-// time and memory linear in n.
+// Models whose random factors have the structure of every model of the
+// analysis (structured_v.h: a many-level factor with at most one non-zero per
+// row, and a low-rank rest) work through that structure in time and memory
+// linear in n; V^-1 and Q are then never formed. Other models hold them as
+// n x n matrices (V^-1 by one rank-one update per random column).
 #pragma once
 
 #include <iosfwd>
@@ -146,22 +147,18 @@ public:
     const Vec& Q() const;
     // Whether V^-1 and Q are worked through the structure of the random
     // factors or held as n x n matrices. The columns choose at every build:
-    // a model of more than dense_route_limit observations takes the
-    // structured route when its factors have the structure (see
-    // structured_v.h); a smaller one keeps the dense route, whose n x n work
-    // is cheap there and whose rounding every result of such models has
-    // always had.
+    // the structured route whenever the factors have the structure (see
+    // structured_v.h).
     bool structured() const { return _structured; }
-    static constexpr int dense_route_limit = 1000;
 
     const std::vector<Vec>& UQy() const { return _UQy; }
     const Vec& yQVQy() const { return _yQVQy; }
     const Mat& S() const { return _S; }
 
 protected:
-    // Takes the structured route whenever the factors have the structure,
-    // whatever the number of observations (for comparing the routes).
-    void use_structured_route() { _structured_always = true; }
+    // Keeps the general dense route whatever the columns (the reference the
+    // structured route is compared with).
+    void use_dense_route() { _dense_always = true; }
 
 private:
     // Appends a random column given by its non-zero entries.
@@ -219,8 +216,7 @@ private:
     std::vector<int> _U_nz;
     std::vector<int> _levels;
     Vec _prior;
-    bool _structured_always = false;
-    int _route_size = 0;       // observations that choose the route (0: _n)
+    bool _dense_always = false;
     bool _structured = false;  // the last build took the structured route
     structured_v _sv;          // its state
     mutable Vec _Vi;  // n x n, row-major (on the structured route, written out on request)

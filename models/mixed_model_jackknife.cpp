@@ -112,7 +112,6 @@ void mixed_model::jackknife(bool predict, int group_size) {
         if (!copy) {
             copy = std::make_unique<mixed_model>(whole);
             copy->_progress = nullptr;
-            copy->_route_size = whole._route_size > 0 ? whole._route_size : whole._n;
         }
         mixed_model& m = *copy;
         // Delete observations h .. h + g - 1 from the response and all columns.

@@ -9,6 +9,12 @@
 
 namespace {
 
+// The figures were taken with V^-1 and Q held as matrices; the sweep itself
+// is the same on the structured route, whose components differ in the last bits.
+struct dense_model : mixed_model {
+    dense_model() { use_dense_route(); }
+};
+
 // 30 observations: mean and a covariate fixed, 5 groups random.
 mixed_model small_model() {
     const int n = 30;
@@ -24,7 +30,7 @@ mixed_model small_model() {
         U[i % 5][i] = 1.0;
         y[i] = 2.0 + 0.8 * x[i] + 0.3 * (i % 5) + r();
     }
-    mixed_model m;
+    dense_model m;
     m.import(y);
     m.push_back_X(Vec(n, 1.0));
     m.push_back_X(x);

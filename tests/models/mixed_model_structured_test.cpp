@@ -17,10 +17,10 @@ namespace {
 
 using test_la::lcg;
 
-// The same model on the structured route whatever its size.
-class structured_model : public mixed_model {
+// The same model on the general dense route whatever its columns: the reference.
+class dense_model : public mixed_model {
 public:
-    structured_model() { use_structured_route(); }
+    dense_model() { use_dense_route(); }
 };
 
 // Random factor kinds.
@@ -144,8 +144,8 @@ constexpr double tol = 1e-9;
 // The two routes on one spec after the variance method `run`, then GLS,
 // OLS and the three predictions.
 void compare_methods(const model_spec& spec, int var_method, void (mixed_model::*run)(), const char* name) {
-    structured_model s;
-    mixed_model d;
+    mixed_model s;
+    dense_model d;
     fill(s, spec, 3);
     fill(d, spec, 3);
     (s.*run)();
@@ -204,8 +204,8 @@ TEST(MixedModelStructured, EveryVarianceMethodMatchesTheDenseRoute) {
 TEST(MixedModelStructured, WrittenOutInverseAndProjectionMatchTheDenseMatrices) {
     for (const model_spec& spec : specs()) {
         if (!spec.structured) continue;
-        structured_model s;
-        mixed_model d;
+        mixed_model s;
+        dense_model d;
         fill(s, spec, 8);
         fill(d, spec, 8);
         Vec w(static_cast<std::size_t>(s.k()) + 1);
@@ -232,8 +232,8 @@ TEST(MixedModelStructured, JackknifeAndGibbsMatchTheDenseRoute) {
     for (const model_spec& spec : specs()) {
         if (spec.factors.empty() || !spec.structured) continue;
         SCOPED_TRACE(spec.name);
-        structured_model s;
-        mixed_model d;
+        mixed_model s;
+        dense_model d;
         fill(s, spec, 5);
         fill(d, spec, 5);
         s.jackknife(true, 2);
@@ -242,8 +242,8 @@ TEST(MixedModelStructured, JackknifeAndGibbsMatchTheDenseRoute) {
         EXPECT_LT(rel_diff(s._b_se, d._b_se), 1e-6);
         EXPECT_LT(rel_diff(s._e_se, d._e_se), 1e-6);
 
-        structured_model gs;
-        mixed_model gd;
+        mixed_model gs;
+        dense_model gd;
         fill(gs, spec, 6);
         fill(gd, spec, 6);
         gs.gibbs_sampling(1000);
@@ -254,11 +254,11 @@ TEST(MixedModelStructured, JackknifeAndGibbsMatchTheDenseRoute) {
     }
 }
 
-// The route follows the columns: a model of more than dense_route_limit
-// observations with the genotype factor of the heritability model takes the
-// structured route; a small one keeps the dense route.
+// The route follows the columns: a model with the genotype factor of the
+// heritability model takes the structured route; one whose low-rank part
+// would have as many columns as observations keeps the dense route.
 TEST(MixedModelStructured, TheColumnsChooseTheRoute) {
-    const std::size_t n = mixed_model::dense_route_limit + 1;
+    const std::size_t n = 120;
     lcg g(2);
     mixed_model m;
     m.import(test_la::random_vec(g, n));
@@ -270,10 +270,10 @@ TEST(MixedModelStructured, TheColumnsChooseTheRoute) {
     m.minque_iterative();
     EXPECT_TRUE(m.structured());
 
-    mixed_model small;
-    fill(small, specs()[0], 1);
-    small.minque1();
-    EXPECT_FALSE(small.structured());
+    mixed_model wide;
+    fill(wide, specs().back(), 1);
+    wide.minque1();
+    EXPECT_FALSE(wide.structured());
 }
 
 // A factor pushed by its labels is the factor of their indicator columns
@@ -316,9 +316,9 @@ TEST(MixedModelStructured, ReplacedTinyComponentsWeighTheSameOnBothRoutes) {
     Mat pairs(2, Vec(n, 0.0));  // the same groups as a low-rank factor
     for (std::size_t i = 0; i < n; ++i) pairs[(i / 4) % 2][i] = 1.0;
     for (void (mixed_model::*run)() : {&mixed_model::minque_two_step, &mixed_model::minque_iterative}) {
-        structured_model s;
-        mixed_model d;
-        for (mixed_model* m : {static_cast<mixed_model*>(&s), &d}) {
+        mixed_model s;
+        dense_model d;
+        for (mixed_model* m : {&s, static_cast<mixed_model*>(&d)}) {
             m->import(y);
             m->push_back_X(test_la::ones(n));
             m->push_back_U(groups);
