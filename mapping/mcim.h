@@ -240,7 +240,7 @@ protected:
     Vec geno_freq;
 
     // State of the epistasis analysis, per trait; used only by the epistasis
-    // variants. Pairs are held as parallel lists: [0] first locus, [1] second.
+    // variants. scan_pairs holds parallel lists: [0] first interval, [1] second.
     std::vector<std::array<std::vector<int>, 2>> scan_pairs;
     std::vector<std::array<std::vector<int>, 2>> grid_interval;  // rows, columns
     std::vector<std::array<Vec, 2>> grid_pos;
@@ -248,12 +248,10 @@ protected:
     std::vector<Vec> scan_p_2d;
     std::vector<Vec> perm_max_F_2d;
     Vec df1_2d, df2_2d, p_threshold_2d, F_threshold_2d;
-    std::vector<std::array<std::vector<int>, 2>> all_peak_index_2d, all_peak_interval_2d;
-    std::vector<std::array<Vec, 2>> all_peak_pos_2d;
-    std::vector<std::array<std::vector<int>, 2>> epi_index, epi_interval;
-    std::vector<std::array<Vec, 2>> epi_pos;
-    std::vector<std::array<Vec, 4>> epi_range;  // lower 1, upper 1, lower 2, upper 2
-    std::vector<std::vector<Mat>> epi_cols, qtl_pair_cols;
+    // Every 2D peak and the epistatic pairs; the scan index of a 2D locus is
+    // its grid row (first locus) or grid column (second locus). The columns
+    // of a pair are its epi_X.
+    std::vector<std::vector<epistatic_pair>> all_peaks_2d, epi_pairs;
     std::vector<int> epi_num;
     std::array<std::vector<Vec>, 4> epi_eff_est, epi_eff_p, epi_eff_var;  // AmAm, AeAe, AmAe, AeAm
     std::array<Vec, 4> epi_h2_total;

@@ -31,19 +31,10 @@ void MCIM_I::reset_search_members()
     df2_2d.assign(trait_num, 0.0);
     p_threshold_2d.assign(trait_num, 0.0);
     F_threshold_2d.assign(trait_num, 0.0);
-    all_peak_index_2d.assign(trait_num, std::array<std::vector<int>, 2>());
-    all_peak_interval_2d.assign(trait_num, std::array<std::vector<int>, 2>());
-    all_peak_pos_2d.assign(trait_num, std::array<Vec, 2>());
+    all_peaks_2d.assign(trait_num, std::vector<epistatic_pair>());
     all_peaks_text_2d.assign(trait_num, std::string());
-    epi_index.assign(trait_num, std::array<std::vector<int>, 2>());
-    epi_interval.assign(trait_num, std::array<std::vector<int>, 2>());
-    epi_pos.assign(trait_num, std::array<Vec, 2>());
-    epi_range.assign(trait_num, std::array<Vec, 4>());
-    epi_cols.assign(trait_num, std::vector<Mat>());
-    qtl_pair_interval.assign(trait_num, std::array<std::vector<int>, 2>());
-    qtl_pair_pos.assign(trait_num, std::array<Vec, 2>());
-    qtl_pair_range.assign(trait_num, std::array<Vec, 4>());
-    qtl_pair_cols.assign(trait_num, std::vector<Mat>());
+    epi_pairs.assign(trait_num, std::vector<epistatic_pair>());
+    qtl_pairs.assign(trait_num, std::vector<epistatic_pair>());
 }
 
 void MCIM_I::search_epistasis()
@@ -115,19 +106,15 @@ void MCIM_I::locus_tables(int t, int g, double x, Mat& a, Mat& d) const
 void MCIM_I::pair_X(int t, int k, Mat& out) const
 {
     Mat a1, d1, a2, d2;
-    locus_tables(t, epi_interval[t][0][k], epi_pos[t][0][k], a1, d1);
-    locus_tables(t, epi_interval[t][1][k], epi_pos[t][1][k], a2, d2);
+    const epistatic_pair& pair = epi_pairs[t][k];
+    locus_tables(t, pair.loci[0].interval, pair.loci[0].pos, a1, d1);
+    locus_tables(t, pair.loci[1].interval, pair.loci[1].pos, a2, d2);
     epi_X(t, a1, d1, a2, d2, out);
 }
 
 void MCIM_I::remove_pair(int t, int k)
 {
-    for (int s = 0; s < 2; ++s) {
-        epi_interval[t][s].erase(epi_interval[t][s].begin() + k);
-        epi_pos[t][s].erase(epi_pos[t][s].begin() + k);
-    }
-    for (int s = 0; s < 4; ++s) epi_range[t][s].erase(epi_range[t][s].begin() + k);
-    if (static_cast<int>(epi_cols[t].size()) > k) epi_cols[t].erase(epi_cols[t].begin() + k);
+    epi_pairs[t].erase(epi_pairs[t].begin() + k);
 }
 
 bool MCIM_I::has_grid(int t) const

@@ -140,10 +140,9 @@ public:
     // then second interval.
     static std::vector<std::array<int, 2>> pairs_to_scan(const std::array<std::vector<int>, 2>& pairs);
     // Peaks of the grids: with `significant`, only cells at or above the
-    // critical F (into epi_index, epi_interval, epi_pos); otherwise every peak
-    // (into the all-peaks lists).
+    // critical F (into epi_pairs); otherwise every peak (into all_peaks_2d).
     void find_peaks_2d(bool significant);
-    // Support intervals of the significant peaks into epi_range.
+    // Support intervals of the loci of the significant peaks.
     void support_interval_2d();
     // Puts the QTL pairs in front of the epistatic pairs (with _2D_scan off the
     // epistatic pairs are emptied first).
@@ -156,13 +155,12 @@ public:
     void write_plot_2d(int t, std::ostream& os) const;
 
     // Read access for writers and tests.
-    const std::array<std::vector<int>, 2>& get_epi_interval(int t) const { return epi_interval[t]; }
-    const std::array<Vec, 2>& get_epi_pos(int t) const { return epi_pos[t]; }
-    const std::array<Vec, 4>& get_epi_range(int t) const { return epi_range[t]; }
-    const std::array<std::vector<int>, 2>& get_qtl_pair_interval(int t) const
-    {
-        return qtl_pair_interval[t];
-    }
+    // The epistatic pairs of trait t in their order in the epistasis table.
+    const std::vector<epistatic_pair>& get_epi_pairs(int t) const { return epi_pairs[t]; }
+    // The pairs found among the single-locus QTLs of trait t.
+    const std::vector<epistatic_pair>& get_qtl_pairs(int t) const { return qtl_pairs[t]; }
+    // Every peak of the 2D scan of trait t (only with _show_all_peaks).
+    const std::vector<epistatic_pair>& get_all_peaks_2d(int t) const { return all_peaks_2d[t]; }
     const std::vector<std::string>& get_epi_effect_lines(int t) const { return epi_effect_lines[t]; }
     const std::string& get_epi_h2_text(int t) const { return epi_h2_text[t]; }
     double get_F_threshold_2d(int t) const { return F_threshold_2d[t]; }
@@ -175,7 +173,7 @@ protected:
     // The four plain interaction columns of two loci from their additive
     // tables (the MCIM_I form of epi_X).
     static void plain_epi_X(const Mat& a1, const Mat& a2, Mat& out);
-    // Removes epistatic pair k of trait t from the pair lists and epi_cols.
+    // Removes epistatic pair k of trait t.
     void remove_pair(int t, int k);
     // Gives every per-trait effect member one fresh entry per trait.
     void reset_effect_members();
@@ -192,9 +190,7 @@ protected:
     bool has_grid(int t) const;
 
     // Epistatic pairs found among the single-locus QTLs, per trait.
-    std::vector<std::array<std::vector<int>, 2>> qtl_pair_interval;
-    std::vector<std::array<Vec, 2>> qtl_pair_pos;
-    std::vector<std::array<Vec, 4>> qtl_pair_range;  // lower 1, upper 1, lower 2, upper 2
+    std::vector<std::vector<epistatic_pair>> qtl_pairs;
 
     // Environment-interaction estimates of the epistatic effects, filled by
     // the environment variant: per kind, per trait, per pair, one value per

@@ -75,7 +75,7 @@ void MCIM_I::format_all_peaks_2d(int)
     const int w = interval_width();
     all_peaks_text_2d.assign(trait_num, std::string());
     for (int t = 0; t < trait_num; ++t) {
-        if (all_peak_index_2d[t][0].empty()) continue;
+        if (all_peaks_2d[t].empty()) continue;
         std::ostringstream buf;
         buf.setf(std::ios::fixed, std::ios::floatfield);
         buf.setf(std::ios::left, std::ios::adjustfield);
@@ -84,13 +84,11 @@ void MCIM_I::format_all_peaks_2d(int)
         buf << std::setw(10) << "QTL_i" << std::setw(w) << "interval_i" << std::setw(12)
             << "position_i" << std::setw(10) << "QTL_j" << std::setw(w) << "interval_j"
             << std::setw(12) << "position_j" << '\n';
-        for (std::size_t k = 0; k < all_peak_index_2d[t][0].size(); ++k) {
-            for (int s = 0; s < 2; ++s)
-                write_row_head(all_peak_interval_2d[t][s][k], buf, w, false,
-                               all_peak_pos_2d[t][s][k], 0, 0);
+        for (const epistatic_pair& peak : all_peaks_2d[t]) {
+            for (const locus& l : peak.loci) write_row_head(l.interval, buf, w, false, l.pos, 0, 0);
             buf.precision(2);
-            buf << std::setw(10)
-                << scan_F_2d[t][all_peak_index_2d[t][0][k]][all_peak_index_2d[t][1][k]] << '\n';
+            buf << std::setw(10) << scan_F_2d[t][peak.loci[0].scan_index][peak.loci[1].scan_index]
+                << '\n';
         }
         buf << '\n';
         all_peaks_text_2d[t] = buf.str();

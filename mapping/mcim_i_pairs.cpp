@@ -40,14 +40,18 @@ bool overlap(double a_lo, double a_hi, double b_lo, double b_hi)
     return a_lo <= b_hi && b_lo <= a_hi;
 }
 
+// The place of a locus (interval, position, support interval), without the
+// scan index and the columns it had where it came from.
+locus place_of(const locus& l)
+{
+    return locus{l.interval, l.pos, l.lower, l.upper, -1, Mat()};
+}
+
 }  // namespace
 
 void MCIM_I::search_qtl_pairs()
 {
-    qtl_pair_interval.assign(trait_num, std::array<std::vector<int>, 2>());
-    qtl_pair_pos.assign(trait_num, std::array<Vec, 2>());
-    qtl_pair_range.assign(trait_num, std::array<Vec, 4>());
-    qtl_pair_cols.assign(trait_num, std::vector<Mat>());
+    qtl_pairs.assign(trait_num, std::vector<epistatic_pair>());
     for (int t = 0; t < trait_num; ++t) {
         const int n = static_cast<int>(qtl[t].size());
         if (n < 2) continue;
@@ -58,53 +62,32 @@ void MCIM_I::search_qtl_pairs()
         std::vector<Mat> a(n), d(n);
         for (int q = 0; q < n; ++q) locus_tables(t, qtl[t][q].interval, qtl[t][q].pos, a[q], d[q]);
         std::vector<std::array<int, 2>> pairs;
+        std::vector<Mat> cols;
         for (int q1 = 0; q1 < n; ++q1)
             for (int q2 = q1 + 1; q2 < n; ++q2) {
                 pairs.push_back({q1, q2});
-                qtl_pair_cols[t].emplace_back();
-                epi_X(t, a[q1], d[q1], a[q2], d[q2], qtl_pair_cols[t].back());
+                cols.emplace_back();
+                epi_X(t, a[q1], d[q1], a[q2], d[q2], cols.back());
             }
         const int m = static_cast<int>(pairs.size());
         const double level = ThresholdFunc::sidak_level(run_settings._SL_QTL, m);
-        const std::vector<int> kept = h->Stepwise(qtl_pair_cols[t], level, level);
-        for (int k = m - 1; k >= 0; --k)
-            if (!contains(kept, k)) {
-                pairs.erase(pairs.begin() + k);
-                qtl_pair_cols[t].erase(qtl_pair_cols[t].begin() + k);
-            }
-        for (const std::array<int, 2>& pair : pairs)
-            for (int s = 0; s < 2; ++s) {
-                const int q = pair[s];
-                qtl_pair_interval[t][s].push_back(qtl[t][q].interval);
-                qtl_pair_pos[t][s].push_back(qtl[t][q].pos);
-                qtl_pair_range[t][2 * s].push_back(qtl[t][q].lower);
-                qtl_pair_range[t][2 * s + 1].push_back(qtl[t][q].upper);
-            }
+        const std::vector<int> kept = h->Stepwise(cols, level, level);
+        for (int k = 0; k < m; ++k) {
+            if (!contains(kept, k)) continue;
+            epistatic_pair pair;
+            pair.loci = {place_of(qtl[t][pairs[k][0]]), place_of(qtl[t][pairs[k][1]])};
+            pair.cols = std::move(cols[k]);
+            qtl_pairs[t].push_back(std::move(pair));
+        }
     }
 }
 
 void MCIM_I::merge_qtl_pairs()
 {
     for (int t = 0; t < trait_num; ++t) {
-        if (!run_settings._2D_scan) {
-            epi_interval[t] = {};
-            epi_pos[t] = {};
-            epi_range[t] = {};
-            epi_cols[t].clear();
-        }
-        // The 2D peaks have no columns yet (select_epistasis builds them):
-        // they get empty entries, so that epi_cols stays parallel.
-        epi_cols[t].resize(epi_interval[t][0].size());
-        for (int s = 0; s < 2; ++s) {
-            epi_interval[t][s].insert(epi_interval[t][s].begin(), qtl_pair_interval[t][s].begin(),
-                                      qtl_pair_interval[t][s].end());
-            epi_pos[t][s].insert(epi_pos[t][s].begin(), qtl_pair_pos[t][s].begin(),
-                                 qtl_pair_pos[t][s].end());
-        }
-        for (int s = 0; s < 4; ++s)
-            epi_range[t][s].insert(epi_range[t][s].begin(), qtl_pair_range[t][s].begin(),
-                                   qtl_pair_range[t][s].end());
-        epi_cols[t].insert(epi_cols[t].begin(), qtl_pair_cols[t].begin(), qtl_pair_cols[t].end());
+        if (!run_settings._2D_scan) epi_pairs[t].clear();
+        // The 2D peaks keep their empty columns: select_epistasis builds them.
+        epi_pairs[t].insert(epi_pairs[t].begin(), qtl_pairs[t].begin(), qtl_pairs[t].end());
     }
 }
 
@@ -144,14 +127,19 @@ void MCIM_I::select_epistasis()
         }
 
         // New columns of every epistatic pair, then one stepwise filter over all.
-        const int L = static_cast<int>(epi_interval[t][0].size());
-        epi_cols[t].assign(L, Mat());
-        for (int k = 0; k < L; ++k) pair_X(t, k, epi_cols[t][k]);
+        std::vector<epistatic_pair>& pairs = epi_pairs[t];
+        const int L = static_cast<int>(pairs.size());
+        std::vector<Mat> cols(L);
+        for (int k = 0; k < L; ++k) pair_X(t, k, cols[k]);
+        std::vector<int> kept;
+        if (L > 1) {
+            std::unique_ptr<Hend3_ST> h = new_hend3(0, t);
+            for (const locus& q : qtl[t]) h->PushBackX(q.cols);
+            const double level = ThresholdFunc::sidak_level(run_settings._SL_QTL, L);
+            kept = h->Stepwise(cols, level, level);
+        }
+        for (int k = 0; k < L; ++k) pairs[k].cols = std::move(cols[k]);
         if (L <= 1) continue;
-        std::unique_ptr<Hend3_ST> h = new_hend3(0, t);
-        for (const locus& q : qtl[t]) h->PushBackX(q.cols);
-        const double level = ThresholdFunc::sidak_level(run_settings._SL_QTL, L);
-        const std::vector<int> kept = h->Stepwise(epi_cols[t], level, level);
         for (int k = L - 1; k >= 0; --k)
             if (!contains(kept, k)) remove_pair(t, k);
     }
@@ -160,24 +148,19 @@ void MCIM_I::select_epistasis()
 void MCIM_I::adjust_epistasis()
 {
     for (int t = 0; t < trait_num; ++t) {
-        const int n = static_cast<int>(epi_interval[t][0].size());
+        std::vector<epistatic_pair>& pairs = epi_pairs[t];
+        const int n = static_cast<int>(pairs.size());
         for (int k = 0; k < n; ++k)
             for (int s = 0; s < 2; ++s) {
-                int& g = epi_interval[t][s][k];
-                double& x = epi_pos[t][s][k];
-                double& lo = epi_range[t][2 * s][k];
-                double& hi = epi_range[t][2 * s + 1][k];
-                const int chr = pop.get_chr_of(g);
+                locus& here = pairs[k].loci[s];
+                const int chr = pop.get_chr_of(here.interval);
 
                 // The first QTL on the chromosome whose support overlaps.
                 bool matched = false;
                 for (std::size_t q = 0; q < qtl[t].size() && !matched; ++q) {
                     if (pop.get_chr_of(qtl[t][q].interval) != chr) continue;
-                    if (!overlap(lo, hi, qtl[t][q].lower, qtl[t][q].upper)) continue;
-                    g = qtl[t][q].interval;
-                    x = qtl[t][q].pos;
-                    lo = qtl[t][q].lower;
-                    hi = qtl[t][q].upper;
+                    if (!overlap(here.lower, here.upper, qtl[t][q].lower, qtl[t][q].upper)) continue;
+                    here = place_of(qtl[t][q]);
                     matched = true;
                 }
                 if (matched || n < 2) continue;
@@ -186,17 +169,11 @@ void MCIM_I::adjust_epistasis()
                 // on the chromosome in turn, each against the support reached.
                 for (int l = 0; l < n; ++l)
                     for (int u = 0; u < 2; ++u) {
-                        const int gl = epi_interval[t][u][l];
-                        const double lo_l = epi_range[t][2 * u][l];
-                        const double hi_l = epi_range[t][2 * u + 1][l];
-                        if (pop.get_chr_of(gl) != chr) continue;
-                        if (!overlap(lo, hi, lo_l, hi_l)) continue;
-                        if (!(hi_l - lo_l < hi - lo)) continue;
-                        const double x_l = epi_pos[t][u][l];
-                        g = gl;
-                        x = x_l;
-                        lo = lo_l;
-                        hi = hi_l;
+                        const locus& other = pairs[l].loci[u];
+                        if (pop.get_chr_of(other.interval) != chr) continue;
+                        if (!overlap(here.lower, here.upper, other.lower, other.upper)) continue;
+                        if (!(other.upper - other.lower < here.upper - here.lower)) continue;
+                        here = place_of(other);
                     }
             }
 
@@ -204,18 +181,19 @@ void MCIM_I::adjust_epistasis()
         // one (in either order of its loci) is removed, and the pair moving into
         // its place is compared again.
         if (n < 2) continue;
-        const auto& gi = epi_interval[t];
-        const auto& xi = epi_pos[t];
+        auto same_place = [](const locus& a, const locus& b) {
+            return a.interval == b.interval && is_equal(a.pos, b.pos);
+        };
         auto same = [&](int k, int l) {
-            return (gi[0][k] == gi[0][l] && gi[1][k] == gi[1][l] && is_equal(xi[0][k], xi[0][l]) &&
-                    is_equal(xi[1][k], xi[1][l])) ||
-                   (gi[0][k] == gi[1][l] && gi[1][k] == gi[0][l] && is_equal(xi[0][k], xi[1][l]) &&
-                    is_equal(xi[1][k], xi[0][l]));
+            const std::array<locus, 2>& a = pairs[k].loci;
+            const std::array<locus, 2>& b = pairs[l].loci;
+            return (same_place(a[0], b[0]) && same_place(a[1], b[1])) ||
+                   (same_place(a[0], b[1]) && same_place(a[1], b[0]));
         };
         int k = 0;
-        while (k < static_cast<int>(gi[0].size())) {
+        while (k < static_cast<int>(pairs.size())) {
             bool repeated = false;
-            for (int l = k + 1; l < static_cast<int>(gi[0].size()) && !repeated; ++l)
+            for (int l = k + 1; l < static_cast<int>(pairs.size()) && !repeated; ++l)
                 repeated = same(k, l);
             if (repeated)
                 remove_pair(t, k);

@@ -272,12 +272,8 @@ void MCIM_I::set_scan_threshold_2d()
 
 void MCIM_I::find_peaks_2d(bool significant)
 {
-    auto& index = significant ? epi_index : all_peak_index_2d;
-    auto& interval = significant ? epi_interval : all_peak_interval_2d;
-    auto& pos = significant ? epi_pos : all_peak_pos_2d;
-    index.assign(trait_num, std::array<std::vector<int>, 2>());
-    interval.assign(trait_num, std::array<std::vector<int>, 2>());
-    pos.assign(trait_num, std::array<Vec, 2>());
+    std::vector<std::vector<epistatic_pair>>& out = significant ? epi_pairs : all_peaks_2d;
+    out.assign(trait_num, std::vector<epistatic_pair>());
     for (int t = 0; t < trait_num; ++t) {
         if (!has_grid(t)) continue;
         const Mat& F = scan_F_2d[t];
@@ -312,12 +308,14 @@ void MCIM_I::find_peaks_2d(bool significant)
                             break;
                         }
                 if (!peak) continue;
-                index[t][0].push_back(i);
-                index[t][1].push_back(j);
-                interval[t][0].push_back(row_g[i]);
-                interval[t][1].push_back(col_g[j]);
-                pos[t][0].push_back(grid_pos[t][0][i]);
-                pos[t][1].push_back(grid_pos[t][1][j]);
+                epistatic_pair found;
+                found.loci[0].interval = row_g[i];
+                found.loci[0].pos = grid_pos[t][0][i];
+                found.loci[0].scan_index = i;
+                found.loci[1].interval = col_g[j];
+                found.loci[1].pos = grid_pos[t][1][j];
+                found.loci[1].scan_index = j;
+                out[t].push_back(std::move(found));
             }
         }
     }
@@ -347,16 +345,18 @@ void MCIM_I::support_interval_2d()
             }
             return map_position(s, l);
         };
-        for (std::size_t k = 0; k < epi_index[t][0].size(); ++k) {
-            const int i = epi_index[t][0][k];
-            const int j = epi_index[t][1][k];
+        for (epistatic_pair& pair : epi_pairs[t]) {
+            locus& row = pair.loci[0];
+            locus& col = pair.loci[1];
+            const int i = row.scan_index;
+            const int j = col.scan_index;
             const double p0 = p(F[i][j]);
             auto down_column = [&](int r) { return F[r][j]; };
             auto along_row = [&](int c) { return F[i][c]; };
-            epi_range[t][0].push_back(bound(0, i, -1, p0, down_column));
-            epi_range[t][1].push_back(bound(0, i, +1, p0, down_column));
-            epi_range[t][2].push_back(bound(1, j, -1, p0, along_row));
-            epi_range[t][3].push_back(bound(1, j, +1, p0, along_row));
+            row.lower = bound(0, i, -1, p0, down_column);
+            row.upper = bound(0, i, +1, p0, down_column);
+            col.lower = bound(1, j, -1, p0, along_row);
+            col.upper = bound(1, j, +1, p0, along_row);
         }
     }
 }

@@ -97,7 +97,7 @@ void MCIM_IE::estimate_effects(int decimals)
 
     const auto fit = [this](int t) {
         const int nq = static_cast<int>(qtl[t].size());
-        const int np = static_cast<int>(epi_interval[t][0].size());
+        const int np = static_cast<int>(epi_pairs[t].size());
         // y = mean (fixed) + replications + environments (random)
         //   + per QTL: Am, Ae (fixed), AmE, AeE (random), Dm, De (fixed), DmE, DeE (random)
         //   + per kind and pair: the epistatic effect (fixed), its environment factor (random).
@@ -116,8 +116,8 @@ void MCIM_IE::estimate_effects(int decimals)
         }
         std::vector<Mat> pair_cols(np);
         for (int k = 0; k < np; ++k) {
-            qtl_X_a(t, epi_interval[t][0][k], epi_pos[t][0][k], a);
-            qtl_X_a(t, epi_interval[t][1][k], epi_pos[t][1][k], a2);
+            qtl_X_a(t, epi_pairs[t][k].loci[0].interval, epi_pairs[t][k].loci[0].pos, a);
+            qtl_X_a(t, epi_pairs[t][k].loci[1].interval, epi_pairs[t][k].loci[1].pos, a2);
             plain_epi_X(a, a2, pair_cols[k]);
         }
         for (int kind = 0; kind < 4; ++kind)
@@ -133,7 +133,7 @@ void MCIM_IE::estimate_effects(int decimals)
     Vec e, se_e, p_e;
     for_each_trait_model(fit, [&](int t, const mixed_model& model) {
         const int nq = static_cast<int>(qtl[t].size());
-        const int np = static_cast<int>(epi_interval[t][0].size());
+        const int np = static_cast<int>(epi_pairs[t].size());
         qtl_num[t] = nq;
         epi_num[t] = np;
         pop_mean[t] = model._b[0];

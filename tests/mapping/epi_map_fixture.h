@@ -210,32 +210,41 @@ inline std::vector<int> map_intervals(const data& pop)
 }
 
 // Opens the protected state of MCIM_I.
+// A locus placed by hand: interval g, x cM into it, support interval lo-hi,
+// no scan index, no columns.
+inline ::locus place(int g, double x, double lo = 0, double hi = 0)
+{
+    return ::locus{g, x, lo, hi, -1, Mat()};
+}
+
+// A pair of two loci placed by hand, without columns.
+inline epistatic_pair placed_pair(const ::locus& a, const ::locus& b)
+{
+    epistatic_pair p;
+    p.loci = {a, b};
+    return p;
+}
+
 struct epi_probe : MCIM_I {
     epi_probe(std::unique_ptr<mk_slct> s, const data& pop) : MCIM_I(std::move(s), pop) {}
 
     using MCIM::all_peaks_text_2d;
-    using MCIM::all_peak_index_2d;
-    using MCIM::all_peak_interval_2d;
-    using MCIM::all_peak_pos_2d;
+    using MCIM::all_peaks_2d;
     using MCIM::df1_2d;
     using MCIM::df2_2d;
     using MCIM::effect_lines;
     using MCIM::eff_est;
     using MCIM::eff_p;
     using MCIM::eff_var;
-    using MCIM::epi_cols;
     using MCIM::epi_eff_est;
     using MCIM::epi_eff_p;
     using MCIM::epi_eff_var;
     using MCIM::epi_effect_lines;
     using MCIM::epi_h2_text;
     using MCIM::epi_h2_total;
-    using MCIM::epi_index;
-    using MCIM::epi_interval;
+    using MCIM::epi_pairs;
     using MCIM::epi_kept;
     using MCIM::epi_num;
-    using MCIM::epi_pos;
-    using MCIM::epi_range;
     using MCIM::F_threshold;
     using MCIM::F_threshold_2d;
     using MCIM::grid_interval;
@@ -248,7 +257,6 @@ struct epi_probe : MCIM_I {
     using MCIM::pop_mean;
     using MCIM::qtl;
     using MCIM::qtl_num;
-    using MCIM::qtl_pair_cols;
     using MCIM::scan_F;
     using MCIM::scan_F_2d;
     using MCIM::scan_interval;
@@ -262,9 +270,7 @@ struct epi_probe : MCIM_I {
     using MCIM::ve_ratio;
     using MCIM::X_mean;
     using MCIM::y;
-    using MCIM_I::qtl_pair_interval;
-    using MCIM_I::qtl_pair_pos;
-    using MCIM_I::qtl_pair_range;
+    using MCIM_I::qtl_pairs;
     using MCIM_I::write_epi_h2;
     using MCIM_I::write_epi_var_comp;
 };

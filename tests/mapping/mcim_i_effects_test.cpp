@@ -63,9 +63,8 @@ protected:
         // Trait 1: both QTL and two pairs (the real one, then one on null
         // loci); trait 2: one QTL, no pair.
         m->qtl = {{locus{3, 0, 15, 25, -1, {}}, locus{10, 0, 26, 38, -1, {}}}, {locus{3, 4, 20, 40, -1, {}}}};
-        m->epi_interval[0] = {std::vector<int>{8, 4}, std::vector<int>{15, 16}};
-        m->epi_pos[0] = {Vec{0, 2}, Vec{0, 5}};
-        m->epi_range[0] = {Vec{5, 31}, Vec{15, 35}, Vec{12, 30}, Vec{28, 41}};
+        m->epi_pairs[0] = {episim::placed_pair(episim::place(8, 0, 5, 15), episim::place(15, 0, 12, 28)),
+                           episim::placed_pair(episim::place(4, 2, 31, 35), episim::place(16, 5, 30, 41))};
     }
 
     std::unique_ptr<data> pop;
@@ -90,8 +89,9 @@ TEST_F(EffectsTest, EstimatesAreReadAtTheirPositionsInTheFixedEffects)
     }
     std::vector<Mat> pair_tables(2), pair_tables2(2);
     for (int k = 0; k < 2; ++k) {
-        m->qtl_X_a(0, m->epi_interval[0][0][k], m->epi_pos[0][0][k], pair_tables[k]);
-        m->qtl_X_a(0, m->epi_interval[0][1][k], m->epi_pos[0][1][k], pair_tables2[k]);
+        const epistatic_pair& pair = m->get_epi_pairs(0)[k];
+        m->qtl_X_a(0, pair.loci[0].interval, pair.loci[0].pos, pair_tables[k]);
+        m->qtl_X_a(0, pair.loci[1].interval, pair.loci[1].pos, pair_tables2[k]);
     }
     // kind: (column of locus 2, column of locus 1); 0 maternal, 1 offspring.
     const int factors[4][2] = {{0, 0}, {1, 1}, {1, 0}, {0, 1}};

@@ -94,9 +94,10 @@ TEST_F(OutputTest, SwitchedOffSectionsAndTraitsWithoutPairs)
 
 TEST_F(OutputTest, AllPeaksText)
 {
-    m->all_peak_index_2d[0] = {std::vector<int>{1}, std::vector<int>{0}};
-    m->all_peak_interval_2d[0] = {std::vector<int>{1}, std::vector<int>{9}};
-    m->all_peak_pos_2d[0] = {Vec{5}, Vec{2.5}};
+    epistatic_pair peak = episim::placed_pair(episim::place(1, 5), episim::place(9, 2.5));
+    peak.loci[0].scan_index = 1;
+    peak.loci[1].scan_index = 0;
+    m->all_peaks_2d[0] = {peak};
     m->scan_F_2d[0][1][0] = 12.345;
     m->format_all_peaks_2d(4);
     EXPECT_EQ(m->all_peaks_text_2d[0],

@@ -51,24 +51,15 @@ protected:
 
     void set_pairs(const std::vector<std::array<locus_row, 2>>& pairs)
     {
-        m->epi_interval[0] = {};
-        m->epi_pos[0] = {};
-        m->epi_range[0] = {};
-        m->epi_cols[0].assign(pairs.size(), Mat());
+        m->epi_pairs[0].clear();
         for (const auto& p : pairs)
-            for (int s = 0; s < 2; ++s) {
-                m->epi_interval[0][s].push_back(p[s].g);
-                m->epi_pos[0][s].push_back(p[s].x);
-                m->epi_range[0][2 * s].push_back(p[s].lo);
-                m->epi_range[0][2 * s + 1].push_back(p[s].hi);
-            }
+            m->epi_pairs[0].push_back(episim::placed_pair(episim::place(p[0].g, p[0].x, p[0].lo, p[0].hi),
+                                                          episim::place(p[1].g, p[1].x, p[1].lo, p[1].hi)));
     }
 
-    locus_row epi_locus(int k, int s) const
-    {
-        return {m->epi_interval[0][s][k], m->epi_pos[0][s][k], m->epi_range[0][2 * s][k],
-                m->epi_range[0][2 * s + 1][k]};
-    }
+    static locus_row row_of(const ::locus& l) { return {l.interval, l.pos, l.lower, l.upper}; }
+
+    locus_row epi_locus(int k, int s) const { return row_of(m->get_epi_pairs(0)[k].loci[s]); }
 
     // The four epistatic columns of two points, element by element.
     Mat epi_columns(int g1, double x1, int g2, double x2) const
@@ -116,8 +107,7 @@ TEST_F(PairsTest, OneQtlTestsNoPair)
 {
     set_qtl({{3, 0, 15, 25}});
     m->search_qtl_pairs();
-    EXPECT_TRUE(m->qtl_pair_cols[0].empty());
-    EXPECT_TRUE(m->qtl_pair_interval[0][0].empty());
+    EXPECT_TRUE(m->get_qtl_pairs(0).empty());
 }
 
 TEST_F(PairsTest, TwoQtlsTheirPairStillPassesTheStepwiseTestAtTheQtlLevel)
@@ -129,47 +119,49 @@ TEST_F(PairsTest, TwoQtlsTheirPairStillPassesTheStepwiseTestAtTheQtlLevel)
 
     run_settings._SL_QTL = p * 1.01;
     m->search_qtl_pairs();
-    ASSERT_EQ(m->qtl_pair_interval[0][0], std::vector<int>{3});
-    EXPECT_EQ(m->qtl_pair_interval[0][1], std::vector<int>{10});
-    EXPECT_EQ(m->qtl_pair_pos[0][0], Vec{0});
-    EXPECT_EQ(m->qtl_pair_range[0][0], Vec{15});
-    EXPECT_EQ(m->qtl_pair_range[0][1], Vec{25});
-    EXPECT_EQ(m->qtl_pair_range[0][2], Vec{22});
-    EXPECT_EQ(m->qtl_pair_range[0][3], Vec{38});
-    ASSERT_EQ(m->qtl_pair_cols[0].size(), 1u);
+    ASSERT_EQ(m->get_qtl_pairs(0).size(), 1u);
+    const epistatic_pair& found = m->get_qtl_pairs(0)[0];
+    expect_locus(row_of(found.loci[0]), {3, 0, 15, 25});
+    expect_locus(row_of(found.loci[1]), {10, 0, 22, 38});
+    ASSERT_EQ(found.cols.size(), 4u);
     const Mat expected = epi_columns(3, 0, 10, 0);
-    for (int c = 0; c < 4; ++c) EXPECT_EQ(m->qtl_pair_cols[0][0][c], expected[c]);
+    for (int c = 0; c < 4; ++c) EXPECT_EQ(found.cols[c], expected[c]);
 
     run_settings._SL_QTL = p * 0.99;
     m->search_qtl_pairs();
-    EXPECT_TRUE(m->qtl_pair_interval[0][0].empty());
-    EXPECT_TRUE(m->qtl_pair_cols[0].empty());
+    EXPECT_TRUE(m->get_qtl_pairs(0).empty());
 }
 
 TEST_F(PairsTest, MergePutsQtlPairsFirst)
 {
     set_qtl({{3, 0, 15, 25}, {10, 0, 22, 38}});
     m->search_qtl_pairs();
-    ASSERT_EQ(m->qtl_pair_cols[0].size(), 1u);
+    ASSERT_EQ(m->get_qtl_pairs(0).size(), 1u);
+    const Mat& qtl_pair_cols = m->get_qtl_pairs(0)[0].cols;
+    ASSERT_FALSE(qtl_pair_cols.empty());
 
-    // 2D form: the 2D peak stays behind the QTL pair; columns stay parallel.
+    // 2D form: the 2D peak stays behind the QTL pair, still without columns;
+    // the QTL pair keeps its columns.
     run_settings._2D_scan = 1;
     set_pairs({{{{14, 2, 30, 40}, {16, 1, 31, 42}}}});
     m->merge_qtl_pairs();
-    EXPECT_EQ(m->epi_interval[0][0], (std::vector<int>{3, 14}));
-    EXPECT_EQ(m->epi_interval[0][1], (std::vector<int>{10, 16}));
-    EXPECT_EQ(m->epi_range[0][3], (Vec{38, 42}));
-    ASSERT_EQ(m->epi_cols[0].size(), 2u);
-    EXPECT_EQ(m->epi_cols[0][0], m->qtl_pair_cols[0][0]);
+    const std::vector<epistatic_pair>& merged = m->get_epi_pairs(0);
+    ASSERT_EQ(merged.size(), 2u);
+    expect_locus(epi_locus(0, 0), {3, 0, 15, 25});
+    expect_locus(epi_locus(0, 1), {10, 0, 22, 38});
+    expect_locus(epi_locus(1, 0), {14, 2, 30, 40});
+    expect_locus(epi_locus(1, 1), {16, 1, 31, 42});
+    EXPECT_EQ(merged[0].cols, qtl_pair_cols);
+    EXPECT_TRUE(merged[1].cols.empty());
 
     // Without the 2D scan the epistatic pairs are the QTL pairs alone.
     run_settings._2D_scan = 0;
     set_pairs({{{{14, 2, 30, 40}, {16, 1, 31, 42}}}});
     m->merge_qtl_pairs();
-    EXPECT_EQ(m->epi_interval[0][0], std::vector<int>{3});
-    EXPECT_EQ(m->epi_pos[0][1], Vec{0});
-    EXPECT_EQ(m->epi_range[0][0], Vec{15});
-    EXPECT_EQ(m->epi_cols[0].size(), 1u);
+    ASSERT_EQ(m->get_epi_pairs(0).size(), 1u);
+    expect_locus(epi_locus(0, 0), {3, 0, 15, 25});
+    expect_locus(epi_locus(0, 1), {10, 0, 22, 38});
+    EXPECT_EQ(m->get_epi_pairs(0)[0].cols, qtl_pair_cols);
 }
 
 TEST_F(PairsTest, QtlListCleanUpSortsTextKeysAndRoundsToSixDigits)
@@ -196,9 +188,11 @@ TEST_F(PairsTest, QtlListCleanUpSortsTextKeysAndRoundsToSixDigits)
     EXPECT_EQ(q[0].cols, X);
 
     // A single pair stays without a test and gets its columns.
-    ASSERT_EQ(m->epi_cols[0].size(), 1u);
+    ASSERT_EQ(m->get_epi_pairs(0).size(), 1u);
+    const Mat& cols = m->get_epi_pairs(0)[0].cols;
+    ASSERT_EQ(cols.size(), 4u);
     const Mat expected = epi_columns(4, 1, 9, 2);
-    for (int c = 0; c < 4; ++c) EXPECT_EQ(m->epi_cols[0][0][c], expected[c]);
+    for (int c = 0; c < 4; ++c) EXPECT_EQ(cols[c], expected[c]);
 }
 
 TEST_F(PairsTest, FinalFilterDropsPairsThatDoNotEnterTheStepwiseModel)
@@ -211,11 +205,11 @@ TEST_F(PairsTest, FinalFilterDropsPairsThatDoNotEnterTheStepwiseModel)
     ASSERT_GT(reference_p(epi_columns(13, 5, 16, 5), real), level);
 
     m->select_epistasis();
-    ASSERT_EQ(m->epi_interval[0][0].size(), 1u);
+    ASSERT_EQ(m->get_epi_pairs(0).size(), 1u);
     expect_locus(epi_locus(0, 0), {3, 0, 15, 25});
     expect_locus(epi_locus(0, 1), {10, 0, 22, 38});
-    ASSERT_EQ(m->epi_cols[0].size(), 1u);
-    for (int c = 0; c < 4; ++c) EXPECT_EQ(m->epi_cols[0][0][c], real[c]);
+    ASSERT_EQ(m->get_epi_pairs(0)[0].cols.size(), 4u);
+    for (int c = 0; c < 4; ++c) EXPECT_EQ(m->get_epi_pairs(0)[0].cols[c], real[c]);
 }
 
 TEST_F(PairsTest, AdjustmentMovesALocusOntoTheFirstOverlappingQtl)
@@ -235,7 +229,7 @@ TEST_F(PairsTest, AdjustmentTakesNarrowerOverlappingEpistaticLociInTurn)
                {{{13, 2, 5, 8}, {3, 5, 15, 20}}},
                {{{4, 3, 25, 28}, {16, 1, 30, 35}}}});
     m->adjust_epistasis();
-    ASSERT_EQ(m->epi_interval[0][0].size(), 3u);
+    ASSERT_EQ(m->get_epi_pairs(0).size(), 3u);
     // [15, 20] is taken; [25, 28] overlaps the first support [10, 30] but not
     // the one reached, so it is not.
     expect_locus(epi_locus(0, 0), {3, 5, 15, 20});
@@ -253,7 +247,7 @@ TEST_F(PairsTest, RepeatedPairsAfterTheAdjustmentLeaveTheLaterOne)
     // All three end at the same two loci (the second in the other order): the
     // first is removed, then the second; the third stays with its adjusted
     // supports.
-    ASSERT_EQ(m->epi_interval[0][0].size(), 1u);
+    ASSERT_EQ(m->get_epi_pairs(0).size(), 1u);
     expect_locus(epi_locus(0, 0), {3, 2, 5, 9});
     expect_locus(epi_locus(0, 1), {9, 1, 61, 64});
 }
@@ -268,7 +262,7 @@ TEST_F(PairsTest, RepeatsAreRemovedOnlyAfterEveryLocusIsAdjusted)
                {{{2, 1, 10, 20}, {14, 1, 0, 5}}},
                {{{8, 0, 5, 6}, {16, 0, 30, 31}}}});
     m->adjust_epistasis();
-    ASSERT_EQ(m->epi_interval[0][0].size(), 3u);
+    ASSERT_EQ(m->get_epi_pairs(0).size(), 3u);
     expect_locus(epi_locus(0, 0), {2, 1, 10, 12});
     expect_locus(epi_locus(1, 0), {3, 0, 18, 25});
     expect_locus(epi_locus(1, 1), {14, 1, 0, 5});

@@ -84,16 +84,16 @@ std::string temp_dir(const std::string& name)
 // the other on c2 within 10 cM of p2 (in either order), or -1.
 int find_pair(const data& pop, const MCIM_I& m, int c1, double p1, int c2, double p2)
 {
-    const auto& g = m.get_epi_interval(0);
-    const auto& x = m.get_epi_pos(0);
-    auto at = [&](int s, int k, int c, double p) {
-        const int chr = pop.get_chr_of(g[s][k]);
-        const double pos = pop.get_pos(chr, pop.get_pos_in_chr(g[s][k])) + x[s][k];
+    const std::vector<epistatic_pair>& pairs = m.get_epi_pairs(0);
+    auto at = [&](const locus& l, int c, double p) {
+        const int chr = pop.get_chr_of(l.interval);
+        const double pos = pop.get_pos(chr, pop.get_pos_in_chr(l.interval)) + l.pos;
         return chr == c && std::fabs(pos - p) <= 10;
     };
-    for (std::size_t k = 0; k < g[0].size(); ++k) {
-        const int i = static_cast<int>(k);
-        if ((at(0, i, c1, p1) && at(1, i, c2, p2)) || (at(0, i, c2, p2) && at(1, i, c1, p1))) return i;
+    for (std::size_t k = 0; k < pairs.size(); ++k) {
+        const std::array<locus, 2>& l = pairs[k].loci;
+        if ((at(l[0], c1, p1) && at(l[1], c2, p2)) || (at(l[0], c2, p2) && at(l[1], c1, p1)))
+            return static_cast<int>(k);
     }
     return -1;
 }
@@ -174,7 +174,7 @@ TEST_F(EpiRunTest, QtlPairFormFindsOnlyThePairAmongQtls)
     const MCIM_I& m = *a.mapping;
     EXPECT_GE(find_pair(*a.pop, m, 0, 20, 1, 30), 0);
     EXPECT_EQ(find_pair(*a.pop, m, 2, 20, 3, 30), -1);
-    EXPECT_EQ(m.get_epi_interval(0)[0].size(), m.get_qtl_pair_interval(0)[0].size());
+    EXPECT_EQ(m.get_epi_pairs(0).size(), m.get_qtl_pairs(0).size());
     // No grid and no interaction statistics are written.
     EXPECT_EQ(a.result.find("_plot_epistasis"), std::string::npos);
     EXPECT_EQ(a.result.find("_plot_interval_interaction"), std::string::npos);

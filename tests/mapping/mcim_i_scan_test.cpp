@@ -221,7 +221,7 @@ TEST_F(Scan2DTest, TraitWithoutScanPairsHasNoGrid)
     EXPECT_TRUE(m->grid_interval[0][0].empty());
     EXPECT_TRUE(m->scan_F_2d[0].empty());
     EXPECT_EQ(m->F_threshold_2d[0], 0.0);
-    EXPECT_TRUE(m->epi_index[0][0].empty());
+    EXPECT_TRUE(m->get_epi_pairs(0).empty());
     EXPECT_TRUE(selector->cofactor_calls->empty());
 }
 
@@ -239,12 +239,21 @@ protected:
         m->scan_F_2d[0] = F;
     }
 
+    // A significant peak at grid row i, column j (support interval not set).
+    epistatic_pair grid_pair(int i, int j) const
+    {
+        epistatic_pair p;
+        p.loci[0] = {m->grid_interval[0][0][i], m->grid_pos[0][0][i], 0, 0, i, {}};
+        p.loci[1] = {m->grid_interval[0][1][j], m->grid_pos[0][1][j], 0, 0, j, {}};
+        return p;
+    }
+
     std::vector<std::array<int, 2>> peaks(bool significant)
     {
         m->find_peaks_2d(significant);
-        const auto& index = significant ? m->epi_index[0] : m->all_peak_index_2d[0];
+        const std::vector<epistatic_pair>& found = significant ? m->get_epi_pairs(0) : m->get_all_peaks_2d(0);
         std::vector<std::array<int, 2>> out;
-        for (std::size_t k = 0; k < index[0].size(); ++k) out.push_back({index[0][k], index[1][k]});
+        for (const epistatic_pair& p : found) out.push_back({p.loci[0].scan_index, p.loci[1].scan_index});
         return out;
     }
 };
@@ -265,9 +274,17 @@ TEST_F(Grid2DTest, PeaksWithinContiguousWindows)
     // Without the threshold the same: 0.8 at (2, 2) is the largest of its
     // window but below 1.
     EXPECT_EQ(peaks(false), (std::vector<std::array<int, 2>>{{0, 1}, {0, 2}, {2, 0}}));
-    EXPECT_EQ(m->all_peak_interval_2d[0][0], (std::vector<int>{1, 1, 3}));
-    EXPECT_EQ(m->all_peak_interval_2d[0][1], (std::vector<int>{7, 8, 7}));
-    EXPECT_EQ(m->all_peak_pos_2d[0][1], (Vec{1, 2, 0}));
+    std::array<std::vector<int>, 2> interval;
+    std::array<Vec, 2> pos;
+    for (const epistatic_pair& p : m->get_all_peaks_2d(0))
+        for (int s = 0; s < 2; ++s) {
+            interval[s].push_back(p.loci[s].interval);
+            pos[s].push_back(p.loci[s].pos);
+        }
+    EXPECT_EQ(interval[0], (std::vector<int>{1, 1, 3}));
+    EXPECT_EQ(interval[1], (std::vector<int>{7, 8, 7}));
+    EXPECT_EQ(pos[0], (Vec{0, 0, 2}));
+    EXPECT_EQ(pos[1], (Vec{1, 2, 0}));
 }
 
 // The window reaches W lines in each of the four directions, no further, and
@@ -344,22 +361,22 @@ TEST_F(Grid2DTest, SupportIntervalsReachTheFirstLineBeyondTenTimesThePeakP)
               {1.0, 1.0, 29.9, 1.0}});
     m->df1_2d[0] = 4;
     m->df2_2d[0] = 100;
-    m->epi_index[0] = {std::vector<int>{3}, std::vector<int>{2}};
+    m->epi_pairs[0] = {grid_pair(3, 2)};
     const double p0 = StatFunc::FProb(4, 100, 30.0);
     ASSERT_LT(StatFunc::FProb(4, 100, 29.0), 10 * p0);
     ASSERT_GT(StatFunc::FProb(4, 100, 1.0), 10 * p0);
 
     m->support_interval_2d();
-    const auto& r = m->epi_range[0];
-    ASSERT_EQ(r[0].size(), 1u);
+    ASSERT_EQ(m->get_epi_pairs(0).size(), 1u);
+    const std::array<locus, 2>& r = m->get_epi_pairs(0)[0].loci;
     // Down column 2 from row 3: rows 2, 1, 0 stay within ten times p0; row 0
     // is the first row.
-    EXPECT_DOUBLE_EQ(r[0][0], 0.0);
+    EXPECT_DOUBLE_EQ(r[0].lower, 0.0);
     // Up: row 4, then row 5 is another, non-contiguous interval.
-    EXPECT_DOUBLE_EQ(r[1][0], 4.0);
+    EXPECT_DOUBLE_EQ(r[0].upper, 4.0);
     // Along row 3: column 1 has F 1, column 3 too; both are the bounds.
-    EXPECT_DOUBLE_EQ(r[2][0], 10.0 + 1.0);
-    EXPECT_DOUBLE_EQ(r[3][0], 10.0 + 3.0);
+    EXPECT_DOUBLE_EQ(r[1].lower, 10.0 + 1.0);
+    EXPECT_DOUBLE_EQ(r[1].upper, 10.0 + 3.0);
 
     // The same grid transposed: each dimension now ends the other way.
     const Mat G = m->scan_F_2d[0];
@@ -369,14 +386,14 @@ TEST_F(Grid2DTest, SupportIntervalsReachTheFirstLineBeyondTenTimesThePeakP)
     set_grid({8, 8, 8, 8}, {1, 1, 1, 1, 1, 3}, T);
     m->df1_2d[0] = 4;
     m->df2_2d[0] = 100;
-    m->epi_index[0] = {std::vector<int>{2}, std::vector<int>{3}};
+    m->epi_pairs[0] = {grid_pair(2, 3)};
     m->support_interval_2d();
-    const auto& s = m->epi_range[0];
-    ASSERT_EQ(s[0].size(), 1u);
-    EXPECT_DOUBLE_EQ(s[0][0], 10.0 + 1.0);
-    EXPECT_DOUBLE_EQ(s[1][0], 10.0 + 3.0);
-    EXPECT_DOUBLE_EQ(s[2][0], 0.0);
-    EXPECT_DOUBLE_EQ(s[3][0], 4.0);
+    ASSERT_EQ(m->get_epi_pairs(0).size(), 1u);
+    const std::array<locus, 2>& s = m->get_epi_pairs(0)[0].loci;
+    EXPECT_DOUBLE_EQ(s[0].lower, 10.0 + 1.0);
+    EXPECT_DOUBLE_EQ(s[0].upper, 10.0 + 3.0);
+    EXPECT_DOUBLE_EQ(s[1].lower, 0.0);
+    EXPECT_DOUBLE_EQ(s[1].upper, 4.0);
 }
 
 }  // namespace

@@ -26,10 +26,8 @@ struct ie_probe : MCIM_IE {
     using MCIM::epi_eff_est;
     using MCIM::epi_eff_p;
     using MCIM::epi_effect_lines;
-    using MCIM::epi_interval;
+    using MCIM::epi_pairs;
     using MCIM::epi_kept;
-    using MCIM::epi_pos;
-    using MCIM::epi_range;
     using MCIM::h2_text;
     using MCIM::qtl;
     using MCIM::U_env;
@@ -78,9 +76,7 @@ protected:
         m->reset_search_members();
         // QTL at interval 4 (0 cM), pair (interval 2 at 0 cM, interval 10 at 0 cM).
         m->qtl = {{locus{4, 0, 25, 35, -1, {}}}};
-        m->epi_interval[0] = {std::vector<int>{2}, std::vector<int>{10}};
-        m->epi_pos[0] = {Vec{0}, Vec{0}};
-        m->epi_range[0] = {Vec{5}, Vec{15}, Vec{25}, Vec{38}};
+        m->epi_pairs[0] = {episim::placed_pair(episim::place(2, 0, 5, 15), episim::place(10, 0, 25, 38))};
         return m;
     }
 
@@ -277,12 +273,13 @@ TEST_F(EnvEpiTest, WholeRunFindsTheEnvironmentSpecificPair)
     ie_probe m(std::make_unique<mk_slct_IE>(*pop), *pop);
     std::ostringstream console;
     run_mapping(m, console);
-    const auto& g = m.get_epi_interval(0);
     bool found = false;
-    for (std::size_t k = 0; k < g[0].size(); ++k) {
-        const int c1 = pop->get_chr_of(g[0][k]), c2 = pop->get_chr_of(g[1][k]);
-        const double x1 = pop->get_pos(c1, pop->get_pos_in_chr(g[0][k])) + m.get_epi_pos(0)[0][k];
-        const double x2 = pop->get_pos(c2, pop->get_pos_in_chr(g[1][k])) + m.get_epi_pos(0)[1][k];
+    for (const epistatic_pair& pair : m.get_epi_pairs(0)) {
+        const locus& l1 = pair.loci[0];
+        const locus& l2 = pair.loci[1];
+        const int c1 = pop->get_chr_of(l1.interval), c2 = pop->get_chr_of(l2.interval);
+        const double x1 = pop->get_pos(c1, pop->get_pos_in_chr(l1.interval)) + l1.pos;
+        const double x2 = pop->get_pos(c2, pop->get_pos_in_chr(l2.interval)) + l2.pos;
         found = found || (c1 == 0 && c2 == 1 && std::fabs(x1 - 10) <= 10 && std::fabs(x2 - 30) <= 10);
     }
     EXPECT_TRUE(found);

@@ -321,8 +321,8 @@ TEST_P(PredictionRun, PredictsFromTheEstimatesOfTheEffectTables)
         std::ostringstream head;
         for (int s = 0; s < 2; ++s) {
             const locus_position& l = f.loci[f.pair_locus[p][s]];
-            m.write_row_head(l.interval, head, iw, true, l.pos, mi.get_epi_range(0)[2 * s][p],
-                             mi.get_epi_range(0)[2 * s + 1][p]);
+            const locus& found = mi.get_epi_pairs(0)[p].loci[s];
+            m.write_row_head(l.interval, head, iw, true, l.pos, found.lower, found.upper);
         }
         const std::vector<std::string> cells = row_after(head.str());
         if (!cells.empty()) check(cells, f.pairs[p]);
