@@ -38,6 +38,7 @@
 
 class data;
 struct fitted_effects;
+struct trait_result;
 class Hend3_ST;
 class mixed_model;
 class permutation_table;
@@ -83,6 +84,9 @@ public:
     // The final effect model of trait t (mean, loci, estimates, p-values and
     // interaction levels), read by the genotype prediction (fitted_effects.cpp).
     virtual fitted_effects get_fitted_effects(int t) const;
+    // The whole result of trait t as one value (trait_result.cpp): what is
+    // not computed yet is empty.
+    virtual trait_result get_result(int t) const;
 
     // Console stream of the progress messages (standard output by default).
     void set_console(std::ostream& os) { console = &os; }

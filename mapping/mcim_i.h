@@ -67,6 +67,8 @@ public:
     void output_heritability(std::ostream& os) const override;
     // The effects of MCIM and those of every epistatic pair.
     fitted_effects get_fitted_effects(int t) const override;
+    // The result of MCIM with the epistasis result.
+    trait_result get_result(int t) const override;
 
     // Replaces `out` with the interaction columns of two loci. a1, d1 are the
     // additive and dominance tables of locus 1 (2 columns each: maternal,

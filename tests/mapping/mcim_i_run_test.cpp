@@ -11,6 +11,7 @@
 
 #include "driver/settings.h"
 #include "mapping/result_writer.h"
+#include "mapping/trait_result.h"
 #include "selection/mk_slct_i.h"
 #include "tests/mapping/epi_map_fixture.h"
 #include "tests/mapping/text_lines.h"
@@ -136,6 +137,16 @@ TEST_F(EpiRunTest, TwoDimensionalFormFindsBothPairs)
     EXPECT_GT(m.get_F_threshold_2d(0), 0.0);
     // The pair without main effects got a line in the epistasis table.
     EXPECT_GE(m.get_epi_effect_lines(0).size(), 2u);
+    // In the trait's result its final model carries that pair's simulated
+    // AmAm and AeAe effects (2.0 and 1.5; both symmetric in the two loci).
+    const trait_result r = m.get_result(0);
+    ASSERT_TRUE(r.epistasis.has_value());
+    const int k = find_pair(*shared->pop, m, 2, 20, 3, 30);
+    ASSERT_EQ(r.effects.pairs.size(), r.epistasis->pairs.size());
+    ASSERT_LT(k, static_cast<int>(r.effects.pairs.size()));
+    EXPECT_NEAR(r.effects.pairs[k].est[MCIM_I::AmAm], 2.0, 0.5);
+    EXPECT_NEAR(r.effects.pairs[k].est[MCIM_I::AeAe], 1.5, 0.5);
+    EXPECT_LT(r.effects.pairs[k].p[MCIM_I::AmAm], 0.001);
 }
 
 TEST_F(EpiRunTest, ResultFileHasTheEpistasisSections)

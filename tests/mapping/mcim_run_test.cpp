@@ -16,6 +16,7 @@
 
 #include "driver/settings.h"
 #include "mapping/result_writer.h"
+#include "mapping/trait_result.h"
 #include "numeric/f_dist.h"
 #include "tests/mapping/mapping_probe.h"
 #include "tests/mapping/text_lines.h"
@@ -250,13 +251,15 @@ TEST_F(RunTest, LargeQtlAreFoundAtTheirIntervals)
         EXPECT_EQ(m.get_effect_lines(t)[2].substr(0, 2), "3-");
     }
     // Effect sizes of the first QTL (Am 1.5, Ae 1.0) and of the second (Ae 1.2, Dm 0.8).
-    const mapping_probe& p = *shared->mapping;
-    EXPECT_NEAR(p.eff_est[MCIM::Am][0][0], 1.5, 0.4);
-    EXPECT_NEAR(p.eff_est[MCIM::Ae][0][0], 1.0, 0.4);
-    EXPECT_NEAR(p.eff_est[MCIM::Ae][0][1], 1.2, 0.4);
-    EXPECT_NEAR(p.eff_est[MCIM::Dm][0][1], 0.8, 0.4);
-    EXPECT_LT(p.eff_p[MCIM::Am][0][0], 0.001);
-    EXPECT_LT(p.eff_p[MCIM::Ae][0][1], 0.001);
+    // The estimates in table order: Am, Ae, Dm, De.
+    const fitted_effects e = m.get_result(0).effects;
+    ASSERT_EQ(e.qtl.size(), 2u);
+    EXPECT_NEAR(e.qtl[0].est[0], 1.5, 0.4);
+    EXPECT_NEAR(e.qtl[0].est[1], 1.0, 0.4);
+    EXPECT_NEAR(e.qtl[1].est[1], 1.2, 0.4);
+    EXPECT_NEAR(e.qtl[1].est[2], 0.8, 0.4);
+    EXPECT_LT(e.qtl[0].p[0], 0.001);
+    EXPECT_LT(e.qtl[1].p[1], 0.001);
 }
 
 TEST_F(RunTest, HeritabilitiesAreSharesOfThePhenotypicVariance)
@@ -366,14 +369,15 @@ TEST_F(RunTest, WithoutPermutationsTheThresholdsComeFromTheFalseDiscoveryRule)
     sim::design d = two_qtl_design();
     d.traits = 1;
     analysis a = run(d, sim::test_dir());
-    const mapping_probe& m = *a.mapping;
-    ASSERT_TRUE(m.perm_max_F.empty());
+    const MCIM& m = *a.mapping;
+    const trait_result r = m.get_result(0);
+    ASSERT_TRUE(r.profile.perm_max.empty());
     // The threshold is on the line 0.05 k / n at the first rank k where the
     // sorted p-values cross it.
-    Vec p = m.scan_p[0];
+    Vec p = r.profile.p;
     ASSERT_EQ(p.size(), 180u);
     std::sort(p.begin(), p.end());
-    const double threshold = m.get_p_threshold(0);
+    const double threshold = r.critical.p;
     const double k = std::round(threshold * 180 / 0.05);
     EXPECT_NEAR(threshold, 0.05 * k / 180, 1e-15);
     ASSERT_GE(k, 1);
@@ -381,12 +385,12 @@ TEST_F(RunTest, WithoutPermutationsTheThresholdsComeFromTheFalseDiscoveryRule)
         EXPECT_LE(p[k - 1], threshold);
         EXPECT_LT(threshold, p[k]);
     }
-    EXPECT_NEAR(StatFunc::FProb(m.df1[0], m.df2[0], m.get_F_threshold(0)), threshold, 1e-7);
+    EXPECT_NEAR(StatFunc::FProb(r.profile.df1, r.profile.df2, r.critical.F), threshold, 1e-7);
     // The degrees of freedom kept are those of the last interval (its cofactors
     // set them), so the p-values of its positions are those of their F.
     for (std::size_t i = 170; i < 180; ++i)
-        EXPECT_NEAR(m.scan_p[0][i], StatFunc::FProb(m.df1[0], m.df2[0], m.scan_F[0][i]), 1e-9);
-    EXPECT_EQ(m.get_qtl(0).size(), 2u);
+        EXPECT_NEAR(r.profile.p[i], StatFunc::FProb(r.profile.df1, r.profile.df2, r.profile.F[i]), 1e-9);
+    EXPECT_EQ(r.qtl.size(), 2u);
 }
 
 TEST_F(RunTest, TraitWithoutQtlHasNoEffectTable)
@@ -422,8 +426,10 @@ TEST_F(RunTest, JackknifeReplacesTheGibbsSamplerWhenTheSampleSizeIsZero)
     d.qtls = {{0, 3, 1.5, 0.0, 0.0, 0.0}};
     analysis a = run(d, sim::test_dir());
     ASSERT_EQ(a.mapping->get_qtl(0).size(), 1u);
-    EXPECT_NEAR(a.mapping->eff_est[MCIM::Am][0][0], 1.5, 0.4);
-    EXPECT_LT(a.mapping->eff_p[MCIM::Am][0][0], 0.001);
+    const fitted_effects e = a.mapping->get_result(0).effects;
+    ASSERT_EQ(e.qtl.size(), 1u);
+    EXPECT_NEAR(e.qtl[0].est[0], 1.5, 0.4);  // Am
+    EXPECT_LT(e.qtl[0].p[0], 0.001);
     EXPECT_EQ(a.mapping->get_effect_lines(0).size(), 2u);
 }
 

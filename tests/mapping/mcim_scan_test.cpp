@@ -7,6 +7,7 @@
 
 #include "driver/settings.h"
 #include "input/genet_func.h"
+#include "mapping/trait_result.h"
 #include "tests/mapping/mapping_probe.h"
 #include "tests/selection/least_squares_ref.h"
 #include "tests/selection/sim_population.h"
@@ -80,7 +81,7 @@ TEST_F(ScanTest, PositionsStepThroughEveryIntervalBelowItsLength)
     EXPECT_EQ(m.get_scan_interval(0), intervals);
     EXPECT_EQ(m.get_scan_pos(0), positions);
     EXPECT_EQ(m.get_scan_F(0).size(), positions.size());
-    EXPECT_EQ(m.scan_p[0].size(), positions.size());
+    EXPECT_EQ(m.get_result(0).profile.p.size(), positions.size());
 }
 
 TEST_F(ScanTest, PositionFIsTheNestedFOverMeanAndAllowedCofactors)
@@ -129,7 +130,7 @@ TEST_F(ScanTest, IntervalScansDoNotDependOnTheirOrder)
     }
     EXPECT_EQ(F, m.get_scan_F(0));
     std::sort(max_F.begin(), max_F.end());
-    EXPECT_EQ(max_F, m.perm_max_F[0]);  // kept sorted by the threshold step
+    EXPECT_EQ(max_F, m.get_result(0).profile.perm_max);  // kept sorted by the threshold step
 }
 
 }  // namespace

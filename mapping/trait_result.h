@@ -1,0 +1,40 @@
+// The result of one trait as one value: the scan profile with its critical
+// value, the QTL, the epistasis result of the epistasis analyses and the
+// estimates of the final effect model. MCIM::get_result assembles it; it is a
+// copy, independent of the mapping object.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "mapping/locus.h"
+#include "mapping/prediction.h"
+#include "numeric/types.h"
+#include "selection/threshold_func.h"
+
+// The 1D scan of a trait: one entry per scan position, intervals in map
+// order, positions left to right.
+struct scan_profile {
+    std::vector<int> interval;  // global number of the left marker
+    Vec pos;                    // cM from the left marker
+    Vec F;
+    Vec p;         // p-value of every F (empty with permutations)
+    Vec perm_max;  // per permutation, the largest F of the scan (empty without)
+    double df1 = 0, df2 = 0;
+};
+
+struct epistasis_result {
+    ThresholdFunc::critical_value critical_2d;  // of the 2D scan (0 without one)
+    std::vector<epistatic_pair> qtl_pairs;       // found among the single-locus QTL
+    std::vector<epistatic_pair> pairs;           // the final pairs, in table order
+};
+
+struct trait_result {
+    scan_profile profile;
+    ThresholdFunc::critical_value critical;  // of the 1D scan
+    std::vector<locus> qtl;  // in table order
+    std::optional<epistasis_result> epistasis;
+    // Estimates and p-values of the final effect model (empty before the
+    // effects are estimated).
+    fitted_effects effects;
+};
