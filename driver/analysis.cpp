@@ -89,12 +89,15 @@ std::string current_folder() {
 }
 
 // Leaves out the traits that cannot be mapped, each with a message in the
-// style of the progress messages; when none is left, the first one's
-// message stops the run.
-void leave_out_unmappable(data& pop, std::ostream& out, run_record& record) {
+// style of the progress messages. When none is left of a whole data file,
+// the first one's message stops the run; when none is left of the traits
+// chosen with --traits (the data file has others that can be mapped: the
+// reader stops otherwise), the run is a piece without blocks. Returns
+// whether a trait is left.
+bool leave_out_unmappable(data& pop, bool chosen, std::ostream& out, run_record& record) {
     const std::vector<int> kept = mappable_traits(pop);
-    if (kept.empty()) throw trait_fault_message(pop, 0);
-    if (static_cast<int>(kept.size()) == pop.get_trait_num()) return;
+    if (kept.empty() && !chosen) throw trait_fault_message(pop, 0);
+    if (static_cast<int>(kept.size()) == pop.get_trait_num()) return true;
     for (int t = 0; t < pop.get_trait_num(); ++t) {
         if (pop.trait_faults[static_cast<std::size_t>(t)] == trait_fault::none) continue;
         const std::string reason = pop.trait_faults[static_cast<std::size_t>(t)] == trait_fault::no_value
@@ -104,6 +107,15 @@ void leave_out_unmappable(data& pop, std::ostream& out, run_record& record) {
         record.left_out.push_back({pop.get_trait_number(t), pop.get_trait_name(t), reason});
     }
     pop.keep_traits(kept);
+    return !kept.empty();
+}
+
+// The output files of a run in its record.
+void record_outputs(const std::string& result_file, run_record& record) {
+    record.files.push_back(describe_file("result", result_file));
+    record.files.push_back(describe_file("companion", heritability_file_name(result_file)));
+    if (run_settings._superior_genotype_prediction == 1)
+        record.files.push_back(describe_file("prediction", prediction_file_name(result_file)));
 }
 
 }  // namespace
@@ -136,9 +148,19 @@ void run_analysis(const analysis_request& request, std::ostream& out, run_log& l
     record.files.push_back(describe_file("settings", request.settings_file));
     record.data_traits = pop->get_trait_num();
     if (!request.traits.empty()) pop->keep_traits(select_traits(request.traits, *pop, request.data_file));
-    leave_out_unmappable(*pop, out, record);
+    const bool left = leave_out_unmappable(*pop, !request.traits.empty(), out, record);
     for (int t = 0; t < pop->get_trait_num(); ++t)
         record.traits.push_back({pop->get_trait_number(t), pop->get_trait_name(t), ""});
+    if (!left) {
+        // Nothing to analyse: the files of the piece hold no block, so that
+        // the pieces of a split data file still merge into the whole run.
+        write_text_file(request.result_file, "");
+        write_text_file(heritability_file_name(request.result_file), "");
+        if (run_settings._superior_genotype_prediction == 1)
+            write_text_file(prediction_file_name(request.result_file), "");
+        record_outputs(request.result_file, record);
+        return;
+    }
 
     std::unique_ptr<MCIM> mapping = make_mapping(*pop);
     // Progress of the long steps on standard error (only on a terminal), and
@@ -159,10 +181,7 @@ void run_analysis(const analysis_request& request, std::ostream& out, run_log& l
     const bool show = run_settings._show_F_value == 1;
     write_results(*mapping, request.result_file, run_settings._max_decimal, 15, show, show);
     log.clock.end();
-    record.files.push_back(describe_file("result", request.result_file));
-    record.files.push_back(describe_file("companion", heritability_file_name(request.result_file)));
-    if (run_settings._superior_genotype_prediction == 1)
-        record.files.push_back(describe_file("prediction", prediction_file_name(request.result_file)));
+    record_outputs(request.result_file, record);
 }
 
 void finish_run(run_log& log, const analysis_request& request, int status, const std::string& message,

@@ -150,12 +150,22 @@ TEST(LeftOutTrait, WhenNoTraitIsLeftTheRunStopsAsBefore) {
     EXPECT_EQ(r.console, expected_banner + expected_prompts + "No value of trait \"T1\" is present in data file!\n" +
                              expected_exit_prompt);
     EXPECT_FALSE(fs::exists(dir / "all" / "result.txt"));
-    // Traits chosen with --traits that all cannot be mapped stop the run too,
-    // with the first one's message.
+}
+
+TEST(LeftOutTrait, APieceOfTraitsThatAllCannotBeMappedHasNoBlocks) {
+    // The data file has traits that can be mapped, so a run of --traits that
+    // chooses only a bad one is a piece of a split run: it succeeds with files
+    // without blocks, and its record lists the trait as left out.
+    const std::string data = read_file(split_dir / "data-one-env.txt");
+    const fs::path dir = scratch_dir();
     const run_files chosen = run_on(dir / "chosen", edit_trait(data, 1, same_value), "2");
-    EXPECT_EQ(chosen.status, 255);
-    EXPECT_EQ(chosen.console,
-              expected_banner + "All values of trait \"T2\" are the same in data file, the trait can not be mapped!\n");
+    EXPECT_EQ(chosen.status, 0) << chosen.console;
+    EXPECT_EQ(chosen.console, expected_banner + "Trait \"T2\" is left out: all its values are the same!\n\n");
+    EXPECT_EQ(chosen.result, "");
+    EXPECT_EQ(chosen.companion, "");
+    EXPECT_TRUE(fs::exists(dir / "chosen" / "result.txt.h2.txt"));
+    EXPECT_NE(chosen.record.find("left_out\t2\tT2\tall its values are the same\n"), std::string::npos);
+    EXPECT_EQ(chosen.record.find("\ntrait\t"), std::string::npos) << chosen.record;
 }
 
 }  // namespace

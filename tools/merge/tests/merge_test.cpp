@@ -83,6 +83,9 @@ std::vector<data_set> data_sets() {
          {"T3", "1-2"}},
         {"three-traits-environments", split / "map.txt", split / "data-two-env.txt", "_map_epistasis 1\n" + light,
          {"2", "3", "1"}},
+        // T2 cannot be mapped: the whole run leaves it out, its piece has no block.
+        {"left-out-trait", split / "map.txt", split / "data-constant-t2.txt", "_map_epistasis 0\n" + light,
+         {"1", "2", "3"}},
     };
 }
 
