@@ -171,6 +171,10 @@ public:
     // Every peak of the profile of trait t (only with _show_all_peaks).
     const std::vector<locus>& get_all_peaks(int t) const { return all_peaks[t]; }
     const std::vector<std::string>& get_effect_lines(int t) const { return effect_lines[t]; }
+    const std::string& get_all_peaks_text(int t) const { return all_peaks_text[t]; }
+    // The response of trait t and its mean column, over its present observations.
+    const Vec& get_y(int t) const { return y[t]; }
+    const Mat& get_X_mean(int t) const { return X_mean[t]; }
     const std::string& get_h2_text(int t) const { return h2_text[t]; }
     const std::string& get_var_comp_text(int t) const { return var_comp_text[t]; }
     double get_pop_mean(int t) const { return pop_mean[t]; }

@@ -30,6 +30,14 @@ trait_result MCIM::get_result(int t) const
     out.critical.p = entry(p_threshold, t);
     out.qtl = entry(qtl, t);
     if (t < static_cast<int>(pop_mean.size())) out.effects = get_fitted_effects(t);
+    out.h2.var_p = entry(var_p, t);
+    const int nq = static_cast<int>(entry(eff_var[0], t).size());
+    out.h2.qtl.assign(nq, {});
+    for (int j = 0; j < 4; ++j) {
+        const int kind = table_kind[j];
+        for (int q = 0; q < nq; ++q) out.h2.qtl[q][j] = eff_var[kind][t][q];
+        out.h2.qtl_total[j] = entry(h2_total[kind], t);
+    }
     return out;
 }
 
@@ -41,5 +49,11 @@ trait_result MCIM_I::get_result(int t) const
     e.critical_2d.p = entry(p_threshold_2d, t);
     e.qtl_pairs = entry(qtl_pairs, t);
     e.pairs = entry(epi_pairs, t);
+    const int np = static_cast<int>(entry(epi_eff_var[0], t).size());
+    out.h2.pairs.assign(np, {});
+    for (int kind = 0; kind < 4; ++kind) {
+        for (int k = 0; k < np; ++k) out.h2.pairs[k][kind] = epi_eff_var[kind][t][k];
+        out.h2.pair_total[kind] = entry(epi_h2_total[kind], t);
+    }
     return out;
 }

@@ -4,6 +4,7 @@
 // copy, independent of the mapping object.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -29,6 +30,16 @@ struct epistasis_result {
     std::vector<epistatic_pair> pairs;           // the final pairs, in table order
 };
 
+// Shares of the phenotypic variance V(P) in the final model: the
+// heritabilities of every effect that is significant, 0 for the others.
+struct heritabilities {
+    double var_p = 0;                          // V(P)
+    std::vector<std::array<double, 4>> qtl;    // per QTL: Am, Ae, Dm, De
+    std::array<double, 4> qtl_total{};         // their sums over the QTL
+    std::vector<std::array<double, 4>> pairs;  // per pair: AmAm, AeAe, AmAe, AeAm
+    std::array<double, 4> pair_total{};        // their sums over the pairs
+};
+
 struct trait_result {
     scan_profile profile;
     ThresholdFunc::critical_value critical;  // of the 1D scan
@@ -37,4 +48,5 @@ struct trait_result {
     // Estimates and p-values of the final effect model (empty before the
     // effects are estimated).
     fitted_effects effects;
+    heritabilities h2;
 };

@@ -1,5 +1,6 @@
 // Opens the protected state of the mapping object so that a test can set scan
-// profiles and QTL lists directly and read every result.
+// profiles, thresholds and QTL lists directly; results are read through the
+// public interface (get_result, get_qtl and the other accessors).
 #pragma once
 
 #include <memory>
@@ -18,11 +19,9 @@ struct mapping_probe : MCIM {
 
     std::ostringstream console_text;
 
-    using MCIM::all_peaks_text;
     using MCIM::df1;
     using MCIM::df2;
     using MCIM::F_threshold;
-    using MCIM::p_threshold;
     using MCIM::all_peaks;
     using MCIM::perm_max_F;
     using MCIM::permutation_times;
@@ -31,12 +30,4 @@ struct mapping_probe : MCIM {
     using MCIM::scan_interval;
     using MCIM::scan_p;
     using MCIM::scan_pos;
-    using MCIM::eff_est;
-    using MCIM::eff_p;
-    using MCIM::eff_var;
-    using MCIM::h2_total;
-    using MCIM::var_p;
-    using MCIM::ve_ratio;
-    using MCIM::y;
-    using MCIM::X_mean;
 };

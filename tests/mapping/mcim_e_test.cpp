@@ -17,6 +17,7 @@
 #include "input/genet_func.h"
 #include "mapping/mcim_e.h"
 #include "mapping/result_writer.h"
+#include "mapping/trait_result.h"
 #include "models/mixed_model.h"
 #include "tests/selection/env_population.h"
 #include "tests/selection/test_dir.h"
@@ -29,15 +30,26 @@ struct env_probe : MCIM_E {
         : MCIM(std::make_unique<mk_slct_E>(pop), pop), MCIM_E(nullptr, pop)
     {
     }
-    using MCIM::eff_est;
-    using MCIM::eff_p;
     using MCIM::env_num;
     using MCIM::h2_text;
     using MCIM::qtl;
     using MCIM::var_comp_text;
-    using MCIM::X_mean;
-    using MCIM::y;
 };
+
+// The estimate and the p-value of effect `kind` of QTL q of trait 0, read
+// from the trait's result (its estimates are in the order Am, Ae, Dm, De).
+effect_estimates qtl_effects(const MCIM& m, int q)
+{
+    return m.get_result(0).effects.qtl.at(q);
+}
+int table_column(int kind)
+{
+    for (int j = 0; j < 4; ++j)
+        if (MCIM::table_kind[j] == kind) return j;
+    return -1;
+}
+double estimate_of(const MCIM& m, int kind, int q) { return qtl_effects(m, q).est[table_column(kind)]; }
+double p_value_of(const MCIM& m, int kind, int q) { return qtl_effects(m, q).p[table_column(kind)]; }
 
 std::string read_file(const std::string& name)
 {
@@ -132,8 +144,8 @@ protected:
                                 const std::vector<std::pair<int, double>>& qtl, mixed_model& model)
     {
         const Mat env = envsim::env_indicators(pop, 0);
-        model.import(m.y[0]);
-        model.push_back_X(m.X_mean[0]);
+        model.import(m.get_y(0));
+        model.push_back_X(m.get_X_mean(0));
         model.push_back_U(env);
         for (const auto& q : qtl) {
             const int c = pop.get_chr_of(q.first), k = pop.get_pos_in_chr(q.first);
@@ -231,8 +243,8 @@ TEST_F(EnvMappingTest, JackknifeTableHasTheMainAndPerEnvironmentCells)
     model.jackknife(true, 2);
     expect_rows(m, model, 2);
     EXPECT_EQ(m.get_pop_mean(0), model._b[0]);
-    EXPECT_EQ(m.eff_est[MCIM::Ae][0][1], model._b[1 + 4 + 1]);
-    EXPECT_EQ(m.eff_p[MCIM::Dm][0][0], model._b_p[1 + 2]);
+    EXPECT_EQ(estimate_of(m, MCIM::Ae, 1), model._b[1 + 4 + 1]);
+    EXPECT_EQ(p_value_of(m, MCIM::Dm, 0), model._b_p[1 + 2]);
 
     // Trait 2 has no QTL and no table; no heritability text is made.
     EXPECT_TRUE(m.get_effect_lines(1).empty());
@@ -293,8 +305,8 @@ TEST_F(EnvMappingTest, InteractionPredictionsFollowTheFirstAppearanceOfTheLabels
         EXPECT_LT(std::stod(value_cell(row, 9)), 0.05) << row;
         EXPECT_LT(std::stod(value_cell(row, 11)), 0.05) << row;
         // The main maternal additive effect is the mean over the environments.
-        EXPECT_NEAR(m.eff_est[MCIM::Am][0][0], 0.8, 0.3);
-        EXPECT_LT(m.eff_p[MCIM::Am][0][0], 0.01);
+        EXPECT_NEAR(estimate_of(m, MCIM::Am, 0), 0.8, 0.3);
+        EXPECT_LT(p_value_of(m, MCIM::Am, 0), 0.01);
     }
 }
 
@@ -328,8 +340,8 @@ TEST_F(EnvMappingTest, WholeRunFindsTheQtlAndItsEnvironmentInteraction)
     EXPECT_LT(std::stod(value_cell(row, 10)), 0) << row;  // AmE2 (Y1)
     EXPECT_LT(std::stod(value_cell(row, 9)), 0.05) << row;
     EXPECT_LT(std::stod(value_cell(row, 11)), 0.05) << row;
-    EXPECT_NEAR(m.eff_est[MCIM::Am][0][0], 0.8, 0.3);
-    EXPECT_NEAR(m.eff_est[MCIM::Ae][0][1], 1.5, 0.5);
+    EXPECT_NEAR(estimate_of(m, MCIM::Am, 0), 0.8, 0.3);
+    EXPECT_NEAR(estimate_of(m, MCIM::Ae, 1), 1.5, 0.5);
 
     // The result file carries the table; its companion file only the trait lines.
     write_results(m, dir + "/result.txt", 4, 15, true, true);
@@ -358,10 +370,10 @@ TEST_F(EnvMappingTest, ExampleDataGiveTheirThreeQtlAndTheOffspringInteraction)
         EXPECT_EQ(cell(lines[q + 1], 0, 10), heads[q]) << lines[q + 1];
         EXPECT_NEAR(std::stod(cell(lines[q + 1], 10 + iw, 12)), position[q], 3) << lines[q + 1];
     }
-    EXPECT_NEAR(m.eff_est[MCIM::Am][0][0], 0.9, 0.2);
-    EXPECT_NEAR(m.eff_est[MCIM::Ae][0][1], 0.7, 0.2);
-    EXPECT_NEAR(m.eff_est[MCIM::Am][0][2], 0.5, 0.2);
-    EXPECT_NEAR(m.eff_est[MCIM::Dm][0][2], 0.6, 0.3);
+    EXPECT_NEAR(estimate_of(m, MCIM::Am, 0), 0.9, 0.2);
+    EXPECT_NEAR(estimate_of(m, MCIM::Ae, 1), 0.7, 0.2);
+    EXPECT_NEAR(estimate_of(m, MCIM::Am, 2), 0.5, 0.2);
+    EXPECT_NEAR(estimate_of(m, MCIM::Dm, 2), 0.6, 0.3);
     // AeE1 and AeE2 of the second QTL (cells 12 and 14) carry the interaction:
     // E1 above E2 by more than any other interaction of the table.
     const std::string& row = lines[2];

@@ -103,7 +103,7 @@ TEST_F(FormatTest, AllPeaksBlock)
     m->F_threshold = {6.5};
     m->all_peaks = {{locus{1, 4, 0, 0, 1, {}}, locus{2, 0, 0, 0, 2, {}}}};
     m->format_all_peaks();
-    EXPECT_EQ(m->all_peaks_text[0],
+    EXPECT_EQ(m->get_all_peaks_text(0),
               "_all_peaks_1D\n"
               "_critical_value 6.50\n"
               "QTL       interval     position    F          \n"
@@ -113,7 +113,7 @@ TEST_F(FormatTest, AllPeaksBlock)
 
     m->all_peaks = {{}};  // a trait without peaks writes nothing, not even the label
     m->format_all_peaks();
-    EXPECT_EQ(m->all_peaks_text[0], "");
+    EXPECT_EQ(m->get_all_peaks_text(0), "");
 }
 
 }  // namespace

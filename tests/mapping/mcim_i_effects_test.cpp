@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "driver/settings.h"
+#include "mapping/trait_result.h"
 #include "tests/mapping/epi_map_fixture.h"
 #include "tests/selection/test_dir.h"
 
@@ -106,13 +107,15 @@ TEST_F(EffectsTest, EstimatesAreReadAtTheirPositionsInTheFixedEffects)
     ASSERT_EQ(b.size(), 17u);
 
     EXPECT_NEAR(m->get_pop_mean(0), b[0], 1e-6);
-    const int kinds[4] = {MCIM::Am, MCIM::Ae, MCIM::Dm, MCIM::De};
+    // The result's estimates: Am, Ae, Dm, De per QTL; AmAm, AeAe, AmAe, AeAm per pair.
+    const fitted_effects e = m->get_result(0).effects;
+    ASSERT_EQ(e.qtl.size(), 2u);
+    ASSERT_EQ(e.pairs.size(), 2u);
     for (int q = 0; q < 2; ++q)
-        for (int j = 0; j < 4; ++j)
-            EXPECT_NEAR(m->eff_est[kinds[j]][0][q], b[1 + 4 * q + j], 1e-6) << q << " " << j;
+        for (int j = 0; j < 4; ++j) EXPECT_NEAR(e.qtl[q].est[j], b[1 + 4 * q + j], 1e-6) << q << " " << j;
     for (int kind = 0; kind < 4; ++kind)
         for (int k = 0; k < 2; ++k)
-            EXPECT_NEAR(m->epi_eff_est[kind][0][k], b[9 + 2 * kind + k], 1e-6) << kind << " " << k;
+            EXPECT_NEAR(e.pairs[k].est[kind], b[9 + 2 * kind + k], 1e-6) << kind << " " << k;
 
     // The second trait has no pair: no epistasis table, a one-line-break text.
     EXPECT_EQ(m->epi_num[1], 0);

@@ -264,25 +264,29 @@ TEST_F(RunTest, LargeQtlAreFoundAtTheirIntervals)
 
 TEST_F(RunTest, HeritabilitiesAreSharesOfThePhenotypicVariance)
 {
-    const mapping_probe& m = *shared->mapping;
+    const MCIM& m = *shared->mapping;
     for (int t = 0; t < 2; ++t) {
+        const trait_result r = m.get_result(t);
+        ASSERT_EQ(r.h2.qtl.size(), 2u);
+        ASSERT_EQ(r.effects.qtl.size(), 2u);
         double total = 0;
-        for (int k = 0; k < 4; ++k) {
+        for (int j = 0; j < 4; ++j) {  // Am, Ae, Dm, De
             double sum = 0;
             for (std::size_t q = 0; q < 2; ++q) {
-                const double h2 = m.eff_var[k][t][q];
+                const double h2 = r.h2.qtl[q][j];
+                const double est = r.effects.qtl[q].est[j];
                 EXPECT_GE(h2, 0);
                 // An effect counts only when significant.
-                if (!(m.eff_p[k][t][q] < run_settings._SL_effect)) {
+                if (!(r.effects.qtl[q].p[j] < run_settings._SL_effect)) {
                     EXPECT_EQ(h2, 0);
                 }
-                const double c = k == MCIM::Ae ? 1.25 : 0.5;
+                const double c = j == 1 ? 1.25 : 0.5;  // Ae, the others
                 if (h2 > 0) {
-                    EXPECT_NEAR(h2 * m.var_p[t], c * m.eff_est[k][t][q] * m.eff_est[k][t][q], 1e-9);
+                    EXPECT_NEAR(h2 * r.h2.var_p, c * est * est, 1e-9);
                 }
                 sum += h2;
             }
-            EXPECT_NEAR(m.h2_total[k][t], sum, 1e-12);
+            EXPECT_NEAR(r.h2.qtl_total[j], sum, 1e-12);
             total += sum;
         }
         EXPECT_GT(total, 0.1);
