@@ -31,6 +31,7 @@ trait_result MCIM::get_result(int t) const
     out.qtl = entry(qtl, t);
     if (t < static_cast<int>(pop_mean.size())) out.effects = get_fitted_effects(t);
     out.h2.var_p = entry(var_p, t);
+    out.h2.residual = entry(ve_ratio, t);
     const int nq = static_cast<int>(entry(eff_var[0], t).size());
     out.h2.qtl.assign(nq, {});
     for (int j = 0; j < 4; ++j) {

@@ -34,6 +34,7 @@ struct epistasis_result {
 // heritabilities of every effect that is significant, 0 for the others.
 struct heritabilities {
     double var_p = 0;                          // V(P)
+    double residual = 0;                       // V(e) / V(P)
     std::vector<std::array<double, 4>> qtl;    // per QTL: Am, Ae, Dm, De
     std::array<double, 4> qtl_total{};         // their sums over the QTL
     std::vector<std::array<double, 4>> pairs;  // per pair: AmAm, AeAe, AmAe, AeAm

@@ -75,13 +75,13 @@ protected:
 TEST_F(EffectsTest, EstimatesAreReadAtTheirPositionsInTheFixedEffects)
 {
     m->estimate_effects(4);
-    ASSERT_EQ(m->qtl_num[0], 2);
-    ASSERT_EQ(m->epi_num[0], 2);
+    ASSERT_EQ(m->get_result(0).effects.qtl.size(), 2u);
+    ASSERT_EQ(m->get_result(0).effects.pairs.size(), 2u);
 
     // One environment, no replications: the model has the residual only, so
     // its fixed effects are the least-squares coefficients of
     // mean, Am Ae Dm De of each QTL, AmAm of each pair, AeAe, AmAe, AeAm.
-    Mat X = m->X_mean[0];
+    Mat X = m->get_X_mean(0);
     Mat a, d;
     for (int q = 0; q < 2; ++q) {
         m->qtl_X_a(0, m->get_qtl(0)[q].interval, m->get_qtl(0)[q].pos, a);
@@ -98,12 +98,12 @@ TEST_F(EffectsTest, EstimatesAreReadAtTheirPositionsInTheFixedEffects)
     const int factors[4][2] = {{0, 0}, {1, 1}, {1, 0}, {0, 1}};
     for (const auto& f : factors)
         for (int k = 0; k < 2; ++k) {
-            Vec c(m->y[0].size());
+            Vec c(m->get_y(0).size());
             for (std::size_t i = 0; i < c.size(); ++i)
                 c[i] = pair_tables2[k][f[0]][i] * pair_tables[k][f[1]][i];
             X.push_back(c);
         }
-    const Vec b = ols(X, m->y[0]);
+    const Vec b = ols(X, m->get_y(0));
     ASSERT_EQ(b.size(), 17u);
 
     EXPECT_NEAR(m->get_pop_mean(0), b[0], 1e-6);
@@ -118,18 +118,19 @@ TEST_F(EffectsTest, EstimatesAreReadAtTheirPositionsInTheFixedEffects)
             EXPECT_NEAR(e.pairs[k].est[kind], b[9 + 2 * kind + k], 1e-6) << kind << " " << k;
 
     // The second trait has no pair: no epistasis table, a one-line-break text.
-    EXPECT_EQ(m->epi_num[1], 0);
+    EXPECT_TRUE(m->get_result(1).effects.pairs.empty());
     EXPECT_TRUE(m->epi_effect_lines[1].empty());
     EXPECT_EQ(m->get_epi_h2_text(1), "\n");
-    EXPECT_EQ(m->qtl_num[1], 1);
+    EXPECT_EQ(m->get_result(1).effects.qtl.size(), 1u);
 }
 
 TEST_F(EffectsTest, PairLinesAreKeptOnlyWithASignificantCell)
 {
     m->estimate_effects(4);
     double null_min = 1;
-    for (int kind = 0; kind < 4; ++kind) null_min = std::min(null_min, m->epi_eff_p[kind][0][1]);
-    const Vec null_estimates{m->epi_eff_est[0][0][1], m->epi_eff_est[1][0][1]};
+    const effect_estimates null_pair = m->get_result(0).effects.pairs.at(1);
+    for (int kind = 0; kind < 4; ++kind) null_min = std::min(null_min, null_pair.p[kind]);
+    const Vec null_estimates{null_pair.est[0], null_pair.est[1]};
     ASSERT_GT(null_min, 1e-3);
 
     // At a level equal to the null pair's smallest p-value nothing in its line
@@ -140,8 +141,9 @@ TEST_F(EffectsTest, PairLinesAreKeptOnlyWithASignificantCell)
     ASSERT_EQ(m->epi_effect_lines[0].size(), 2u);  // header and the real pair
     EXPECT_EQ(m->epi_effect_lines[0][1].substr(0, 10), "2-2       ");
     // Its estimates still come from the model.
-    EXPECT_EQ(m->epi_eff_est[0][0][1], null_estimates[0]);
-    EXPECT_EQ(m->epi_eff_est[1][0][1], null_estimates[1]);
+    const effect_estimates again = m->get_result(0).effects.pairs.at(1);
+    EXPECT_EQ(again.est[0], null_estimates[0]);
+    EXPECT_EQ(again.est[1], null_estimates[1]);
     // Only the kept pair has a heritability row.
     const std::string& h2 = m->get_epi_h2_text(0);
     EXPECT_EQ(h2.substr(0, h2.find('\n')), "_epistasis_heritability");
@@ -162,27 +164,30 @@ TEST_F(EffectsTest, VariancesOfSignificantEffectsMakeUpThePhenotypicVariance)
 {
     m->estimate_effects(4);
     // An effect exactly at the level is not significant.
-    run_settings._SL_effect = m->epi_eff_p[MCIM_I::AmAe][0][1];
+    run_settings._SL_effect = m->get_result(0).effects.pairs.at(1).p[MCIM_I::AmAe];
     m->estimate_effects(4);
+    const trait_result r = m->get_result(0);
+    ASSERT_EQ(r.effects.pairs.size(), 2u);
+    ASSERT_EQ(r.h2.pairs.size(), 2u);
     const double factor[4] = {0.25, 1.5625, 0.625, 0.625};  // b^2, c^2, cb, bc
-    double total = m->ve_ratio[0];
+    double total = r.h2.residual;
     for (int kind = 0; kind < 4; ++kind) {
-        total += m->epi_h2_total[kind][0] + m->h2_total[kind][0];
+        total += r.h2.pair_total[kind] + r.h2.qtl_total[kind];
         double sum = 0;
         for (int k = 0; k < 2; ++k) {
-            const double est = m->epi_eff_est[kind][0][k];
+            const double est = r.effects.pairs[k].est[kind];
             const double expected =
-                m->epi_eff_p[kind][0][k] < run_settings._SL_effect ? factor[kind] * est * est : 0.0;
-            EXPECT_NEAR(m->epi_eff_var[kind][0][k] * m->var_p[0], expected, 1e-12 * (1 + expected));
-            sum += m->epi_eff_var[kind][0][k];
+                r.effects.pairs[k].p[kind] < run_settings._SL_effect ? factor[kind] * est * est : 0.0;
+            EXPECT_NEAR(r.h2.pairs[k][kind] * r.h2.var_p, expected, 1e-12 * (1 + expected));
+            sum += r.h2.pairs[k][kind];
         }
-        EXPECT_NEAR(m->epi_h2_total[kind][0], sum, 1e-15);
+        EXPECT_NEAR(r.h2.pair_total[kind], sum, 1e-15);
     }
-    EXPECT_EQ(m->epi_eff_var[MCIM_I::AmAe][0][1], 0.0);
-    EXPECT_GT(m->epi_eff_var[MCIM_I::AmAm][0][0], 0.0);
+    EXPECT_EQ(r.h2.pairs[1][MCIM_I::AmAe], 0.0);
+    EXPECT_GT(r.h2.pairs[0][MCIM_I::AmAm], 0.0);
     // V(P) is the sum of the significant effect variances and V(e).
     EXPECT_NEAR(total, 1.0, 1e-12);
-    EXPECT_GT(m->ve_ratio[0], 0.0);
+    EXPECT_GT(r.h2.residual, 0.0);
 }
 
 TEST_F(EffectsTest, HeaderAndTextLayouts)

@@ -80,15 +80,15 @@ protected:
     // p-value of `factor` over the mean, the QTL columns and `extra`.
     double reference_p(const Mat& factor, const Mat& extra = {}) const
     {
-        Mat base = m->X_mean[0];
+        Mat base = m->get_X_mean(0);
         for (const ::locus& q : m->get_qtl(0)) base.insert(base.end(), q.cols.begin(), q.cols.end());
         base.insert(base.end(), extra.begin(), extra.end());
-        const double F = ref::nested_F(base, factor, m->y[0]);
+        const double F = ref::nested_F(base, factor, m->get_y(0));
         Mat full = base;
         full.insert(full.end(), factor.begin(), factor.end());
-        const int rank = ref::least_squares(full, m->y[0]).rank;
-        const int df1 = rank - ref::least_squares(base, m->y[0]).rank;
-        return StatFunc::FProb(df1, static_cast<double>(m->y[0].size()) - rank, F);
+        const int rank = ref::least_squares(full, m->get_y(0)).rank;
+        const int df1 = rank - ref::least_squares(base, m->get_y(0)).rank;
+        return StatFunc::FProb(df1, static_cast<double>(m->get_y(0).size()) - rank, F);
     }
 
     std::unique_ptr<data> pop;

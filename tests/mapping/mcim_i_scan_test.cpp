@@ -124,7 +124,7 @@ protected:
 
     Mat base_columns(bool with_cofactors) const
     {
-        Mat base = m->X_mean[0];
+        Mat base = m->get_X_mean(0);
         for (const Vec& c : m->get_qtl(0)[0].cols) base.push_back(c);
         if (with_cofactors) {
             Mat a;
@@ -167,7 +167,7 @@ TEST_F(Scan2DTest, GridLinesAndTestedCellsMatchTheNestedLeastSquaresF)
             }
             ++tested;
             const double expected =
-                ref::nested_F(base, epi_columns(rows[i], pos[i], cols[j], pos[j]), m->y[0]);
+                ref::nested_F(base, epi_columns(rows[i], pos[i], cols[j], pos[j]), m->get_y(0));
             EXPECT_NEAR(F, expected, 1e-7 * expected) << i << "," << j;
         }
     }
@@ -180,7 +180,7 @@ TEST_F(Scan2DTest, GridLinesAndTestedCellsMatchTheNestedLeastSquaresF)
     EXPECT_DOUBLE_EQ(m->scan_p_2d[0][2],
                      StatFunc::FProb(m->df1_2d[0], m->df2_2d[0], m->scan_F_2d[0][1][0]));
     EXPECT_EQ(m->df1_2d[0], 4);
-    EXPECT_EQ(m->df2_2d[0], static_cast<double>(m->y[0].size()) - 1 - 4 - 1 - 4);
+    EXPECT_EQ(m->df2_2d[0], static_cast<double>(m->get_y(0).size()) - 1 - 4 - 1 - 4);
     // The selector was asked for the cofactors of every scanned pair, in order.
     const std::vector<std::array<int, 3>> asked{{0, 1, 7}, {0, 1, 9}, {0, 2, 7}, {0, 2, 9}, {0, 9, 11}};
     EXPECT_EQ(*selector->cofactor_calls, asked);
@@ -193,7 +193,7 @@ TEST_F(Scan2DTest, WithPermutationsCellsAreTheResidualFAndMaximaCoverEveryCell)
     ASSERT_EQ(m->scan_F_2d[0].size(), 2u);
     // The observed F of a permutation tester is the F of the residual after
     // the base, tested against the empty model.
-    const Vec e = ref::residual(base_columns(false), m->y[0]);
+    const Vec e = ref::residual(base_columns(false), m->get_y(0));
     double largest = 0;
     for (int i = 0; i < 2; ++i)
         for (int j = 0; j < 2; ++j) {

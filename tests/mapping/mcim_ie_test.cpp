@@ -11,6 +11,7 @@
 #include "driver/settings.h"
 #include "input/genet_func.h"
 #include "mapping/mcim_ie.h"
+#include "mapping/trait_result.h"
 #include "models/mixed_model.h"
 #include "numeric/mat_func.h"
 #include "selection/mk_slct_ie.h"
@@ -23,8 +24,6 @@ namespace {
 struct ie_probe : MCIM_IE {
     using MCIM_IE::MCIM_IE;
     using MCIM::effect_lines;
-    using MCIM::epi_eff_est;
-    using MCIM::epi_eff_p;
     using MCIM::epi_effect_lines;
     using MCIM::epi_pairs;
     using MCIM::epi_kept;
@@ -119,8 +118,8 @@ TEST_F(EnvEpiTest, TablesReadTheModelBuiltInTheStatedOrder)
     // y = mean + env (random) + QTL: Am Ae (fixed), AmE AeE, Dm De, DmE DeE
     //   + pair: AmAm (fixed), AmAmE, AeAe, AeAeE, AmAe, AmAeE, AeAm, AeAmE.
     mixed_model model;
-    model.import(m->y[0]);
-    model.push_back_X(m->X_mean[0]);
+    model.import(m->get_y(0));
+    model.push_back_X(m->get_X_mean(0));
     model.push_back_U(m->U_env[0]);
     Mat a, dom, a2, crossed;
     m->qtl_X_a(0, 4, 0, a);
@@ -149,9 +148,11 @@ TEST_F(EnvEpiTest, TablesReadTheModelBuiltInTheStatedOrder)
 
     // Fixed: mean, Am, Ae, Dm, De, AmAm, AeAe, AmAe, AeAm. Random: env, AmE,
     // AeE, DmE, DeE, AmAmE, AeAeE, AmAeE, AeAmE.
+    const fitted_effects e = m->get_result(0).effects;
+    ASSERT_EQ(e.pairs.size(), 1u);
     for (int kind = 0; kind < 4; ++kind) {
-        EXPECT_EQ(m->epi_eff_est[kind][0][0], model._b[5 + kind]) << kind;
-        EXPECT_EQ(m->epi_eff_p[kind][0][0], model._b_p[5 + kind]) << kind;
+        EXPECT_EQ(e.pairs[0].est[kind], model._b[5 + kind]) << kind;
+        EXPECT_EQ(e.pairs[0].p[kind], model._b_p[5 + kind]) << kind;
         EXPECT_EQ(m->get_epi_effE_est(kind, 0, 0), model._e[5 + kind]) << kind;
         EXPECT_EQ(m->get_epi_effE_p(kind, 0, 0), model._e_p[5 + kind]) << kind;
     }
@@ -244,8 +245,9 @@ TEST_F(EnvEpiTest, PairKeptThroughOneEnvironmentCell)
     auto m = make(*pop);
     m->estimate_effects(4);
     double fixed_min = 1, env_min = 1;
+    const effect_estimates pair = m->get_result(0).effects.pairs.at(0);
     for (int kind = 0; kind < 4; ++kind) {
-        fixed_min = std::min(fixed_min, m->epi_eff_p[kind][0][0]);
+        fixed_min = std::min(fixed_min, pair.p[kind]);
         for (double p : m->get_epi_effE_p(kind, 0, 0)) env_min = std::min(env_min, p);
     }
     ASSERT_LT(env_min, fixed_min);
