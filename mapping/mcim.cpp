@@ -75,7 +75,11 @@ void MCIM::search_qtl()
         // chromosome starts an interval).
         const long tests = static_cast<long>(trait_num) * std::max(pop.get_total_marker() - pop.get_chr_num(), 0);
         progress_step step(progress, "Marker interval selection", tests);
-        selector->init(permutation_times);
+        selection_options options;
+        options.SL_marker = run_settings._SL_marker;
+        options.test_window = run_settings._test_window;
+        options.scan_2d = run_settings._2D_scan != 0;
+        selector->init(permutation_times, options);
         selector->test_intervals();
         selector->set_threshold();
         selector->pick_candidates();

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "driver/settings.h"
+#include "mapping/effect_cells.h"
 #include "models/mixed_model.h"
 #include "numeric/mat_func.h"
 
@@ -107,12 +108,13 @@ void MCIM_E::estimate_effects(int decimals)
                 model.output_b(d, b, se, p);
                 eff_est[table_kind[i - 1]][t][q] = b;
                 eff_p[table_kind[i - 1]][t][q] = p;
-                model.output_b(d, vw, buf);
+                EffectCells::write_estimate(buf, vw, decimals, b, p);
             }
             for (int j = 0; j < 4; ++j) {
-                model.output_e(4 * (nq - q) - j, eff_env_est[table_kind[j]][t][q], se_e,
-                               eff_env_p[table_kind[j]][t][q]);
-                model.output_e(4 * (nq - q) - j, vw, buf);
+                Vec& e = eff_env_est[table_kind[j]][t][q];
+                Vec& p_e = eff_env_p[table_kind[j]][t][q];
+                model.output_e(4 * (nq - q) - j, e, se_e, p_e);
+                EffectCells::write_predictions(buf, vw, decimals, e, p_e);
             }
             effect_lines[t].push_back(buf.str());
             buf.str("");

@@ -102,6 +102,7 @@ std::unique_ptr<mixed_model> MCIM::new_effect_model(int t) const
     model->_var_method = 1;
     model->_fix_method = 1;
     model->_pred_method = 1;
+    model->_Gibbs_sample_size = run_settings._Gibbs_sample_size;
     return model;
 }
 

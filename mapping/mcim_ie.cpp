@@ -9,6 +9,7 @@
 #include <string>
 
 #include "driver/settings.h"
+#include "mapping/effect_cells.h"
 #include "models/mixed_model.h"
 #include "numeric/mat_func.h"
 
@@ -64,16 +65,10 @@ void push_with_interaction(mixed_model& model, const Vec& column, const Mat& env
 
 bool MCIM_IE::write_env_cells(std::ostream& os, int w, int decimals, const Vec& e, const Vec& p)
 {
+    EffectCells::write_predictions(os, w, decimals, e, p);
     bool significant = false;
-    for (std::size_t i = 0; i < e.size(); ++i) {
-        os << std::setw(w) << e[i];
-        if (i < p.size()) {
-            os.precision(6);
-            os << std::setw(w) << p[i];
-            os.precision(decimals);
-            significant = significant || p[i] < run_settings._SL_QTL;
-        }
-    }
+    for (std::size_t i = 0; i < e.size() && i < p.size(); ++i)
+        significant = significant || p[i] < run_settings._SL_QTL;
     return significant;
 }
 

@@ -4,13 +4,10 @@
 
 #include <cmath>
 #include <cstddef>
-#include <iomanip>
 #include <string>
 #include <unordered_map>
 #include <utility>
-#include <ostream>
 
-#include "driver/settings.h"
 #include "models/cross_func.h"
 #include "numeric/inverse.h"
 
@@ -330,32 +327,10 @@ void mixed_model::output_b(int pos, double& b, double& se, double& p) const {
     p = entry_or(_b_p, i, 1.0);
 }
 
-void mixed_model::output_b(int pos, int width, std::ostream& os) const {
-    double b = 0.0, se = 0.0, p = 1.0;
-    output_b(pos, b, se, p);
-    os << std::setw(width) << b;
-    os.precision(6);
-    os << std::setw(width) << p;
-    os.precision(run_settings._max_decimal);
-}
-
 void mixed_model::output_e(int pos, Vec& e, Vec& se, Vec& p) const {
     if (pos < 0 || pos > k()) throw "pos exceed the size of _e! mixed_model::output_e";
     const std::size_t i = static_cast<std::size_t>(k() - pos);
     e = i < _e.size() ? _e[i] : Vec();
     se = i < _e_se.size() ? _e_se[i] : Vec();
     p = i < _e_p.size() ? _e_p[i] : Vec();
-}
-
-void mixed_model::output_e(int pos, int width, std::ostream& os) const {
-    Vec e, se, p;
-    output_e(pos, e, se, p);
-    for (std::size_t j = 0; j < e.size(); ++j) {
-        os << std::setw(width) << e[j];
-        if (j < p.size()) {
-            os.precision(6);
-            os << std::setw(width) << p[j];
-        }
-        os.precision(run_settings._max_decimal);
-    }
 }

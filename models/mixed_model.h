@@ -10,8 +10,10 @@
 //
 // Use: import(y); push_back_X(fixed columns, the column of ones among them);
 // push_back_U(each random factor); set _var_method, _fix_method,
-// _pred_method; then gibbs_sampling() or jackknife(predict, group_size), or a
-// variance method alone; read output_b, output_e, var_cmp (or _b, _b_se, ...).
+// _pred_method (and _Gibbs_sample_size); then gibbs_sampling() or
+// jackknife(predict, group_size), or a variance method alone; read output_b,
+// output_e, var_cmp (or _b, _b_se, ...). The model gives numbers only: the
+// tables that show them are formatted by their writers.
 // The model copies its inputs (random columns by their non-zero entries).
 // Its random stream belongs to the object and starts from the fixed seed, so
 // equal data give equal results.
@@ -23,7 +25,6 @@
 // n x n matrices (V^-1 by one rank-one update per random column).
 #pragma once
 
-#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -84,22 +85,14 @@ public:
     // \"_b\"! mixed_model::output_b" when pos > size(_b) - 1. A missing
     // standard error or p-value reads as 0 and 1.
     void output_b(int pos, double& b, double& se, double& p) const;
-    // Writes the estimate (width `width`, current precision), then with
-    // precision 6 the p-value (width `width`), then sets the precision to the
-    // _max_decimal setting. Same failure.
-    void output_b(int pos, int width, std::ostream& os) const;
     // Component k - pos (pos 0 = residual): predictions, standard errors,
     // p-values (empty when the procedure gave none for it). Throws
     // "pos exceed the size of _e! mixed_model::output_e" when pos > k.
     void output_e(int pos, Vec& e, Vec& se, Vec& p) const;
-    // For each level of component k - pos: prediction (width `width`), then
-    // with precision 6 its p-value (width `width`, only when there is one),
-    // then the precision goes to _max_decimal. Same failure.
-    void output_e(int pos, int width, std::ostream& os) const;
 
     // Gibbs sampling of all fixed effects and random levels with the variance
     // components fixed at their two-step MINQUE estimates; N kept sweeps
-    // (N = the _Gibbs_sample_size setting, or the argument, >= 1). Sets the
+    // (N = the _Gibbs_sample_size member, or the argument, >= 1). Sets the
     // method members to 5, 1, 0.
     void gibbs_sampling();
     void gibbs_sampling(int N);
@@ -123,6 +116,8 @@ public:
     int _var_method = 1;   // 0 MINQUE(0), 1 MINQUE(1), 2 iterative, 3 EM-ML, 5 two-step
     int _fix_method = 1;   // non-zero GLS, 0 OLS
     int _pred_method = 1;  // 0 BLUP, 1 LUP, 2 AUP
+    // Kept sweeps of gibbs_sampling() without an argument.
+    int _Gibbs_sample_size = 20000;
 
     // Results.
     Vec _var;                 // theta_1 .. theta_k, theta_e

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstddef>
 
-#include "driver/settings.h"
 #include "models/mixed_model.h"
 #include "numeric/incomplete_beta.h"
 #include "numeric/progress.h"
@@ -28,7 +27,7 @@ void summarize(double mean, double var, double N, double& est, double& se, doubl
 
 }  // namespace
 
-void mixed_model::gibbs_sampling() { gibbs_sampling(run_settings._Gibbs_sample_size); }
+void mixed_model::gibbs_sampling() { gibbs_sampling(_Gibbs_sample_size); }
 
 void mixed_model::gibbs_sampling(int N) {
     const int p = this->p();

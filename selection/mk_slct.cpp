@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "driver/settings.h"
 #include "input/data.h"
 #include "models/hend3_st.h"
 #include "numeric/parallel.h"
@@ -20,8 +19,9 @@ void mk_slct::get_scan_pairs(std::vector<std::array<std::vector<int>, 2>>&) cons
 
 bool mk_slct::get_pair_cofactors(int, int, int, Mat&) const { return false; }
 
-void mk_slct::init(int P)
+void mk_slct::init(int P, const selection_options& options)
 {
+    opts = options;
     marker_total = pop.get_total_marker();
     intervals.clear();
     for (int g = 1; g <= marker_total; ++g)
@@ -136,7 +136,7 @@ void mk_slct::test_intervals()
 
 void mk_slct::set_threshold()
 {
-    const double alpha = run_settings._SL_marker;
+    const double alpha = opts.SL_marker;
     p_threshold.assign(trait_num, 0.0);
     F_threshold.assign(trait_num, 0.0);
     for (int t = 0; t < trait_num; ++t) {

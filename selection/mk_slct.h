@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "numeric/types.h"
+#include "selection/selection_options.h"
 
 class data;
 class Hend3_ST;
@@ -63,8 +64,12 @@ public:
     // default. Not owned; it must outlive the selector's steps.
     void set_progress(progress_meter* meter) { progress = meter; }
 
-    // Loads the interval list and the per-trait data; P is the permutation count.
-    void init(int P);
+    // Loads the interval list and the per-trait data; P is the permutation
+    // count. The steps below read their levels and windows from `options`.
+    void init(int P, const selection_options& options = selection_options{});
+    // Replaces the options; the steps that follow read the new ones.
+    void set_options(const selection_options& options) { opts = options; }
+    const selection_options& get_options() const { return opts; }
     // A tester for trait t with the mean, replication and environment columns
     // pushed: a plain one when P <= 0, a permutation tester with P shuffles
     // otherwise. The pushed columns belong to this selector.
@@ -91,6 +96,7 @@ public:
 protected:
     const data& pop;
     progress_meter* progress = nullptr;
+    selection_options opts;
 
     int marker_total = 0;
     std::vector<int> intervals;  // every g that is not the last marker of its chromosome

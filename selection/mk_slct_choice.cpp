@@ -4,7 +4,6 @@
 #include <cmath>
 #include <ostream>
 
-#include "driver/settings.h"
 #include "input/data.h"
 #include "models/hend3_st.h"
 #include "selection/mk_slct.h"
@@ -50,7 +49,7 @@ void mk_slct::refine()
     for (int t = 0; t < trait_num; ++t) {
         const int m = static_cast<int>(selected[t].size());
         if (m == 0) continue;
-        const double level = ThresholdFunc::sidak_level(run_settings._SL_marker, m);
+        const double level = ThresholdFunc::sidak_level(opts.SL_marker, m);
         std::unique_ptr<Hend3_ST> h = new_hend3(0, t);
         const std::vector<int> kept = h->Stepwise(selected_X[t], level, level);
         for (int i = m - 1; i >= 0; --i) {
@@ -68,7 +67,7 @@ bool mk_slct::get_cofactors(int g, int t, Mat& out) const
     const int c = pop.get_chr_of(g);
     const int L = pop.get_pos_in_chr(g);
     const int R = pop.get_pos_in_chr(g + 1);
-    const double window = run_settings._test_window;
+    const double window = opts.test_window;
     for (std::size_t i = 0; i < selected[t].size(); ++i) {
         const int s = selected[t][i];
         bool use = true;

@@ -6,7 +6,6 @@
 #include <ostream>
 #include <vector>
 
-#include "driver/settings.h"
 #include "models/hend3_st.h"
 #include "numeric/mat_func.h"
 #include "numeric/parallel.h"
@@ -193,7 +192,7 @@ void mk_slct_I::test_pairs()
 
 void mk_slct_I::set_pair_threshold()
 {
-    const double alpha = run_settings._SL_marker;
+    const double alpha = opts.SL_marker;
     pair_p_threshold.assign(trait_num, 0.0);
     pair_F_threshold.assign(trait_num, 0.0);
     for (int t = 0; t < trait_num; ++t) {
@@ -210,7 +209,7 @@ void mk_slct_I::output(int t, std::ostream& os, int precision) const
     // Without the two-dimensional scan the pair selection never runs, and
     // there is nothing to report.
     const auto ran = [t](const auto& per_trait) { return t < static_cast<int>(per_trait.size()); };
-    if (run_settings._2D_scan == 0 || !ran(pair_F) || !ran(pair_F_threshold) || !ran(selected_pairs)) return;
+    if (!opts.scan_2d || !ran(pair_F) || !ran(pair_F_threshold) || !ran(selected_pairs)) return;
     os << "_plot_interval_interaction\n";
     os << "_critical_value_2D: " << pair_F_threshold[t] << '\n';
     os << "interval_i: ";

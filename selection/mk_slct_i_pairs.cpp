@@ -6,7 +6,6 @@
 #include <memory>
 #include <utility>
 
-#include "driver/settings.h"
 #include "input/data.h"
 #include "models/hend3_st.h"
 #include "numeric/f_dist.h"
@@ -114,7 +113,7 @@ void mk_slct_I::refine_pairs()
         std::vector<int>& second = selected_pairs[t][1];
         const int m = static_cast<int>(first.size());
         if (m <= 1) continue;  // a single candidate stays without a test
-        const double level = ThresholdFunc::sidak_level(run_settings._SL_marker, m);
+        const double level = ThresholdFunc::sidak_level(opts.SL_marker, m);
         std::unique_ptr<Hend3_ST> h = new_hend3(0, t);
         for (const Mat& X : selected_X[t]) h->PushBackX(X);
         const std::vector<int> kept = h->Stepwise(selected_pairs_X[t], level, level);
@@ -193,7 +192,7 @@ bool mk_slct_I::get_pair_cofactors(int t, int g1, int g2, Mat& out) const
     out.clear();
     if (t >= static_cast<int>(selected_pairs.size()) || selected_pairs[t][0].empty()) return false;
     const int chr1 = pop.get_chr_of(g1), chr2 = pop.get_chr_of(g2);
-    const double w = run_settings._test_window;
+    const double w = opts.test_window;
     for (std::size_t i = 0; i < selected_pairs[t][0].size(); ++i) {
         const int A = selected_pairs[t][0][i], C = selected_pairs[t][1][i];
         bool use = true;

@@ -397,6 +397,27 @@ TEST_F(RunTest, WithoutPermutationsTheThresholdsComeFromTheFalseDiscoveryRule)
     EXPECT_EQ(r.qtl.size(), 2u);
 }
 
+TEST_F(RunTest, TheSelectorWorksWithTheMarkerLevelAndTheWindowOfTheRun)
+{
+    run_settings._permutation_times = 0;
+    run_settings._SL_marker = 0.02;
+    run_settings._test_window = 25;
+    run_settings._2D_scan = 0;
+    sim::design d = two_qtl_design();
+    d.traits = 1;
+    analysis a = run(d, sim::test_dir());
+    const mk_slct& s = a.mapping->get_selector();
+    EXPECT_EQ(s.get_options().SL_marker, 0.02);
+    EXPECT_EQ(s.get_options().test_window, 25);
+    EXPECT_FALSE(s.get_options().scan_2d);
+    // The interval threshold is on the line 0.02 k / 18 (18 intervals).
+    ASSERT_EQ(s.get_interval_num(), 18);
+    const double threshold = s.get_p_threshold(0);
+    const double k = std::round(threshold * 18 / 0.02);
+    EXPECT_GE(k, 1);
+    EXPECT_NEAR(threshold, 0.02 * k / 18, 1e-15);
+}
+
 TEST_F(RunTest, TraitWithoutQtlHasNoEffectTable)
 {
     run_settings._permutation_times = 100;

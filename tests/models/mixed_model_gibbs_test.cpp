@@ -4,7 +4,6 @@
 
 #include <cmath>
 
-#include "driver/settings.h"
 #include "models/mixed_model.h"
 #include "test_linalg.h"
 
@@ -128,16 +127,14 @@ TEST(Gibbs, TwoRunsAgreeToTheBit) {
     EXPECT_EQ(a._e_p, b._e_p);
 }
 
-TEST(Gibbs, SampleSizeComesFromTheSettings) {
+TEST(Gibbs, SampleSizeComesFromTheModelsOption) {
     const CollinearModel d;
-    const int saved = run_settings._Gibbs_sample_size;
-    run_settings._Gibbs_sample_size = 1000;
     mixed_model m;
     m.import(d.y);
     m.push_back_X(d.X);
     m.push_back_U(d.U);
+    m._Gibbs_sample_size = 1000;
     m.gibbs_sampling();
-    run_settings._Gibbs_sample_size = saved;
     const mixed_model ref = d.run(1000);
     EXPECT_EQ(m._b, ref._b);
     EXPECT_EQ(m._b_se, ref._b_se);

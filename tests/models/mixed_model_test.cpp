@@ -4,10 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <iomanip>
-#include <sstream>
 
-#include "driver/settings.h"
 #include "models/mixed_model.h"
 #include "numeric/random_stream.h"
 #include "test_linalg.h"
@@ -308,19 +305,6 @@ TEST(MixedModel, OutputPositionsCountFromTheEnd) {
     m.output_e(1, e, ese, ep);
     EXPECT_EQ(e, Vec({-0.5, 0.5}));
     EXPECT_EQ(ep, Vec({0.03125, 0.0625}));
-
-    const int saved = run_settings._max_decimal;
-    run_settings._max_decimal = 3;
-    std::ostringstream os;
-    os << std::fixed << std::left << std::setprecision(2);
-    m.output_b(0, 8, os);
-    EXPECT_EQ(os.str(), "-2.50   0.125000");
-    EXPECT_EQ(os.precision(), 3);
-    std::ostringstream oe;
-    oe << std::fixed << std::left << std::setprecision(1);
-    m.output_e(1, 9, oe);
-    EXPECT_EQ(oe.str(), "-0.5     0.031250 0.500    0.062500 ");
-    run_settings._max_decimal = saved;
 }
 
 TEST(MixedModel, VarCmpCopiesTheComponents) {

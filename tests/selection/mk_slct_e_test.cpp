@@ -8,7 +8,6 @@
 #include <sstream>
 #include <string>
 
-#include "driver/settings.h"
 #include "models/hend3_permu.h"
 #include "numeric/f_dist.h"
 #include "numeric/fdr.h"
@@ -82,10 +81,7 @@ std::string block(const mk_slct& s)
     return os.str();
 }
 
-class EnvSelectionTest : public ::testing::Test {
-protected:
-    void SetUp() override { run_settings = settings{}; }
-};
+class EnvSelectionTest : public ::testing::Test {};
 
 TEST_F(EnvSelectionTest, IntervalColumnsAreTheMarkerColumnsTimesEachEnvironment)
 {
@@ -159,7 +155,7 @@ TEST_F(EnvSelectionTest, IntervalTestsAreFTestsOfTheCrossedColumns)
     EXPECT_GT(s.df1[0], 8);
 
     // The critical value from the false discovery rule over these p-values.
-    const double p_threshold = StatFunc::ControlFDR(p, run_settings._SL_marker);
+    const double p_threshold = StatFunc::ControlFDR(p, selection_options{}.SL_marker);
     EXPECT_NEAR(s.get_p_threshold(0), p_threshold, 1e-12);
     EXPECT_NEAR(s.get_F_threshold(0), StatFunc::FCritical(s.df1[0], s.df2[0], p_threshold), 1e-6);
 }
@@ -193,7 +189,9 @@ TEST_F(EnvSelectionTest, SelectionIsThatOfTheHandCrossedColumns)
         // The cofactors handed to the scan of interval 1 with a window wider
         // than the chromosome are the crossed columns of the chosen
         // intervals on the other chromosome.
-        run_settings._test_window = 100;
+        selection_options wide;
+        wide.test_window = 100;
+        s.set_options(wide);
         Mat cof, expected;
         EXPECT_TRUE(s.get_cofactors(1, 0, cof));
         for (int g : s.get_selected(0))
@@ -204,7 +202,7 @@ TEST_F(EnvSelectionTest, SelectionIsThatOfTheHandCrossedColumns)
             }
         EXPECT_FALSE(expected.empty());
         EXPECT_EQ(cof, expected);
-        run_settings._test_window = settings{}._test_window;
+        s.set_options(selection_options{});
 
         // The result block is the plain selector's, byte for byte.
         EXPECT_EQ(block(s), block(r));

@@ -11,7 +11,6 @@
 #include <sstream>
 #include <string>
 
-#include "driver/settings.h"
 #include "models/hend3_permu.h"
 #include "numeric/progress.h"
 #include "selection/mk_slct_i.h"
@@ -77,10 +76,7 @@ void expect_pair_by_pair_values(Probe& s, int P, int chosen)
     EXPECT_EQ(s.pair_df2[0], h->df2());
 }
 
-class SharedPairProductsTest : public ::testing::Test {
-protected:
-    void SetUp() override { run_settings = settings{}; }
-};
+class SharedPairProductsTest : public ::testing::Test {};
 
 TEST_F(SharedPairProductsTest, PermutationPairScanGivesThePairByPairStatistics)
 {

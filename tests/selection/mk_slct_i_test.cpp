@@ -11,7 +11,6 @@
 #include <sstream>
 #include <string>
 
-#include "driver/settings.h"
 #include "models/hend3_permu.h"
 #include "numeric/f_dist.h"
 #include "numeric/fdr.h"
@@ -28,8 +27,6 @@ using pair_list = std::vector<std::pair<int, int>>;
 
 class InteractionSelectionTest : public ::testing::Test {
 protected:
-    void SetUp() override { run_settings = settings{}; }
-
     static std::unique_ptr<data> map_of(const std::vector<int>& markers, double spacing, int traits = 1)
     {
         sim::design d;
@@ -497,7 +494,9 @@ TEST_F(InteractionSelectionTest, PairCofactorsLeaveOutPairsNearTheTestedPairInBo
         {"inside the window in both dimensions, on the left", 4, 10, 10.5, {1}},
     };
     for (const cofactor_case& c : cases) {
-        run_settings._test_window = c.window;
+        selection_options o;
+        o.test_window = c.window;
+        s.set_options(o);
         EXPECT_TRUE(s.get_pair_cofactors(0, c.g1, c.g2, out)) << c.what;
         Mat expected;
         for (int i : c.expected)
@@ -505,7 +504,9 @@ TEST_F(InteractionSelectionTest, PairCofactorsLeaveOutPairsNearTheTestedPairInBo
         EXPECT_EQ(out, expected) << c.what;
     }
 
-    run_settings._test_window = 0;
+    selection_options no_window;
+    no_window.test_window = 0;
+    s.set_options(no_window);
     s.choose_pairs(0, {2}, {9});
     EXPECT_TRUE(s.get_pair_cofactors(0, 2, 9, out)) << "every pair left out";
     EXPECT_TRUE(out.empty());
@@ -576,15 +577,17 @@ TEST_F(InteractionSelectionTest, WithoutTheTwoDimensionalScanOnlyTheSelectionBlo
     std::ostringstream base;
     s.mk_slct::output(0, base, 2);
 
-    run_settings._2D_scan = 0;
+    selection_options without_2d;
+    without_2d.scan_2d = false;
+    s.set_options(without_2d);
     std::ostringstream os;
     s.output(0, os, 2);
     EXPECT_EQ(os.str(), base.str());
 
-    // The same when the pair selection never ran at all.
-    run_settings._2D_scan = 1;
+    // The same when the pair selection never ran at all, the 2D scan on.
     probe fresh(*pop);
-    fresh.init(0);
+    fresh.init(0, selection_options{});
+    ASSERT_TRUE(fresh.get_options().scan_2d);
     fresh.interval_F = {{1, 2, 3, 4}};
     fresh.F_threshold = {2.5};
     fresh.selected = {{2}};

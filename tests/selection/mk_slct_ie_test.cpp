@@ -7,7 +7,6 @@
 #include <sstream>
 #include <string>
 
-#include "driver/settings.h"
 #include "selection/mk_slct_ie.h"
 #include "tests/selection/env_population.h"
 #include "tests/selection/epi_fixture.h"
@@ -29,8 +28,6 @@ pair_list pairs_of(const std::array<std::vector<int>, 2>& lists)
 
 class EnvInteractionSelectionTest : public ::testing::Test {
 protected:
-    void SetUp() override { run_settings = settings{}; }
-
     // Two chromosomes of 5 markers: intervals 1 .. 4 and 6 .. 9.
     static std::unique_ptr<data> three_environments()
     {

@@ -7,7 +7,6 @@
 #include <numeric>
 #include <sstream>
 
-#include "driver/settings.h"
 #include "numeric/f_dist.h"
 #include "selection/mk_slct.h"
 #include "tests/selection/least_squares_ref.h"
@@ -36,8 +35,6 @@ struct probe : mk_slct {
 
 class SelectionTest : public ::testing::Test {
 protected:
-    void SetUp() override { run_settings = settings{}; }
-
     // Chromosomes of 5, 2 and 4 markers 10 cM apart: intervals 1 2 3 4 | 6 | 8 9 10.
     std::unique_ptr<data> small_map(int observations = 60)
     {
@@ -191,6 +188,31 @@ TEST_F(SelectionTest, WithoutPermutationTheThresholdComesFromTheFalseDiscoveryRu
     EXPECT_NEAR(StatFunc::FProb(8, 50, s.get_F_threshold(0)), 0.025, 1e-7);
 }
 
+TEST_F(SelectionTest, TheLevelAndTheWindowHandedToInitAreTheOnesTheStepsUse)
+{
+    auto pop = small_map();
+    probe s(*pop);
+    selection_options o;
+    o.SL_marker = 0.01;
+    o.test_window = 10.5;
+    s.init(0, o);
+    // Sorted p-values 0.001, 0.004, 0.3, 0.5 against the lines 0.01 k / 4:
+    // the first crossing is at k = 1 (0.001 <= 0.0025 < 0.004), where the
+    // default level crosses only at k = 2.
+    s.df1 = {8};
+    s.df2 = {50};
+    s.interval_p = {{0.5, 0.004, 0.3, 0.001}};
+    s.set_threshold();
+    EXPECT_DOUBLE_EQ(s.get_p_threshold(0), 0.0025);
+    // Interval 10 is 10 cM from interval 8: inside a window of 10.5, so it
+    // is no cofactor there; interval 1 on another chromosome is.
+    choose(s, {1, 10});
+    Mat out, expected;
+    EXPECT_TRUE(s.get_cofactors(8, 0, out));
+    s.interval_X(0, 1, expected);
+    EXPECT_EQ(out, expected);
+}
+
 TEST_F(SelectionTest, CandidatesAreLocalMaximaWithinTheirChromosome)
 {
     auto pop = small_map();
@@ -268,7 +290,9 @@ TEST_F(SelectionTest, CofactorsRespectTheTestWindowAndSharedMarkers)
         {"mixed", 2, {1, 4, 6}, 10.0, {4, 6}},
     };
     for (const cofactor_case& c : cases) {
-        run_settings._test_window = c.window;
+        selection_options o;
+        o.test_window = c.window;
+        s.set_options(o);
         choose(s, c.chosen);
         Mat out;
         EXPECT_TRUE(s.get_cofactors(c.tested, 0, out)) << c.what;
