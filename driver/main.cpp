@@ -15,7 +15,7 @@ namespace {
 
 const char* const usage_line =
     "Usage: harrowvine-seed [--config FILE] [--threads N] [--traits LIST] MAP DATA RESULT\n"
-    "Usage: harrowvine-seed [--help | --version]\n";
+    "       harrowvine-seed [--help | --version]\n";
 
 const char* const help_text =
     "Usage: harrowvine-seed\n"

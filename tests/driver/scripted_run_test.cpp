@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "hv_version.h"
 #include "tests/driver/driver_test_support.h"
 
 using namespace driver_test;
@@ -135,6 +136,40 @@ TEST(ScriptedRun, WrongArgumentsGiveTheUsageAndStatus2WithoutTouchingAnything) {
             << r.err;
         EXPECT_TRUE(fs::is_empty(work)) << "a file was written";
     }
+}
+
+TEST(ScriptedRun, HelpVersionAndWrongArgumentsStartNoDialogue) {
+    const fs::path dir = scratch_dir();
+    const cli_result help = run_cli(dir / "help", "--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("Usage: harrowvine-seed\n", 0), 0u) << help.out;
+    EXPECT_NE(help.out.find("harrowvine.conf"), std::string::npos);
+    EXPECT_EQ(help.err, "");
+    const cli_result version = run_cli(dir / "version", "--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, std::string("harrowvine-seed ") + hv_version + "\n");
+    // Neither wrote a settings file: they do not start the dialogue.
+    EXPECT_FALSE(fs::exists(dir / "help" / "harrowvine.conf"));
+    EXPECT_FALSE(fs::exists(dir / "version" / "harrowvine.conf"));
+
+    int n = 0;
+    for (const char* args : {"map.txt", "--verbose", "--help --version", "-"}) {
+        SCOPED_TRACE(args);
+        const fs::path work = dir / ("wrong" + std::to_string(n++));
+        const cli_result r = run_cli(work, args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find("\n       harrowvine-seed [--help | --version]\n"), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(work / "harrowvine.conf"));
+    }
+
+    // Without arguments it is the console dialogue.
+    const cli_result dialogue = run_cli(dir / "dialogue", "", "missing-map.txt\nd.txt\nr.txt\n\n");
+    EXPECT_EQ(dialogue.status, 255);
+    EXPECT_EQ(dialogue.out.rfind(std::string(74, '*') + "\n", 0), 0u);
+    EXPECT_NE(dialogue.out.find("Can not open the map file \"missing-map.txt\" !\nPress any key to exit!\n"),
+              std::string::npos);
+    EXPECT_TRUE(fs::exists(dir / "dialogue" / "harrowvine.conf"));
 }
 
 TEST(ScriptedRun, FailuresGoToStandardOutputAndStandardError) {

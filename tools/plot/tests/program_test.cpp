@@ -1,7 +1,7 @@
 // The programs from the outside: harrowvine-plot on the result files of the
 // four analyses (well-formed SVG that renders, the same bytes every run),
-// its messages and exit statuses, harrowvine-seed's --help and --version,
-// and the whole route from an example data set to pictures.
+// its messages and exit statuses, and the whole route from an example data
+// set to pictures. (harrowvine-seed's own options are tested in tests/driver.)
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -302,37 +302,6 @@ TEST(PlotProgram, HelpVersionAndWrongArguments)
         EXPECT_EQ(r.out, "") << args;
         EXPECT_NE(r.err.find("Usage: harrowvine-plot [OPTIONS] MAP RESULT [OUTDIR]\n"), std::string::npos) << args;
     }
-}
-
-TEST(SeedProgram, HelpVersionAndWrongArguments)
-{
-    const std::string dir = scratch("seed-arguments");
-    const auto help = run(dir, quoted(seed_program) + " --help");
-    EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.rfind("Usage: harrowvine-seed\n", 0), 0u) << help.out;
-    EXPECT_NE(help.out.find("harrowvine.conf"), std::string::npos);
-    EXPECT_EQ(help.err, "");
-    const auto version = run(dir, quoted(seed_program) + " --version");
-    EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, "harrowvine-seed 1.0\n");
-    // Neither wrote a settings file: they do not start the dialogue.
-    EXPECT_FALSE(plot_test::fs::exists(dir + "/harrowvine.conf"));
-
-    for (const char* args : {"map.txt", "--verbose", "--help --version", "-"}) {
-        const auto r = run(dir, quoted(seed_program) + " " + args);
-        EXPECT_EQ(r.status, 2) << args;
-        EXPECT_EQ(r.out, "") << args;
-        EXPECT_NE(r.err.find("Usage: harrowvine-seed [--help | --version]\n"), std::string::npos) << args;
-        EXPECT_FALSE(plot_test::fs::exists(dir + "/harrowvine.conf")) << args;
-    }
-
-    // Without arguments it is the console dialogue.
-    const auto dialogue = run(dir, quoted(seed_program), "missing-map.txt\nd.txt\nr.txt\n\n");
-    EXPECT_EQ(dialogue.status, 255);
-    EXPECT_EQ(dialogue.out.rfind(std::string(74, '*') + "\n", 0), 0u);
-    EXPECT_NE(dialogue.out.find("Can not open the map file \"missing-map.txt\" !\nPress any key to exit!\n"),
-              std::string::npos);
-    EXPECT_TRUE(plot_test::fs::exists(dir + "/harrowvine.conf"));
 }
 
 namespace {
