@@ -81,7 +81,7 @@ class SharedPairProductsTest : public ::testing::Test {};
 TEST_F(SharedPairProductsTest, PermutationPairScanGivesThePairByPairStatistics)
 {
     // 11 + 2 + 29 + 1 intervals: strips end at chromosome ends and every
-    // eight rows, column blocks run across chromosomes, and one chromosome
+    // ten rows, column blocks run across chromosomes, and one chromosome
     // has a single interval.
     sim::design d;
     d.markers = {12, 3, 30, 2};
