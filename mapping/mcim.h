@@ -21,8 +21,9 @@
 // its left marker; x is a position in cM from the left marker of its interval.
 // A scan position is an index into the parallel lists scan_F, scan_interval and
 // scan_pos of a trait (intervals in map order, positions left to right). A
-// column is a Vec over the present observations of a trait; a Mat a list of
-// columns.
+// QTL or peak is a locus value (locus.h) and get_result hands out the whole
+// result of a trait as a trait_result (trait_result.h). A column is a Vec over
+// the present observations of a trait; a Mat a list of columns.
 #pragma once
 
 #include <array>

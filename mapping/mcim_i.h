@@ -24,8 +24,8 @@
 //
 // Indexing as in MCIM: t a trait from 0, g an interval (global number of its
 // left marker), x a position in cM from the left marker of its interval. A
-// pair is held in parallel lists, [0] its first locus and [1] its second. The
-// grid of a trait has rows (dimension 1, the first intervals of the scan
+// pair is an epistatic_pair (locus.h): loci[0] its first locus, loci[1] its
+// second. The grid of a trait has rows (dimension 1, the first intervals of the scan
 // pairs) and columns (dimension 2, the second intervals); scan_F_2d[t][i][j]
 // is the F of grid row i by grid column j (0 where nothing was tested).
 #pragma once

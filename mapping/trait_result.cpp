@@ -46,10 +46,18 @@ trait_result MCIM_I::get_result(int t) const
 {
     trait_result out = MCIM::get_result(t);
     epistasis_result& e = out.epistasis.emplace();
+    e.grid.interval = entry(grid_interval, t);
+    e.grid.pos = entry(grid_pos, t);
+    e.grid.F = entry(scan_F_2d, t);
+    e.grid.p = entry(scan_p_2d, t);
+    e.grid.perm_max = entry(perm_max_F_2d, t);
+    e.grid.df1 = entry(df1_2d, t);
+    e.grid.df2 = entry(df2_2d, t);
     e.critical_2d.F = entry(F_threshold_2d, t);
     e.critical_2d.p = entry(p_threshold_2d, t);
     e.qtl_pairs = entry(qtl_pairs, t);
     e.pairs = entry(epi_pairs, t);
+    e.all_peaks = entry(all_peaks_2d, t);
     const int np = static_cast<int>(entry(epi_eff_var[0], t).size());
     out.h2.pairs.assign(np, {});
     for (int kind = 0; kind < 4; ++kind) {

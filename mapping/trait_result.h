@@ -24,10 +24,24 @@ struct scan_profile {
     double df1 = 0, df2 = 0;
 };
 
+// The partial 2D scan of a trait: grid rows are the scan lines of the first
+// intervals of the scan pairs, columns those of the second intervals (empty
+// without scan pairs).
+struct scan_grid {
+    std::array<std::vector<int>, 2> interval;  // of every row, of every column
+    std::array<Vec, 2> pos;                    // cM from the left marker
+    Mat F;          // per row, the F of every column (0 where nothing was tested)
+    Vec p;          // p-values of the tested cells (empty with permutations)
+    Vec perm_max;   // per permutation, the largest F of the scan (empty without)
+    double df1 = 0, df2 = 0;
+};
+
 struct epistasis_result {
+    scan_grid grid;
     ThresholdFunc::critical_value critical_2d;  // of the 2D scan (0 without one)
     std::vector<epistatic_pair> qtl_pairs;       // found among the single-locus QTL
     std::vector<epistatic_pair> pairs;           // the final pairs, in table order
+    std::vector<epistatic_pair> all_peaks;       // every 2D peak (only with _show_all_peaks)
 };
 
 // Shares of the phenotypic variance V(P) in the final model: the

@@ -201,7 +201,7 @@ TEST_F(EpiRunTest, QtlPairFormRunsNoInteractionSelection)
     const auto& s = static_cast<const episim::preset_selector&>(a.mapping->get_selector());
     EXPECT_EQ(*s.select_calls, 0);
     EXPECT_TRUE(s.cofactor_calls->empty());
-    EXPECT_TRUE(a.mapping->grid_interval[0][0].empty());
+    EXPECT_TRUE(a.mapping->get_result(0).epistasis->grid.interval[0].empty());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "driver/settings.h"
 #include "input/genet_func.h"
+#include "mapping/trait_result.h"
 #include "numeric/f_dist.h"
 #include "tests/mapping/epi_map_fixture.h"
 #include "tests/selection/least_squares_ref.h"
@@ -144,23 +145,24 @@ TEST_F(Scan2DTest, GridLinesAndTestedCellsMatchTheNestedLeastSquaresF)
     // Groups {1, 2} x {7, 9} and {9} x {11}; interval 9 by 9 is not a pair.
     make(0, {{1, 7}, {2, 9}, {9, 11}}, true);
     m->scan_2d();
+    const scan_grid g = m->get_result(0).epistasis->grid;
 
     const std::vector<int> rows{1, 1, 2, 2, 9, 9};
     const std::vector<int> cols{7, 7, 9, 9, 11, 11};
     const Vec pos{0, 5, 0, 5, 0, 5};
-    EXPECT_EQ(m->grid_interval[0][0], rows);
-    EXPECT_EQ(m->grid_interval[0][1], cols);
-    EXPECT_EQ(m->grid_pos[0][0], pos);
-    EXPECT_EQ(m->grid_pos[0][1], pos);
-    ASSERT_EQ(m->scan_F_2d[0].size(), 6u);
+    EXPECT_EQ(g.interval[0], rows);
+    EXPECT_EQ(g.interval[1], cols);
+    EXPECT_EQ(g.pos[0], pos);
+    EXPECT_EQ(g.pos[1], pos);
+    ASSERT_EQ(g.F.size(), 6u);
 
     const Mat base = base_columns(true);
     int tested = 0;
     for (int i = 0; i < 6; ++i) {
-        ASSERT_EQ(m->scan_F_2d[0][i].size(), 6u);
+        ASSERT_EQ(g.F[i].size(), 6u);
         for (int j = 0; j < 6; ++j) {
             const bool in_group = (rows[i] <= 2 && cols[j] <= 9) || (rows[i] == 9 && cols[j] == 11);
-            const double F = m->scan_F_2d[0][i][j];
+            const double F = g.F[i][j];
             if (!in_group) {
                 EXPECT_EQ(F, 0.0) << i << "," << j;
                 continue;
@@ -174,13 +176,13 @@ TEST_F(Scan2DTest, GridLinesAndTestedCellsMatchTheNestedLeastSquaresF)
     EXPECT_EQ(tested, 20);
     // One p-value per tested cell, pair by pair, rows then columns: the first
     // tested pair is (1, 7).
-    ASSERT_EQ(m->scan_p_2d[0].size(), 20u);
-    EXPECT_DOUBLE_EQ(m->scan_p_2d[0][1],
-                     StatFunc::FProb(m->df1_2d[0], m->df2_2d[0], m->scan_F_2d[0][0][1]));
-    EXPECT_DOUBLE_EQ(m->scan_p_2d[0][2],
-                     StatFunc::FProb(m->df1_2d[0], m->df2_2d[0], m->scan_F_2d[0][1][0]));
-    EXPECT_EQ(m->df1_2d[0], 4);
-    EXPECT_EQ(m->df2_2d[0], static_cast<double>(m->get_y(0).size()) - 1 - 4 - 1 - 4);
+    ASSERT_EQ(g.p.size(), 20u);
+    EXPECT_DOUBLE_EQ(g.p[1],
+                     StatFunc::FProb(g.df1, g.df2, g.F[0][1]));
+    EXPECT_DOUBLE_EQ(g.p[2],
+                     StatFunc::FProb(g.df1, g.df2, g.F[1][0]));
+    EXPECT_EQ(g.df1, 4);
+    EXPECT_EQ(g.df2, static_cast<double>(m->get_y(0).size()) - 1 - 4 - 1 - 4);
     // The selector was asked for the cofactors of every scanned pair, in order.
     const std::vector<std::array<int, 3>> asked{{0, 1, 7}, {0, 1, 9}, {0, 2, 7}, {0, 2, 9}, {0, 9, 11}};
     EXPECT_EQ(*selector->cofactor_calls, asked);
@@ -190,7 +192,8 @@ TEST_F(Scan2DTest, WithPermutationsCellsAreTheResidualFAndMaximaCoverEveryCell)
 {
     make(20, {{1, 4}}, false);
     m->scan_2d();
-    ASSERT_EQ(m->scan_F_2d[0].size(), 2u);
+    const scan_grid g = m->get_result(0).epistasis->grid;
+    ASSERT_EQ(g.F.size(), 2u);
     // The observed F of a permutation tester is the F of the residual after
     // the base, tested against the empty model.
     const Vec e = ref::residual(base_columns(false), m->get_y(0));
@@ -198,18 +201,18 @@ TEST_F(Scan2DTest, WithPermutationsCellsAreTheResidualFAndMaximaCoverEveryCell)
     for (int i = 0; i < 2; ++i)
         for (int j = 0; j < 2; ++j) {
             const double expected = ref::nested_F(Mat{}, epi_columns(1, 5.0 * i, 4, 5.0 * j), e);
-            EXPECT_NEAR(m->scan_F_2d[0][i][j], expected, 1e-8 * expected);
-            largest = std::max(largest, m->scan_F_2d[0][i][j]);
+            EXPECT_NEAR(g.F[i][j], expected, 1e-8 * expected);
+            largest = std::max(largest, g.F[i][j]);
         }
-    EXPECT_TRUE(m->scan_p_2d[0].empty());
-    ASSERT_EQ(m->perm_max_F_2d[0].size(), 20u);
-    for (double f : m->perm_max_F_2d[0]) EXPECT_GT(f, 0.0);
+    EXPECT_TRUE(g.p.empty());
+    ASSERT_EQ(g.perm_max.size(), 20u);
+    for (double f : g.perm_max) EXPECT_GT(f, 0.0);
 
     // A second object scanning the same pair meets the same shuffles.
-    const Vec first = m->perm_max_F_2d[0];
+    const Vec first = g.perm_max;
     make(20, {{1, 4}}, false);
     m->scan_2d();
-    EXPECT_EQ(m->perm_max_F_2d[0], first);
+    EXPECT_EQ(m->get_result(0).epistasis->grid.perm_max, first);
 }
 
 TEST_F(Scan2DTest, TraitWithoutScanPairsHasNoGrid)
@@ -218,9 +221,10 @@ TEST_F(Scan2DTest, TraitWithoutScanPairsHasNoGrid)
     m->scan_2d();
     m->set_scan_threshold_2d();
     m->find_peaks_2d(true);
-    EXPECT_TRUE(m->grid_interval[0][0].empty());
-    EXPECT_TRUE(m->scan_F_2d[0].empty());
-    EXPECT_EQ(m->F_threshold_2d[0], 0.0);
+    const scan_grid g = m->get_result(0).epistasis->grid;
+    EXPECT_TRUE(g.interval[0].empty());
+    EXPECT_TRUE(g.F.empty());
+    EXPECT_EQ(m->get_F_threshold_2d(0), 0.0);
     EXPECT_TRUE(m->get_epi_pairs(0).empty());
     EXPECT_TRUE(selector->cofactor_calls->empty());
 }
