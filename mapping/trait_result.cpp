@@ -14,6 +14,20 @@ T entry(const std::vector<T>& per_trait, int t)
     return t < static_cast<int>(per_trait.size()) ? per_trait[t] : T();
 }
 
+// The statistics of the scan of trait t and its critical value, from the
+// per-trait lists of one scan.
+void read_scan(int t, const std::vector<Vec>& p, const std::vector<Vec>& perm_max, const Vec& df1,
+               const Vec& df2, const Vec& F_critical, const Vec& p_critical, scan_statistics& out,
+               ThresholdFunc::critical_value& critical)
+{
+    out.p = entry(p, t);
+    out.perm_max = entry(perm_max, t);
+    out.df1 = entry(df1, t);
+    out.df2 = entry(df2, t);
+    critical.F = entry(F_critical, t);
+    critical.p = entry(p_critical, t);
+}
+
 }  // namespace
 
 trait_result MCIM::get_result(int t) const
@@ -22,12 +36,7 @@ trait_result MCIM::get_result(int t) const
     out.profile.interval = entry(scan_interval, t);
     out.profile.pos = entry(scan_pos, t);
     out.profile.F = entry(scan_F, t);
-    out.profile.p = entry(scan_p, t);
-    out.profile.perm_max = entry(perm_max_F, t);
-    out.profile.df1 = entry(df1, t);
-    out.profile.df2 = entry(df2, t);
-    out.critical.F = entry(F_threshold, t);
-    out.critical.p = entry(p_threshold, t);
+    read_scan(t, scan_p, perm_max_F, df1, df2, F_threshold, p_threshold, out.profile, out.critical);
     out.qtl = entry(qtl, t);
     if (t < static_cast<int>(pop_mean.size())) out.effects = get_fitted_effects(t);
     out.h2.var_p = entry(var_p, t);
@@ -49,12 +58,8 @@ trait_result MCIM_I::get_result(int t) const
     e.grid.interval = entry(grid_interval, t);
     e.grid.pos = entry(grid_pos, t);
     e.grid.F = entry(scan_F_2d, t);
-    e.grid.p = entry(scan_p_2d, t);
-    e.grid.perm_max = entry(perm_max_F_2d, t);
-    e.grid.df1 = entry(df1_2d, t);
-    e.grid.df2 = entry(df2_2d, t);
-    e.critical_2d.F = entry(F_threshold_2d, t);
-    e.critical_2d.p = entry(p_threshold_2d, t);
+    read_scan(t, scan_p_2d, perm_max_F_2d, df1_2d, df2_2d, F_threshold_2d, p_threshold_2d, e.grid,
+              e.critical_2d);
     e.qtl_pairs = entry(qtl_pairs, t);
     e.pairs = entry(epi_pairs, t);
     e.all_peaks = entry(all_peaks_2d, t);

@@ -13,27 +13,29 @@
 #include "numeric/types.h"
 #include "selection/threshold_func.h"
 
+// What the critical value of a scan is computed from.
+struct scan_statistics {
+    Vec p;         // p-value of every tested F (empty with permutations)
+    Vec perm_max;  // per permutation, the largest F of the scan (empty without)
+    double df1 = 0, df2 = 0;
+};
+
 // The 1D scan of a trait: one entry per scan position, intervals in map
 // order, positions left to right.
-struct scan_profile {
+struct scan_profile : scan_statistics {
     std::vector<int> interval;  // global number of the left marker
     Vec pos;                    // cM from the left marker
     Vec F;
-    Vec p;         // p-value of every F (empty with permutations)
-    Vec perm_max;  // per permutation, the largest F of the scan (empty without)
-    double df1 = 0, df2 = 0;
 };
 
 // The partial 2D scan of a trait: grid rows are the scan lines of the first
 // intervals of the scan pairs, columns those of the second intervals (empty
 // without scan pairs).
-struct scan_grid {
+// The p-values are those of the tested cells, pair by pair.
+struct scan_grid : scan_statistics {
     std::array<std::vector<int>, 2> interval;  // of every row, of every column
     std::array<Vec, 2> pos;                    // cM from the left marker
-    Mat F;          // per row, the F of every column (0 where nothing was tested)
-    Vec p;          // p-values of the tested cells (empty with permutations)
-    Vec perm_max;   // per permutation, the largest F of the scan (empty without)
-    double df1 = 0, df2 = 0;
+    Mat F;  // per row, the F of every column (0 where nothing was tested)
 };
 
 struct epistasis_result {
