@@ -81,7 +81,7 @@ Mat factor(kind f, std::size_t n, lcg& g) {
     return U;
 }
 
-struct model_spec {
+struct model_design {
     std::string name;
     std::size_t n;
     int fixed;  // fixed columns: the column of ones, then covariates (-1: one covariate alone)
@@ -90,19 +90,19 @@ struct model_spec {
 };
 
 template <class Model>
-void fill(Model& m, const model_spec& spec, std::uint64_t seed) {
+void fill(Model& m, const model_design& design, std::uint64_t seed) {
     lcg g(seed);
-    const std::size_t n = spec.n;
+    const std::size_t n = design.n;
     Vec y(n);
     for (std::size_t i = 0; i < n; ++i) y[i] = 5.0 + g.normal() + 2.0 * static_cast<double>((i / 3) % 4);
     m.import(y);
-    if (spec.fixed < 0) {
+    if (design.fixed < 0) {
         m.push_back_X(test_la::random_vec(g, n));
     } else {
         m.push_back_X(test_la::ones(n));
-        for (int c = 1; c < spec.fixed; ++c) m.push_back_X(test_la::random_vec(g, n));
+        for (int c = 1; c < design.fixed; ++c) m.push_back_X(test_la::random_vec(g, n));
     }
-    for (kind f : spec.factors) m.push_back_U(factor(f, n, g));
+    for (kind f : design.factors) m.push_back_U(factor(f, n, g));
 }
 
 // Largest difference of two equally long lists relative to their largest
@@ -124,8 +124,8 @@ double rel_diff(const std::vector<Vec>& a, const std::vector<Vec>& b) {
 
 // Every kind of factor, alone and with others; small enough for the dense
 // route to be the reference.
-const std::vector<model_spec>& specs() {
-    static const std::vector<model_spec> all = {
+const std::vector<model_design>& designs() {
+    static const std::vector<model_design> all = {
         {"one level per observation", 40, 1, {kind::per_observation}, true},
         {"repeated levels and a low-rank factor", 45, 3, {kind::repeated, kind::low_rank}, true},
         {"unbalanced coefficient levels after a low-rank factor", 50, 2, {kind::low_rank, kind::unbalanced}, true},
@@ -141,17 +141,17 @@ const std::vector<model_spec>& specs() {
 
 constexpr double tol = 1e-9;
 
-// The two routes on one spec after the variance method `run`, then GLS,
+// The two routes on one design after the variance method `run`, then GLS,
 // OLS and the three predictions.
-void compare_methods(const model_spec& spec, int var_method, void (mixed_model::*run)(), const char* name) {
+void compare_methods(const model_design& design, int var_method, void (mixed_model::*run)(), const char* name) {
     mixed_model s;
     dense_model d;
-    fill(s, spec, 3);
-    fill(d, spec, 3);
+    fill(s, design, 3);
+    fill(d, design, 3);
     (s.*run)();
     (d.*run)();
-    SCOPED_TRACE(spec.name + ", " + name);
-    EXPECT_EQ(s.structured(), spec.structured);
+    SCOPED_TRACE(design.name + ", " + name);
+    EXPECT_EQ(s.structured(), design.structured);
     EXPECT_FALSE(d.structured());
     EXPECT_LT(rel_diff(s._var, d._var), 1e-8);
     EXPECT_LT(rel_diff(s.UQy(), d.UQy()), tol);
@@ -195,25 +195,25 @@ TEST(MixedModelStructured, EveryVarianceMethodMatchesTheDenseRoute) {
                               {"iterated MINQUE", 2, &mixed_model::minque_iterative},
                               {"EM for maximum likelihood", 3, &mixed_model::em_ml},
                               {"two-step MINQUE", 5, &mixed_model::minque_two_step}};
-    for (const model_spec& spec : specs())
-        for (const method& m : methods) compare_methods(spec, m.code, m.run, m.name);
+    for (const model_design& design : designs())
+        for (const method& m : methods) compare_methods(design, m.code, m.run, m.name);
 }
 
 // V^-1 and Q written out from the structured factors equal the dense
 // matrices and are exactly symmetric.
 TEST(MixedModelStructured, WrittenOutInverseAndProjectionMatchTheDenseMatrices) {
-    for (const model_spec& spec : specs()) {
-        if (!spec.structured) continue;
+    for (const model_design& design : designs()) {
+        if (!design.structured) continue;
         mixed_model s;
         dense_model d;
-        fill(s, spec, 8);
-        fill(d, spec, 8);
+        fill(s, design, 8);
+        fill(d, design, 8);
         Vec w(static_cast<std::size_t>(s.k()) + 1);
         for (std::size_t i = 0; i < w.size(); ++i) w[i] = 0.4 + 0.3 * static_cast<double>(i);
         s.minque_prior(w);
         d.minque_prior(w);
-        SCOPED_TRACE(spec.name);
-        const std::size_t n = spec.n;
+        SCOPED_TRACE(design.name);
+        const std::size_t n = design.n;
         ASSERT_EQ(s.Vi().size(), n * n);
         EXPECT_LT(rel_diff(s.Vi(), d.Vi()), 1e-12);
         EXPECT_LT(rel_diff(s.Q(), d.Q()), 1e-12);
@@ -229,13 +229,13 @@ TEST(MixedModelStructured, WrittenOutInverseAndProjectionMatchTheDenseMatrices) 
 // predictions, blocks of 2) and the Gibbs sampler agree with the dense route
 // to rounding.
 TEST(MixedModelStructured, JackknifeAndGibbsMatchTheDenseRoute) {
-    for (const model_spec& spec : specs()) {
-        if (spec.factors.empty() || !spec.structured) continue;
-        SCOPED_TRACE(spec.name);
+    for (const model_design& design : designs()) {
+        if (design.factors.empty() || !design.structured) continue;
+        SCOPED_TRACE(design.name);
         mixed_model s;
         dense_model d;
-        fill(s, spec, 5);
-        fill(d, spec, 5);
+        fill(s, design, 5);
+        fill(d, design, 5);
         s.jackknife(true, 2);
         d.jackknife(true, 2);
         EXPECT_LT(rel_diff(s._b, d._b), 1e-8);
@@ -244,8 +244,8 @@ TEST(MixedModelStructured, JackknifeAndGibbsMatchTheDenseRoute) {
 
         mixed_model gs;
         dense_model gd;
-        fill(gs, spec, 6);
-        fill(gd, spec, 6);
+        fill(gs, design, 6);
+        fill(gd, design, 6);
         gs.gibbs_sampling(1000);
         gd.gibbs_sampling(1000);
         EXPECT_LT(rel_diff(gs._b, gd._b), 1e-6);
@@ -271,7 +271,7 @@ TEST(MixedModelStructured, TheColumnsChooseTheRoute) {
     EXPECT_TRUE(m.structured());
 
     mixed_model wide;
-    fill(wide, specs().back(), 1);
+    fill(wide, designs().back(), 1);
     wide.minque1();
     EXPECT_FALSE(wide.structured());
 }
