@@ -8,6 +8,7 @@
 
 #include "driver/safe_files.h"
 #include "driver/settings.h"
+#include "hv_version.h"
 #include "input/data_reader.h"
 #include "input/population_loader.h"
 #include "mapping/mcim.h"
@@ -121,7 +122,7 @@ void record_outputs(const std::string& result_file, run_record& record) {
 }  // namespace
 
 void begin_run(run_log& log) {
-    log.record.version = "1.0";
+    log.record.version = hv_version;
     log.record.started = utc_now();
     log.record.folder = current_folder();
 }

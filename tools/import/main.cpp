@@ -3,6 +3,7 @@
 #include <cstring>
 #include <iostream>
 
+#include "hv_version.h"
 #include "tools/import/import.h"
 #include "tools/import/import_error.h"
 
@@ -30,7 +31,8 @@ const char* const usage =
     "                       environment, replication, in any letter case)\n"
     "  --mode embryo|endosperm   the data file's mode (default embryo)\n"
     "  --map-function K|H|HW     the map file's map function (default K)\n"
-    "  --help               this text\n";
+    "  --help               this text\n"
+    "  --version            the version\n";
 
 }  // namespace
 
@@ -40,6 +42,10 @@ int main(int argc, char** argv) {
             std::cout << usage;
             return 0;
         }
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::cout << "harrowvine-import " << hv_version << "\n";
+        return 0;
     }
     try {
         const hv_import::import_options options = hv_import::parse_options(argc - 1, argv + 1);

@@ -7,6 +7,7 @@
 
 #include "driver/run_record.h"
 #include "driver/safe_files.h"
+#include "hv_version.h"
 #include "mapping/result_writer.h"
 #include "tools/merge/merge_pieces.h"
 
@@ -43,7 +44,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::cout << "harrowvine-merge 1.0\n";
+        std::cout << "harrowvine-merge " << hv_version << "\n";
         return 0;
     }
     merge_request request;

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "driver/settings.h"
+#include "hv_version.h"
 #include "input/data.h"
 #include "input/data_embryo.h"
 #include "input/map_reader.h"
@@ -14,10 +15,6 @@
 #include "tools/plot/map_check.h"
 #include "tools/plot/result_reader.h"
 #include "tools/tables/tables.h"
-
-#ifndef HV_VERSION
-#define HV_VERSION "1.0"
-#endif
 
 namespace fs = std::filesystem;
 
@@ -209,7 +206,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         return 0;
     }
     if (args.size() == 1 && args[0] == "--version") {
-        out << "harrowvine-tables " HV_VERSION "\n";
+        out << "harrowvine-tables " << hv_version << "\n";
         return 0;
     }
     options o;
