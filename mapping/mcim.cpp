@@ -41,6 +41,7 @@ void MCIM::init_trait_data(int P)
     X_mean.assign(trait_num, Mat());
     U_rep.assign(trait_num, Mat());
     U_env.assign(trait_num, Mat());
+    results.assign(trait_num, trait_result());
     for (int t = 0; t < trait_num; ++t) {
         BackgroundFunc::load_trait(pop, t, rep_num, env_num, y[t], X_mean[t], U_rep[t], U_env[t]);
         obs_num[t] = static_cast<int>(y[t].size());

@@ -19,10 +19,11 @@
 //
 // Indexing: t is a trait from 0; g is an interval, the global 1-based number of
 // its left marker; x is a position in cM from the left marker of its interval.
-// A scan position is an index into the parallel lists scan_F, scan_interval and
-// scan_pos of a trait (intervals in map order, positions left to right). A
-// QTL or peak is a locus value (locus.h) and get_result hands out the whole
-// result of a trait as a trait_result (trait_result.h). A column is a Vec over
+// The result of a trait is one trait_result value (trait_result.h) in
+// `results`: every step writes its part there and the later steps and the
+// writers read it from there; get_result hands out a copy. A scan position is
+// an index into the profile of a trait (intervals in map order, positions left
+// to right). A QTL or peak is a locus value (locus.h). A column is a Vec over
 // the present observations of a trait; a Mat a list of columns.
 #pragma once
 
@@ -34,12 +35,12 @@
 #include <vector>
 
 #include "mapping/locus.h"
+#include "mapping/trait_result.h"
 #include "numeric/types.h"
 #include "selection/mk_slct.h"
 
 class data;
 struct fitted_effects;
-struct trait_result;
 class Hend3_ST;
 class mixed_model;
 class permutation_table;
@@ -88,6 +89,11 @@ public:
     // The whole result of trait t as one value (trait_result.cpp): what is
     // not computed yet is empty.
     virtual trait_result get_result(int t) const;
+    // Puts `r` in place of the result of trait t: the state the later steps
+    // start from (a profile for set_scan_threshold, QTL for support_interval,
+    // a grid for find_peaks_2d, ...). For tests and for a caller that resumes
+    // an analysis; after init_trait_data, t below get_trait_num().
+    void set_result(int t, trait_result r);
 
     // Console stream of the progress messages (standard output by default).
     void set_console(std::ostream& os) { console = &os; }
@@ -162,9 +168,9 @@ public:
     // Read access for writers and tests.
     int get_trait_num() const { return trait_num; }
     const mk_slct& get_selector() const { return *selector; }
-    const Vec& get_scan_F(int t) const { return scan_F[t]; }
-    const std::vector<int>& get_scan_interval(int t) const { return scan_interval[t]; }
-    const Vec& get_scan_pos(int t) const { return scan_pos[t]; }
+    const Vec& get_scan_F(int t) const { return results[t].profile.F; }
+    const std::vector<int>& get_scan_interval(int t) const { return results[t].profile.interval; }
+    const Vec& get_scan_pos(int t) const { return results[t].profile.pos; }
     double get_F_threshold(int t) const { return F_threshold[t]; }
     double get_p_threshold(int t) const { return p_threshold[t]; }
     // The QTL of trait t in their order in the effect table.
@@ -221,14 +227,10 @@ protected:
     std::vector<Mat> U_rep;   // when rep_num > 1
     std::vector<Mat> U_env;   // when env_num > 1
 
-    // Genome scan, per trait.
+    // The result of every trait (one entry per trait from init_trait_data).
+    std::vector<trait_result> results;
+
     std::vector<int> intervals;  // copy of the selector's interval list
-    std::vector<Vec> scan_F;
-    std::vector<Vec> scan_p;     // P <= 0
-    std::vector<std::vector<int>> scan_interval;
-    std::vector<Vec> scan_pos;
-    Vec df1, df2;
-    std::vector<Vec> perm_max_F;  // P > 0
 
     // Thresholds, peaks and QTL, per trait. The columns of a QTL are its qtl_X.
     Vec p_threshold, F_threshold;

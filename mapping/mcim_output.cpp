@@ -38,12 +38,12 @@ void MCIM::write_plot(int t, std::ostream& os) const
     os << "_plot_QTL\n";
     os << "_critical_value " << F_threshold[t] << '\n';
     os << "_interval ";
-    for (int g : scan_interval[t]) os << g << ' ';
+    for (int g : results[t].profile.interval) os << g << ' ';
     os << ";\n";
     os << "_distance ";
-    for (double x : scan_pos[t]) os << x << ' ';
+    for (double x : results[t].profile.pos) os << x << ' ';
     os << ";\n";
-    for (double F : scan_F[t]) os << F << ' ';
+    for (double F : results[t].profile.F) os << F << ' ';
     os << ";\n\n";
 }
 

@@ -32,8 +32,9 @@ void MCIM::set_scan_threshold()
     p_threshold.assign(trait_num, 0.0);
     F_threshold.assign(trait_num, 0.0);
     for (int t = 0; t < trait_num; ++t) {
-        const ThresholdFunc::critical_value c =
-            ThresholdFunc::critical_value_of(permutation_times, perm_max_F, scan_p, t, df1[t], df2[t], alpha);
+        scan_profile& profile = results[t].profile;
+        const ThresholdFunc::critical_value c = ThresholdFunc::critical_value_of(
+            permutation_times, profile.perm_max, profile.p, profile.df1, profile.df2, alpha);
         F_threshold[t] = c.F;
         p_threshold[t] = c.p;
     }
@@ -43,8 +44,9 @@ void MCIM::find_peaks(std::vector<std::vector<locus>>& out, bool use_threshold) 
 {
     out.assign(trait_num, std::vector<locus>());
     for (int t = 0; t < trait_num; ++t) {
-        const Vec& F = scan_F[t];
-        const std::vector<int>& g = scan_interval[t];
+        const scan_profile& profile = results[t].profile;
+        const Vec& F = profile.F;
+        const std::vector<int>& g = profile.interval;
         const int n = static_cast<int>(F.size());
         const int f = ScanFunc::window_steps(run_settings._filter_window, run_settings._walk_speed, n);
         for (int e = 0; e < n; ++e) {
@@ -62,7 +64,7 @@ void MCIM::find_peaks(std::vector<std::vector<locus>>& out, bool use_threshold) 
             if (!is_peak) continue;
             locus peak;
             peak.interval = g[e];
-            peak.pos = scan_pos[t][e];
+            peak.pos = profile.pos[e];
             peak.scan_index = e;
             out[t].push_back(std::move(peak));
         }
@@ -87,7 +89,7 @@ void MCIM::format_all_peaks()
         for (const locus& peak : all_peaks[t]) {
             write_row_head(peak.interval, buf, iw, false, peak.pos, 0, 0);
             buf.precision(2);
-            buf << std::setw(10) << scan_F[t][peak.scan_index] << '\n';
+            buf << std::setw(10) << results[t].profile.F[peak.scan_index] << '\n';
         }
         buf << '\n';
         all_peaks_text[t] = buf.str();
@@ -113,13 +115,14 @@ void MCIM::select_qtl()
 void MCIM::support_interval()
 {
     for (int t = 0; t < trait_num; ++t) {
-        const Vec& F = scan_F[t];
-        const std::vector<int>& g = scan_interval[t];
+        const scan_profile& profile = results[t].profile;
+        const Vec& F = profile.F;
+        const std::vector<int>& g = profile.interval;
         const int n = static_cast<int>(F.size());
-        auto p = [&](int i) { return StatFunc::FProb(df1[t], df2[t], F[i]); };
+        auto p = [&](int i) { return StatFunc::FProb(profile.df1, profile.df2, F[i]); };
         auto map_position = [&](int i) {
             const int c = pop.get_chr_of(g[i]);
-            return pop.get_pos(c, pop.get_pos_in_chr(g[i])) + scan_pos[t][i];
+            return pop.get_pos(c, pop.get_pos_in_chr(g[i])) + profile.pos[i];
         };
         for (locus& q : qtl[t]) {
             const int j = q.scan_index;
@@ -146,7 +149,7 @@ void MCIM::support_interval()
 void MCIM::merge_overlaps()
 {
     for (int t = 0; t < trait_num; ++t) {
-        const Vec& F = scan_F[t];
+        const Vec& F = results[t].profile.F;
         std::vector<locus>& list = qtl[t];
         int k = 0;
         while (k < static_cast<int>(list.size())) {

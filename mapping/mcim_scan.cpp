@@ -95,16 +95,6 @@ void MCIM::scan_one_interval(int t, int g, interval_scan& out, const permutation
 void MCIM::genome_scan()
 {
     const int P = permutation_times;
-    scan_F.assign(trait_num, Vec());
-    scan_interval.assign(trait_num, std::vector<int>());
-    scan_pos.assign(trait_num, Vec());
-    df1.assign(trait_num, 0.0);
-    df2.assign(trait_num, 0.0);
-    if (P <= 0)
-        scan_p.assign(trait_num, Vec());
-    else
-        perm_max_F.assign(trait_num, Vec(P, 0.0));
-
     // Every interval is scanned on its own, in parallel, into its own slot;
     // the results are gathered in map order, so the profile does not depend
     // on the order of the scans. The permutation testers of a trait share one
@@ -112,6 +102,9 @@ void MCIM::genome_scan()
     const int n_int = static_cast<int>(intervals.size());
     std::vector<interval_scan> slots(static_cast<std::size_t>(n_int));
     for (int t = 0; t < trait_num; ++t) {
+        scan_profile& profile = results[t].profile;
+        profile = scan_profile();
+        if (P > 0) profile.perm_max.assign(P, 0.0);
         const std::unique_ptr<permutation_table> table = new_permutation_table(P, t);
         ParallelFunc::parallel_for(n_int, [&](int k, int) {
             scan_one_interval(t, intervals[k], slots[static_cast<std::size_t>(k)], table.get());
@@ -120,21 +113,21 @@ void MCIM::genome_scan()
         for (int k = 0; k < n_int; ++k) {
             const int g = intervals[k];
             const interval_scan& r = slots[static_cast<std::size_t>(k)];
-            scan_F[t].insert(scan_F[t].end(), r.F.begin(), r.F.end());
-            scan_pos[t].insert(scan_pos[t].end(), r.pos.begin(), r.pos.end());
-            scan_interval[t].insert(scan_interval[t].end(), r.F.size(), g);
+            profile.F.insert(profile.F.end(), r.F.begin(), r.F.end());
+            profile.pos.insert(profile.pos.end(), r.pos.begin(), r.pos.end());
+            profile.interval.insert(profile.interval.end(), r.F.size(), g);
             if (P <= 0) {
-                scan_p[t].insert(scan_p[t].end(), r.p.begin(), r.p.end());
+                profile.p.insert(profile.p.end(), r.p.begin(), r.p.end());
             } else {
-                Vec& max_F = perm_max_F[t];
+                Vec& max_F = profile.perm_max;
                 for (int i = 0; i < P; ++i)
                     if (r.perm_max[i] > max_F[i]) max_F[i] = r.perm_max[i];
             }
             // An interval without positions tested nothing; the degrees of
             // freedom of the last tested interval stand.
             if (r.tested) {
-                df1[t] = r.df1;
-                df2[t] = r.df2;
+                profile.df1 = r.df1;
+                profile.df2 = r.df2;
             }
         }
     }

@@ -32,11 +32,9 @@ void read_scan(int t, const std::vector<Vec>& p, const std::vector<Vec>& perm_ma
 
 trait_result MCIM::get_result(int t) const
 {
-    trait_result out;
-    out.profile.interval = entry(scan_interval, t);
-    out.profile.pos = entry(scan_pos, t);
-    out.profile.F = entry(scan_F, t);
-    read_scan(t, scan_p, perm_max_F, df1, df2, F_threshold, p_threshold, out.profile, out.critical);
+    trait_result out = entry(results, t);
+    out.critical.F = entry(F_threshold, t);
+    out.critical.p = entry(p_threshold, t);
     out.qtl = entry(qtl, t);
     if (t < static_cast<int>(pop_mean.size())) out.effects = get_fitted_effects(t);
     out.h2.var_p = entry(var_p, t);
@@ -49,6 +47,11 @@ trait_result MCIM::get_result(int t) const
         out.h2.qtl_total[j] = entry(h2_total[kind], t);
     }
     return out;
+}
+
+void MCIM::set_result(int t, trait_result r)
+{
+    results.at(t) = std::move(r);
 }
 
 trait_result MCIM_I::get_result(int t) const

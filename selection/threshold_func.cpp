@@ -24,18 +24,27 @@ double fdr_critical_F(double df1, double df2, double p)
     return std::isnan(F) ? 0.0 : F;
 }
 
-critical_value critical_value_of(int permutation_times, std::vector<Vec>& maxima,
-                                 const std::vector<Vec>& p_values, int t, double df1, double df2, double alpha)
+critical_value critical_value_of(int permutation_times, Vec& maxima, const Vec& p_values, double df1,
+                                 double df2, double alpha)
 {
     critical_value c;
     if (permutation_times <= 0) {
-        c.p = StatFunc::ControlFDR(p_values[t], alpha);
+        c.p = StatFunc::ControlFDR(p_values, alpha);
         c.F = fdr_critical_F(df1, df2, c.p);
     } else {
-        c.F = permutation_critical_F(maxima[t], alpha);
+        c.F = permutation_critical_F(maxima, alpha);
         c.p = StatFunc::FProb(df1, df2, c.F);
     }
     return c;
+}
+
+critical_value critical_value_of(int permutation_times, std::vector<Vec>& maxima,
+                                 const std::vector<Vec>& p_values, int t, double df1, double df2, double alpha)
+{
+    static const Vec none;
+    Vec unused;
+    if (permutation_times <= 0) return critical_value_of(permutation_times, unused, p_values[t], df1, df2, alpha);
+    return critical_value_of(permutation_times, maxima[t], none, df1, df2, alpha);
 }
 
 double sidak_level(double alpha, int m)

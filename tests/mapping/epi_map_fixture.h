@@ -250,12 +250,9 @@ struct epi_probe : MCIM_I {
     using MCIM::permutation_times;
     using MCIM::pop_mean;
     using MCIM::qtl;
-    using MCIM::scan_F;
     using MCIM::scan_F_2d;
-    using MCIM::scan_interval;
     using MCIM::scan_p_2d;
     using MCIM::scan_pairs;
-    using MCIM::scan_pos;
     using MCIM::var_comp_text;
     using MCIM::var_p;
     using MCIM::ve_ratio;

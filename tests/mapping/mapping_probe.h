@@ -19,15 +19,8 @@ struct mapping_probe : MCIM {
 
     std::ostringstream console_text;
 
-    using MCIM::df1;
-    using MCIM::df2;
     using MCIM::F_threshold;
     using MCIM::all_peaks;
-    using MCIM::perm_max_F;
     using MCIM::permutation_times;
     using MCIM::qtl;
-    using MCIM::scan_F;
-    using MCIM::scan_interval;
-    using MCIM::scan_p;
-    using MCIM::scan_pos;
 };

@@ -79,9 +79,11 @@ TEST_F(FormatTest, EffectHeaderLine)
 
 TEST_F(FormatTest, ScanBlock)
 {
-    m->scan_interval = {{1, 1, 2}};
-    m->scan_pos = {{0, 1.5, 0}};
-    m->scan_F = {{0.1234, 10, 3.456}};
+    trait_result r;
+    r.profile.interval = {1, 1, 2};
+    r.profile.pos = {0, 1.5, 0};
+    r.profile.F = {0.1234, 10, 3.456};
+    m->set_result(0, r);
     m->F_threshold = {7.891};
     std::ostringstream os;  // without the selection block before it
     m->write_plot(0, os);
@@ -97,9 +99,11 @@ TEST_F(FormatTest, ScanBlock)
 TEST_F(FormatTest, AllPeaksBlock)
 {
     run_settings._max_decimal = 3;  // F column of the header: 3 + 8
-    m->scan_interval = {{1, 1, 2}};
-    m->scan_pos = {{0, 4, 0}};
-    m->scan_F = {{2.5, 7.25, 3}};
+    trait_result r;
+    r.profile.interval = {1, 1, 2};
+    r.profile.pos = {0, 4, 0};
+    r.profile.F = {2.5, 7.25, 3};
+    m->set_result(0, r);
     m->F_threshold = {6.5};
     m->all_peaks = {{locus{1, 4, 0, 0, 1, {}}, locus{2, 0, 0, 0, 2, {}}}};
     m->format_all_peaks();

@@ -33,9 +33,11 @@ protected:
         // Trait 1: a 2 x 1 grid (interval 1 by interval 4), a kept QTL line
         // and a kept pair line. Trait 2: no scan, no grid, only headers.
         m->F_threshold = {3.5, 0};
-        m->scan_interval = {{1, 1}, {}};
-        m->scan_pos = {{0, 5}, {}};
-        m->scan_F = {{1.25, 4}, {}};
+        trait_result r = m->get_result(0);
+        r.profile.interval = {1, 1};
+        r.profile.pos = {0, 5};
+        r.profile.F = {1.25, 4};
+        m->set_result(0, r);
         m->scan_pairs[0] = {std::vector<int>{1}, std::vector<int>{4}};
         m->grid_interval[0] = {std::vector<int>{1, 1}, std::vector<int>{4}};
         m->grid_pos[0] = {Vec{0, 5}, Vec{0}};

@@ -31,13 +31,17 @@ protected:
     // Eleven positions: interval 1 at 0, 3, 6 cM; interval 2 at 0, 3, 6 (chromosome 1);
     // interval 6 at 0 (chromosome 2, one position); intervals 8 and 9 at 0 and 5
     // (chromosome 3).
-    void set_profile(const Vec& F)
+    void set_profile(const Vec& F, const Vec& p = {}, const Vec& perm_max = {})
     {
-        m->scan_interval = {{1, 1, 1, 2, 2, 2, 6, 8, 8, 9, 9}};
-        m->scan_pos = {{0, 3, 6, 0, 3, 6, 0, 0, 5, 0, 5}};
-        m->scan_F = {F};
-        m->df1 = {4};
-        m->df2 = {100};
+        trait_result r = m->get_result(0);
+        r.profile.interval = {1, 1, 1, 2, 2, 2, 6, 8, 8, 9, 9};
+        r.profile.pos = {0, 3, 6, 0, 3, 6, 0, 0, 5, 0, 5};
+        r.profile.F = F;
+        r.profile.p = p;
+        r.profile.perm_max = perm_max;
+        r.profile.df1 = 4;
+        r.profile.df2 = 100;
+        m->set_result(0, r);
     }
 
     std::vector<int> peaks(const Vec& F, double threshold, bool use_threshold)
@@ -60,7 +64,7 @@ protected:
         m->qtl = {{}};
         for (std::size_t q = 0; q < index.size(); ++q) {
             const int i = index[q];
-            m->qtl[0].push_back({m->scan_interval[0][i], m->scan_pos[0][i], q < lower.size() ? lower[q] : 0,
+            m->qtl[0].push_back({m->get_scan_interval(0)[i], m->get_scan_pos(0)[i], q < lower.size() ? lower[q] : 0,
                                  q < upper.size() ? upper[q] : 0, i, {}});
         }
     }
@@ -172,18 +176,18 @@ TEST_F(PeakTest, OverlappingSupportIntervalsKeepTheLargerPeak)
 
 TEST_F(PeakTest, ScanThresholdFromPermutationsOrFromTheFalseDiscoveryRule)
 {
-    set_profile({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11});
-    m->permutation_times = 200;
+    const Vec F = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+    m->init_trait_data(200);
     Vec maxima(200);
     std::iota(maxima.begin(), maxima.end(), 0.5);  // 0.5, 1.5, ..., 199.5
     std::reverse(maxima.begin(), maxima.end());
-    m->perm_max_F = {maxima};
+    set_profile(F, {}, maxima);
     m->set_scan_threshold();
     EXPECT_DOUBLE_EQ(m->get_F_threshold(0), (189.5 + 190.5) / 2);  // i = 190
     EXPECT_DOUBLE_EQ(m->get_p_threshold(0), StatFunc::FProb(4, 100, 190));
 
-    m->permutation_times = 0;
-    m->scan_p = {{0.3, 0.002, 0.9, 0.01, 0.02, 0.5, 0.6, 0.7, 0.8, 0.95, 0.99}};
+    m->init_trait_data(0);
+    set_profile(F, {0.3, 0.002, 0.9, 0.01, 0.02, 0.5, 0.6, 0.7, 0.8, 0.95, 0.99});
     m->set_scan_threshold();
     // Sorted: 0.002, 0.01, 0.02, 0.3 ...; lines 0.05 k / 11: k = 3 gives 0.01364 < 0.02,
     // k = 2 gives 0.00909 < 0.01, k = 1 gives 0.004545 with 0.002 <= it < 0.01.
