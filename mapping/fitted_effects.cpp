@@ -31,7 +31,7 @@ fitted_effects MCIM::get_fitted_effects(int t) const
             e.env_est[j] = env_entry(eff_env_est[kind], t, q);
             e.env_p[j] = env_entry(eff_env_p[kind], t, q);
         }
-        out.add_qtl(qtl[t][q].interval, qtl[t][q].pos, e);
+        out.add_qtl(results[t].qtl[q].interval, results[t].qtl[q].pos, e);
     }
     return out;
 }

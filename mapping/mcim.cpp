@@ -97,14 +97,15 @@ void MCIM::search_qtl()
         progress_step step(progress, "1D genome scan", scans);
         genome_scan();
         set_scan_threshold();
-        find_peaks(qtl, true);
-        if (run_settings._show_all_peaks) {
-            find_peaks(all_peaks, false);
-            format_all_peaks();
-        } else {
-            all_peaks.assign(trait_num, std::vector<locus>());
-            all_peaks_text.assign(trait_num, std::string());
+        for (int t = 0; t < trait_num; ++t) {
+            results[t].qtl = find_peaks(t, true);
+            results[t].all_peaks.clear();
+            if (run_settings._show_all_peaks) results[t].all_peaks = find_peaks(t, false);
         }
+        if (run_settings._show_all_peaks)
+            format_all_peaks();
+        else
+            all_peaks_text.assign(trait_num, std::string());
         select_qtl();
         support_interval();
         merge_overlaps();
@@ -114,7 +115,7 @@ void MCIM::search_qtl()
 
 void MCIM::remove_qtl(int t, int q)
 {
-    qtl[t].erase(qtl[t].begin() + q);
+    results[t].qtl.erase(results[t].qtl.begin() + q);
 }
 
 void MCIM::check_scan_size() const

@@ -141,9 +141,10 @@ public:
 
     // Thresholds, peaks and QTL (mcim_peaks.cpp), in the order search_qtl calls them.
     void set_scan_threshold();
-    // The peaks of every trait's profile as loci (interval, position, scan
-    // index; no support interval or columns yet).
-    void find_peaks(std::vector<std::vector<locus>>& out, bool use_threshold) const;
+    // The peaks of the profile of trait t as loci (interval, position, scan
+    // index; no support interval or columns yet): with use_threshold only
+    // those at or above its critical F.
+    std::vector<locus> find_peaks(int t, bool use_threshold) const;
     void format_all_peaks();
     void select_qtl();
     void support_interval();
@@ -171,12 +172,12 @@ public:
     const Vec& get_scan_F(int t) const { return results[t].profile.F; }
     const std::vector<int>& get_scan_interval(int t) const { return results[t].profile.interval; }
     const Vec& get_scan_pos(int t) const { return results[t].profile.pos; }
-    double get_F_threshold(int t) const { return F_threshold[t]; }
-    double get_p_threshold(int t) const { return p_threshold[t]; }
+    double get_F_threshold(int t) const { return results[t].critical.F; }
+    double get_p_threshold(int t) const { return results[t].critical.p; }
     // The QTL of trait t in their order in the effect table.
-    const std::vector<locus>& get_qtl(int t) const { return qtl[t]; }
+    const std::vector<locus>& get_qtl(int t) const { return results[t].qtl; }
     // Every peak of the profile of trait t (only with _show_all_peaks).
-    const std::vector<locus>& get_all_peaks(int t) const { return all_peaks[t]; }
+    const std::vector<locus>& get_all_peaks(int t) const { return results[t].all_peaks; }
     const std::vector<std::string>& get_effect_lines(int t) const { return effect_lines[t]; }
     const std::string& get_all_peaks_text(int t) const { return all_peaks_text[t]; }
     // The response of trait t and its mean column, over its present observations.
@@ -232,9 +233,7 @@ protected:
 
     std::vector<int> intervals;  // copy of the selector's interval list
 
-    // Thresholds, peaks and QTL, per trait. The columns of a QTL are its qtl_X.
-    Vec p_threshold, F_threshold;
-    std::vector<std::vector<locus>> all_peaks, qtl;
+    // The "_all_peaks_1D" text of every trait.
     std::vector<std::string> all_peaks_text;
 
     // Effects and heritabilities, per trait; the arrays are indexed by effect_kind.

@@ -68,12 +68,12 @@ void MCIM_E::estimate_effects(int decimals)
         //   + per QTL: Am, Ae (fixed), AmE, AeE (random), Dm, De (fixed), DmE, DeE (random).
         std::unique_ptr<mixed_model> owned = new_effect_model(t);
         mixed_model& model = *owned;
-        const int nq = static_cast<int>(qtl[t].size());
+        const int nq = static_cast<int>(results[t].qtl.size());
         Mat columns, crossed;
         for (int q = 0; q < nq; ++q) {
-            qtl_X_a(t, qtl[t][q].interval, qtl[t][q].pos, columns);
+            qtl_X_a(t, results[t].qtl[q].interval, results[t].qtl[q].pos, columns);
             push_with_interactions(model, columns, U_env[t], crossed);
-            qtl_X_d(t, qtl[t][q].interval, qtl[t][q].pos, columns);
+            qtl_X_d(t, results[t].qtl[q].interval, results[t].qtl[q].pos, columns);
             push_with_interactions(model, columns, U_env[t], crossed);
         }
         model.set_progress(progress);
@@ -84,7 +84,7 @@ void MCIM_E::estimate_effects(int decimals)
         return owned;
     };
     for_each_trait_model(fit, [&](int t, const mixed_model& model) {
-        const int nq = static_cast<int>(qtl[t].size());
+        const int nq = static_cast<int>(results[t].qtl.size());
         qtl_num[t] = nq;
 
         pop_mean[t] = model._b[0];
@@ -97,8 +97,8 @@ void MCIM_E::estimate_effects(int decimals)
         if (nq > 0) effect_header(t, iw, vw);
         Vec se_e;
         for (int q = 0; q < nq; ++q) {
-            write_row_head(qtl[t][q].interval, buf, iw, true, qtl[t][q].pos, qtl[t][q].lower,
-                           qtl[t][q].upper);
+            write_row_head(results[t].qtl[q].interval, buf, iw, true, results[t].qtl[q].pos, results[t].qtl[q].lower,
+                           results[t].qtl[q].upper);
             // Fixed effects count from the last fixed column (Am of QTL q is
             // 4 (nq - q) - 1 from the end), random components from the
             // residual (AmE of QTL q is component 4 (nq - q) from the end).

@@ -41,12 +41,12 @@ void MCIM::estimate_effects(int decimals)
     // (random) + Am, Ae, Dm, De of every QTL (fixed).
     const auto fit = [this](int t) {
         std::unique_ptr<mixed_model> model = new_effect_model(t);
-        const int nq = static_cast<int>(qtl[t].size());
+        const int nq = static_cast<int>(results[t].qtl.size());
         Mat columns;
         for (int q = 0; q < nq; ++q) {
-            qtl_X_a(t, qtl[t][q].interval, qtl[t][q].pos, columns);
+            qtl_X_a(t, results[t].qtl[q].interval, results[t].qtl[q].pos, columns);
             model->push_back_X(columns);
-            qtl_X_d(t, qtl[t][q].interval, qtl[t][q].pos, columns);
+            qtl_X_d(t, results[t].qtl[q].interval, results[t].qtl[q].pos, columns);
             model->push_back_X(columns);
         }
         model->set_progress(progress);
@@ -57,7 +57,7 @@ void MCIM::estimate_effects(int decimals)
         return model;
     };
     for_each_trait_model(fit, [&](int t, const mixed_model& model) {
-        const int nq = static_cast<int>(qtl[t].size());
+        const int nq = static_cast<int>(results[t].qtl.size());
         qtl_num[t] = nq;
 
         const Vec& b = model._b;
@@ -71,8 +71,8 @@ void MCIM::estimate_effects(int decimals)
         if (nq > 0) effect_header(t, iw, vw);
         const int nb = static_cast<int>(b.size());
         for (int q = 0; q < nq; ++q) {
-            write_row_head(qtl[t][q].interval, buf, iw, true, qtl[t][q].pos, qtl[t][q].lower,
-                           qtl[t][q].upper);
+            write_row_head(results[t].qtl[q].interval, buf, iw, true, results[t].qtl[q].pos, results[t].qtl[q].lower,
+                           results[t].qtl[q].upper);
             for (int j = 0; j < 4; ++j) {
                 // Positions count from the last fixed effect.
                 const int d = 4 * (nq - q) - 1 - j;
@@ -233,7 +233,7 @@ void MCIM::write_h2(int decimals)
         }
         buf << '\n';
         for (int q = 0; q < qtl_num[t]; ++q) {
-            const int g = qtl[t][q].interval;
+            const int g = results[t].qtl[q].interval;
             buf << std::setw(10)
                 << std::to_string(pop.get_chr_of(g) + 1) + "-" +
                        std::to_string(pop.get_pos_in_chr(g) + 1);

@@ -64,7 +64,7 @@ void MCIM_I::estimate_effects(int decimals)
     reset_effect_members();
 
     const auto fit = [this](int t) {
-        const int nq = static_cast<int>(qtl[t].size());
+        const int nq = static_cast<int>(results[t].qtl.size());
         const int np = static_cast<int>(epi_pairs[t].size());
         // y = mean + replications, environments (random) + Am, Ae, Dm, De of
         // every QTL + AmAm of every pair, AeAe, AmAe, AeAm (all fixed).
@@ -72,7 +72,7 @@ void MCIM_I::estimate_effects(int decimals)
         mixed_model& model = *owned;
         Mat a, d;
         for (int q = 0; q < nq; ++q) {
-            locus_tables(t, qtl[t][q].interval, qtl[t][q].pos, a, d);
+            locus_tables(t, results[t].qtl[q].interval, results[t].qtl[q].pos, a, d);
             model.push_back_X(a);
             model.push_back_X(d);
         }
@@ -94,7 +94,7 @@ void MCIM_I::estimate_effects(int decimals)
         return owned;
     };
     for_each_trait_model(fit, [&](int t, const mixed_model& model) {
-        const int nq = static_cast<int>(qtl[t].size());
+        const int nq = static_cast<int>(results[t].qtl.size());
         const int np = static_cast<int>(epi_pairs[t].size());
         qtl_num[t] = nq;
         epi_num[t] = np;
@@ -108,8 +108,8 @@ void MCIM_I::estimate_effects(int decimals)
         if (nq > 0) effect_header(t, iw, vw);
         double b = 0, se = 0, p = 1;
         for (int q = 0; q < nq; ++q) {
-            write_row_head(qtl[t][q].interval, buf, iw, true, qtl[t][q].pos, qtl[t][q].lower,
-                           qtl[t][q].upper);
+            write_row_head(results[t].qtl[q].interval, buf, iw, true, results[t].qtl[q].pos, results[t].qtl[q].lower,
+                           results[t].qtl[q].upper);
             bool kept = false;
             for (int j = 0; j < 4; ++j) {
                 model.output_b(4 * (nq + np - q) - 1 - j, b, se, p);

@@ -53,14 +53,14 @@ void MCIM_I::search_qtl_pairs()
 {
     qtl_pairs.assign(trait_num, std::vector<epistatic_pair>());
     for (int t = 0; t < trait_num; ++t) {
-        const int n = static_cast<int>(qtl[t].size());
+        const int n = static_cast<int>(results[t].qtl.size());
         if (n < 2) continue;
         std::unique_ptr<Hend3_ST> h = new_hend3(0, t);
-        for (const locus& q : qtl[t]) h->PushBackX(q.cols);
+        for (const locus& q : results[t].qtl) h->PushBackX(q.cols);
 
         // Tables of every QTL once, then the columns of every pair in order.
         std::vector<Mat> a(n), d(n);
-        for (int q = 0; q < n; ++q) locus_tables(t, qtl[t][q].interval, qtl[t][q].pos, a[q], d[q]);
+        for (int q = 0; q < n; ++q) locus_tables(t, results[t].qtl[q].interval, results[t].qtl[q].pos, a[q], d[q]);
         std::vector<std::array<int, 2>> pairs;
         std::vector<Mat> cols;
         for (int q1 = 0; q1 < n; ++q1)
@@ -75,7 +75,7 @@ void MCIM_I::search_qtl_pairs()
         for (int k = 0; k < m; ++k) {
             if (!contains(kept, k)) continue;
             epistatic_pair pair;
-            pair.loci = {place_of(qtl[t][pairs[k][0]]), place_of(qtl[t][pairs[k][1]])};
+            pair.loci = {place_of(results[t].qtl[pairs[k][0]]), place_of(results[t].qtl[pairs[k][1]])};
             pair.cols = std::move(cols[k]);
             qtl_pairs[t].push_back(std::move(pair));
         }
@@ -104,7 +104,7 @@ void MCIM_I::select_epistasis()
             int interval, index;
         };
         std::vector<keyed> keys;
-        for (const locus& q : qtl[t]) {
+        for (const locus& q : results[t].qtl) {
             keyed k{"", default_text(q.pos), default_text(q.lower), default_text(q.upper), q.interval,
                     q.scan_index};
             k.key = std::to_string(k.interval) + "+" + k.pos + "+" + k.lower + "+" + k.upper;
@@ -115,9 +115,9 @@ void MCIM_I::select_epistasis()
         keys.erase(std::unique(keys.begin(), keys.end(),
                                [](const keyed& a, const keyed& b) { return a.key == b.key; }),
                    keys.end());
-        qtl[t].assign(keys.size(), locus());
+        results[t].qtl.assign(keys.size(), locus());
         for (std::size_t q = 0; q < keys.size(); ++q) {
-            locus& l = qtl[t][q];
+            locus& l = results[t].qtl[q];
             l.scan_index = keys[q].index;
             l.interval = keys[q].interval;
             l.pos = read_back(keys[q].pos);
@@ -134,7 +134,7 @@ void MCIM_I::select_epistasis()
         std::vector<int> kept;
         if (L > 1) {
             std::unique_ptr<Hend3_ST> h = new_hend3(0, t);
-            for (const locus& q : qtl[t]) h->PushBackX(q.cols);
+            for (const locus& q : results[t].qtl) h->PushBackX(q.cols);
             const double level = ThresholdFunc::sidak_level(run_settings._SL_QTL, L);
             kept = h->Stepwise(cols, level, level);
         }
@@ -157,10 +157,10 @@ void MCIM_I::adjust_epistasis()
 
                 // The first QTL on the chromosome whose support overlaps.
                 bool matched = false;
-                for (std::size_t q = 0; q < qtl[t].size() && !matched; ++q) {
-                    if (pop.get_chr_of(qtl[t][q].interval) != chr) continue;
-                    if (!overlap(here.lower, here.upper, qtl[t][q].lower, qtl[t][q].upper)) continue;
-                    here = place_of(qtl[t][q]);
+                for (std::size_t q = 0; q < results[t].qtl.size() && !matched; ++q) {
+                    if (pop.get_chr_of(results[t].qtl[q].interval) != chr) continue;
+                    if (!overlap(here.lower, here.upper, results[t].qtl[q].lower, results[t].qtl[q].upper)) continue;
+                    here = place_of(results[t].qtl[q]);
                     matched = true;
                 }
                 if (matched || n < 2) continue;

@@ -125,7 +125,7 @@ void MCIM_I::scan_pair_cells(int t, int g1, int g2, bool has_cofactors, pair_sca
     // The tester refers to the QTL columns and to out.cofactors, which stay
     // unchanged while it lives.
     std::unique_ptr<Hend3_ST> h = new_hend3(P, t, table);
-    for (const locus& q : qtl[t]) h->PushBackX(q.cols);
+    for (const locus& q : results[t].qtl) h->PushBackX(q.cols);
     if (has_cofactors && !out.cofactors.empty()) h->PushBackX(out.cofactors);
     h->FitBase();
 

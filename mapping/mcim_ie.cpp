@@ -91,7 +91,7 @@ void MCIM_IE::estimate_effects(int decimals)
     }
 
     const auto fit = [this](int t) {
-        const int nq = static_cast<int>(qtl[t].size());
+        const int nq = static_cast<int>(results[t].qtl.size());
         const int np = static_cast<int>(epi_pairs[t].size());
         // y = mean (fixed) + replications + environments (random)
         //   + per QTL: Am, Ae (fixed), AmE, AeE (random), Dm, De (fixed), DmE, DeE (random)
@@ -100,7 +100,7 @@ void MCIM_IE::estimate_effects(int decimals)
         mixed_model& model = *owned;
         Mat a, d, a2, crossed;
         for (int q = 0; q < nq; ++q) {
-            locus_tables(t, qtl[t][q].interval, qtl[t][q].pos, a, d);
+            locus_tables(t, results[t].qtl[q].interval, results[t].qtl[q].pos, a, d);
             for (const Mat* table : {&a, &d}) {
                 model.push_back_X(*table);
                 for (const Vec& column : *table) {
@@ -127,7 +127,7 @@ void MCIM_IE::estimate_effects(int decimals)
     };
     Vec e, se_e, p_e;
     for_each_trait_model(fit, [&](int t, const mixed_model& model) {
-        const int nq = static_cast<int>(qtl[t].size());
+        const int nq = static_cast<int>(results[t].qtl.size());
         const int np = static_cast<int>(epi_pairs[t].size());
         qtl_num[t] = nq;
         epi_num[t] = np;
@@ -144,8 +144,8 @@ void MCIM_IE::estimate_effects(int decimals)
         if (nq > 0) effect_header(t, iw, vw);
         double b = 0, se = 0, p = 1;
         for (int q = 0; q < nq; ++q) {
-            write_row_head(qtl[t][q].interval, buf, iw, true, qtl[t][q].pos, qtl[t][q].lower,
-                           qtl[t][q].upper);
+            write_row_head(results[t].qtl[q].interval, buf, iw, true, results[t].qtl[q].pos, results[t].qtl[q].lower,
+                           results[t].qtl[q].upper);
             bool kept = false;
             const int from_end = 4 * (nq + np - q);
             for (int j = 0; j < 4; ++j) {

@@ -36,7 +36,7 @@ void MCIM::write_plot(int t, std::ostream& os) const
     os.setf(std::ios::fixed, std::ios::floatfield);
     os.precision(2);
     os << "_plot_QTL\n";
-    os << "_critical_value " << F_threshold[t] << '\n';
+    os << "_critical_value " << results[t].critical.F << '\n';
     os << "_interval ";
     for (int g : results[t].profile.interval) os << g << ' ';
     os << ";\n";

@@ -29,46 +29,42 @@ bool same_chromosome(const std::vector<int>& interval, int i, int j)
 void MCIM::set_scan_threshold()
 {
     const double alpha = run_settings._SL_QTL;
-    p_threshold.assign(trait_num, 0.0);
-    F_threshold.assign(trait_num, 0.0);
     for (int t = 0; t < trait_num; ++t) {
         scan_profile& profile = results[t].profile;
-        const ThresholdFunc::critical_value c = ThresholdFunc::critical_value_of(
-            permutation_times, profile.perm_max, profile.p, profile.df1, profile.df2, alpha);
-        F_threshold[t] = c.F;
-        p_threshold[t] = c.p;
+        results[t].critical = ThresholdFunc::critical_value_of(permutation_times, profile.perm_max, profile.p,
+                                                               profile.df1, profile.df2, alpha);
     }
 }
 
-void MCIM::find_peaks(std::vector<std::vector<locus>>& out, bool use_threshold) const
+std::vector<locus> MCIM::find_peaks(int t, bool use_threshold) const
 {
-    out.assign(trait_num, std::vector<locus>());
-    for (int t = 0; t < trait_num; ++t) {
-        const scan_profile& profile = results[t].profile;
-        const Vec& F = profile.F;
-        const std::vector<int>& g = profile.interval;
-        const int n = static_cast<int>(F.size());
-        const int f = ScanFunc::window_steps(run_settings._filter_window, run_settings._walk_speed, n);
-        for (int e = 0; e < n; ++e) {
-            // An F of 0 (a test without degrees of freedom) is never significant.
-            if (use_threshold && (F[e] < F_threshold[t] || !(F[e] > 0))) continue;
-            // Window of at most f positions on each side, within the chromosome.
-            int left = e;
-            while (left > 0 && same_chromosome(g, left, left - 1) && left - 1 >= e - f) --left;
-            int right = e;
-            while (right < n - 1 && same_chromosome(g, right, right + 1) && right + 1 <= e + f)
-                ++right;
-            bool is_peak = true;
-            for (int j = left; j <= right; ++j)
-                if (j != e && (F[e] < F[j] || F[e] < 1.0)) is_peak = false;
-            if (!is_peak) continue;
-            locus peak;
-            peak.interval = g[e];
-            peak.pos = profile.pos[e];
-            peak.scan_index = e;
-            out[t].push_back(std::move(peak));
-        }
+    std::vector<locus> out;
+    const scan_profile& profile = results[t].profile;
+    const double F_critical = results[t].critical.F;
+    const Vec& F = profile.F;
+    const std::vector<int>& g = profile.interval;
+    const int n = static_cast<int>(F.size());
+    const int f = ScanFunc::window_steps(run_settings._filter_window, run_settings._walk_speed, n);
+    for (int e = 0; e < n; ++e) {
+        // An F of 0 (a test without degrees of freedom) is never significant.
+        if (use_threshold && (F[e] < F_critical || !(F[e] > 0))) continue;
+        // Window of at most f positions on each side, within the chromosome.
+        int left = e;
+        while (left > 0 && same_chromosome(g, left, left - 1) && left - 1 >= e - f) --left;
+        int right = e;
+        while (right < n - 1 && same_chromosome(g, right, right + 1) && right + 1 <= e + f)
+            ++right;
+        bool is_peak = true;
+        for (int j = left; j <= right; ++j)
+            if (j != e && (F[e] < F[j] || F[e] < 1.0)) is_peak = false;
+        if (!is_peak) continue;
+        locus peak;
+        peak.interval = g[e];
+        peak.pos = profile.pos[e];
+        peak.scan_index = e;
+        out.push_back(std::move(peak));
     }
+    return out;
 }
 
 void MCIM::format_all_peaks()
@@ -77,16 +73,16 @@ void MCIM::format_all_peaks()
     const int dw = run_settings._max_decimal + 8;
     all_peaks_text.assign(trait_num, std::string());
     for (int t = 0; t < trait_num; ++t) {
-        if (all_peaks[t].empty()) continue;
+        if (results[t].all_peaks.empty()) continue;
         std::ostringstream buf;
         buf.setf(std::ios::fixed, std::ios::floatfield);
         buf.setf(std::ios::left, std::ios::adjustfield);
         buf.precision(2);
         buf << "_all_peaks_1D\n";
-        buf << "_critical_value " << F_threshold[t] << '\n';
+        buf << "_critical_value " << results[t].critical.F << '\n';
         buf << std::setw(10) << "QTL" << std::setw(iw) << "interval" << std::setw(12) << "position"
             << std::setw(dw) << "F" << '\n';
-        for (const locus& peak : all_peaks[t]) {
+        for (const locus& peak : results[t].all_peaks) {
             write_row_head(peak.interval, buf, iw, false, peak.pos, 0, 0);
             buf.precision(2);
             buf << std::setw(10) << results[t].profile.F[peak.scan_index] << '\n';
@@ -99,14 +95,14 @@ void MCIM::format_all_peaks()
 void MCIM::select_qtl()
 {
     for (int t = 0; t < trait_num; ++t) {
-        const int n = static_cast<int>(qtl[t].size());
+        const int n = static_cast<int>(results[t].qtl.size());
         if (n == 0) continue;
         // Mean, replications and environments only: no cofactor intervals.
         std::unique_ptr<Hend3_ST> h = new_hend3(0, t);
         std::vector<Mat> cols(n);
-        for (int q = 0; q < n; ++q) qtl_X(t, qtl[t][q].interval, qtl[t][q].pos, cols[q]);
-        const std::vector<int> kept = h->Stepwise(cols, p_threshold[t], p_threshold[t]);
-        for (int q = 0; q < n; ++q) qtl[t][q].cols = std::move(cols[q]);
+        for (int q = 0; q < n; ++q) qtl_X(t, results[t].qtl[q].interval, results[t].qtl[q].pos, cols[q]);
+        const std::vector<int> kept = h->Stepwise(cols, results[t].critical.p, results[t].critical.p);
+        for (int q = 0; q < n; ++q) results[t].qtl[q].cols = std::move(cols[q]);
         for (int q = n - 1; q >= 0; --q)
             if (std::find(kept.begin(), kept.end(), q) == kept.end()) remove_qtl(t, q);
     }
@@ -124,7 +120,7 @@ void MCIM::support_interval()
             const int c = pop.get_chr_of(g[i]);
             return pop.get_pos(c, pop.get_pos_in_chr(g[i])) + profile.pos[i];
         };
-        for (locus& q : qtl[t]) {
+        for (locus& q : results[t].qtl) {
             const int j = q.scan_index;
             const double p0 = p(j);
             // Out to the first position on each side whose p-value exceeds ten
@@ -150,7 +146,7 @@ void MCIM::merge_overlaps()
 {
     for (int t = 0; t < trait_num; ++t) {
         const Vec& F = results[t].profile.F;
-        std::vector<locus>& list = qtl[t];
+        std::vector<locus>& list = results[t].qtl;
         int k = 0;
         while (k < static_cast<int>(list.size())) {
             int l = k + 1;

@@ -33,9 +33,6 @@ void read_scan(int t, const std::vector<Vec>& p, const std::vector<Vec>& perm_ma
 trait_result MCIM::get_result(int t) const
 {
     trait_result out = entry(results, t);
-    out.critical.F = entry(F_threshold, t);
-    out.critical.p = entry(p_threshold, t);
-    out.qtl = entry(qtl, t);
     if (t < static_cast<int>(pop_mean.size())) out.effects = get_fitted_effects(t);
     out.h2.var_p = entry(var_p, t);
     out.h2.residual = entry(ve_ratio, t);

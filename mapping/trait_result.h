@@ -60,7 +60,8 @@ struct heritabilities {
 struct trait_result {
     scan_profile profile;
     ThresholdFunc::critical_value critical;  // of the 1D scan
-    std::vector<locus> qtl;  // in table order
+    std::vector<locus> all_peaks;  // every peak of the profile (only with _show_all_peaks)
+    std::vector<locus> qtl;  // in table order; their columns are their qtl_X
     std::optional<epistasis_result> epistasis;
     // Estimates and p-values of the final effect model (empty before the
     // effects are estimated).

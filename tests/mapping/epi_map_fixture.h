@@ -240,7 +240,6 @@ struct epi_probe : MCIM_I {
     using MCIM::epi_pairs;
     using MCIM::epi_kept;
     using MCIM::epi_num;
-    using MCIM::F_threshold;
     using MCIM::F_threshold_2d;
     using MCIM::grid_interval;
     using MCIM::grid_pos;
@@ -249,7 +248,6 @@ struct epi_probe : MCIM_I {
     using MCIM::perm_max_F_2d;
     using MCIM::permutation_times;
     using MCIM::pop_mean;
-    using MCIM::qtl;
     using MCIM::scan_F_2d;
     using MCIM::scan_p_2d;
     using MCIM::scan_pairs;

@@ -9,6 +9,7 @@
 #include "input/data.h"
 #include "mapping/mcim.h"
 #include "selection/mk_slct.h"
+#include "tests/mapping/edit_result.h"
 
 struct mapping_probe : MCIM {
     // Progress messages go to `console_text`.
@@ -19,8 +20,5 @@ struct mapping_probe : MCIM {
 
     std::ostringstream console_text;
 
-    using MCIM::F_threshold;
-    using MCIM::all_peaks;
     using MCIM::permutation_times;
-    using MCIM::qtl;
 };

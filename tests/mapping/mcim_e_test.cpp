@@ -19,6 +19,7 @@
 #include "mapping/result_writer.h"
 #include "mapping/trait_result.h"
 #include "models/mixed_model.h"
+#include "tests/mapping/edit_result.h"
 #include "tests/selection/env_population.h"
 #include "tests/selection/test_dir.h"
 
@@ -32,7 +33,6 @@ struct env_probe : MCIM_E {
     }
     using MCIM::env_num;
     using MCIM::h2_text;
-    using MCIM::qtl;
     using MCIM::var_comp_text;
 };
 
@@ -126,16 +126,16 @@ protected:
     static void place(env_probe& m, const std::vector<std::pair<int, double>>& qtl)
     {
         m.init_trait_data(0);
-        const int traits = m.get_trait_num();
-        m.qtl.assign(traits, {});
+        std::vector<locus> loci;
         for (const auto& q : qtl) {
             locus l;
             l.interval = q.first;
             l.pos = q.second;
             l.lower = q.second;
             l.upper = q.second + 3;
-            m.qtl[0].push_back(l);
+            loci.push_back(l);
         }
+        edit_result(m, 0, [&](trait_result& r) { r.qtl = loci; });
     }
 
     // The QTL model of trait 0 built here, column by column, in the order

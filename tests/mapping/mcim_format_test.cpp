@@ -83,8 +83,8 @@ TEST_F(FormatTest, ScanBlock)
     r.profile.interval = {1, 1, 2};
     r.profile.pos = {0, 1.5, 0};
     r.profile.F = {0.1234, 10, 3.456};
+    r.critical.F = 7.891;
     m->set_result(0, r);
-    m->F_threshold = {7.891};
     std::ostringstream os;  // without the selection block before it
     m->write_plot(0, os);
     EXPECT_EQ(os.str(),
@@ -103,9 +103,9 @@ TEST_F(FormatTest, AllPeaksBlock)
     r.profile.interval = {1, 1, 2};
     r.profile.pos = {0, 4, 0};
     r.profile.F = {2.5, 7.25, 3};
+    r.critical.F = 6.5;
+    r.all_peaks = {locus{1, 4, 0, 0, 1, {}}, locus{2, 0, 0, 0, 2, {}}};
     m->set_result(0, r);
-    m->F_threshold = {6.5};
-    m->all_peaks = {{locus{1, 4, 0, 0, 1, {}}, locus{2, 0, 0, 0, 2, {}}}};
     m->format_all_peaks();
     EXPECT_EQ(m->get_all_peaks_text(0),
               "_all_peaks_1D\n"
@@ -115,7 +115,8 @@ TEST_F(FormatTest, AllPeaksBlock)
               "1-2       C1M2-C1M3    10.0        3.00      \n"
               "\n");
 
-    m->all_peaks = {{}};  // a trait without peaks writes nothing, not even the label
+    r.all_peaks.clear();  // a trait without peaks writes nothing, not even the label
+    m->set_result(0, r);
     m->format_all_peaks();
     EXPECT_EQ(m->get_all_peaks_text(0), "");
 }

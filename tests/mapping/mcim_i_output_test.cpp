@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "driver/settings.h"
+#include "tests/mapping/edit_result.h"
 #include "tests/mapping/epi_map_fixture.h"
 #include "tests/selection/test_dir.h"
 
@@ -32,8 +33,8 @@ protected:
 
         // Trait 1: a 2 x 1 grid (interval 1 by interval 4), a kept QTL line
         // and a kept pair line. Trait 2: no scan, no grid, only headers.
-        m->F_threshold = {3.5, 0};
         trait_result r = m->get_result(0);
+        r.critical.F = 3.5;
         r.profile.interval = {1, 1};
         r.profile.pos = {0, 5};
         r.profile.F = {1.25, 4};

@@ -6,6 +6,7 @@
 #include "input/genet_func.h"
 #include "numeric/f_dist.h"
 #include "selection/threshold_func.h"
+#include "tests/mapping/edit_result.h"
 #include "tests/mapping/epi_map_fixture.h"
 #include "tests/selection/least_squares_ref.h"
 #include "tests/selection/test_dir.h"
@@ -41,12 +42,13 @@ protected:
 
     void set_qtl(const std::vector<locus_row>& q)
     {
-        m->qtl.assign(1, {});
+        std::vector<::locus> qtl;
         for (std::size_t i = 0; i < q.size(); ++i) {
             ::locus l{q[i].g, q[i].x, q[i].lo, q[i].hi, static_cast<int>(i), {}};
             m->qtl_X(0, l.interval, l.pos, l.cols);
-            m->qtl[0].push_back(l);
+            qtl.push_back(l);
         }
+        edit_result(*m, 0, [&](trait_result& r) { r.qtl = qtl; });
     }
 
     void set_pairs(const std::vector<std::array<locus_row, 2>>& pairs)
@@ -167,7 +169,9 @@ TEST_F(PairsTest, MergePutsQtlPairsFirst)
 TEST_F(PairsTest, QtlListCleanUpSortsTextKeysAndRoundsToSixDigits)
 {
     set_qtl({{3, 2.0, 10.5, 20.25}, {13, 1.23456789, 100.123456, 120.0}, {3, 2.0000001, 10.5000001, 20.25}});
-    for (int q = 0; q < 3; ++q) m->qtl[0][q].scan_index = std::vector<int>{5, 7, 6}[q];
+    edit_result(*m, 0, [](trait_result& r) {
+        for (int q = 0; q < 3; ++q) r.qtl[q].scan_index = std::vector<int>{5, 7, 6}[q];
+    });
     set_pairs({{{{4, 1, 20, 30}, {9, 2, 70, 80}}}});
     m->select_epistasis();
 

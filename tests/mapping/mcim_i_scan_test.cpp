@@ -9,6 +9,7 @@
 #include "input/genet_func.h"
 #include "mapping/trait_result.h"
 #include "numeric/f_dist.h"
+#include "tests/mapping/edit_result.h"
 #include "tests/mapping/epi_map_fixture.h"
 #include "tests/selection/least_squares_ref.h"
 #include "tests/selection/test_dir.h"
@@ -90,8 +91,10 @@ protected:
         m->init_trait_data(P);
         m->reset_search_members();
         m->scan_pairs = {list_of(pairs)};
-        m->qtl.assign(1, std::vector<::locus>(1));
-        m->qtl_X(0, 4, 3.0, m->qtl[0][0].cols);
+        edit_result(*m, 0, [&](trait_result& r) {
+            r.qtl.assign(1, ::locus());
+            m->qtl_X(0, 4, 3.0, r.qtl[0].cols);
+        });
     }
 
     // Maternal additive column of a point 2 cM into interval 10, by hand.

@@ -15,6 +15,7 @@
 #include "models/mixed_model.h"
 #include "numeric/mat_func.h"
 #include "selection/mk_slct_ie.h"
+#include "tests/mapping/edit_result.h"
 #include "tests/mapping/epi_map_fixture.h"
 #include "tests/selection/env_population.h"
 #include "tests/selection/test_dir.h"
@@ -28,7 +29,6 @@ struct ie_probe : MCIM_IE {
     using MCIM::epi_pairs;
     using MCIM::epi_kept;
     using MCIM::h2_text;
-    using MCIM::qtl;
     using MCIM::U_env;
     using MCIM::X_mean;
     using MCIM::y;
@@ -74,7 +74,7 @@ protected:
         m->init_trait_data(0);
         m->reset_search_members();
         // QTL at interval 4 (0 cM), pair (interval 2 at 0 cM, interval 10 at 0 cM).
-        m->qtl = {{locus{4, 0, 25, 35, -1, {}}}};
+        edit_result(*m, 0, [](trait_result& r) { r.qtl = {locus{4, 0, 25, 35, -1, {}}}; });
         m->epi_pairs[0] = {episim::placed_pair(episim::place(2, 0, 5, 15), episim::place(10, 0, 25, 38))};
         return m;
     }

@@ -47,11 +47,9 @@ protected:
     std::vector<int> peaks(const Vec& F, double threshold, bool use_threshold)
     {
         set_profile(F);
-        m->F_threshold = {threshold};
-        std::vector<std::vector<locus>> found;
-        m->find_peaks(found, use_threshold);
+        edit_result(*m, 0, [&](trait_result& r) { r.critical.F = threshold; });
         std::vector<int> index;
-        for (const locus& l : found[0]) {
+        for (const locus& l : m->find_peaks(0, use_threshold)) {
             EXPECT_EQ(l.interval, m->get_scan_interval(0)[l.scan_index]);
             EXPECT_EQ(l.pos, m->get_scan_pos(0)[l.scan_index]);
             index.push_back(l.scan_index);
@@ -61,12 +59,13 @@ protected:
 
     void set_qtl(const std::vector<int>& index, const Vec& lower, const Vec& upper)
     {
-        m->qtl = {{}};
+        std::vector<locus> qtl;
         for (std::size_t q = 0; q < index.size(); ++q) {
             const int i = index[q];
-            m->qtl[0].push_back({m->get_scan_interval(0)[i], m->get_scan_pos(0)[i], q < lower.size() ? lower[q] : 0,
-                                 q < upper.size() ? upper[q] : 0, i, {}});
+            qtl.push_back({m->get_scan_interval(0)[i], m->get_scan_pos(0)[i], q < lower.size() ? lower[q] : 0,
+                           q < upper.size() ? upper[q] : 0, i, {}});
         }
+        edit_result(*m, 0, [&](trait_result& r) { r.qtl = qtl; });
     }
 
     // Lower and upper support bounds of the QTL of trait 0, in list order.
