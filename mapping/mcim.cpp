@@ -17,6 +17,11 @@ MCIM::MCIM(std::unique_ptr<mk_slct> slct, const data& population)
 {
 }
 
+column_crossing MCIM::crossing(int t) const
+{
+    return column_kind == mk_slct::columns::by_environment ? column_crossing(U_env[t]) : column_crossing();
+}
+
 MCIM::~MCIM() = default;
 
 void MCIM::message(const char* text) const

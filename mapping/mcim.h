@@ -11,8 +11,9 @@
 // (thresholds, peaks, QTL list, support intervals), mcim_effects.cpp (effects,
 // heritabilities and their texts), mcim_output.cpp (result file blocks).
 //
-// Extending it: an environment variant replaces qtl_X (the QTL columns crossed
-// with the environments), estimate_effects and effect_header; an epistasis
+// Extending it: an environment variant sets its columns crossed with the
+// environments (column_kind: every locus column goes through crossing(t))
+// and replaces estimate_effects and effect_header; an epistasis
 // variant replaces output, search_qtl, estimate_effects and calcu_heritability,
 // adds its own virtual operations and keeps its state in the epistasis members
 // below. The environment variant derives virtually.
@@ -36,6 +37,7 @@
 
 #include "mapping/locus.h"
 #include "mapping/trait_result.h"
+#include "numeric/column_crossing.h"
 #include "numeric/types.h"
 #include "selection/mk_slct.h"
 
@@ -66,8 +68,13 @@ public:
     virtual void output(std::ostream& os, int decimals, int width, bool show_selection,
                         bool show_plot) const;
     // Replaces `out` with the 4 columns of a putative QTL at x in interval g for
-    // trait t: Am, Ae (additive, maternal then offspring), Dm, De.
+    // trait t: Am, Ae (additive, maternal then offspring), Dm, De, through
+    // crossing(t) (crossed: 4 x env_num columns, column i * env_num + e; throws
+    // "Empty matrix! MatFunc::interact_coeff" with a single environment).
     virtual void qtl_X(int t, int g, double x, Mat& out) const;
+    // The crossing of the locus and pair columns of trait t: the identity, or
+    // the crossing with its environment indicators (order of first appearance).
+    column_crossing crossing(int t) const;
     // The 2 dominance columns alone (Dm, De).
     virtual void qtl_X_d(int t, int g, double x, Mat& out) const;
     // Interval selection, genome scan, thresholds and the QTL list.
@@ -110,6 +117,8 @@ public:
 
     // The 2 additive columns of a putative QTL (Am, Ae).
     void qtl_X_a(int t, int g, double x, Mat& out) const;
+    // The 4 columns of qtl_X before the crossing.
+    void plain_qtl_X(int t, int g, double x, Mat& out) const;
     // A tester for trait t on this object's mean, replication and environment
     // columns: plain when P <= 0, with P permutations otherwise (their
     // shuffles looked up in `table` when one is given for the trait's length
@@ -213,6 +222,10 @@ protected:
 
     const data& pop;
     std::unique_ptr<mk_slct> selector;
+    // How the columns of every locus and pair are crossed; set by the
+    // constructor of an environment variant (MCIM may be a virtual base,
+    // constructed by the most derived class).
+    mk_slct::columns column_kind = mk_slct::columns::plain;
     std::ostream* console = &std::cout;
     progress_meter* progress = nullptr;
 

@@ -15,16 +15,10 @@
 MCIM_E::MCIM_E(std::unique_ptr<mk_slct_E> slct, const data& population)
     : MCIM(std::move(slct), population)
 {
+    column_kind = mk_slct::columns::by_environment;
 }
 
 MCIM_E::~MCIM_E() = default;
-
-void MCIM_E::qtl_X(int t, int g, double x, Mat& out) const
-{
-    Mat effects;
-    MCIM::qtl_X(t, g, x, effects);
-    MatFunc::coeff_interaction(U_env[t], effects, out);
-}
 
 namespace {
 

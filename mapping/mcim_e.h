@@ -14,9 +14,13 @@
 // heritability and variance-component texts stay empty, so the companion
 // file of the result holds only the "_trait" lines.
 //
-// The selector is an mk_slct_E (intervals crossed with the environments). The
-// class derives virtually and adds no state; a class derived from it
-// constructs the MCIM part itself.
+// The QTL columns are those of MCIM::qtl_X (Am, Ae, Dm, De) crossed with the
+// environment indicators of the trait (column i * env_num + e is column i
+// times the indicator of environment e, order of first appearance), so
+// qtl_X throws "Empty matrix! MatFunc::interact_coeff" with a single
+// environment. The selector is an mk_slct_E (intervals crossed with the
+// environments). The class derives virtually and adds no state; a class
+// derived from it constructs the MCIM part itself.
 #pragma once
 
 #include <memory>
@@ -30,13 +34,6 @@ public:
     // object, which must outlive the mapping object.
     MCIM_E(std::unique_ptr<mk_slct_E> selector, const data& pop);
     ~MCIM_E() override;
-
-    // Replaces `out` with the 4 columns of MCIM::qtl_X (Am, Ae, Dm, De) crossed
-    // with the environment indicators of trait t: column i * env_num + e is
-    // column i times the indicator of environment e (order of first
-    // appearance), 4 x env_num columns over the present observations of t.
-    // Throws "Empty matrix! MatFunc::interact_coeff" with a single environment.
-    void qtl_X(int t, int g, double x, Mat& out) const override;
 
     // One mixed model per trait: mean (fixed), replications and environments
     // (random), and for every QTL Am, Ae (fixed), AmE, AeE (random, one level

@@ -2,6 +2,8 @@
 // epistasis mapping object.
 #include "mapping/mcim_i.h"
 
+#include <array>
+
 #include "driver/settings.h"
 #include "numeric/mat_func.h"
 #include "numeric/progress.h"
@@ -83,18 +85,30 @@ void MCIM_I::search_epistasis()
     }
 }
 
-void MCIM_I::plain_epi_X(const Mat& a1, const Mat& a2, Mat& out)
+namespace {
+
+// The four products of the interaction columns of two loci from their
+// additive tables, in kind order, the column of locus 2 first.
+std::array<column_crossing::product, 4> epi_products(const Mat& a1, const Mat& a2)
 {
-    out.resize(4);
-    MatFunc::comp_product(a2[0], a1[0], out[AmAm]);
-    MatFunc::comp_product(a2[1], a1[1], out[AeAe]);
-    MatFunc::comp_product(a2[1], a1[0], out[AmAe]);  // maternal at locus 1, offspring at locus 2
-    MatFunc::comp_product(a2[0], a1[1], out[AeAm]);  // offspring at locus 1, maternal at locus 2
+    return {{{&a2[0], &a1[0]},    // AmAm
+             {&a2[1], &a1[1]},    // AeAe
+             {&a2[1], &a1[0]},    // AmAe: maternal at locus 1, offspring at locus 2
+             {&a2[0], &a1[1]}}};  // AeAm: offspring at locus 1, maternal at locus 2
 }
 
-void MCIM_I::epi_X(int, const Mat& a1, const Mat&, const Mat& a2, const Mat&, Mat& out) const
+}  // namespace
+
+void MCIM_I::plain_epi_X(const Mat& a1, const Mat& a2, Mat& out)
 {
-    plain_epi_X(a1, a2, out);
+    const auto products = epi_products(a1, a2);
+    column_crossing().apply_products(products.data(), products.size(), out);
+}
+
+void MCIM_I::epi_X(int t, const Mat& a1, const Mat&, const Mat& a2, const Mat&, Mat& out) const
+{
+    const auto products = epi_products(a1, a2);
+    crossing(t).apply_products(products.data(), products.size(), out);
 }
 
 void MCIM_I::locus_tables(int t, int g, double x, Mat& a, Mat& d) const

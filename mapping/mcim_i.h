@@ -18,9 +18,10 @@
 // adjustment), mcim_i_effects.cpp (effects, heritabilities and their texts),
 // mcim_i_output.cpp (result file and companion file blocks).
 //
-// Extending it: an environment variant replaces qtl_X, epi_X (the columns
-// crossed with the environments), estimate_effects, effect_header and
-// epi_effect_header; the search and the whole 2D scan follow the columns.
+// Extending it: an environment variant sets its columns crossed with the
+// environments (column_kind; qtl_X and epi_X go through crossing(t))
+// and replaces estimate_effects, effect_header and epi_effect_header; the
+// search and the whole 2D scan follow the columns.
 //
 // Indexing as in MCIM: t a trait from 0, g an interval (global number of its
 // left marker), x a position in cM from the left marker of its interval. A
@@ -73,8 +74,10 @@ public:
     // Replaces `out` with the interaction columns of two loci. a1, d1 are the
     // additive and dominance tables of locus 1 (2 columns each: maternal,
     // offspring), a2, d2 those of locus 2. Here 4 columns: a2[0]*a1[0] (AmAm),
-    // a2[1]*a1[1] (AeAe), a2[1]*a1[0] (AmAe), a2[0]*a1[1] (AeAm); the
-    // dominance tables are not used. Reuses the storage of `out`.
+    // a2[1]*a1[1] (AeAe), a2[1]*a1[0] (AmAe), a2[0]*a1[1] (AeAm), through
+    // crossing(t) (crossed: 4 x env_num columns, each product times every
+    // environment indicator); the dominance tables are not used. Reuses the
+    // storage of `out`.
     virtual void epi_X(int t, const Mat& a1, const Mat& d1, const Mat& a2, const Mat& d2,
                        Mat& out) const;
     // The epistasis run sequence with its console messages.

@@ -16,39 +16,10 @@
 MCIM_IE::MCIM_IE(std::unique_ptr<mk_slct> slct, const data& population)
     : MCIM_I(std::move(slct), population)
 {
+    column_kind = mk_slct::columns::by_environment;
 }
 
 MCIM_IE::~MCIM_IE() = default;
-
-void MCIM_IE::qtl_X(int t, int g, double x, Mat& out) const
-{
-    Mat effects;
-    MCIM::qtl_X(t, g, x, effects);
-    MatFunc::coeff_interaction(U_env[t], effects, out);
-}
-
-void MCIM_IE::epi_X(int t, const Mat& a1, const Mat&, const Mat& a2, const Mat&, Mat& out) const
-{
-    // (a2[f] a1[l]) * U_e, kind by kind, environment by environment: the
-    // products of MCIM_I::epi_X crossed with the environments, formed in
-    // place so that a scan cell allocates nothing.
-    static constexpr int factors[4][2] = {{0, 0}, {1, 1}, {1, 0}, {0, 1}};  // (locus 2, locus 1)
-    const Mat& env = U_env[t];
-    const std::size_t E = env.size();
-    const std::size_t n = a1[0].size();
-    if (E == 0) throw "Empty matrix! MatFunc::interact_coeff";
-    if (env[0].size() != n) throw "The two matrices mismatch! MatFunc::coeff_interaction";
-    out.resize(4 * E);
-    for (int kind = 0; kind < 4; ++kind) {
-        const Vec& c2 = a2[factors[kind][0]];
-        const Vec& c1 = a1[factors[kind][1]];
-        for (std::size_t e = 0; e < E; ++e) {
-            Vec& o = out[kind * E + e];
-            o.resize(n);
-            for (std::size_t i = 0; i < n; ++i) o[i] = (c2[i] * c1[i]) * env[e][i];
-        }
-    }
-}
 
 namespace {
 

@@ -12,9 +12,11 @@
 // variance components and no heritabilities: the heritability texts stay
 // empty, so the companion file holds only the "_trait" lines.
 //
-// Crossing a column group G with the environments: for each column of G in
-// order, its element-wise products with each environment indicator of the
-// trait in order (|G| x env_num columns).
+// Crossing a column group G with the environments (column_crossing): for
+// each column of G in order, its element-wise products with each environment
+// indicator of the trait in order (|G| x env_num columns). The object is an
+// MCIM_I whose columns are crossed so: qtl_X and epi_X give the crossed
+// columns of a locus and of a pair.
 #pragma once
 
 #include <memory>
@@ -29,13 +31,6 @@ public:
     MCIM_IE(std::unique_ptr<mk_slct> selector, const data& pop);
     ~MCIM_IE() override;
 
-    // The 4 columns of MCIM::qtl_X (Am, Ae, Dm, De) crossed with the
-    // environments: 4 x env_num columns, column i * env_num + e.
-    void qtl_X(int t, int g, double x, Mat& out) const override;
-    // The 4 columns of MCIM_I::epi_X (AmAm, AeAe, AmAe, AeAm) crossed with the
-    // environments: 4 x env_num columns. Reuses the storage of `out`.
-    void epi_X(int t, const Mat& a1, const Mat& d1, const Mat& a2, const Mat& d2,
-               Mat& out) const override;
     // One mixed model per trait: mean (fixed), replications and environments
     // (random); per QTL Am, Ae (fixed), AmE, AeE (random), Dm, De (fixed), DmE,
     // DeE (random); per kind AmAm, AeAe, AmAe, AeAm and per pair the fixed

@@ -26,6 +26,18 @@ void MCIM::qtl_X_d(int t, int g, double x, Mat& out) const
 
 void MCIM::qtl_X(int t, int g, double x, Mat& out) const
 {
+    const column_crossing cross = crossing(t);
+    if (cross.is_identity()) {
+        plain_qtl_X(t, g, x, out);
+        return;
+    }
+    Mat effects;
+    plain_qtl_X(t, g, x, effects);
+    cross.apply(effects, out);
+}
+
+void MCIM::plain_qtl_X(int t, int g, double x, Mat& out) const
+{
     // The coefficient tables are filled into `out`'s own columns (lent through
     // `half` and given back), so a caller that reuses `out` from position to
     // position reuses their storage too.

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "numeric/column_crossing.h"
+
 namespace MatFunc {
 
 double vec_multiply(const Vec& a, const Vec& b) {
@@ -78,13 +80,6 @@ void coeff_interaction(const Vec& v, const Mat& M, Mat& out) {
     for (std::size_t c = 0; c < M.size(); ++c) comp_product(v, M[c], out[c]);
 }
 
-void coeff_interaction(const Mat& A, const Mat& B, Mat& out) {
-    if (A.empty() || B.empty()) throw "Empty matrix! MatFunc::interact_coeff";
-    if (A[0].size() != B[0].size()) throw "The two matrices mismatch! MatFunc::coeff_interaction";
-    const std::size_t a = A.size();
-    out.resize(a * B.size());
-    for (std::size_t i = 0; i < B.size(); ++i)
-        for (std::size_t d = 0; d < a; ++d) comp_product(B[i], A[d], out[i * a + d]);
-}
+void coeff_interaction(const Mat& A, const Mat& B, Mat& out) { column_crossing(A).apply(B, out); }
 
 }  // namespace MatFunc

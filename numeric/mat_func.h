@@ -46,7 +46,8 @@ void coeff_X(const std::vector<std::string>& codes, Mat& out);
 void coeff_interaction(const Vec& v, const Mat& M, Mat& out);
 
 // All pairwise column products, B-major: with a = A.size(),
-// out[i*a + d] = B[i] * A[d] elementwise. Throws
+// out[i*a + d] = B[i] * A[d] elementwise (the columns of B crossed with the
+// levels A, as column_crossing does it). Throws
 // "Empty matrix! MatFunc::interact_coeff" when A or B has no column and
 // "The two matrices mismatch! MatFunc::coeff_interaction" when A[0] and B[0]
 // differ in length.

@@ -54,21 +54,22 @@ std::unique_ptr<Hend3_ST> mk_slct::new_hend3(int P, int t) const
                                                 env_num > 1 ? &U_env[t] : nullptr});
 }
 
+column_crossing mk_slct::crossing(int t) const
+{
+    return column_kind == columns::by_environment ? column_crossing(U_env[t]) : column_crossing();
+}
+
 void mk_slct::interval_X(int t, int g, Mat& out) const
 {
+    // Straight from the stored coefficient tables: no copy of the marker
+    // columns is made and `out` keeps its storage from call to call.
     const Mat& a_left = coeff_a[t][g - 1];
     const Mat& a_right = coeff_a[t][g];
     const Mat& d_left = coeff_d[t][g - 1];
     const Mat& d_right = coeff_d[t][g];
-    out.resize(8);
-    out[0] = a_left[0];
-    out[1] = a_left[1];
-    out[2] = a_right[0];
-    out[3] = a_right[1];
-    out[4] = d_left[0];
-    out[5] = d_left[1];
-    out[6] = d_right[0];
-    out[7] = d_right[1];
+    const Vec* const marker[8] = {&a_left[0], &a_left[1], &a_right[0], &a_right[1],
+                                  &d_left[0], &d_left[1], &d_right[0], &d_right[1]};
+    crossing(t).apply(marker, 8, out);
 }
 
 void mk_slct::test_intervals()

@@ -7,8 +7,10 @@
 // The genome scan then asks it, interval by interval, which chosen intervals
 // may serve as cofactors there.
 //
-// Extending it: an environment variant overrides interval_X only (the rest of
-// the procedure follows the columns); an interaction variant overrides
+// Extending it: an environment variant sets its columns crossed with the
+// environments (column_kind; every design column of an interval or a pair
+// goes through crossing(t), and the rest of the procedure follows the
+// columns); an interaction variant overrides
 // select_interaction, get_scan_pairs, get_pair_cofactors and output and keeps
 // its state in the pair members below. A variant derives virtually, so a class
 // that combines two variants holds one mk_slct part.
@@ -24,6 +26,7 @@
 #include <memory>
 #include <vector>
 
+#include "numeric/column_crossing.h"
 #include "numeric/types.h"
 #include "selection/selection_options.h"
 
@@ -33,6 +36,10 @@ class progress_meter;
 
 class mk_slct {
 public:
+    // How the design columns of an interval or a pair enter every test: as
+    // they are, or crossed with the environment indicators of the trait.
+    enum class columns { plain, by_environment };
+
     // Keeps a reference to the population object; it must outlive the selector.
     explicit mk_slct(const data& pop);
     virtual ~mk_slct();
@@ -54,8 +61,15 @@ public:
     virtual void output(int t, std::ostream& os, int precision) const;
     // Replaces `out` with the design columns of interval g for trait t: additive
     // columns of the left then the right marker, then dominance columns of the
-    // left then the right marker, each pair (maternal, offspring): 8 columns.
+    // left then the right marker, each pair (maternal, offspring): 8 columns,
+    // through crossing(t) (8 x env_num columns when crossed, column
+    // i * env_num + e; throws "Empty matrix! MatFunc::interact_coeff" then
+    // when the trait has no environment columns).
     virtual void interval_X(int t, int g, Mat& out) const;
+    // The crossing of the design columns of trait t: the identity, or the
+    // crossing with its environment indicators (environments in order of
+    // first appearance). Valid while the selector's trait data stand.
+    column_crossing crossing(int t) const;
     // Stepwise thinning of the chosen intervals at the Sidak level.
     virtual void refine();
 
@@ -95,6 +109,9 @@ public:
 
 protected:
     const data& pop;
+    // Set by the constructor of a variant (a virtual base is constructed by
+    // the most derived class, so the variant's own constructor decides).
+    columns column_kind = columns::plain;
     progress_meter* progress = nullptr;
     selection_options opts;
 

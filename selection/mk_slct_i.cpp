@@ -53,27 +53,20 @@ void mk_slct_I::interaction_factors(int t, int g1, int g2, pair_factors& factors
     }
 }
 
-int mk_slct_I::pair_levels(int) const { return 1; }
+int mk_slct_I::pair_levels(int t) const { return static_cast<int>(crossing(t).width()); }
 
 void mk_slct_I::marker_pair_columns(int t, int a, int b, double* const* out) const
 {
     marker_factors factors;
     marker_pair_factors(t, a, b, factors);
-    for (std::size_t k = 0; k < 4; ++k) {
-        const Vec& f0 = *factors[k][0];
-        const Vec& f1 = *factors[k][1];
-        double* o = out[k];
-        // The element-wise product of MatFunc::comp_product.
-        for (std::size_t i = 0; i < f0.size(); ++i) o[i] = f0[i] * f1[i];
-    }
+    crossing(t).apply_products(factors.data(), factors.size(), out);
 }
 
 void mk_slct_I::interaction_X(int t, int g1, int g2, Mat& out) const
 {
     pair_factors factors;
     interaction_factors(t, g1, g2, factors);
-    out.resize(8);
-    for (std::size_t i = 0; i < 8; ++i) MatFunc::comp_product(*factors[i][0], *factors[i][1], out[i]);
+    crossing(t).apply_products(factors.data(), factors.size(), out);
 }
 
 long mk_slct_I::pair_index(int j, int k) const

@@ -11,9 +11,10 @@
 // interval-by-interval plane the partial two-dimensional scan covers
 // (get_scan_pairs) and serve as its interaction cofactors (get_pair_cofactors).
 //
-// Extending it: a variant with other pair columns (for example crossed with
-// the environments) overrides interaction_X only; every step uses the columns
-// through it. The state lives in the pair members of mk_slct.
+// Extending it: the pair columns go through the selector's crossing(t) (the
+// environment variant crosses them with the environments); every step uses
+// the columns through interaction_X and marker_pair_columns. The state lives
+// in the pair members of mk_slct.
 //
 // Indexing as in mk_slct: t a trait from 0, g an interval (global 1-based
 // number of its left marker), j and k candidate indices (positions in
@@ -60,7 +61,8 @@ public:
     // indices and Am, Ae the maternal and offspring additive coefficients,
     // the element-wise products (8 columns over the present observations):
     //   Am(L2)Am(L1), Am(R2)Am(R1), Ae(L2)Ae(L1), Ae(R2)Ae(R1),
-    //   Ae(L2)Am(L1), Ae(R2)Am(R1), Am(L2)Ae(L1), Am(R2)Ae(R1).
+    //   Ae(L2)Am(L1), Ae(R2)Am(R1), Am(L2)Ae(L1), Am(R2)Ae(R1),
+    // through crossing(t) (each product times every level when crossed).
     // `out` keeps its storage between calls of the same shape.
     virtual void interaction_X(int t, int g1, int g2, Mat& out) const;
 
@@ -68,19 +70,18 @@ public:
     // interval: the left markers (g1 - 1, g2 - 1) give the even columns of
     // interaction_X's four kinds, the right markers (g1, g2) the odd ones, so
     // the products of markers (a, b) serve the pair (a + 1, b + 1) on the
-    // left and the pair (a, b) on the right. A variant that changes
-    // interaction_X changes these two operations to match.
+    // left and the pair (a, b) on the right. Both go through crossing(t).
     //
-    // Columns per kind (1 here; the number of environments when the columns
+    // Columns per kind (1 plain; the number of environments when the columns
     // are crossed with them).
-    virtual int pair_levels(int t) const;
+    int pair_levels(int t) const;
     // The 4 x pair_levels(t) columns of the marker pair (a, b), 0-based marker
     // indices (a of the first interval, b of the second), kind-major: column
     // kind * levels + level, kinds AmAm, AeAe, AmAe, AeAm. out[j] points to
     // room for the trait's observations. Column (2 kind + side) * levels +
     // level of interaction_X(t, g1, g2) is column kind * levels + level of the
     // marker pair (g1 - 1 + side, g2 - 1 + side), value for value.
-    virtual void marker_pair_columns(int t, int a, int b, double* const* out) const;
+    void marker_pair_columns(int t, int a, int b, double* const* out) const;
 
     // The steps of select_interaction, each over every trait, in this order.
     // Pair scan: pair_F, and pair_p (P <= 0) or pair_perm_max_F (P > 0),

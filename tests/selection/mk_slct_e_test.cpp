@@ -116,6 +116,8 @@ TEST_F(EnvSelectionTest, IntervalTestsAreFTestsOfTheCrossedColumns)
     const Mat env = envsim::env_indicators(*pop, 0);
     const Vec& y = s.y[0];
     const int n = static_cast<int>(y.size());
+    mk_slct plain(*pop);  // the marker columns before the crossing
+    plain.init(0);
     Mat base = s.X_mean[0];
     base.insert(base.end(), env.begin(), env.end());
     const int base_rank = ref::least_squares(base, y).rank;
@@ -136,7 +138,7 @@ TEST_F(EnvSelectionTest, IntervalTestsAreFTestsOfTheCrossedColumns)
     for (std::size_t k = 0; k < intervals.size(); ++k) {
         const int g = intervals[k];
         Mat marker;
-        s.mk_slct::interval_X(0, g, marker);
+        plain.interval_X(0, g, marker);
         crossed = envsim::cross_by_hand(marker, env);
         ASSERT_EQ(crossed.size(), 24u);
         double F = 0;
@@ -216,6 +218,8 @@ TEST_F(EnvSelectionTest, PermutationFValuesAreThoseOfAPermutationTesterOnTheCros
     probe_E s(*pop);
     s.init(P);
     s.test_intervals();
+    mk_slct plain(*pop);  // the marker columns before the crossing
+    plain.init(0);
     const Mat env = envsim::env_indicators(*pop, 0);
     Hend3_Permu h(P);
     h.init(s.y[0]);
@@ -227,7 +231,7 @@ TEST_F(EnvSelectionTest, PermutationFValuesAreThoseOfAPermutationTesterOnTheCros
     const std::vector<int>& intervals = s.get_intervals();
     for (std::size_t k = 0; k < intervals.size(); ++k) {
         Mat marker;
-        s.mk_slct::interval_X(0, intervals[k], marker);
+        plain.interval_X(0, intervals[k], marker);
         h.FValues(envsim::cross_by_hand(marker, env), F);
         ASSERT_EQ(F.size(), static_cast<std::size_t>(P + 1));
         EXPECT_NEAR(s.get_interval_F(0)[k], F[0], 1e-10 * F[0]) << "interval " << intervals[k];
