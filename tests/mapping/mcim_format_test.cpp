@@ -22,7 +22,7 @@ protected:
     {
         run_settings = settings{};
         sim::design d;
-        d.markers = {5, 2, 4};  // marker names C1M1 ... C3M4: longest 4, interval width 13
+        d.markers = {5, 2, 4};  // marker names C1M01 ... C3M04: longest 5, interval width 15
         d.observations = 40;
         d.lines = 12;
         pop = sim::load(d, sim::test_dir());
@@ -39,12 +39,12 @@ TEST_F(FormatTest, RowHeadCells)
     std::ostringstream os;
     os.precision(4);
     m->write_row_head(9, os, 13, true, 3.5, 12.26, 27.74);
-    EXPECT_EQ(os.str(), "3-2       C3M2-C3M3    13.5        12.3-27.7      ");
+    EXPECT_EQ(os.str(), "3-2       C3M02-C3M03  13.5        12.3-27.7      ");
     EXPECT_EQ(os.precision(), 4);  // the cells are built apart from the stream
 
     std::ostringstream without_range;
     m->write_row_head(1, without_range, 13, false, 0, 0, 0);
-    EXPECT_EQ(without_range.str(), "1-1       C1M1-C1M2    0.0         ");
+    EXPECT_EQ(without_range.str(), "1-1       C1M01-C1M02  0.0         ");
 }
 
 TEST_F(FormatTest, EffectCellsAndTheirSignificance)
@@ -110,9 +110,9 @@ TEST_F(FormatTest, AllPeaksBlock)
     EXPECT_EQ(m->get_all_peaks_text(0),
               "_all_peaks_1D\n"
               "_critical_value 6.50\n"
-              "QTL       interval     position    F          \n"
-              "1-1       C1M1-C1M2    4.0         7.25      \n"
-              "1-2       C1M2-C1M3    10.0        3.00      \n"
+              "QTL       interval       position    F          \n"
+              "1-1       C1M01-C1M02    4.0         7.25      \n"
+              "1-2       C1M02-C1M03    10.0        3.00      \n"
               "\n");
 
     r.all_peaks.clear();  // a trait without peaks writes nothing, not even the label

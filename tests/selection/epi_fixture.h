@@ -2,16 +2,16 @@
 // protected state, and seed experiments with additive-by-additive epistatic
 // pairs on top of the small simulator of sim_population.h.
 //
-// The epistatic data set reuses the simulator's map, lines and marker block
-// (same design, same seed) and replaces the trait block by observations whose
-// phenotype is
+// The epistatic data set is the design's (same map, lines and single-locus
+// QTL, simulated by hv_simulate) with additive-by-additive pairs planted, so
+// the phenotype is
 //   mean + the replication step of the design + the single-locus effects of the design's QTL
 //        + sum over pairs of AmAm*xm1*xm2 + AeAe*xo1*xo2 + AmAe*xm1*xo2 + AeAm*xo1*xm2
 //        + noise,
 // with xm the mother's additive code (1, 0, -1 for P1, F1, P2) and xo the
 // seed's realized offspring code at a locus, so the interaction names follow
 // the origin of the additive effect at the first locus, then at the second.
-// The environment version does the same on the files of env_population.h,
+// The environment version does the same on the design of env_population.h,
 // each pair effect plus its value in the seed's environment.
 #pragma once
 
@@ -101,6 +101,36 @@ struct pair_effect {
     Vec amam_e{}, aeae_e{}, amae_e{}, aeam_e{};  // per environment (environment data only); empty means none
 };
 
+// A planted pair between the markers of a pair effect, on the options' map.
+inline hv_sim::EpiPair planted_pair(const hv_sim::Options& o, const pair_effect& p)
+{
+    hv_sim::EpiPair e;
+    e.chr[0] = p.chr1;
+    e.pos[0] = o.marker_map.at(p.chr1).at(p.marker1);
+    e.chr[1] = p.chr2;
+    e.pos[1] = o.marker_map.at(p.chr2).at(p.marker2);
+    const double eff[4] = {p.amam, p.aeae, p.amae, p.aeam};
+    const Vec* env[4] = {&p.amam_e, &p.aeae_e, &p.amae_e, &p.aeam_e};
+    for (int k = 0; k < 4; ++k) {
+        e.eff[k] = eff[k];
+        if (!env[k]->empty()) {
+            e.env_eff[k].assign(o.environments, 0.0);
+            for (std::size_t i = 0; i < env[k]->size() && i < e.env_eff[k].size(); ++i) e.env_eff[k][i] = (*env[k])[i];
+        }
+    }
+    return e;
+}
+
+// The design's data set with the epistatic pairs added to every trait, its
+// files written under `dir` (which must exist) and loaded.
+inline std::unique_ptr<data> load_epistatic(const sim::design& d, const std::vector<pair_effect>& pairs,
+                                            const std::string& dir)
+{
+    hv_sim::Options o = sim::options(d);
+    for (const pair_effect& p : pairs) o.planted_epis.push_back(planted_pair(o, p));
+    return sim::load_options(o, dir, "epi");
+}
+
 // Copies the lines of `path` before "*TraitBegin*".
 inline std::string file_head(const std::string& path)
 {
@@ -118,62 +148,6 @@ inline std::string phenotype_text(double value)
     v.precision(6);
     v << std::fixed << value;
     return v.str();
-}
-
-// Writes the design's files under `dir` with the epistatic trait block and
-// loads them. `dir` must exist.
-inline std::unique_ptr<data> load_epistatic(const sim::design& d, const std::vector<pair_effect>& pairs,
-                                            const std::string& dir)
-{
-    const std::string map_path = dir + "/epi.map";
-    const std::string data_path = dir + "/epi.dat";
-    sim::write_files(d, map_path, data_path);
-
-    const std::string head = file_head(data_path);  // the simulator's file up to its trait block
-    sim::rng lines_rng(d.seed);
-    const sim::genotypes lines = sim::make_lines(d, lines_rng);  // the lines of the marker block
-    sim::rng r(d.seed + 1);
-    std::ofstream out(data_path);
-    out << head << "*TraitBegin*\n" << (d.replications > 0 ? "rep " : "") << "cross";
-    for (int t = 0; t < d.traits; ++t) out << " T" << t + 1;
-    out << ";\n";
-    for (int o = 0; o < d.observations; ++o) {
-        const int mother = r.below(d.lines);
-        int father = r.below(d.lines - 1);
-        if (father >= mother) ++father;
-        // Additive codes of the mother and of the seed at a locus.
-        const auto codes = [&](int chr, int marker, double& xm, double& xo) {
-            const int m = lines[mother][chr][marker];
-            const int f = lines[father][chr][marker];
-            const int child = sim::gamete(m, r) + sim::gamete(f, r);
-            xm = 1 - m;
-            xo = 1 - child;
-            return std::pair<int, int>(m, child);
-        };
-        double genetic = d.mean;
-        for (const sim::qtl& q : d.qtls) {
-            double xm, xo;
-            const auto [m, child] = codes(q.chr, q.marker, xm, xo);
-            genetic += q.am * xm + q.dm * (m == 1) + q.ae * xo + q.de * (child == 1);
-        }
-        for (const pair_effect& p : pairs) {
-            double xm1, xo1, xm2, xo2;
-            codes(p.chr1, p.marker1, xm1, xo1);
-            codes(p.chr2, p.marker2, xm2, xo2);
-            genetic += p.amam * xm1 * xm2 + p.aeae * xo1 * xo2 + p.amae * xm1 * xo2 + p.aeam * xo1 * xm2;
-        }
-        if (d.replications > 0) {
-            const int rep = o % d.replications;
-            genetic += rep * d.rep_effect;
-            out << 'R' << rep + 1 << ' ';
-        }
-        out << sim::line_name(mother) << 'x' << sim::line_name(father);
-        for (int t = 0; t < d.traits; ++t) out << ' ' << phenotype_text(genetic + d.noise_sd * r.normal());
-        out << ";\n";
-    }
-    out << "*TraitEnd*;\n";
-    out.close();
-    return load_population(map_path, data_path);
 }
 
 // The environment form: the files of envsim::write_files for the design (its

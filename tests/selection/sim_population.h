@@ -1,30 +1,29 @@
-// A tiny simulator of immortalized-F2 seed experiments for the selection and
-// mapping tests: it writes a map file and a data file and loads them.
+// Seed experiments for the selection and mapping tests, simulated by the
+// library of harrowvine-simulate (hv_simulate): a small design is turned into
+// the simulator's options, its map and data files are written to a scratch
+// folder and loaded through the program's own readers.
 //
-// Lines are F2-like (each marker P1, F1 or P2, with recombination between
-// neighbouring markers), so maternal dominance is estimable. Every observation
-// is one seed of a cross mother x father: its offspring genotype at a locus
-// takes one random allele of each parent. The phenotype is
+// Lines are F2-like (each marker P1, F1 or P2, recombination drawn with the
+// map function the map file names), so maternal dominance is estimable. Every
+// cross mother x father is a distinct ordered pair of lines, one seed per
+// cross and replication. The phenotype is
 //   mean + sum over QTL of Am*(mother: 1, 0, -1) + Dm*(mother heterozygous)
 //        + Ae*(offspring: 1, 0, -1) + De*(offspring heterozygous) + noise,
-// with the QTL sitting on markers, plus a step per replication when the records
-// carry a replication column. The random numbers come from std::mt19937,
-// whose output sequence the standard fixes, turned into deviates here, so the
-// files are the same on every platform.
+// with the QTL sitting on markers, plus a step per replication when there are
+// several. The simulator's random streams are its own splitmix64 generators,
+// so the files are the same on every platform.
 #pragma once
 
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <fstream>
 #include <memory>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "input/data.h"
 #include "input/population_loader.h"
+#include "tools/simulate/sim_experiment.h"
 
 namespace sim {
 
@@ -39,17 +38,104 @@ struct design {
     std::vector<Vec> gaps;             // per chromosome, gaps[c][k] = distance of markers k, k+1 (cM)
     double spacing = 10;               // distance used where gaps gives none
     int lines = 40;
-    int observations = 200;
+    int observations = 200;     // records: crosses x replications
     double mean = 10;
     double noise_sd = 1;
     std::vector<qtl> qtls;
     int traits = 1;             // every trait gets the same QTL, its own noise
     double missing_rate = 0;    // share of trait values written as '.'
-    int replications = 0;       // 0: no replication column; otherwise labels R1 .. Rn in turn
+    int replications = 0;       // 0 or 1: no replication column; otherwise every cross once in R1 .. Rn
     double rep_effect = 2;      // replication r adds (r - 1) * rep_effect
     std::uint32_t seed = 20240601;
 };
 
+// The marker positions of `markers` per chromosome, neighbours `gaps[c][k]`
+// apart (or `spacing` where gaps gives none).
+inline std::vector<std::vector<double>> marker_map(const std::vector<int>& markers, const std::vector<Vec>& gaps,
+                                                   double spacing)
+{
+    std::vector<std::vector<double>> map(markers.size());
+    for (std::size_t c = 0; c < markers.size(); ++c)
+        for (int k = 0; k < markers[c]; ++k) {
+            const bool given = c < gaps.size() && k >= 1 && k - 1 < static_cast<int>(gaps[c].size());
+            map[c].push_back(k == 0 ? 0.0 : map[c][k - 1] + (given ? gaps[c][k - 1] : spacing));
+        }
+    return map;
+}
+
+// A single-locus QTL on marker `marker` of chromosome `chr` of the options' map.
+inline hv_sim::Qtl planted_qtl(const hv_sim::Options& o, int chr, int marker, double am, double ae, double dm,
+                               double de)
+{
+    hv_sim::Qtl q;
+    q.chr = chr;
+    q.pos = o.marker_map.at(chr).at(marker);
+    q.eff[0] = am;
+    q.eff[1] = ae;
+    q.eff[2] = dm;
+    q.eff[3] = de;
+    return q;
+}
+
+// The simulator's options for the map, lines and noise of a design; no
+// environments, replications or QTL yet.
+inline hv_sim::Options base_options(const std::vector<int>& markers, const std::vector<Vec>& gaps, double spacing,
+                                    int lines, int crosses, double mean, double noise_sd, int traits,
+                                    std::uint32_t seed)
+{
+    hv_sim::Options o;
+    o.marker_map = marker_map(markers, gaps, spacing);
+    o.lines = lines;
+    o.crosses = crosses;
+    o.mean = mean;
+    o.residual_sd = noise_sd;
+    o.residual_sd_given = true;
+    o.traits = traits;
+    o.seed = seed;
+    return o;
+}
+
+inline hv_sim::Options options(const design& d)
+{
+    const int reps = d.replications > 1 ? d.replications : 1;
+    if (d.observations % reps != 0) throw std::string("sim::design: observations must be a multiple of replications");
+    hv_sim::Options o = base_options(d.markers, d.gaps, d.spacing, d.lines, d.observations / reps, d.mean,
+                                     d.noise_sd, d.traits, d.seed);
+    o.shared = true;
+    o.missing_trait = d.missing_rate;
+    o.replications = reps;
+    for (int r = 0; r < reps; ++r) o.rep_effects.push_back(r * d.rep_effect);
+    for (const qtl& q : d.qtls) o.planted_qtls.push_back(planted_qtl(o, q.chr, q.marker, q.am, q.ae, q.dm, q.de));
+    return o;
+}
+
+// Simulates the options and writes their two files.
+inline void write_options(const hv_sim::Options& o, const std::string& map_path, const std::string& data_path)
+{
+    hv_sim::write_files(hv_sim::simulate(o), map_path, data_path);
+}
+
+// Writes the two files of the design.
+inline void write_files(const design& d, const std::string& map_path, const std::string& data_path)
+{
+    write_options(options(d), map_path, data_path);
+}
+
+// Writes the files of the options as `dir`/`name`.map and .dat (`dir` must
+// exist) and loads them.
+inline std::unique_ptr<data> load_options(const hv_sim::Options& o, const std::string& dir, const std::string& name)
+{
+    const std::string map_path = dir + "/" + name + ".map";
+    const std::string data_path = dir + "/" + name + ".dat";
+    write_options(o, map_path, data_path);
+    return load_population(map_path, data_path);
+}
+
+// Writes the files under `dir` (which must exist) and loads them.
+inline std::unique_ptr<data> load(const design& d, const std::string& dir) { return load_options(options(d), dir, "sim"); }
+
+// The old line generator of the environment and epistasis fixtures, kept
+// until they build their data through hv_simulate too.
 class rng {
 public:
     explicit rng(std::uint32_t seed) : gen(seed) {}
@@ -72,10 +158,8 @@ inline double gap(const design& d, int c, int k)
     return d.spacing;
 }
 
-// Haldane recombination fraction of a distance in cM.
 inline double recombination(double cm) { return 0.5 * (1 - std::exp(-2 * cm / 100)); }
 
-// Genotypes 0 (P1), 1 (F1), 2 (P2): per line, per chromosome, per marker.
 using genotypes = std::vector<std::vector<std::vector<int>>>;
 
 inline genotypes make_lines(const design& d, rng& r)
@@ -84,7 +168,7 @@ inline genotypes make_lines(const design& d, rng& r)
     for (int i = 0; i < d.lines; ++i) {
         g[i].resize(d.markers.size());
         for (std::size_t c = 0; c < d.markers.size(); ++c) {
-            int h1 = r.below(2), h2 = r.below(2);  // alleles of the two haplotypes (1 = P2)
+            int h1 = r.below(2), h2 = r.below(2);
             for (int k = 0; k < d.markers[c]; ++k) {
                 if (k > 0) {
                     const double rf = recombination(gap(d, static_cast<int>(c), k - 1));
@@ -98,7 +182,6 @@ inline genotypes make_lines(const design& d, rng& r)
     return g;
 }
 
-// One allele (0 = P1, 1 = P2) of a gamete of a parent with genotype 0, 1 or 2.
 inline int gamete(int genotype, rng& r)
 {
     if (genotype == 1) return r.below(2);
@@ -109,92 +192,6 @@ inline std::string line_name(int i) { return "L" + std::to_string(i + 1); }
 inline std::string marker_name(int c, int k)
 {
     return "C" + std::to_string(c + 1) + "M" + std::to_string(k + 1);
-}
-
-// Writes the two files of the design.
-inline void write_files(const design& d, const std::string& map_path, const std::string& data_path)
-{
-    rng r(d.seed);
-    const genotypes lines = make_lines(d, r);
-    const int chr_num = static_cast<int>(d.markers.size());
-    int total = 0, most = 0;
-    for (int m : d.markers) {
-        total += m;
-        most = std::max(most, m);
-    }
-
-    std::ofstream map(map_path);
-    map << "_Chromosomes " << chr_num << "\n_MarkerNumbers";
-    for (int m : d.markers) map << ' ' << m;
-    map << "\n_DistanceUnit cM\n_MapFunction K\n*MapBegin*\nMarker";
-    for (int c = 0; c < chr_num; ++c) map << " Chr" << c + 1;
-    map << '\n';
-    for (int k = 0; k < most; ++k) {
-        map << k + 1;
-        for (int c = 0; c < chr_num; ++c)
-            if (k < d.markers[c]) map << ' ' << (k == 0 ? 0.0 : gap(d, c, k - 1));
-        map << '\n';
-    }
-    map << "*MapEnd*\n";
-
-    std::ofstream out(data_path);
-    out << "_Population IF2RND\n_Mode EMBRYO\n_Genotypes " << d.lines << "\n_Observations "
-        << d.observations << "\n_TotalMarker " << total << "\n_TraitNumber " << d.traits
-        << "\n_MarkerCode P1=A P2=B F1=H\n_Environments no\n_Replications "
-        << (d.replications > 0 ? "yes" : "no") << "\n*MarkerBegin*\nmarker";
-    for (int c = 0; c < chr_num; ++c)
-        for (int k = 0; k < d.markers[c]; ++k) out << ' ' << marker_name(c, k);
-    out << ";\n";
-    const char codes[3] = {'A', 'H', 'B'};
-    for (int i = 0; i < d.lines; ++i) {
-        out << line_name(i);
-        for (int c = 0; c < chr_num; ++c)
-            for (int k = 0; k < d.markers[c]; ++k) out << ' ' << codes[lines[i][c][k]];
-        out << ";\n";
-    }
-    out << "*MarkerEnd*;\n*TraitBegin*\n" << (d.replications > 0 ? "rep " : "") << "cross";
-    for (int t = 0; t < d.traits; ++t) out << " T" << t + 1;
-    out << ";\n";
-    for (int o = 0; o < d.observations; ++o) {
-        const int mother = r.below(d.lines);
-        int father = r.below(d.lines - 1);
-        if (father >= mother) ++father;
-        double genetic = d.mean;
-        for (const qtl& q : d.qtls) {
-            const int m = lines[mother][q.chr][q.marker];
-            const int f = lines[father][q.chr][q.marker];
-            const int child = gamete(m, r) + gamete(f, r);
-            genetic += q.am * (1 - m) + q.dm * (m == 1) + q.ae * (1 - child) + q.de * (child == 1);
-        }
-        if (d.replications > 0) {
-            const int rep = o % d.replications;
-            genetic += rep * d.rep_effect;
-            out << 'R' << rep + 1 << ' ';
-        }
-        out << line_name(mother) << 'x' << line_name(father);
-        for (int t = 0; t < d.traits; ++t) {
-            const double value = genetic + d.noise_sd * r.normal();
-            if (d.missing_rate > 0 && r.uniform() < d.missing_rate) {
-                out << " .";
-            } else {
-                std::ostringstream v;
-                v.precision(6);
-                v << std::fixed << value;
-                out << ' ' << v.str();
-            }
-        }
-        out << ";\n";
-    }
-    out << "*TraitEnd*;\n";
-}
-
-// Writes the files under `dir` (which must exist) and loads them.
-inline std::unique_ptr<data> load(const design& d, const std::string& dir)
-{
-    const std::string map_path = dir + "/sim.map";
-    const std::string data_path = dir + "/sim.dat";
-    write_files(d, map_path, data_path);
-    return load_population(map_path, data_path);
 }
 
 }  // namespace sim

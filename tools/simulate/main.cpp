@@ -46,10 +46,8 @@
 #include <vector>
 
 #include "hv_version.h"
-#include "tools/simulate/sim_files.h"
-#include "tools/simulate/sim_model.h"
+#include "tools/simulate/sim_experiment.h"
 #include "tools/simulate/sim_options.h"
-#include "tools/simulate/sim_population.h"
 #include "tools/simulate/sim_report.h"
 
 int main(int argc, char** argv) {
@@ -64,15 +62,9 @@ int main(int argc, char** argv) {
             std::cout << hv_sim::help_text;
             return 0;
         }
-        const hv_sim::Model m = hv_sim::build_model(opt);
-        const std::vector<hv_sim::Line> lines = hv_sim::simulate_lines(m);
-        const std::vector<std::pair<int, int>> crosses = hv_sim::simulate_crosses(m);
-        const std::vector<hv_sim::Observation> obs = hv_sim::simulate_seeds(m, lines, crosses);
-        std::vector<double> residual_var;
-        double genetic_var = 0;
-        const std::vector<std::vector<double>> values = hv_sim::trait_values(m, obs, residual_var, genetic_var);
-        hv_sim::write_files(m, lines, crosses, obs, values);
-        hv_sim::print_report(m, obs, residual_var, genetic_var, std::cout);
+        const hv_sim::Experiment e = hv_sim::simulate(opt);
+        hv_sim::write_files(e, opt.map_file, opt.data_file);
+        hv_sim::print_report(e.model, e.obs, e.residual_var, e.genetic_var, std::cout);
     } catch (const std::string& msg) {
         std::cerr << "harrowvine-simulate: " << msg << "\n" << hv_sim::usage_line;
         return 2;

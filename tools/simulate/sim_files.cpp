@@ -24,14 +24,19 @@ void write_map(const Model& m, std::ostream& out) {
     const Options& o = m.opt;
     out << "# Genetic map written by harrowvine-simulate, seed " << o.seed << "\n";
     out << "_Chromosomes " << o.chromosomes << "\n_MarkerNumbers";
-    for (int c = 0; c < o.chromosomes; ++c) out << ' ' << o.markers;
+    for (int c = 0; c < o.chromosomes; ++c) out << ' ' << m.marker_pos[c].size();
     out << "\n_DistanceUnit cM\n_MapFunction " << o.map_function << "\n*MapBegin*\nMarker";
     for (int c = 0; c < o.chromosomes; ++c) out << " Ch" << c + 1;
     out << '\n';
+    // Row k: the distance of marker k from marker k - 1 on every chromosome that has it.
     for (int k = 0; k < o.markers; ++k) {
         out << k + 1;
-        const std::string d = k == 0 ? "0" : format_short(o.spacing);
-        for (int c = 0; c < o.chromosomes; ++c) out << ' ' << d;
+        for (int c = 0; c < o.chromosomes; ++c) {
+            const std::vector<double>& pos = m.marker_pos[c];
+            if (k >= static_cast<int>(pos.size())) continue;
+            if (k == 0) out << " 0";
+            else out << ' ' << format_short(o.marker_map.empty() ? o.spacing : round4(pos[k] - pos[k - 1]));
+        }
         out << '\n';
     }
     out << "*MapEnd*\n";
@@ -60,7 +65,8 @@ void write_data(const Model& m, const std::vector<Line>& lines, const std::vecto
                 const std::vector<Observation>& obs, const std::vector<std::vector<double>>& values,
                 std::ostream& out) {
     const Options& o = m.opt;
-    const int total = o.chromosomes * o.markers;
+    std::size_t total = 0;
+    for (const std::vector<double>& pos : m.marker_pos) total += pos.size();
     out << "# Immortalized-F2 seed data written by harrowvine-simulate, seed " << o.seed << "\n";
     out << "_Population IF2RND\n_Mode " << (o.endosperm ? "ENDOSPERM" : "EMBRYO") << "\n_Genotypes " << o.lines
         << "\n_Observations " << obs.size() << "\n_TotalMarker " << total << "\n_TraitNumber " << o.traits
@@ -73,15 +79,15 @@ void write_data(const Model& m, const std::vector<Line>& lines, const std::vecto
         for (int i = 0; i < o.lines; ++i) out << ' ' << line_name(m, i);
         out << ";\n";
         for (int c = 0, g = 0; c < o.chromosomes; ++c)
-            for (int k = 0; k < o.markers; ++k, ++g) {
-                out << marker_name(m, c, k);
+            for (std::size_t k = 0; k < m.marker_pos[c].size(); ++k, ++g) {
+                out << marker_name(m, c, static_cast<int>(k));
                 for (int i = 0; i < o.lines; ++i) out << ' ' << codes[i][g];
                 out << ";\n";
             }
     } else {
         out << "Line";
         for (int c = 0; c < o.chromosomes; ++c)
-            for (int k = 0; k < o.markers; ++k) out << ' ' << marker_name(m, c, k);
+            for (std::size_t k = 0; k < m.marker_pos[c].size(); ++k) out << ' ' << marker_name(m, c, static_cast<int>(k));
         out << ";\n";
         for (int i = 0; i < o.lines; ++i) {
             out << line_name(m, i);
@@ -97,7 +103,7 @@ void write_data(const Model& m, const std::vector<Line>& lines, const std::vecto
     out << ";\n";
     for (std::size_t j = 0; j < obs.size(); ++j) {
         const Observation& ob = obs[j];
-        if (o.environments > 1) out << 'E' << ob.env + 1 << ' ';
+        if (o.environments > 1) out << o.env_labels[ob.env] << ' ';
         if (o.replications > 1) out << 'R' << ob.rep + 1 << ' ';
         out << line_name(m, crosses[ob.cross].first) << 'x' << line_name(m, crosses[ob.cross].second);
         for (int t = 0; t < o.traits; ++t)

@@ -34,15 +34,64 @@ std::vector<double> parse_env_field(const std::string& field, int envs, const st
 
 }  // namespace
 
+namespace {
+
+// The marker positions of every chromosome: the given map, or `markers`
+// positions `spacing` cM apart on each of `chromosomes`.
+std::vector<std::vector<double>> marker_positions(Options& p) {
+    std::vector<std::vector<double>> pos;
+    if (p.marker_map.empty()) {
+        std::vector<double> one;
+        for (int k = 0; k < p.markers; ++k) one.push_back(round4(k * p.spacing));
+        pos.assign(p.chromosomes, one);
+        return pos;
+    }
+    p.chromosomes = static_cast<int>(p.marker_map.size());
+    p.markers = 0;
+    for (std::size_t c = 0; c < p.marker_map.size(); ++c) {
+        const std::vector<double>& given = p.marker_map[c];
+        const std::string what = "marker map, chromosome " + std::to_string(c + 1);
+        if (given.size() < 2) throw what + ": at least 2 markers needed";
+        if (given[0] != 0) throw what + ": the first marker must be at 0 cM";
+        std::vector<double> one;
+        for (std::size_t k = 0; k < given.size(); ++k) {
+            one.push_back(round4(given[k]));
+            if (k > 0 && !(one[k] > one[k - 1] && one[k] - one[k - 1] <= 200))
+                throw what + ": markers must follow each other by above 0 and at most 200 cM";
+        }
+        p.markers = std::max(p.markers, static_cast<int>(one.size()));
+        pos.push_back(one);
+    }
+    return pos;
+}
+
+// Checks a planted QTL or pair locus: chromosome and position on the map.
+void check_locus(const Model& m, int chr, double pos, const std::string& what) {
+    if (chr < 0 || chr >= m.opt.chromosomes) throw what + ": no chromosome " + std::to_string(chr + 1);
+    if (pos < 0 || pos > m.marker_pos[chr].back() + 1e-9)
+        throw what + ": position outside 0 .. " + format_short(m.marker_pos[chr].back()) + " cM";
+}
+
+// Checks the interaction values of a planted QTL or pair: none, or one per environment.
+void check_env_values(const std::vector<double> (&v)[4], int envs, const std::string& what) {
+    for (int e = 0; e < 4; ++e)
+        if (!v[e].empty() && static_cast<int>(v[e].size()) != envs)
+            throw what + ": an interaction needs one value per environment";
+}
+
+}  // namespace
+
 Model build_model(const Options& o) {
     Model m;
     m.opt = o;
     Options& p = m.opt;
-    if (p.chromosomes < 1) throw std::string("--chromosomes must be at least 1");
-    if (p.markers < 2) throw std::string("--markers must be at least 2");
-    if (p.length_given) p.spacing = round4(p.length / (p.markers - 1));
-    p.spacing = round4(p.spacing);
-    if (!(p.spacing > 0 && p.spacing <= 200)) throw std::string("marker spacing must be above 0 and at most 200 cM");
+    if (p.marker_map.empty()) {
+        if (p.chromosomes < 1) throw std::string("--chromosomes must be at least 1");
+        if (p.markers < 2) throw std::string("--markers must be at least 2");
+        if (p.length_given) p.spacing = round4(p.length / (p.markers - 1));
+        p.spacing = round4(p.spacing);
+        if (!(p.spacing > 0 && p.spacing <= 200)) throw std::string("marker spacing must be above 0 and at most 200 cM");
+    }
     if (p.map_function != "H" && p.map_function != "HW" && p.map_function != "K")
         throw "--map-function must be H, HW or K, not \"" + p.map_function + "\"";
     if (p.lines < 2) throw std::string("--lines must be at least 2");
@@ -55,6 +104,17 @@ Model build_model(const Options& o) {
     if (p.env_effects.empty()) p.env_effects.assign(p.environments, 0.0);
     if (static_cast<int>(p.env_effects.size()) != p.environments)
         throw std::string("--env-effects needs one value per environment");
+    if (p.env_labels.empty())
+        for (int e = 0; e < p.environments; ++e) p.env_labels.push_back("E" + std::to_string(e + 1));
+    if (static_cast<int>(p.env_labels.size()) != p.environments)
+        throw std::string("environment labels: one per environment needed");
+    for (std::size_t e = 0; e < p.env_labels.size(); ++e) {
+        const std::string& l = p.env_labels[e];
+        if (l.empty() || l.find_first_of(" \t\r\n;") != std::string::npos)
+            throw "environment label \"" + l + "\" must be a word";
+        if (std::find(p.env_labels.begin(), p.env_labels.begin() + e, l) != p.env_labels.begin() + e)
+            throw "environment label \"" + l + "\" given twice";
+    }
     if (p.rep_effects.empty()) p.rep_effects.assign(p.replications, 0.0);
     if (static_cast<int>(p.rep_effects.size()) != p.replications)
         throw std::string("--rep-effects needs one value per replication");
@@ -66,8 +126,7 @@ Model build_model(const Options& o) {
     const long obs = p.crosses * p.seeds * p.environments * p.replications;
     if (obs > 10000000L) throw std::string("more than 10000000 observations requested");
 
-    for (int k = 0; k < p.markers; ++k) m.marker_pos.push_back(round4(k * p.spacing));
-    const double chr_len = m.marker_pos.back();
+    m.marker_pos = marker_positions(p);
 
     for (const std::string& text : p.qtl_specs) {
         std::vector<std::string> f = split(text, ':');
@@ -78,13 +137,19 @@ Model build_model(const Options& o) {
         if (chr < 1 || chr > p.chromosomes) throw "--qtl " + text + ": no chromosome " + f[0];
         q.chr = static_cast<int>(chr - 1);
         q.pos = parse_double(f[1], "--qtl " + text);
-        if (q.pos < 0 || q.pos > chr_len + 1e-9)
-            throw "--qtl " + text + ": position outside 0 .. " + format_short(chr_len) + " cM";
+        check_locus(m, q.chr, q.pos, "--qtl " + text);
         for (int e = 0; e < 4; ++e) q.eff[e] = parse_double(f[2 + e], "--qtl " + text);
         if (f.size() == 10) {
             if (p.environments < 2) throw "--qtl " + text + ": interaction effects need at least 2 environments";
             for (int e = 0; e < 4; ++e) q.env_eff[e] = parse_env_field(f[6 + e], p.environments, "--qtl " + text);
         }
+        m.qtls.push_back(q);
+    }
+    for (std::size_t i = 0; i < p.planted_qtls.size(); ++i) {
+        const Qtl& q = p.planted_qtls[i];
+        const std::string what = "planted QTL " + std::to_string(i + 1);
+        check_locus(m, q.chr, q.pos, what);
+        check_env_values(q.env_eff, p.environments, what);
         m.qtls.push_back(q);
     }
 
@@ -99,8 +164,7 @@ Model build_model(const Options& o) {
             if (chr < 1 || chr > p.chromosomes) throw what + ": no chromosome " + f[2 * l];
             e.chr[l] = static_cast<int>(chr - 1);
             e.pos[l] = parse_double(f[2 * l + 1], what);
-            if (e.pos[l] < 0 || e.pos[l] > chr_len + 1e-9)
-                throw what + ": position outside 0 .. " + format_short(chr_len) + " cM";
+            check_locus(m, e.chr[l], e.pos[l], what);
         }
         if (!(e.chr[0] < e.chr[1] || (e.chr[0] == e.chr[1] && e.pos[0] < e.pos[1])))
             throw what + ": the first locus must come before the second in map order";
@@ -109,20 +173,31 @@ Model build_model(const Options& o) {
             if (p.environments < 2) throw what + ": interaction effects need at least 2 environments";
             for (int k = 0; k < 4; ++k) e.env_eff[k] = parse_env_field(f[8 + k], p.environments, what);
         }
+        m.epis.push_back(e);
+    }
+    for (std::size_t i = 0; i < p.planted_epis.size(); ++i) {
+        const EpiPair& e = p.planted_epis[i];
+        const std::string what = "planted pair " + std::to_string(i + 1);
+        for (int l = 0; l < 2; ++l) check_locus(m, e.chr[l], e.pos[l], what);
+        if (!(e.chr[0] < e.chr[1] || (e.chr[0] == e.chr[1] && e.pos[0] < e.pos[1])))
+            throw what + ": the first locus must come before the second in map order";
+        check_env_values(e.env_eff, p.environments, what);
+        m.epis.push_back(e);
+    }
+    for (EpiPair& e : m.epis)
         for (int l = 0; l < 2; ++l) {
             std::size_t i = 0;
             while (i < m.epi_loci.size() && !(m.epi_loci[i].chr == e.chr[l] && m.epi_loci[i].pos == e.pos[l])) ++i;
             if (i == m.epi_loci.size()) m.epi_loci.push_back({e.chr[l], e.pos[l]});
             e.locus[l] = static_cast<int>(i);
         }
-        m.epis.push_back(e);
-    }
 
     m.sites.resize(p.chromosomes);
     m.step_r.resize(p.chromosomes);
     for (int c = 0; c < p.chromosomes; ++c) {
         std::vector<Site>& s = m.sites[c];
-        for (int k = 0; k < p.markers; ++k) s.push_back({m.marker_pos[k], k, -1});
+        for (std::size_t k = 0; k < m.marker_pos[c].size(); ++k)
+            s.push_back({m.marker_pos[c][k], static_cast<int>(k), -1});
         for (std::size_t q = 0; q < m.qtls.size(); ++q)
             if (m.qtls[q].chr == c) s.push_back({m.qtls[q].pos, -1, static_cast<int>(q)});
         // An epistatic locus at a QTL's position is that QTL's site (the first such QTL).

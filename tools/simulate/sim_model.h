@@ -33,16 +33,23 @@ struct Options {
     double length = 0;
     bool length_given = false;
     std::string map_function = "K";
+    // A given marker map, positions in cM from the chromosome start per
+    // chromosome (the first 0, then increasing); when set it takes the place
+    // of chromosomes x markers every `spacing` cM.
+    std::vector<std::vector<double>> marker_map;
     int lines = 200;
     long crosses = 400;
     int seeds = 1;
     int environments = 1;
     std::vector<double> env_effects;
+    std::vector<std::string> env_labels; // one per environment; empty: E1, E2, ...
     int replications = 1;
     std::vector<double> rep_effects;
     bool endosperm = false;
     std::vector<std::string> qtl_specs;
     std::vector<std::string> epi_specs;
+    std::vector<Qtl> planted_qtls;     // QTLs given as values, after those of qtl_specs
+    std::vector<EpiPair> planted_epis; // pairs given as values (locus is set by build_model), after epi_specs
     double mean = 10;
     double heritability = 0.5;
     double residual_sd = 0;
@@ -75,7 +82,7 @@ struct Model {
     std::vector<Qtl> qtls;
     std::vector<EpiPair> epis;
     std::vector<EpiLocus> epi_loci;          // distinct loci of the pairs, in order of first mention
-    std::vector<double> marker_pos;          // cM from the chromosome start, same on every chromosome
+    std::vector<std::vector<double>> marker_pos; // per chromosome: cM from the chromosome start
     std::vector<std::vector<Site>> sites;    // per chromosome, in map order
     std::vector<std::vector<double>> step_r; // per chromosome: r between sites k-1 and k (entry 0 unused)
 };
@@ -84,8 +91,11 @@ struct Model {
 double recombination(const std::string& f, double d);
 
 // Checks the options and builds the model: marker positions, QTLs and pairs
-// from their descriptions, and the merged sites with their step
-// recombination fractions. Throws a std::string naming the option at fault.
+// from their descriptions and the planted ones, and the merged sites with
+// their step recombination fractions. With a given marker map, `chromosomes`
+// and `markers` of the model's options become its number of chromosomes and
+// the largest number of markers. Throws a std::string naming the option at
+// fault.
 Model build_model(const Options& o);
 
 }  // namespace hv_sim

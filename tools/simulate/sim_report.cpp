@@ -12,20 +12,21 @@ namespace {
 
 std::string pad(const std::string& s, std::size_t w) { return s.size() >= w ? s + " " : s + std::string(w - s.size(), ' '); }
 
-// Left marker (from 0) of the interval holding position pos (the last interval
-// for the last marker).
-int interval_of(const Model& m, double pos) {
+// Left marker (from 0) of the interval of chromosome chr holding position pos
+// (the last interval for the last marker).
+int interval_of(const Model& m, int chr, double pos) {
+    const std::vector<double>& at = m.marker_pos[chr];
     int k = 0;
-    while (k + 2 < m.opt.markers && pos >= m.marker_pos[k + 1] - 1e-9) ++k;
+    while (k + 2 < static_cast<int>(at.size()) && pos >= at[k + 1] - 1e-9) ++k;
     return k;
 }
 
 // Report cells of a locus: chr-int, interval, position, from_left.
 std::string locus_cells(const Model& m, int chr, double pos) {
-    const int k = interval_of(m, pos);
+    const int k = interval_of(m, chr, pos);
     return pad(std::to_string(chr + 1) + "-" + std::to_string(k + 1), 9) +
            pad(marker_name(m, chr, k) + "-" + marker_name(m, chr, k + 1), 14) + pad(format_fixed(pos, 1), 10) +
-           pad(format_fixed(pos - m.marker_pos[k], 1), 11);
+           pad(format_fixed(pos - m.marker_pos[chr][k], 1), 11);
 }
 
 // The true epistatic pairs and their interactions with the environments.
@@ -66,7 +67,7 @@ void print_report(const Model& m, const std::vector<Observation>& obs, const std
     const char* fname = o.map_function == "H" ? "Haldane" : o.map_function == "HW" ? "Haldane-Waddington" : "Kosambi";
     out << "harrowvine-simulate, seed " << o.seed << "\n"
               << "Map file " << o.map_file << ": " << o.chromosomes << " chromosome(s) x " << o.markers
-              << " markers, spacing " << format_short(o.spacing) << " cM (length " << format_short(m.marker_pos.back())
+              << " markers, spacing " << format_short(o.spacing) << " cM (length " << format_short(m.marker_pos[0].back())
               << " cM), " << fname << " map function\n"
               << "Data file " << o.data_file << ": " << (o.endosperm ? "ENDOSPERM" : "EMBRYO") << " mode, " << o.lines
               << " lines, " << o.crosses << " crosses x " << o.seeds << " seed(s) x " << o.environments

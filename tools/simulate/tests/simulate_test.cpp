@@ -1,7 +1,9 @@
 // The simulation library: its generator against the published splitmix64
 // sequence, the map functions against their closed forms, the files read back
 // through the program's own readers, trait values against the effect coding,
-// segregation of the lines, and the option checks.
+// segregation of the lines, and the option checks; the additions the test
+// fixtures use (a given marker map, environment labels, QTLs and pairs planted
+// as values) against the command-line forms and the readers.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "input/population_loader.h"
+#include "tools/simulate/sim_experiment.h"
 #include "tools/simulate/sim_files.h"
 #include "tools/simulate/sim_model.h"
 #include "tools/simulate/sim_options.h"
@@ -209,6 +212,164 @@ TEST(SimulateFiles, SameSeedSameFilesOtherSeedOtherData) {
     b.insert(b.end(), {"--seed", "5"});
     EXPECT_EQ(text(a), text(a));
     EXPECT_NE(text(a), text(b));
+}
+
+// The data file text of an experiment.
+std::string data_text(const Experiment& e) {
+    std::ostringstream out;
+    write_data(e.model, e.lines, e.crosses, e.obs, e.values, out);
+    return out.str();
+}
+
+TEST(SimulateExperiment, OneCallGivesTheStepsResults) {
+    const std::vector<std::string> args = {"--lines", "20", "--crosses", "30", "--environments", "2", "--qtl",
+                                           "1:10:1:0.5:0:0", "--epi", "1:20:2:30:0.8:0:0:0"};
+    const experiment steps = simulate(args);
+    const Experiment e = hv_sim::simulate(parse(args));
+    std::ostringstream text;
+    write_data(steps.model, steps.lines, steps.crosses, steps.obs, steps.values, text);
+    EXPECT_EQ(data_text(e), text.str());
+    ASSERT_EQ(e.residual_var.size(), 1u);
+    EXPECT_GT(e.genetic_var, 0);
+    // With a heritability of 0.5 the residual variance is the genetic one.
+    EXPECT_NEAR(e.residual_var[0], e.genetic_var, 1e-12);
+}
+
+TEST(SimulateModel, PlantedQtlsAndPairsAreTheirCommandLineForms) {
+    // The same effects given as --qtl / --epi texts and as values give the
+    // same files, interactions with the environments included.
+    const std::vector<std::string> common = {"--chromosomes", "3", "--lines", "30", "--crosses", "60",
+                                             "--environments", "3"};
+    std::vector<std::string> texts = common;
+    texts.insert(texts.end(), {"--qtl", "2:25:1:0.5:-0.3:0.2:0.4/-0.4/0:0:0:0.1/0.2/0.3", "--qtl", "1:0:0:0.7:0:0",
+                               "--epi", "1:30:3:100:0.8:0.6:0.4:0.2:0:0.5/-0.5/0:0:0"});
+    Options planted = parse(common);
+    Qtl a;
+    a.chr = 1;
+    a.pos = 25;
+    const double eff_a[4] = {1, 0.5, -0.3, 0.2};
+    std::copy(eff_a, eff_a + 4, a.eff);
+    a.env_eff[0] = {0.4, -0.4, 0};
+    a.env_eff[3] = {0.1, 0.2, 0.3};
+    Qtl b;
+    b.chr = 0;
+    b.eff[1] = 0.7;
+    EpiPair p;
+    p.chr[0] = 0;
+    p.pos[0] = 30;
+    p.chr[1] = 2;
+    p.pos[1] = 100;
+    const double eff_p[4] = {0.8, 0.6, 0.4, 0.2};
+    std::copy(eff_p, eff_p + 4, p.eff);
+    p.env_eff[1] = {0.5, -0.5, 0};
+    planted.planted_qtls = {a, b};
+    planted.planted_epis = {p};
+    const Experiment from_text = hv_sim::simulate(parse(texts));
+    const Experiment from_values = hv_sim::simulate(planted);
+    EXPECT_GT(from_text.genetic_var, 0);
+    EXPECT_EQ(data_text(from_values), data_text(from_text));
+}
+
+TEST(SimulateFiles, AGivenMarkerMapAndEnvironmentLabelsReadBack) {
+    // Chromosomes of 5, 2 and 4 markers with uneven gaps, three environments
+    // named in the order they are to appear.
+    Options o;
+    o.marker_map = {{0, 5.2, 5.7, 15.7, 30}, {0, 12.5}, {0, 10, 20, 30}};
+    o.lines = 20;
+    o.crosses = 40;
+    o.environments = 3;
+    o.env_labels = {"Y2", "Y1", "S3"};
+    o.env_effects = {0.5, -0.5, 0};
+    o.traits = 2;
+    const Experiment e = hv_sim::simulate(o);
+    EXPECT_EQ(e.model.opt.chromosomes, 3);
+    EXPECT_EQ(e.model.opt.markers, 5);
+    const fs::path dir = scratch("given-map");
+    write_files(e, (dir / "map.txt").string(), (dir / "data.txt").string());
+    const std::unique_ptr<data> pop = load_population((dir / "map.txt").string(), (dir / "data.txt").string());
+    ASSERT_EQ(pop->get_chr_num(), 3);
+    for (int c = 0; c < 3; ++c) {
+        ASSERT_EQ(pop->get_marker_num(c), static_cast<int>(o.marker_map[c].size())) << "chromosome " << c + 1;
+        for (std::size_t k = 0; k < o.marker_map[c].size(); ++k)
+            EXPECT_NEAR(pop->get_pos(c, static_cast<int>(k)), o.marker_map[c][k], 1e-9) << c << " " << k;
+    }
+    EXPECT_EQ(pop->get_marker_name(6), "C2M01");
+    EXPECT_EQ(pop->get_marker_name(11), "C3M04");
+    EXPECT_EQ(pop->obs_num, 40 * 3);
+    const std::vector<std::string> labels = pop->get_env_labels(0);
+    ASSERT_EQ(labels.size(), 120u);
+    EXPECT_EQ(labels.front(), "Y2");
+    EXPECT_EQ(labels[40], "Y1");
+    EXPECT_EQ(labels.back(), "S3");
+}
+
+TEST(SimulateLines, AGivenMapIsDrawnWithTheMapFunctionItNames) {
+    // Two markers 30 cM apart: gametes recombine with r(30) of the map
+    // function written to the map file, 0.2685 for Kosambi and 0.2256 for
+    // Haldane (the two differ by about nine standard errors here).
+    for (const char* f : {"K", "H"}) {
+        SCOPED_TRACE(f);
+        Options o;
+        o.marker_map = {{0, 30}};
+        o.map_function = f;
+        o.lines = 4000;
+        o.crosses = 1;
+        const Experiment e = hv_sim::simulate(o);
+        int recombinant = 0;
+        for (const Line& line : e.lines)
+            for (int h = 0; h < 2; ++h) recombinant += line[0][h][0] != line[0][h][1];
+        EXPECT_NEAR(recombinant / 8000.0, recombination(f, 30), 0.012);
+        std::ostringstream map;
+        write_map(e.model, map);
+        EXPECT_NE(map.str().find(std::string("_MapFunction ") + f + "\n"), std::string::npos);
+    }
+}
+
+TEST(SimulateModel, BadMapsLabelsAndPlantedEffectsAreRefused) {
+    Qtl beyond;
+    beyond.pos = 12.5;
+    Qtl no_chr;
+    no_chr.chr = 2;
+    Qtl short_env;
+    short_env.env_eff[1] = {0.5};
+    EpiPair reversed;
+    reversed.pos[0] = 10;
+    reversed.pos[1] = 5;
+    const struct {
+        std::vector<std::vector<double>> map;
+        std::vector<std::string> labels;
+        std::vector<Qtl> qtls;
+        std::vector<EpiPair> pairs;
+        const char* message;
+    } cases[] = {
+        {{{0, 10}, {5, 10}}, {}, {}, {}, "chromosome 2: the first marker must be at 0 cM"},
+        {{{0, 10, 10}}, {}, {}, {}, "markers must follow each other by above 0 and at most 200 cM"},
+        {{{0}}, {}, {}, {}, "chromosome 1: at least 2 markers needed"},
+        {{{0, 10}}, {"E1"}, {}, {}, "one per environment needed"},
+        {{{0, 10}}, {"A", "A"}, {}, {}, "environment label \"A\" given twice"},
+        {{{0, 10}}, {"A B", "C"}, {}, {}, "environment label \"A B\" must be a word"},
+        {{{0, 10}}, {}, {beyond}, {}, "planted QTL 1: position outside 0 .. 10 cM"},
+        {{{0, 10}}, {}, {no_chr}, {}, "planted QTL 1: no chromosome 3"},
+        {{{0, 10}}, {}, {short_env}, {}, "planted QTL 1: an interaction needs one value per environment"},
+        {{{0, 10}}, {}, {}, {reversed}, "planted pair 1: the first locus must come before the second"},
+    };
+    for (const auto& c : cases) {
+        Options o;
+        o.marker_map = c.map;
+        o.lines = 10;
+        o.crosses = 10;
+        o.environments = 2;
+        o.env_labels = c.labels;
+        o.planted_qtls = c.qtls;
+        o.planted_epis = c.pairs;
+        std::string message;
+        try {
+            build_model(o);
+        } catch (const std::string& m) {
+            message = m;
+        }
+        EXPECT_NE(message.find(c.message), std::string::npos) << c.message << ": got \"" << message << "\"";
+    }
 }
 
 }  // namespace
