@@ -109,7 +109,7 @@ envsim::design two_environments()
 }
 
 // Four cells of the row head, then cells of `vw`.
-constexpr int iw = 13;  // marker names of 4 characters
+constexpr int iw = 15;  // marker names of 5 characters
 constexpr int vw = 12;  // _max_decimal 4
 constexpr std::size_t head = 10 + iw + 12 + 15;
 std::string value_cell(const std::string& row, int c) { return cell(row, head + vw * c, vw); }
@@ -235,8 +235,8 @@ TEST_F(EnvMappingTest, JackknifeTableHasTheMainAndPerEnvironmentCells)
     const std::vector<std::string>& lines = m.get_effect_lines(0);
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0], header);
-    EXPECT_EQ(lines[1].substr(0, head), "1-3       C1M3-C1M4    20.0        0.0-3.0        ");
-    EXPECT_EQ(lines[2].substr(0, head), "2-4       C2M4-C2M5    34.0        4.0-7.0        ");
+    EXPECT_EQ(lines[1].substr(0, head), "1-3       C1M03-C1M04    20.0        0.0-3.0        ");
+    EXPECT_EQ(lines[2].substr(0, head), "2-4       C2M04-C2M05    34.0        4.0-7.0        ");
 
     mixed_model model;
     reference_model(*pop, m, qtl, model);

@@ -1,12 +1,12 @@
-// A small simulator of seed experiments grown in several environments, for
-// the environment-interaction tests: it writes a map file and a data file
-// with an environment column and loads them.
+// Seed experiments grown in several environments, for the
+// environment-interaction tests, simulated by hv_simulate as in
+// sim_population.h: map and data files with an environment column, loaded
+// through the program's readers.
 //
-// Lines are F2-like as in sim_population.h (whose line generator it uses).
-// Every cross mother x father is grown once in every environment, records
-// cross by cross and, within a cross, in the order of `envs`, so the first
-// label of `envs` is the first to appear in the file. The phenotype of a seed
-// in environment e is
+// Every cross mother x father is grown once in every environment; the records
+// run environment by environment in the order of `envs`, so the first label of
+// `envs` is the first to appear in the file. The phenotype of a seed in
+// environment e is
 //   mean + env_effect[e]
 //   + sum over QTL of (Am + AmE[e]) * (mother: 1, 0, -1) + (Dm + DmE[e]) * (mother heterozygous)
 //                   + (Ae + AeE[e]) * (offspring: 1, 0, -1) + (De + DeE[e]) * (offspring heterozygous)
@@ -14,16 +14,11 @@
 // with the QTL on markers. Traits after the first carry noise only.
 #pragma once
 
-#include <algorithm>
-#include <cstdint>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "input/data.h"
-#include "input/population_loader.h"
 #include "tests/selection/sim_population.h"
 
 namespace envsim {
@@ -50,89 +45,41 @@ struct design {
     std::uint32_t seed = 20240607;
 };
 
-inline double at(const Vec& v, std::size_t e) { return e < v.size() ? v[e] : 0.0; }
+// Values per environment of `envs` environments: v, then zeros.
+inline std::vector<double> per_environment(const Vec& v, std::size_t envs)
+{
+    std::vector<double> out(envs, 0.0);
+    for (std::size_t e = 0; e < v.size() && e < envs; ++e) out[e] = v[e];
+    return out;
+}
+
+inline hv_sim::Options options(const design& d)
+{
+    hv_sim::Options o = sim::base_options(d.markers, {}, d.spacing, d.lines, d.crosses, d.mean, d.noise_sd,
+                                          d.traits, d.seed);
+    const std::size_t envs = d.envs.size();
+    o.environments = static_cast<int>(envs);
+    o.env_labels = d.envs;
+    o.env_effects = per_environment(d.env_effect, envs);
+    for (const qtl& q : d.qtls) {
+        hv_sim::Qtl p = sim::planted_qtl(o, q.chr, q.marker, q.am, q.ae, q.dm, q.de);
+        const Vec* env[4] = {&q.am_e, &q.ae_e, &q.dm_e, &q.de_e};  // the simulator's order Am, Ae, Dm, De
+        for (int k = 0; k < 4; ++k)
+            if (!env[k]->empty()) p.env_eff[k] = per_environment(*env[k], envs);
+        o.planted_qtls.push_back(p);
+    }
+    return o;
+}
 
 inline void write_files(const design& d, const std::string& map_path, const std::string& data_path)
 {
-    sim::design lines_design;
-    lines_design.markers = d.markers;
-    lines_design.spacing = d.spacing;
-    lines_design.lines = d.lines;
-    sim::rng r(d.seed);
-    const sim::genotypes lines = sim::make_lines(lines_design, r);
-    const int chr_num = static_cast<int>(d.markers.size());
-    int total = 0, most = 0;
-    for (int m : d.markers) {
-        total += m;
-        most = std::max(most, m);
-    }
-
-    std::ofstream map(map_path);
-    map << "_Chromosomes " << chr_num << "\n_MarkerNumbers";
-    for (int m : d.markers) map << ' ' << m;
-    map << "\n_DistanceUnit cM\n_MapFunction K\n*MapBegin*\nMarker";
-    for (int c = 0; c < chr_num; ++c) map << " Chr" << c + 1;
-    map << '\n';
-    for (int k = 0; k < most; ++k) {
-        map << k + 1;
-        for (int c = 0; c < chr_num; ++c)
-            if (k < d.markers[c]) map << ' ' << (k == 0 ? 0.0 : d.spacing);
-        map << '\n';
-    }
-    map << "*MapEnd*\n";
-
-    const std::size_t env_num = d.envs.size();
-    std::ofstream out(data_path);
-    out << "_Population IF2RND\n_Mode EMBRYO\n_Genotypes " << d.lines << "\n_Observations "
-        << d.crosses * env_num << "\n_TotalMarker " << total << "\n_TraitNumber " << d.traits
-        << "\n_MarkerCode P1=A P2=B F1=H\n_Environments yes\n_Replications no\n*MarkerBegin*\nmarker";
-    for (int c = 0; c < chr_num; ++c)
-        for (int k = 0; k < d.markers[c]; ++k) out << ' ' << sim::marker_name(c, k);
-    out << ";\n";
-    const char codes[3] = {'A', 'H', 'B'};
-    for (int i = 0; i < d.lines; ++i) {
-        out << sim::line_name(i);
-        for (int c = 0; c < chr_num; ++c)
-            for (int k = 0; k < d.markers[c]; ++k) out << ' ' << codes[lines[i][c][k]];
-        out << ";\n";
-    }
-    out << "*MarkerEnd*;\n*TraitBegin*\nenv cross";
-    for (int t = 0; t < d.traits; ++t) out << " T" << t + 1;
-    out << ";\n";
-    for (int c = 0; c < d.crosses; ++c) {
-        const int mother = r.below(d.lines);
-        int father = r.below(d.lines - 1);
-        if (father >= mother) ++father;
-        for (std::size_t e = 0; e < env_num; ++e) {
-            double genetic = d.mean + at(d.env_effect, e);
-            for (const qtl& q : d.qtls) {
-                const int m = lines[mother][q.chr][q.marker];
-                const int f = lines[father][q.chr][q.marker];
-                const int child = sim::gamete(m, r) + sim::gamete(f, r);
-                genetic += (q.am + at(q.am_e, e)) * (1 - m) + (q.dm + at(q.dm_e, e)) * (m == 1) +
-                           (q.ae + at(q.ae_e, e)) * (1 - child) + (q.de + at(q.de_e, e)) * (child == 1);
-            }
-            out << d.envs[e] << ' ' << sim::line_name(mother) << 'x' << sim::line_name(father);
-            for (int t = 0; t < d.traits; ++t) {
-                const double value = (t == 0 ? genetic : d.mean + at(d.env_effect, e)) + d.noise_sd * r.normal();
-                std::ostringstream v;
-                v.precision(6);
-                v << std::fixed << value;
-                out << ' ' << v.str();
-            }
-            out << ";\n";
-        }
-    }
-    out << "*TraitEnd*;\n";
+    sim::write_options(options(d), map_path, data_path);
 }
 
 // Writes the files under `dir` (which must exist) and loads them.
 inline std::unique_ptr<data> load(const design& d, const std::string& dir)
 {
-    const std::string map_path = dir + "/env.map";
-    const std::string data_path = dir + "/env.dat";
-    write_files(d, map_path, data_path);
-    return load_population(map_path, data_path);
+    return sim::load_options(options(d), dir, "env");
 }
 
 // Indicator columns of the environment labels of trait t, one per label in

@@ -15,14 +15,11 @@
 // each pair effect plus its value in the seed's environment.
 #pragma once
 
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "input/data.h"
-#include "input/population_loader.h"
 #include "tests/selection/env_population.h"
 #include "tests/selection/sim_population.h"
 
@@ -131,85 +128,16 @@ inline std::unique_ptr<data> load_epistatic(const sim::design& d, const std::vec
     return sim::load_options(o, dir, "epi");
 }
 
-// Copies the lines of `path` before "*TraitBegin*".
-inline std::string file_head(const std::string& path)
-{
-    std::ifstream in(path);
-    std::ostringstream head;
-    std::string line;
-    while (std::getline(in, line) && line != "*TraitBegin*") head << line << '\n';
-    return head.str();
-}
-
-// The value written for a phenotype.
-inline std::string phenotype_text(double value)
-{
-    std::ostringstream v;
-    v.precision(6);
-    v << std::fixed << value;
-    return v.str();
-}
-
-// The environment form: the files of envsim::write_files for the design (its
-// single-locus QTL included) with the epistatic pairs added, every cross grown
-// once in every environment. Traits after the first carry noise only.
+// The environment form: the design of env_population.h (its single-locus
+// QTL included) with the epistatic pairs added to the first trait, every
+// cross grown once in every environment. Traits after the first carry noise
+// only.
 inline std::unique_ptr<data> load_epistatic_env(const envsim::design& d, const std::vector<pair_effect>& pairs,
                                                 const std::string& dir)
 {
-    const std::string map_path = dir + "/epi_env.map";
-    const std::string data_path = dir + "/epi_env.dat";
-    envsim::write_files(d, map_path, data_path);
-    const std::string head = file_head(data_path);
-
-    sim::design lines_design;
-    lines_design.markers = d.markers;
-    lines_design.spacing = d.spacing;
-    lines_design.lines = d.lines;
-    sim::rng lines_rng(d.seed);
-    const sim::genotypes lines = sim::make_lines(lines_design, lines_rng);  // the lines of the marker block
-    sim::rng r(d.seed + 1);
-    std::ofstream out(data_path);
-    out << head << "*TraitBegin*\nenv cross";
-    for (int t = 0; t < d.traits; ++t) out << " T" << t + 1;
-    out << ";\n";
-    using envsim::at;
-    for (int c = 0; c < d.crosses; ++c) {
-        const int mother = r.below(d.lines);
-        int father = r.below(d.lines - 1);
-        if (father >= mother) ++father;
-        for (std::size_t e = 0; e < d.envs.size(); ++e) {
-            const auto codes = [&](int chr, int marker, double& xm, double& xo) {
-                const int m = lines[mother][chr][marker];
-                const int child = sim::gamete(m, r) + sim::gamete(lines[father][chr][marker], r);
-                xm = 1 - m;
-                xo = 1 - child;
-                return std::pair<int, int>(m, child);
-            };
-            double genetic = d.mean + at(d.env_effect, e);
-            for (const envsim::qtl& q : d.qtls) {
-                double xm, xo;
-                const auto [m, child] = codes(q.chr, q.marker, xm, xo);
-                genetic += (q.am + at(q.am_e, e)) * xm + (q.dm + at(q.dm_e, e)) * (m == 1) +
-                           (q.ae + at(q.ae_e, e)) * xo + (q.de + at(q.de_e, e)) * (child == 1);
-            }
-            for (const pair_effect& p : pairs) {
-                double xm1, xo1, xm2, xo2;
-                codes(p.chr1, p.marker1, xm1, xo1);
-                codes(p.chr2, p.marker2, xm2, xo2);
-                genetic += (p.amam + at(p.amam_e, e)) * xm1 * xm2 + (p.aeae + at(p.aeae_e, e)) * xo1 * xo2 +
-                           (p.amae + at(p.amae_e, e)) * xm1 * xo2 + (p.aeam + at(p.aeam_e, e)) * xo1 * xm2;
-            }
-            out << d.envs[e] << ' ' << sim::line_name(mother) << 'x' << sim::line_name(father);
-            for (int t = 0; t < d.traits; ++t) {
-                const double expected = t == 0 ? genetic : d.mean + at(d.env_effect, e);
-                out << ' ' << phenotype_text(expected + d.noise_sd * r.normal());
-            }
-            out << ";\n";
-        }
-    }
-    out << "*TraitEnd*;\n";
-    out.close();
-    return load_population(map_path, data_path);
+    hv_sim::Options o = envsim::options(d);
+    for (const pair_effect& p : pairs) o.planted_epis.push_back(planted_pair(o, p));
+    return sim::load_options(o, dir, "epi_env");
 }
 
 }  // namespace epi
