@@ -48,7 +48,8 @@ fitted_effects MCIM_I::get_fitted_effects(int t) const
             e.env_est[kind] = env_entry(epi_effE_est[kind], t, k);
             e.env_p[kind] = env_entry(epi_effE_p[kind], t, k);
         }
-        out.add_pair(epi_pairs[t][k].loci[0].interval, epi_pairs[t][k].loci[0].pos, epi_pairs[t][k].loci[1].interval, epi_pairs[t][k].loci[1].pos, e);
+        const std::array<locus, 2>& loci = epistasis_of(t).pairs[k].loci;
+        out.add_pair(loci[0].interval, loci[0].pos, loci[1].interval, loci[1].pos, e);
     }
     return out;
 }

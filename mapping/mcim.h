@@ -15,8 +15,8 @@
 // environments (column_kind: every locus column goes through crossing(t))
 // and replaces estimate_effects and effect_header; an epistasis
 // variant replaces output, search_qtl, estimate_effects and calcu_heritability,
-// adds its own virtual operations and keeps its state in the epistasis members
-// below. The environment variant derives virtually.
+// adds its own virtual operations and keeps its result in the epistasis part of
+// the trait results. The environment variant derives virtually.
 //
 // Indexing: t is a trait from 0; g is an interval, the global 1-based number of
 // its left marker; x is a position in cM from the left marker of its interval.
@@ -261,26 +261,6 @@ protected:
     std::array<Vec, 4> h2_total;
     std::vector<std::string> h2_text, var_comp_text;
     Vec geno_freq;
-
-    // State of the epistasis analysis, per trait; used only by the epistasis
-    // variants. scan_pairs holds parallel lists: [0] first interval, [1] second.
-    std::vector<std::array<std::vector<int>, 2>> scan_pairs;
-    std::vector<std::array<std::vector<int>, 2>> grid_interval;  // rows, columns
-    std::vector<std::array<Vec, 2>> grid_pos;
-    std::vector<Mat> scan_F_2d;  // rows x columns
-    std::vector<Vec> scan_p_2d;
-    std::vector<Vec> perm_max_F_2d;
-    Vec df1_2d, df2_2d, p_threshold_2d, F_threshold_2d;
-    // Every 2D peak and the epistatic pairs; the scan index of a 2D locus is
-    // its grid row (first locus) or grid column (second locus). The columns
-    // of a pair are its epi_X.
-    std::vector<std::vector<epistatic_pair>> all_peaks_2d, epi_pairs;
-    std::vector<int> epi_num;
-    std::array<std::vector<Vec>, 4> epi_eff_est, epi_eff_p, epi_eff_var;  // AmAm, AeAe, AmAe, AeAm
-    std::array<Vec, 4> epi_h2_total;
-    std::vector<std::vector<std::string>> epi_effect_lines;
-    std::vector<std::vector<int>> epi_kept;
-    std::vector<std::string> epi_h2_text, all_peaks_text_2d;
 };
 
 // The run sequence: per-trait data, search_qtl, then estimate_effects, with

@@ -23,20 +23,8 @@ void MCIM_I::search_qtl()
 
 void MCIM_I::reset_search_members()
 {
-    scan_pairs.assign(trait_num, std::array<std::vector<int>, 2>());
-    grid_interval.assign(trait_num, std::array<std::vector<int>, 2>());
-    grid_pos.assign(trait_num, std::array<Vec, 2>());
-    scan_F_2d.assign(trait_num, Mat());
-    scan_p_2d.assign(trait_num, Vec());
-    perm_max_F_2d.assign(trait_num, Vec());
-    df1_2d.assign(trait_num, 0.0);
-    df2_2d.assign(trait_num, 0.0);
-    p_threshold_2d.assign(trait_num, 0.0);
-    F_threshold_2d.assign(trait_num, 0.0);
-    all_peaks_2d.assign(trait_num, std::vector<epistatic_pair>());
+    for (trait_result& r : results) r.epistasis.emplace();
     all_peaks_text_2d.assign(trait_num, std::string());
-    epi_pairs.assign(trait_num, std::vector<epistatic_pair>());
-    qtl_pairs.assign(trait_num, std::vector<epistatic_pair>());
 }
 
 void MCIM_I::search_epistasis()
@@ -52,8 +40,10 @@ void MCIM_I::search_epistasis()
             const long n = static_cast<long>(selector->get_intervals().size());
             progress_step step(progress, "Marker interval interaction analysis", trait_num * n * (n - 1) / 2);
             selector->select_interaction();
+            std::vector<std::array<std::vector<int>, 2>> scan_pairs;
             selector->get_scan_pairs(scan_pairs);
-            scan_pairs.resize(trait_num);
+            for (int t = 0; t < trait_num && t < static_cast<int>(scan_pairs.size()); ++t)
+                epistasis_of(t).scan_pairs = std::move(scan_pairs[t]);
         }
         message("Marker interval interaction analysis complete!");
         message("Partial 2D genome scan for epistasis ......");
@@ -61,7 +51,7 @@ void MCIM_I::search_epistasis()
             // One unit per scanned interval pair.
             long pairs = 0;
             for (int t = 0; t < trait_num; ++t)
-                if (has_grid(t)) pairs += static_cast<long>(pairs_to_scan(scan_pairs[t]).size());
+                if (has_grid(t)) pairs += static_cast<long>(pairs_to_scan(epistasis_of(t).scan_pairs).size());
             progress_step step(progress, "Partial 2D genome scan", pairs);
             scan_2d();
             set_scan_threshold_2d();
@@ -120,7 +110,7 @@ void MCIM_I::locus_tables(int t, int g, double x, Mat& a, Mat& d) const
 void MCIM_I::pair_X(int t, int k, Mat& out) const
 {
     Mat a1, d1, a2, d2;
-    const epistatic_pair& pair = epi_pairs[t][k];
+    const epistatic_pair& pair = epistasis_of(t).pairs[k];
     locus_tables(t, pair.loci[0].interval, pair.loci[0].pos, a1, d1);
     locus_tables(t, pair.loci[1].interval, pair.loci[1].pos, a2, d2);
     epi_X(t, a1, d1, a2, d2, out);
@@ -128,10 +118,22 @@ void MCIM_I::pair_X(int t, int k, Mat& out) const
 
 void MCIM_I::remove_pair(int t, int k)
 {
-    epi_pairs[t].erase(epi_pairs[t].begin() + k);
+    std::vector<epistatic_pair>& pairs = epistasis_of(t).pairs;
+    pairs.erase(pairs.begin() + k);
 }
 
 bool MCIM_I::has_grid(int t) const
 {
-    return t < static_cast<int>(scan_pairs.size()) && !scan_pairs[t][0].empty();
+    return t < static_cast<int>(results.size()) && results[t].epistasis &&
+           !results[t].epistasis->scan_pairs[0].empty();
+}
+
+epistasis_result& MCIM_I::epistasis_of(int t)
+{
+    return results[t].epistasis.value();
+}
+
+const epistasis_result& MCIM_I::epistasis_of(int t) const
+{
+    return results[t].epistasis.value();
 }

@@ -26,9 +26,10 @@
 // Indexing as in MCIM: t a trait from 0, g an interval (global number of its
 // left marker), x a position in cM from the left marker of its interval. A
 // pair is an epistatic_pair (locus.h): loci[0] its first locus, loci[1] its
-// second. The grid of a trait has rows (dimension 1, the first intervals of the scan
-// pairs) and columns (dimension 2, the second intervals); scan_F_2d[t][i][j]
-// is the F of grid row i by grid column j (0 where nothing was tested).
+// second. The grid of a trait (epistasis_of(t).grid) has rows (dimension 1,
+// the first intervals of the scan pairs) and columns (dimension 2, the second
+// intervals); grid.F[i][j] is the F of grid row i by grid column j (0 where
+// nothing was tested).
 #pragma once
 
 #include <array>
@@ -161,14 +162,14 @@ public:
 
     // Read access for writers and tests.
     // The epistatic pairs of trait t in their order in the epistasis table.
-    const std::vector<epistatic_pair>& get_epi_pairs(int t) const { return epi_pairs[t]; }
+    const std::vector<epistatic_pair>& get_epi_pairs(int t) const { return epistasis_of(t).pairs; }
     // The pairs found among the single-locus QTLs of trait t.
-    const std::vector<epistatic_pair>& get_qtl_pairs(int t) const { return qtl_pairs[t]; }
+    const std::vector<epistatic_pair>& get_qtl_pairs(int t) const { return epistasis_of(t).qtl_pairs; }
     // Every peak of the 2D scan of trait t (only with _show_all_peaks).
-    const std::vector<epistatic_pair>& get_all_peaks_2d(int t) const { return all_peaks_2d[t]; }
+    const std::vector<epistatic_pair>& get_all_peaks_2d(int t) const { return epistasis_of(t).all_peaks; }
     const std::vector<std::string>& get_epi_effect_lines(int t) const { return epi_effect_lines[t]; }
     const std::string& get_epi_h2_text(int t) const { return epi_h2_text[t]; }
-    double get_F_threshold_2d(int t) const { return F_threshold_2d[t]; }
+    double get_F_threshold_2d(int t) const { return epistasis_of(t).critical_2d.F; }
 
 protected:
     // Additive and dominance tables of a locus at x in interval g.
@@ -194,8 +195,23 @@ protected:
     // True when trait t has a 2D grid (it had scan pairs).
     bool has_grid(int t) const;
 
-    // Epistatic pairs found among the single-locus QTLs, per trait.
-    std::vector<std::vector<epistatic_pair>> qtl_pairs;
+    // The epistasis result of trait t (reset_search_members gives every
+    // trait one): scan pairs, grid, critical value, 2D peaks, QTL pairs and
+    // the epistatic pairs. The scan index of a 2D locus is its grid row
+    // (first locus) or grid column (second locus); the columns of a pair are
+    // its epi_X.
+    epistasis_result& epistasis_of(int t);
+    const epistasis_result& epistasis_of(int t) const;
+
+    // Effects of the epistatic pairs, per trait: their number in the effect
+    // model, per kind (AmAm, AeAe, AmAe, AeAm) the estimates, p-values and
+    // heritabilities, the table lines, which pairs have a line, and the texts.
+    std::vector<int> epi_num;
+    std::array<std::vector<Vec>, 4> epi_eff_est, epi_eff_p, epi_eff_var;
+    std::array<Vec, 4> epi_h2_total;
+    std::vector<std::vector<std::string>> epi_effect_lines;
+    std::vector<std::vector<int>> epi_kept;
+    std::vector<std::string> epi_h2_text, all_peaks_text_2d;
 
     // Environment-interaction estimates of the epistatic effects, filled by
     // the environment variant: per kind, per trait, per pair, one value per

@@ -48,8 +48,8 @@ void MCIM_I::reset_effect_members()
 void MCIM_I::write_pair_head(int t, int k, std::ostream& os, int iw) const
 {
     for (int s = 0; s < 2; ++s)
-        write_row_head(epi_pairs[t][k].loci[s].interval, os, iw, true, epi_pairs[t][k].loci[s].pos,
-                       epi_pairs[t][k].loci[s].lower, epi_pairs[t][k].loci[s].upper);
+        write_row_head(epistasis_of(t).pairs[k].loci[s].interval, os, iw, true, epistasis_of(t).pairs[k].loci[s].pos,
+                       epistasis_of(t).pairs[k].loci[s].lower, epistasis_of(t).pairs[k].loci[s].upper);
 }
 
 void MCIM_I::estimate_effects(int decimals)
@@ -65,7 +65,7 @@ void MCIM_I::estimate_effects(int decimals)
 
     const auto fit = [this](int t) {
         const int nq = static_cast<int>(results[t].qtl.size());
-        const int np = static_cast<int>(epi_pairs[t].size());
+        const int np = static_cast<int>(epistasis_of(t).pairs.size());
         // y = mean + replications, environments (random) + Am, Ae, Dm, De of
         // every QTL + AmAm of every pair, AeAe, AmAe, AeAm (all fixed).
         std::unique_ptr<mixed_model> owned = new_effect_model(t);
@@ -79,8 +79,8 @@ void MCIM_I::estimate_effects(int decimals)
         std::vector<Mat> pair_cols(np);
         Mat a2;
         for (int k = 0; k < np; ++k) {
-            qtl_X_a(t, epi_pairs[t][k].loci[0].interval, epi_pairs[t][k].loci[0].pos, a);
-            qtl_X_a(t, epi_pairs[t][k].loci[1].interval, epi_pairs[t][k].loci[1].pos, a2);
+            qtl_X_a(t, epistasis_of(t).pairs[k].loci[0].interval, epistasis_of(t).pairs[k].loci[0].pos, a);
+            qtl_X_a(t, epistasis_of(t).pairs[k].loci[1].interval, epistasis_of(t).pairs[k].loci[1].pos, a2);
             plain_epi_X(a, a2, pair_cols[k]);
         }
         for (int kind = 0; kind < 4; ++kind)
@@ -95,7 +95,7 @@ void MCIM_I::estimate_effects(int decimals)
     };
     for_each_trait_model(fit, [&](int t, const mixed_model& model) {
         const int nq = static_cast<int>(results[t].qtl.size());
-        const int np = static_cast<int>(epi_pairs[t].size());
+        const int np = static_cast<int>(epistasis_of(t).pairs.size());
         qtl_num[t] = nq;
         epi_num[t] = np;
         pop_mean[t] = model._b[0];
@@ -204,7 +204,7 @@ void MCIM_I::write_epi_h2()
         for (int k = 0; k < epi_num[t]; ++k) {
             if (epi_kept[t][k] != 1) continue;
             for (int s = 0; s < 2; ++s)
-                buf << std::setw(10) << locus_label(pop, epi_pairs[t][k].loci[s].interval);
+                buf << std::setw(10) << locus_label(pop, epistasis_of(t).pairs[k].loci[s].interval);
             for (int kind = 0; kind < 4; ++kind) buf << std::setw(15) << epi_eff_var[kind][t][k];
             buf << '\n';
         }

@@ -54,19 +54,20 @@ void MCIM_I::output(std::ostream& os, int decimals, int, bool show_selection, bo
 void MCIM_I::write_plot_2d(int t, std::ostream& os) const
 {
     if (!has_grid(t)) return;
+    const epistasis_result& e = epistasis_of(t);
     os.setf(std::ios::fixed, std::ios::floatfield);
     os.precision(4);
     os << "_plot_epistasis\n";
-    os << "_critical_value " << F_threshold_2d[t] << '\n';
+    os << "_critical_value " << e.critical_2d.F << '\n';
     os << "_interval_i \n";
-    write_tab_list(os, grid_interval[t][0]);
+    write_tab_list(os, e.grid.interval[0]);
     os << "_interval_j \n";
-    write_tab_list(os, grid_interval[t][1]);
+    write_tab_list(os, e.grid.interval[1]);
     os << "_distance_i \n";
-    write_tab_list(os, grid_pos[t][0]);
+    write_tab_list(os, e.grid.pos[0]);
     os << "_distance_j \n";
-    write_tab_list(os, grid_pos[t][1]);
-    for (const Vec& row : scan_F_2d[t]) write_tab_list(os, row);
+    write_tab_list(os, e.grid.pos[1]);
+    for (const Vec& row : e.grid.F) write_tab_list(os, row);
     os << '\n';
 }
 
@@ -75,19 +76,20 @@ void MCIM_I::format_all_peaks_2d(int)
     const int w = interval_width();
     all_peaks_text_2d.assign(trait_num, std::string());
     for (int t = 0; t < trait_num; ++t) {
-        if (all_peaks_2d[t].empty()) continue;
+        const epistasis_result& e = epistasis_of(t);
+        if (e.all_peaks.empty()) continue;
         std::ostringstream buf;
         buf.setf(std::ios::fixed, std::ios::floatfield);
         buf.setf(std::ios::left, std::ios::adjustfield);
         buf.precision(2);
-        buf << "_all_peaks_2D\n" << "_critval_value" << F_threshold_2d[t] << '\n';
+        buf << "_all_peaks_2D\n" << "_critval_value" << e.critical_2d.F << '\n';
         buf << std::setw(10) << "QTL_i" << std::setw(w) << "interval_i" << std::setw(12)
             << "position_i" << std::setw(10) << "QTL_j" << std::setw(w) << "interval_j"
             << std::setw(12) << "position_j" << '\n';
-        for (const epistatic_pair& peak : all_peaks_2d[t]) {
+        for (const epistatic_pair& peak : e.all_peaks) {
             for (const locus& l : peak.loci) write_row_head(l.interval, buf, w, false, l.pos, 0, 0);
             buf.precision(2);
-            buf << std::setw(10) << scan_F_2d[t][peak.loci[0].scan_index][peak.loci[1].scan_index]
+            buf << std::setw(10) << e.grid.F[peak.loci[0].scan_index][peak.loci[1].scan_index]
                 << '\n';
         }
         buf << '\n';

@@ -51,8 +51,8 @@ locus place_of(const locus& l)
 
 void MCIM_I::search_qtl_pairs()
 {
-    qtl_pairs.assign(trait_num, std::vector<epistatic_pair>());
     for (int t = 0; t < trait_num; ++t) {
+        epistasis_of(t).qtl_pairs.clear();
         const int n = static_cast<int>(results[t].qtl.size());
         if (n < 2) continue;
         std::unique_ptr<Hend3_ST> h = new_hend3(0, t);
@@ -77,7 +77,7 @@ void MCIM_I::search_qtl_pairs()
             epistatic_pair pair;
             pair.loci = {place_of(results[t].qtl[pairs[k][0]]), place_of(results[t].qtl[pairs[k][1]])};
             pair.cols = std::move(cols[k]);
-            qtl_pairs[t].push_back(std::move(pair));
+            epistasis_of(t).qtl_pairs.push_back(std::move(pair));
         }
     }
 }
@@ -85,9 +85,10 @@ void MCIM_I::search_qtl_pairs()
 void MCIM_I::merge_qtl_pairs()
 {
     for (int t = 0; t < trait_num; ++t) {
-        if (!run_settings._2D_scan) epi_pairs[t].clear();
+        epistasis_result& e = epistasis_of(t);
+        if (!run_settings._2D_scan) e.pairs.clear();
         // The 2D peaks keep their empty columns: select_epistasis builds them.
-        epi_pairs[t].insert(epi_pairs[t].begin(), qtl_pairs[t].begin(), qtl_pairs[t].end());
+        e.pairs.insert(e.pairs.begin(), e.qtl_pairs.begin(), e.qtl_pairs.end());
     }
 }
 
@@ -127,7 +128,7 @@ void MCIM_I::select_epistasis()
         }
 
         // New columns of every epistatic pair, then one stepwise filter over all.
-        std::vector<epistatic_pair>& pairs = epi_pairs[t];
+        std::vector<epistatic_pair>& pairs = epistasis_of(t).pairs;
         const int L = static_cast<int>(pairs.size());
         std::vector<Mat> cols(L);
         for (int k = 0; k < L; ++k) pair_X(t, k, cols[k]);
@@ -148,7 +149,7 @@ void MCIM_I::select_epistasis()
 void MCIM_I::adjust_epistasis()
 {
     for (int t = 0; t < trait_num; ++t) {
-        std::vector<epistatic_pair>& pairs = epi_pairs[t];
+        std::vector<epistatic_pair>& pairs = epistasis_of(t).pairs;
         const int n = static_cast<int>(pairs.size());
         for (int k = 0; k < n; ++k)
             for (int s = 0; s < 2; ++s) {

@@ -176,13 +176,14 @@ void MCIM_I::scan_2d()
     std::vector<pair_cofactors> ahead(static_cast<std::size_t>(chunk));
     for (int t = 0; t < trait_num; ++t) {
         if (!has_grid(t)) continue;
-        std::array<std::vector<int>, 2>& lines = grid_interval[t];
-        for (int s = 0; s < 2; ++s) grid_lines(pop, scan_pairs[t][s], lines[s], grid_pos[t][s]);
+        epistasis_result& e = epistasis_of(t);
+        std::array<std::vector<int>, 2>& lines = e.grid.interval;
+        for (int s = 0; s < 2; ++s) grid_lines(pop, e.scan_pairs[s], lines[s], e.grid.pos[s]);
         const int rows = static_cast<int>(lines[0].size());
         const int cols = static_cast<int>(lines[1].size());
-        scan_F_2d[t].assign(rows, Vec(cols, 0.0));
-        scan_p_2d[t].clear();
-        if (P > 0) perm_max_F_2d[t].assign(P, 0.0);
+        e.grid.F.assign(rows, Vec(cols, 0.0));
+        e.grid.p.clear();
+        if (P > 0) e.grid.perm_max.assign(P, 0.0);
 
         // Each pair is scanned on its own, in parallel, with the worker's
         // scratch; its results move to the pair's slot. The cells are gathered
@@ -192,7 +193,7 @@ void MCIM_I::scan_2d()
         // other in test order (a chunk of pairs ahead of their scans), so it
         // is never called from two threads at once; a failure there counts
         // as the failure of its pair.
-        const std::vector<std::array<int, 2>> pairs = pairs_to_scan(scan_pairs[t]);
+        const std::vector<std::array<int, 2>> pairs = pairs_to_scan(e.scan_pairs);
         const int n_pairs = static_cast<int>(pairs.size());
         const std::unique_ptr<permutation_table> table = new_permutation_table(P, t);
         slots.assign(pairs.size(), pair_scan());
@@ -242,18 +243,18 @@ void MCIM_I::scan_2d()
             const int c0 = first_line(lines[1], pair[1]);
             for (int i = 0; i < r.rows; ++i)
                 std::copy_n(r.F.begin() + static_cast<std::ptrdiff_t>(i) * r.cols, r.cols,
-                            scan_F_2d[t][r0 + i].begin() + c0);
+                            e.grid.F[r0 + i].begin() + c0);
             if (P <= 0) {
-                scan_p_2d[t].insert(scan_p_2d[t].end(), r.p.begin(), r.p.end());
+                e.grid.p.insert(e.grid.p.end(), r.p.begin(), r.p.end());
             } else {
-                Vec& max_F = perm_max_F_2d[t];
+                Vec& max_F = e.grid.perm_max;
                 for (int k = 0; k < P; ++k)
                     if (r.perm_max[k] > max_F[k]) max_F[k] = r.perm_max[k];
             }
             // A pair without cells tested nothing; the last tested pair's
             // degrees of freedom stand.
-            df1_2d[t] = r.df1;
-            df2_2d[t] = r.df2;
+            e.grid.df1 = r.df1;
+            e.grid.df2 = r.df2;
         }
     }
 }
@@ -263,22 +264,22 @@ void MCIM_I::set_scan_threshold_2d()
     const double alpha = run_settings._SL_QTL;
     for (int t = 0; t < trait_num; ++t) {
         if (!has_grid(t)) continue;
-        const ThresholdFunc::critical_value c = ThresholdFunc::critical_value_of(
-            permutation_times, perm_max_F_2d, scan_p_2d, t, df1_2d[t], df2_2d[t], alpha);
-        F_threshold_2d[t] = c.F;
-        p_threshold_2d[t] = c.p;
+        epistasis_result& e = epistasis_of(t);
+        e.critical_2d = ThresholdFunc::critical_value_of(permutation_times, e.grid.perm_max, e.grid.p,
+                                                         e.grid.df1, e.grid.df2, alpha);
     }
 }
 
 void MCIM_I::find_peaks_2d(bool significant)
 {
-    std::vector<std::vector<epistatic_pair>>& out = significant ? epi_pairs : all_peaks_2d;
-    out.assign(trait_num, std::vector<epistatic_pair>());
     for (int t = 0; t < trait_num; ++t) {
+        epistasis_result& e = epistasis_of(t);
+        std::vector<epistatic_pair>& out = significant ? e.pairs : e.all_peaks;
+        out.clear();
         if (!has_grid(t)) continue;
-        const Mat& F = scan_F_2d[t];
-        const std::vector<int>& row_g = grid_interval[t][0];
-        const std::vector<int>& col_g = grid_interval[t][1];
+        const Mat& F = e.grid.F;
+        const std::vector<int>& row_g = e.grid.interval[0];
+        const std::vector<int>& col_g = e.grid.interval[1];
         const int rows = static_cast<int>(row_g.size());
         const int cols = static_cast<int>(col_g.size());
         const int W = ScanFunc::window_steps(run_settings._filter_window, run_settings._walk_speed,
@@ -297,7 +298,7 @@ void MCIM_I::find_peaks_2d(bool significant)
                 const double f = F[i][j];
                 // A cell that was not tested (F 0) or a threshold that is not
                 // a number never makes a significant peak.
-                if (significant && !(f >= F_threshold_2d[t] && f > 0)) continue;
+                if (significant && !(f >= e.critical_2d.F && f > 0)) continue;
                 int c_lo, c_hi;
                 window(col_g, cols, j, c_lo, c_hi);
                 bool peak = true;
@@ -310,12 +311,12 @@ void MCIM_I::find_peaks_2d(bool significant)
                 if (!peak) continue;
                 epistatic_pair found;
                 found.loci[0].interval = row_g[i];
-                found.loci[0].pos = grid_pos[t][0][i];
+                found.loci[0].pos = e.grid.pos[0][i];
                 found.loci[0].scan_index = i;
                 found.loci[1].interval = col_g[j];
-                found.loci[1].pos = grid_pos[t][1][j];
+                found.loci[1].pos = e.grid.pos[1][j];
                 found.loci[1].scan_index = j;
-                out[t].push_back(std::move(found));
+                out.push_back(std::move(found));
             }
         }
     }
@@ -325,18 +326,19 @@ void MCIM_I::support_interval_2d()
 {
     for (int t = 0; t < trait_num; ++t) {
         if (!has_grid(t)) continue;
-        const Mat& F = scan_F_2d[t];
-        auto p = [&](double f) { return StatFunc::FProb(df1_2d[t], df2_2d[t], f); };
+        epistasis_result& e = epistasis_of(t);
+        const Mat& F = e.grid.F;
+        auto p = [&](double f) { return StatFunc::FProb(e.grid.df1, e.grid.df2, f); };
         auto map_position = [&](int s, int line) {
-            const int g = grid_interval[t][s][line];
+            const int g = e.grid.interval[s][line];
             const int c = pop.get_chr_of(g);
-            return pop.get_pos(c, pop.get_pos_in_chr(g)) + grid_pos[t][s][line];
+            return pop.get_pos(c, pop.get_pos_in_chr(g)) + e.grid.pos[s][line];
         };
         // From `start` along dimension s out to the first line whose p-value
         // exceeds ten times p0 (that line included) or to the last contiguous
         // line; cell(l) is the F of line l.
         auto bound = [&](int s, int start, int step, double p0, auto cell) {
-            const std::vector<int>& g = grid_interval[t][s];
+            const std::vector<int>& g = e.grid.interval[s];
             const int n = static_cast<int>(g.size());
             int l = start;
             while (l + step >= 0 && l + step < n && contiguous(g, l, l + step)) {
@@ -345,7 +347,7 @@ void MCIM_I::support_interval_2d()
             }
             return map_position(s, l);
         };
-        for (epistatic_pair& pair : epi_pairs[t]) {
+        for (epistatic_pair& pair : e.pairs) {
             locus& row = pair.loci[0];
             locus& col = pair.loci[1];
             const int i = row.scan_index;

@@ -63,7 +63,7 @@ void MCIM_IE::estimate_effects(int decimals)
 
     const auto fit = [this](int t) {
         const int nq = static_cast<int>(results[t].qtl.size());
-        const int np = static_cast<int>(epi_pairs[t].size());
+        const int np = static_cast<int>(epistasis_of(t).pairs.size());
         // y = mean (fixed) + replications + environments (random)
         //   + per QTL: Am, Ae (fixed), AmE, AeE (random), Dm, De (fixed), DmE, DeE (random)
         //   + per kind and pair: the epistatic effect (fixed), its environment factor (random).
@@ -82,8 +82,8 @@ void MCIM_IE::estimate_effects(int decimals)
         }
         std::vector<Mat> pair_cols(np);
         for (int k = 0; k < np; ++k) {
-            qtl_X_a(t, epi_pairs[t][k].loci[0].interval, epi_pairs[t][k].loci[0].pos, a);
-            qtl_X_a(t, epi_pairs[t][k].loci[1].interval, epi_pairs[t][k].loci[1].pos, a2);
+            qtl_X_a(t, epistasis_of(t).pairs[k].loci[0].interval, epistasis_of(t).pairs[k].loci[0].pos, a);
+            qtl_X_a(t, epistasis_of(t).pairs[k].loci[1].interval, epistasis_of(t).pairs[k].loci[1].pos, a2);
             plain_epi_X(a, a2, pair_cols[k]);
         }
         for (int kind = 0; kind < 4; ++kind)
@@ -99,7 +99,7 @@ void MCIM_IE::estimate_effects(int decimals)
     Vec e, se_e, p_e;
     for_each_trait_model(fit, [&](int t, const mixed_model& model) {
         const int nq = static_cast<int>(results[t].qtl.size());
-        const int np = static_cast<int>(epi_pairs[t].size());
+        const int np = static_cast<int>(epistasis_of(t).pairs.size());
         qtl_num[t] = nq;
         epi_num[t] = np;
         pop_mean[t] = model._b[0];

@@ -14,20 +14,6 @@ T entry(const std::vector<T>& per_trait, int t)
     return t < static_cast<int>(per_trait.size()) ? per_trait[t] : T();
 }
 
-// The statistics of the scan of trait t and its critical value, from the
-// per-trait lists of one scan.
-void read_scan(int t, const std::vector<Vec>& p, const std::vector<Vec>& perm_max, const Vec& df1,
-               const Vec& df2, const Vec& F_critical, const Vec& p_critical, scan_statistics& out,
-               ThresholdFunc::critical_value& critical)
-{
-    out.p = entry(p, t);
-    out.perm_max = entry(perm_max, t);
-    out.df1 = entry(df1, t);
-    out.df2 = entry(df2, t);
-    critical.F = entry(F_critical, t);
-    critical.p = entry(p_critical, t);
-}
-
 }  // namespace
 
 trait_result MCIM::get_result(int t) const
@@ -54,15 +40,8 @@ void MCIM::set_result(int t, trait_result r)
 trait_result MCIM_I::get_result(int t) const
 {
     trait_result out = MCIM::get_result(t);
-    epistasis_result& e = out.epistasis.emplace();
-    e.grid.interval = entry(grid_interval, t);
-    e.grid.pos = entry(grid_pos, t);
-    e.grid.F = entry(scan_F_2d, t);
-    read_scan(t, scan_p_2d, perm_max_F_2d, df1_2d, df2_2d, F_threshold_2d, p_threshold_2d, e.grid,
-              e.critical_2d);
-    e.qtl_pairs = entry(qtl_pairs, t);
-    e.pairs = entry(epi_pairs, t);
-    e.all_peaks = entry(all_peaks_2d, t);
+    // An epistasis analysis has an epistasis result, empty before the search.
+    if (!out.epistasis) out.epistasis.emplace();
     const int np = static_cast<int>(entry(epi_eff_var[0], t).size());
     out.h2.pairs.assign(np, {});
     for (int kind = 0; kind < 4; ++kind) {

@@ -1,7 +1,7 @@
 // The result of one trait as one value: the scan profile with its critical
 // value, the QTL, the epistasis result of the epistasis analyses and the
-// estimates of the final effect model. MCIM::get_result assembles it; it is a
-// copy, independent of the mapping object.
+// estimates of the final effect model. The mapping object keeps one per trait
+// as its state; get_result hands out a copy, independent of the object.
 #pragma once
 
 #include <array>
@@ -39,6 +39,9 @@ struct scan_grid : scan_statistics {
 };
 
 struct epistasis_result {
+    // The interval pairs the selector names for the 2D scan (empty without
+    // one): [0] the first, [1] the second interval of every pair.
+    std::array<std::vector<int>, 2> scan_pairs;
     scan_grid grid;
     ThresholdFunc::critical_value critical_2d;  // of the 2D scan (0 without one)
     std::vector<epistatic_pair> qtl_pairs;       // found among the single-locus QTL

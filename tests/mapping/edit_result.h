@@ -16,3 +16,11 @@ void edit_result(MCIM& m, int t, Edit edit)
     edit(r);
     m.set_result(t, std::move(r));
 }
+
+// The same for the epistasis result of trait t (an epistasis analysis after
+// reset_search_members, or a result that has one).
+template <class Edit>
+void edit_epistasis(MCIM& m, int t, Edit edit)
+{
+    edit_result(m, t, [&](trait_result& r) { edit(r.epistasis.value()); });
+}

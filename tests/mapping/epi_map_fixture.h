@@ -228,29 +228,18 @@ inline epistatic_pair placed_pair(const ::locus& a, const ::locus& b)
 struct epi_probe : MCIM_I {
     epi_probe(std::unique_ptr<mk_slct> s, const data& pop) : MCIM_I(std::move(s), pop) {}
 
-    using MCIM::all_peaks_text_2d;
-    using MCIM::all_peaks_2d;
-    using MCIM::df1_2d;
-    using MCIM::df2_2d;
+    using MCIM_I::all_peaks_text_2d;
     using MCIM::effect_lines;
-    using MCIM::epi_eff_var;
-    using MCIM::epi_effect_lines;
-    using MCIM::epi_h2_text;
-    using MCIM::epi_h2_total;
-    using MCIM::epi_pairs;
-    using MCIM::epi_kept;
-    using MCIM::epi_num;
-    using MCIM::F_threshold_2d;
-    using MCIM::grid_interval;
-    using MCIM::grid_pos;
+    using MCIM_I::epi_eff_var;
+    using MCIM_I::epi_effect_lines;
+    using MCIM_I::epi_h2_text;
+    using MCIM_I::epi_h2_total;
+    using MCIM_I::epi_kept;
+    using MCIM_I::epi_num;
     using MCIM::h2_text;
     using MCIM::h2_total;
-    using MCIM::perm_max_F_2d;
     using MCIM::permutation_times;
     using MCIM::pop_mean;
-    using MCIM::scan_F_2d;
-    using MCIM::scan_p_2d;
-    using MCIM::scan_pairs;
     using MCIM::var_comp_text;
     using MCIM::var_p;
     using MCIM::ve_ratio;

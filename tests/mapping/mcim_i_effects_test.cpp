@@ -64,10 +64,12 @@ protected:
         m->reset_search_members();
         // Trait 1: both QTL and two pairs (the real one, then one on null
         // loci); trait 2: one QTL, no pair.
-        edit_result(*m, 0, [](trait_result& r) { r.qtl = {locus{3, 0, 15, 25, -1, {}}, locus{10, 0, 26, 38, -1, {}}}; });
+        edit_result(*m, 0, [](trait_result& r) {
+            r.qtl = {locus{3, 0, 15, 25, -1, {}}, locus{10, 0, 26, 38, -1, {}}};
+            r.epistasis->pairs = {episim::placed_pair(episim::place(8, 0, 5, 15), episim::place(15, 0, 12, 28)),
+                                  episim::placed_pair(episim::place(4, 2, 31, 35), episim::place(16, 5, 30, 41))};
+        });
         edit_result(*m, 1, [](trait_result& r) { r.qtl = {locus{3, 4, 20, 40, -1, {}}}; });
-        m->epi_pairs[0] = {episim::placed_pair(episim::place(8, 0, 5, 15), episim::place(15, 0, 12, 28)),
-                           episim::placed_pair(episim::place(4, 2, 31, 35), episim::place(16, 5, 30, 41))};
     }
 
     std::unique_ptr<data> pop;

@@ -39,11 +39,13 @@ protected:
         r.profile.pos = {0, 5};
         r.profile.F = {1.25, 4};
         m->set_result(0, r);
-        m->scan_pairs[0] = {std::vector<int>{1}, std::vector<int>{4}};
-        m->grid_interval[0] = {std::vector<int>{1, 1}, std::vector<int>{4}};
-        m->grid_pos[0] = {Vec{0, 5}, Vec{0}};
-        m->scan_F_2d[0] = {{7.1234}, {0}};
-        m->F_threshold_2d[0] = 6.5;
+        edit_epistasis(*m, 0, [](epistasis_result& e) {
+            e.scan_pairs = {std::vector<int>{1}, std::vector<int>{4}};
+            e.grid.interval = {std::vector<int>{1, 1}, std::vector<int>{4}};
+            e.grid.pos = {Vec{0, 5}, Vec{0}};
+            e.grid.F = {{7.1234}, {0}};
+            e.critical_2d.F = 6.5;
+        });
         m->effect_lines = {{"QH", "QR"}, {"QH"}};
         m->epi_effect_lines = {{"EH", "ER"}, {"EH"}};
         m->epi_num = {1, 1};
@@ -100,8 +102,10 @@ TEST_F(OutputTest, AllPeaksText)
     epistatic_pair peak = episim::placed_pair(episim::place(1, 5), episim::place(9, 2.5));
     peak.loci[0].scan_index = 1;
     peak.loci[1].scan_index = 0;
-    m->all_peaks_2d[0] = {peak};
-    m->scan_F_2d[0][1][0] = 12.345;
+    edit_epistasis(*m, 0, [&](epistasis_result& e) {
+        e.all_peaks = {peak};
+        e.grid.F[1][0] = 12.345;
+    });
     m->format_all_peaks_2d(4);
     EXPECT_EQ(m->all_peaks_text_2d[0],
               "_all_peaks_2D\n_critval_value6.50\n"

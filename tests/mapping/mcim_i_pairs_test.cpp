@@ -53,10 +53,11 @@ protected:
 
     void set_pairs(const std::vector<std::array<locus_row, 2>>& pairs)
     {
-        m->epi_pairs[0].clear();
+        std::vector<epistatic_pair> list;
         for (const auto& p : pairs)
-            m->epi_pairs[0].push_back(episim::placed_pair(episim::place(p[0].g, p[0].x, p[0].lo, p[0].hi),
-                                                          episim::place(p[1].g, p[1].x, p[1].lo, p[1].hi)));
+            list.push_back(episim::placed_pair(episim::place(p[0].g, p[0].x, p[0].lo, p[0].hi),
+                                               episim::place(p[1].g, p[1].x, p[1].lo, p[1].hi)));
+        edit_epistasis(*m, 0, [&](epistasis_result& e) { e.pairs = list; });
     }
 
     static locus_row row_of(const ::locus& l) { return {l.interval, l.pos, l.lower, l.upper}; }

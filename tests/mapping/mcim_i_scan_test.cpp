@@ -90,7 +90,7 @@ protected:
         m = std::make_unique<episim::epi_probe>(std::move(s), *pop);
         m->init_trait_data(P);
         m->reset_search_members();
-        m->scan_pairs = {list_of(pairs)};
+        edit_epistasis(*m, 0, [&](epistasis_result& e) { e.scan_pairs = list_of(pairs); });
         edit_result(*m, 0, [&](trait_result& r) {
             r.qtl.assign(1, ::locus());
             m->qtl_X(0, 4, 3.0, r.qtl[0].cols);
@@ -238,20 +238,39 @@ protected:
     void set_grid(const std::vector<int>& rows, const std::vector<int>& cols, const Mat& F)
     {
         make(0, {{1, 7}}, false);
-        m->grid_interval[0] = {rows, cols};
         Vec rp, cp;
         for (std::size_t i = 0; i < rows.size(); ++i) rp.push_back(static_cast<double>(i));
         for (std::size_t j = 0; j < cols.size(); ++j) cp.push_back(static_cast<double>(j));
-        m->grid_pos[0] = {rp, cp};
-        m->scan_F_2d[0] = F;
+        edit_epistasis(*m, 0, [&](epistasis_result& e) {
+            e.grid.interval = {rows, cols};
+            e.grid.pos = {rp, cp};
+            e.grid.F = F;
+        });
+    }
+
+    void set_critical_F(double F)
+    {
+        edit_epistasis(*m, 0, [&](epistasis_result& e) { e.critical_2d.F = F; });
+    }
+
+    // Degrees of freedom 4 and 100 and the significant peak at row i, column j.
+    void set_peak(int i, int j)
+    {
+        const epistatic_pair p = grid_pair(i, j);
+        edit_epistasis(*m, 0, [&](epistasis_result& e) {
+            e.grid.df1 = 4;
+            e.grid.df2 = 100;
+            e.pairs = {p};
+        });
     }
 
     // A significant peak at grid row i, column j (support interval not set).
     epistatic_pair grid_pair(int i, int j) const
     {
+        const scan_grid g = m->get_result(0).epistasis->grid;
         epistatic_pair p;
-        p.loci[0] = {m->grid_interval[0][0][i], m->grid_pos[0][0][i], 0, 0, i, {}};
-        p.loci[1] = {m->grid_interval[0][1][j], m->grid_pos[0][1][j], 0, 0, j, {}};
+        p.loci[0] = {g.interval[0][i], g.pos[0][i], 0, 0, i, {}};
+        p.loci[1] = {g.interval[1][j], g.pos[1][j], 0, 0, j, {}};
         return p;
     }
 
@@ -274,7 +293,7 @@ TEST_F(Grid2DTest, PeaksWithinContiguousWindows)
              {{2.0, 5.0, 5.0, 1.0},
               {0.5, 3.0, 0.2, 0.9},
               {9.0, 0.1, 0.8, 0.7}});
-    m->F_threshold_2d[0] = 2.5;
+    set_critical_F(2.5);
     // Two tied maxima of one window are both peaks; the 9.0 of row 2 is a peak
     // although row 1 is next to it (the window stops at the interval gap).
     EXPECT_EQ(peaks(true), (std::vector<std::array<int, 2>>{{0, 1}, {0, 2}, {2, 0}}));
@@ -329,7 +348,7 @@ TEST_F(Grid2DTest, PeakWindowReachesWLinesInEveryDirection)
         F[c.cell[0]][c.cell[1]] = 5.0;
         F[c.other[0]][c.other[1]] = 6.0;
         set_grid(rows, cols, F);
-        m->F_threshold_2d[0] = 3;
+        set_critical_F(3);
         EXPECT_EQ(peaks(true), c.expected) << c.what;
     }
 }
@@ -339,7 +358,7 @@ TEST_F(Grid2DTest, ZeroWindowMakesEveryCellItsOwnWindow)
     run_settings._filter_window = 0.5;
     run_settings._walk_speed = 1;  // W = 0
     set_grid({1, 1}, {7, 7}, {{2.0, 0.5}, {0.0, 3.0}});
-    m->F_threshold_2d[0] = 0.5;
+    set_critical_F(0.5);
     EXPECT_EQ(peaks(true), (std::vector<std::array<int, 2>>{{0, 0}, {0, 1}, {1, 1}}));
     // Every cell, the untested 0 included.
     EXPECT_EQ(peaks(false), (std::vector<std::array<int, 2>>{{0, 0}, {0, 1}, {1, 0}, {1, 1}}));
@@ -350,7 +369,7 @@ TEST_F(Grid2DTest, UntestedCellsAreNeverSignificantEvenAtAZeroThreshold)
     run_settings._filter_window = 0.5;
     run_settings._walk_speed = 1;
     set_grid({1}, {7, 7}, {{0.0, 3.0}});
-    m->F_threshold_2d[0] = 0.0;
+    set_critical_F(0.0);
     EXPECT_EQ(peaks(true), (std::vector<std::array<int, 2>>{{0, 1}}));
 }
 
@@ -366,9 +385,7 @@ TEST_F(Grid2DTest, SupportIntervalsReachTheFirstLineBeyondTenTimesThePeakP)
               {1.0, 1.0, 30.0, 1.0},
               {1.0, 1.0, 29.8, 1.0},
               {1.0, 1.0, 29.9, 1.0}});
-    m->df1_2d[0] = 4;
-    m->df2_2d[0] = 100;
-    m->epi_pairs[0] = {grid_pair(3, 2)};
+    set_peak(3, 2);
     const double p0 = StatFunc::FProb(4, 100, 30.0);
     ASSERT_LT(StatFunc::FProb(4, 100, 29.0), 10 * p0);
     ASSERT_GT(StatFunc::FProb(4, 100, 1.0), 10 * p0);
@@ -386,14 +403,12 @@ TEST_F(Grid2DTest, SupportIntervalsReachTheFirstLineBeyondTenTimesThePeakP)
     EXPECT_DOUBLE_EQ(r[1].upper, 10.0 + 3.0);
 
     // The same grid transposed: each dimension now ends the other way.
-    const Mat G = m->scan_F_2d[0];
+    const Mat G = m->get_result(0).epistasis->grid.F;
     Mat T(G[0].size(), Vec(G.size()));
     for (std::size_t i = 0; i < G.size(); ++i)
         for (std::size_t j = 0; j < G[i].size(); ++j) T[j][i] = G[i][j];
     set_grid({8, 8, 8, 8}, {1, 1, 1, 1, 1, 3}, T);
-    m->df1_2d[0] = 4;
-    m->df2_2d[0] = 100;
-    m->epi_pairs[0] = {grid_pair(2, 3)};
+    set_peak(2, 3);
     m->support_interval_2d();
     ASSERT_EQ(m->get_epi_pairs(0).size(), 1u);
     const std::array<locus, 2>& s = m->get_epi_pairs(0)[0].loci;

@@ -25,9 +25,8 @@ namespace {
 struct ie_probe : MCIM_IE {
     using MCIM_IE::MCIM_IE;
     using MCIM::effect_lines;
-    using MCIM::epi_effect_lines;
-    using MCIM::epi_pairs;
-    using MCIM::epi_kept;
+    using MCIM_I::epi_effect_lines;
+    using MCIM_I::epi_kept;
     using MCIM::h2_text;
     using MCIM::U_env;
     using MCIM::X_mean;
@@ -75,7 +74,9 @@ protected:
         m->reset_search_members();
         // QTL at interval 4 (0 cM), pair (interval 2 at 0 cM, interval 10 at 0 cM).
         edit_result(*m, 0, [](trait_result& r) { r.qtl = {locus{4, 0, 25, 35, -1, {}}}; });
-        m->epi_pairs[0] = {episim::placed_pair(episim::place(2, 0, 5, 15), episim::place(10, 0, 25, 38))};
+        edit_epistasis(*m, 0, [](epistasis_result& e) {
+            e.pairs = {episim::placed_pair(episim::place(2, 0, 5, 15), episim::place(10, 0, 25, 38))};
+        });
         return m;
     }
 
