@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "driver/settings.h"
 #include "mapping/mcim.h"
 #include "mapping/result_writer.h"
 #include "tests/selection/sim_population.h"
@@ -67,8 +66,7 @@ sim::design bench_design()
 
 void BM_default_single_locus_run(benchmark::State& state)
 {
-    run_settings = settings{};
-    run_settings._map_epistasis = 0;
+    const mapping_options options;
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / "hv_mapping_bench";
     std::filesystem::create_directories(dir);
     const std::unique_ptr<data> pop = sim::load(bench_design(), dir.string());
@@ -76,13 +74,13 @@ void BM_default_single_locus_run(benchmark::State& state)
     double selection = 0, scan = 0, effects = 0, writing = 0;
     std::size_t qtl = 0;
     for (auto _ : state) {
-        MCIM mapping(std::make_unique<mk_slct>(*pop), *pop);
+        MCIM mapping(std::make_unique<mk_slct>(*pop), *pop, options);
         timed_console buffer;
         std::ostream console(&buffer);
         const clock_type::time_point start = clock_type::now();
         run_mapping(mapping, console);
         const clock_type::time_point computed = clock_type::now();
-        write_results(mapping, (dir / "result.txt").string(), run_settings._max_decimal, 15, true, true);
+        write_results(mapping, (dir / "result.txt").string(), options.max_decimal, 15, true, true);
         const clock_type::time_point written = clock_type::now();
         // Messages: selection start and end, scan start and end, effects start, end.
         if (buffer.stamps.size() != 6) {

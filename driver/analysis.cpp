@@ -31,13 +31,14 @@ namespace {
 //   one environment,  epistasis:    MCIM_I with mk_slct_I
 //   several,          no epistasis: MCIM_E with mk_slct_E
 //   several,          epistasis:    MCIM_IE with mk_slct_IE
-std::unique_ptr<MCIM> make_mapping(const data& pop) {
+std::unique_ptr<MCIM> make_mapping(const data& pop, const settings& s) {
     const bool several_env = pop.get_env_num() >= 2;
-    const bool epistasis = run_settings._map_epistasis == 1;
-    if (epistasis && several_env) return std::make_unique<MCIM_IE>(std::make_unique<mk_slct_IE>(pop), pop);
-    if (epistasis) return std::make_unique<MCIM_I>(std::make_unique<mk_slct_I>(pop), pop);
-    if (several_env) return std::make_unique<MCIM_E>(std::make_unique<mk_slct_E>(pop), pop);
-    return std::make_unique<MCIM>(std::make_unique<mk_slct>(pop), pop);
+    const bool epistasis = s._map_epistasis == 1;
+    const mapping_options o = mapping_options_of(s);
+    if (epistasis && several_env) return std::make_unique<MCIM_IE>(std::make_unique<mk_slct_IE>(pop), pop, o);
+    if (epistasis) return std::make_unique<MCIM_I>(std::make_unique<mk_slct_I>(pop), pop, o);
+    if (several_env) return std::make_unique<MCIM_E>(std::make_unique<mk_slct_E>(pop), pop, o);
+    return std::make_unique<MCIM>(std::make_unique<mk_slct>(pop), pop, o);
 }
 
 // Passes console text through unchanged and times the stages of the
@@ -163,7 +164,7 @@ void run_analysis(const analysis_request& request, std::ostream& out, run_log& l
         return;
     }
 
-    std::unique_ptr<MCIM> mapping = make_mapping(*pop);
+    std::unique_ptr<MCIM> mapping = make_mapping(*pop, run_settings);
     // Progress of the long steps on standard error (only on a terminal), and
     // the step times with HV_TIMING=1; standard output is left as it is.
     const std::unique_ptr<progress_meter> meter = progress_meter::on_stderr();

@@ -272,3 +272,21 @@ void load_settings_file(const std::string& path, std::ostream* warnings) {
     if (!in) throw "Can not open the settings file \"" + path + "\"!";
     read_settings(in, run_settings, path, warnings);
 }
+
+mapping_options mapping_options_of(const settings& s)
+{
+    mapping_options o;
+    o.SL_marker = s._SL_marker;
+    o.test_window = s._test_window;
+    o.scan_2d = s._2D_scan != 0;
+    o.walk_speed = s._walk_speed;
+    o.filter_window = s._filter_window;
+    o.SL_QTL = s._SL_QTL;
+    o.permutation_times = s._permutation_times;
+    o.Gibbs_sample_size = s._Gibbs_sample_size;
+    o.SL_effect = s._SL_effect;
+    o.show_all_peaks = s._show_all_peaks != 0;
+    o.max_decimal = s._max_decimal;
+    o.superior_genotype_prediction = s._superior_genotype_prediction == 1;
+    return o;
+}

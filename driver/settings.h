@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "mapping/mapping_options.h"
+
 // One field per key of harrowvine.conf, named after the key. Filled once by
 // load_settings before any other work; afterwards only read. (The map
 // function belongs to the map: data::map_func.)
@@ -82,3 +84,6 @@ std::vector<std::pair<std::string, std::string>> setting_values(const settings& 
 // Writes the text of the default settings file, with the values of `s`, to
 // `out`. Numbers use the stream's default notation (six significant digits).
 void write_settings(std::ostream& out, const settings& s);
+
+// The fields of `s` the mapping objects and the result writers use.
+mapping_options mapping_options_of(const settings& s);

@@ -243,9 +243,9 @@ inline int fuzz_analysis(const std::uint8_t* bytes, std::size_t size) {
 
     std::unique_ptr<MCIM> mapping;
     if (pop->get_env_num() >= 2) {
-        mapping = std::make_unique<MCIM_E>(std::make_unique<mk_slct_E>(*pop), *pop);
+        mapping = std::make_unique<MCIM_E>(std::make_unique<mk_slct_E>(*pop), *pop, mapping_options_of(run_settings));
     } else {
-        mapping = std::make_unique<MCIM>(std::make_unique<mk_slct>(*pop), *pop);
+        mapping = std::make_unique<MCIM>(std::make_unique<mk_slct>(*pop), *pop, mapping_options_of(run_settings));
     }
     std::ostringstream console, result, companion;
     if (!completes([&] {

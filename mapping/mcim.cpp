@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <ostream>
 
-#include "driver/settings.h"
 #include "input/data.h"
 #include "mapping/scan_func.h"
 #include "models/hend3_st.h"
@@ -12,8 +11,8 @@
 #include "numeric/progress.h"
 #include "selection/background_func.h"
 
-MCIM::MCIM(std::unique_ptr<mk_slct> slct, const data& population)
-    : pop(population), selector(std::move(slct))
+MCIM::MCIM(std::unique_ptr<mk_slct> slct, const data& population, const mapping_options& options)
+    : pop(population), selector(std::move(slct)), opts(options)
 {
 }
 
@@ -82,9 +81,9 @@ void MCIM::search_qtl()
         const long tests = static_cast<long>(trait_num) * std::max(pop.get_total_marker() - pop.get_chr_num(), 0);
         progress_step step(progress, "Marker interval selection", tests);
         selection_options options;
-        options.SL_marker = run_settings._SL_marker;
-        options.test_window = run_settings._test_window;
-        options.scan_2d = run_settings._2D_scan != 0;
+        options.SL_marker = opts.SL_marker;
+        options.test_window = opts.test_window;
+        options.scan_2d = opts.scan_2d;
         selector->init(permutation_times, options);
         selector->test_intervals();
         selector->set_threshold();
@@ -105,9 +104,9 @@ void MCIM::search_qtl()
         for (int t = 0; t < trait_num; ++t) {
             results[t].qtl = find_peaks(t, true);
             results[t].all_peaks.clear();
-            if (run_settings._show_all_peaks) results[t].all_peaks = find_peaks(t, false);
+            if (opts.show_all_peaks) results[t].all_peaks = find_peaks(t, false);
         }
-        if (run_settings._show_all_peaks)
+        if (opts.show_all_peaks)
             format_all_peaks();
         else
             all_peaks_text.assign(trait_num, std::string());
@@ -125,24 +124,25 @@ void MCIM::remove_qtl(int t, int q)
 
 void MCIM::check_scan_size() const
 {
-    ScanFunc::check_scan_size(pop, run_settings._walk_speed);
+    ScanFunc::check_scan_size(pop, opts.walk_speed);
 }
 
 void run_mapping(MCIM& m, std::ostream& console)
 {
+    const mapping_options& opts = m.get_options();
     m.set_console(console);
     m.check_scan_size();
-    m.init_trait_data(run_settings._permutation_times);
+    m.init_trait_data(opts.permutation_times);
     m.search_qtl();
     console << "Now perform genetic effect estimation ......" << "\n\n";
     {
         // Gibbs sampling: one unit per sweep of every trait's chain; the
         // jackknife: 1000 units per trait.
-        const long N = run_settings._Gibbs_sample_size;
+        const long N = opts.Gibbs_sample_size;
         const long traits = m.get_trait_num();
         progress_step step(m.get_progress(), N != 0 ? "Gibbs sampling" : "Jackknife",
                            traits * (N != 0 ? 11 * N : 1000));
-        m.estimate_effects(run_settings._max_decimal);
+        m.estimate_effects(opts.max_decimal);
     }
     console << "Computation complete, have fun!" << "\n\n";
 }

@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "mapping/locus.h"
+#include "mapping/mapping_options.h"
 #include "mapping/trait_result.h"
 #include "numeric/column_crossing.h"
 #include "numeric/types.h"
@@ -56,8 +57,8 @@ public:
     static constexpr int table_kind[4] = {Am, Ae, Dm, De};
 
     // Takes ownership of the selector; keeps a reference to the population
-    // object, which must outlive the mapping object.
-    MCIM(std::unique_ptr<mk_slct> selector, const data& pop);
+    // object, which must outlive the mapping object, and a copy of the options.
+    MCIM(std::unique_ptr<mk_slct> selector, const data& pop, const mapping_options& options = mapping_options{});
     virtual ~MCIM();
 
     MCIM(const MCIM&) = delete;
@@ -108,6 +109,9 @@ public:
     // on to the selector; none by default. Not owned: it must outlive the run.
     void set_progress(progress_meter* meter);
     progress_meter* get_progress() const { return progress; }
+    // The options of the run (the selector's are taken from them at search_qtl).
+    void set_options(const mapping_options& options) { opts = options; }
+    const mapping_options& get_options() const { return opts; }
 
     // Per-trait background data; P is the permutation count.
     void init_trait_data(int P);
@@ -167,8 +171,8 @@ public:
     // Estimate and standard error (current precision), then the p-value with 6
     // decimals, each padded to w; leaves the precision at `decimals`. Returns
     // whether p is below the QTL significance level.
-    static bool write_effect(std::ostream& os, int w, int decimals, double estimate, double se,
-                             double p);
+    bool write_effect(std::ostream& os, int w, int decimals, double estimate, double se,
+                      double p) const;
     // The "_plot_QTL" block of trait t.
     void write_plot(int t, std::ostream& os) const;
     // The heritability and variance-component texts of every trait.
@@ -222,6 +226,7 @@ protected:
 
     const data& pop;
     std::unique_ptr<mk_slct> selector;
+    mapping_options opts;
     // How the columns of every locus and pair are crossed; set by the
     // constructor of an environment variant (MCIM may be a virtual base,
     // constructed by the most derived class).

@@ -7,13 +7,12 @@
 #include <sstream>
 #include <string>
 
-#include "driver/settings.h"
 #include "mapping/effect_cells.h"
 #include "models/mixed_model.h"
 #include "numeric/mat_func.h"
 
-MCIM_E::MCIM_E(std::unique_ptr<mk_slct_E> slct, const data& population)
-    : MCIM(std::move(slct), population)
+MCIM_E::MCIM_E(std::unique_ptr<mk_slct_E> slct, const data& population, const mapping_options& options)
+    : MCIM(std::move(slct), population, options)
 {
     column_kind = mk_slct::columns::by_environment;
 }
@@ -71,7 +70,7 @@ void MCIM_E::estimate_effects(int decimals)
             push_with_interactions(model, columns, U_env[t], crossed);
         }
         model.set_progress(progress);
-        if (run_settings._Gibbs_sample_size != 0)
+        if (opts.Gibbs_sample_size != 0)
             model.gibbs_sampling();
         else
             model.jackknife(true, env_num);

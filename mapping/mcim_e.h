@@ -32,7 +32,8 @@ class MCIM_E : public virtual MCIM {
 public:
     // Takes ownership of the selector; keeps a reference to the population
     // object, which must outlive the mapping object.
-    MCIM_E(std::unique_ptr<mk_slct_E> selector, const data& pop);
+    MCIM_E(std::unique_ptr<mk_slct_E> selector, const data& pop,
+           const mapping_options& options = mapping_options{});
     ~MCIM_E() override;
 
     // One mixed model per trait: mean (fixed), replications and environments

@@ -7,7 +7,6 @@
 #include <sstream>
 #include <vector>
 
-#include "driver/settings.h"
 #include "input/data.h"
 #include "mapping/mcim.h"
 #include "models/mixed_model.h"
@@ -50,7 +49,7 @@ void MCIM::estimate_effects(int decimals)
             model->push_back_X(columns);
         }
         model->set_progress(progress);
-        if (run_settings._Gibbs_sample_size != 0)
+        if (opts.Gibbs_sample_size != 0)
             model->gibbs_sampling();
         else
             model->jackknife(false, env_num);
@@ -80,7 +79,7 @@ void MCIM::estimate_effects(int decimals)
                 const int i = nb - 1 - d;
                 eff_est[table_kind[j]][t][q] = b[i];
                 eff_p[table_kind[j]][t][q] = b_p[i];
-                write_effect(buf, vw, run_settings._max_decimal, b[i], b_se[i], b_p[i]);
+                write_effect(buf, vw, opts.max_decimal, b[i], b_se[i], b_p[i]);
             }
             effect_lines[t].push_back(buf.str());
             buf.str("");
@@ -88,7 +87,7 @@ void MCIM::estimate_effects(int decimals)
         const Vec var_comp = model.var_cmp();
         calcu_heritability(t, var_comp);
     });
-    write_h2(run_settings._max_decimal);
+    write_h2(opts.max_decimal);
     write_var_comp();
 }
 
@@ -102,7 +101,7 @@ std::unique_ptr<mixed_model> MCIM::new_effect_model(int t) const
     model->_var_method = 1;
     model->_fix_method = 1;
     model->_pred_method = 1;
-    model->_Gibbs_sample_size = run_settings._Gibbs_sample_size;
+    model->_Gibbs_sample_size = opts.Gibbs_sample_size;
     return model;
 }
 
@@ -115,7 +114,7 @@ void MCIM::for_each_trait_model(const std::function<std::unique_ptr<mixed_model>
     // deletion samples in parallel instead. The results are read trait by
     // trait in order, and a failure is reported where the serial run would
     // report it (a failed fit after the reading of the traits before it).
-    const int chunk_size = run_settings._Gibbs_sample_size != 0 ? ParallelFunc::thread_count() : 1;
+    const int chunk_size = opts.Gibbs_sample_size != 0 ? ParallelFunc::thread_count() : 1;
     for (int t0 = 0; t0 < trait_num; t0 += chunk_size) {
         const int chunk = std::min(chunk_size, trait_num - t0);
         std::vector<std::unique_ptr<mixed_model>> models(static_cast<std::size_t>(chunk));
@@ -146,13 +145,13 @@ void MCIM::effect_header(int t, int iw, int vw)
     effect_lines[t].insert(effect_lines[t].begin(), buf.str());
 }
 
-bool MCIM::write_effect(std::ostream& os, int w, int decimals, double estimate, double se, double p)
+bool MCIM::write_effect(std::ostream& os, int w, int decimals, double estimate, double se, double p) const
 {
     os << std::setw(w) << estimate << std::setw(w) << se;
     os.precision(6);
     os << std::setw(w) << p;
     os.precision(decimals);
-    return p < run_settings._SL_QTL;
+    return p < opts.SL_QTL;
 }
 
 void MCIM::calcu_heritability(int t, const Vec&)
@@ -199,7 +198,7 @@ void MCIM::calcu_qtl_var(int t)
     for (int k = 0; k < 4; ++k) {
         eff_var[k][t].assign(qtl_num[t], 0.0);
         for (int q = 0; q < qtl_num[t]; ++q) {
-            if (!(eff_p[k][t][q] < run_settings._SL_effect)) continue;
+            if (!(eff_p[k][t][q] < opts.SL_effect)) continue;
             eff_var[k][t][q] = c[k] * eff_est[k][t][q] * eff_est[k][t][q];
             sum += eff_var[k][t][q];
         }
@@ -250,7 +249,7 @@ void MCIM::write_var_comp()
         std::ostringstream buf;
         buf.setf(std::ios::fixed, std::ios::floatfield);
         buf.setf(std::ios::left, std::ios::adjustfield);
-        buf.precision(run_settings._max_decimal);
+        buf.precision(opts.max_decimal);
         buf << "_variance_components ( population mean: " << pop_mean[t] << '\t'
             << "phenotypic variance: " << var_p[t] << '\t' << "Total Heritability: "
             << 1 - ve_ratio[t] << " )\n";

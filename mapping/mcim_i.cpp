@@ -4,12 +4,11 @@
 
 #include <array>
 
-#include "driver/settings.h"
 #include "numeric/mat_func.h"
 #include "numeric/progress.h"
 
-MCIM_I::MCIM_I(std::unique_ptr<mk_slct> slct, const data& population)
-    : MCIM(std::move(slct), population)
+MCIM_I::MCIM_I(std::unique_ptr<mk_slct> slct, const data& population, const mapping_options& options)
+    : MCIM(std::move(slct), population, options)
 {
 }
 
@@ -32,7 +31,7 @@ void MCIM_I::search_epistasis()
     // A trait (or a run) without a grid reads as empty lists and zero
     // thresholds in the writers.
     reset_search_members();
-    if (run_settings._2D_scan) {
+    if (opts.scan_2d) {
         message("Marker interval interaction analysis......");
         {
             // One unit per interval pair tested by the selector; the line is
@@ -56,9 +55,9 @@ void MCIM_I::search_epistasis()
             scan_2d();
             set_scan_threshold_2d();
             find_peaks_2d(true);
-            if (run_settings._show_all_peaks) {
+            if (opts.show_all_peaks) {
                 find_peaks_2d(false);
-                format_all_peaks_2d(run_settings._max_decimal);
+                format_all_peaks_2d(opts.max_decimal);
             }
             support_interval_2d();
             search_qtl_pairs();

@@ -50,7 +50,8 @@ public:
     // Takes ownership of the selector (normally an interaction selector, used
     // through the interaction operations of mk_slct); keeps a reference to the
     // population object, which must outlive the mapping object.
-    MCIM_I(std::unique_ptr<mk_slct> selector, const data& pop);
+    MCIM_I(std::unique_ptr<mk_slct> selector, const data& pop,
+           const mapping_options& options = mapping_options{});
     ~MCIM_I() override;
 
     // Result blocks of every trait, with the epistasis sections.

@@ -4,7 +4,6 @@
 #include <memory>
 #include <sstream>
 
-#include "driver/settings.h"
 #include "input/data.h"
 #include "mapping/mcim_i.h"
 #include "models/mixed_model.h"
@@ -56,7 +55,7 @@ void MCIM_I::estimate_effects(int decimals)
 {
     const int iw = interval_width();
     const int vw = decimals + 8;
-    const int dec = run_settings._max_decimal;
+    const int dec = opts.max_decimal;
     std::ostringstream buf;
     buf.setf(std::ios::fixed, std::ios::floatfield);
     buf.setf(std::ios::left, std::ios::adjustfield);
@@ -87,7 +86,7 @@ void MCIM_I::estimate_effects(int decimals)
             for (int k = 0; k < np; ++k) model.push_back_X(pair_cols[k][kind]);
 
         model.set_progress(progress);
-        if (run_settings._Gibbs_sample_size != 0)
+        if (opts.Gibbs_sample_size != 0)
             model.gibbs_sampling();
         else
             model.jackknife(false, env_num);
@@ -143,7 +142,7 @@ void MCIM_I::estimate_effects(int decimals)
         }
         calcu_heritability(t, model.var_cmp());
     });
-    write_h2(run_settings._max_decimal);
+    write_h2(opts.max_decimal);
     write_epi_h2();
     write_epi_var_comp();
 }
@@ -165,7 +164,7 @@ void MCIM_I::calcu_heritability(int t, const Vec& var_comp)
     for (int kind = 0; kind < 4; ++kind) {
         epi_eff_var[kind][t].assign(np, 0.0);
         for (int k = 0; k < np; ++k) {
-            if (!(epi_eff_p[kind][t][k] < run_settings._SL_effect)) continue;
+            if (!(epi_eff_p[kind][t][k] < opts.SL_effect)) continue;
             const double e = epi_eff_est[kind][t][k];
             epi_eff_var[kind][t][k] = factor[kind] * e * e;
             sum += epi_eff_var[kind][t][k];
@@ -193,7 +192,7 @@ void MCIM_I::write_epi_h2()
         std::ostringstream buf;
         buf.setf(std::ios::fixed, std::ios::floatfield);
         buf.setf(std::ios::left, std::ios::adjustfield);
-        buf.precision(run_settings._max_decimal);
+        buf.precision(opts.max_decimal);
         if (epi_num[t] > 0 && epi_effect_lines[t].size() > 1) {
             buf << "_epistasis_heritability\n";
             buf << std::setw(10) << "QTL_i" << std::setw(10) << "QTL_j";
@@ -218,7 +217,7 @@ void MCIM_I::write_epi_var_comp()
         std::ostringstream buf;
         buf.setf(std::ios::fixed, std::ios::floatfield);
         buf.setf(std::ios::left, std::ios::adjustfield);
-        buf.precision(run_settings._max_decimal);
+        buf.precision(opts.max_decimal);
         buf << "_Variance_components(population mean: " << pop_mean[t] << '\t'
             << "phenotypic variance: " << var_p[t] << '\t' << "Total Heritability:"
             << 1 - ve_ratio[t] << ")\n";

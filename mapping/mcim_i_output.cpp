@@ -3,7 +3,6 @@
 #include <ostream>
 #include <sstream>
 
-#include "driver/settings.h"
 #include "input/data.h"
 #include "mapping/mcim_i.h"
 
@@ -35,14 +34,14 @@ void MCIM_I::output(std::ostream& os, int decimals, int, bool show_selection, bo
         if (show_selection) selector->output(t, os, 2);
         if (show_plot) {
             write_plot(t, os);
-            if (run_settings._2D_scan) write_plot_2d(t, os);
+            if (opts.scan_2d) write_plot_2d(t, os);
         }
         if (effect_lines[t].size() > 1) {
             os << "_QTL_effect\n";
             for (const std::string& line : effect_lines[t]) os << line << ";\n";
         }
         if (epi_num[t] > 0) {
-            if (run_settings._show_all_peaks && run_settings._2D_scan) os << all_peaks_text_2d[t];
+            if (opts.show_all_peaks && opts.scan_2d) os << all_peaks_text_2d[t];
             if (epi_effect_lines[t].size() > 1) {
                 os << "_epistasis_effect\n";
                 for (const std::string& line : epi_effect_lines[t]) os << line << ";\n";

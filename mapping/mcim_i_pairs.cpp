@@ -5,7 +5,6 @@
 #include <sstream>
 #include <string>
 
-#include "driver/settings.h"
 #include "input/data.h"
 #include "mapping/mcim_i.h"
 #include "models/hend3_st.h"
@@ -70,7 +69,7 @@ void MCIM_I::search_qtl_pairs()
                 epi_X(t, a[q1], d[q1], a[q2], d[q2], cols.back());
             }
         const int m = static_cast<int>(pairs.size());
-        const double level = ThresholdFunc::sidak_level(run_settings._SL_QTL, m);
+        const double level = ThresholdFunc::sidak_level(opts.SL_QTL, m);
         const std::vector<int> kept = h->Stepwise(cols, level, level);
         for (int k = 0; k < m; ++k) {
             if (!contains(kept, k)) continue;
@@ -86,7 +85,7 @@ void MCIM_I::merge_qtl_pairs()
 {
     for (int t = 0; t < trait_num; ++t) {
         epistasis_result& e = epistasis_of(t);
-        if (!run_settings._2D_scan) e.pairs.clear();
+        if (!opts.scan_2d) e.pairs.clear();
         // The 2D peaks keep their empty columns: select_epistasis builds them.
         e.pairs.insert(e.pairs.begin(), e.qtl_pairs.begin(), e.qtl_pairs.end());
     }
@@ -136,7 +135,7 @@ void MCIM_I::select_epistasis()
         if (L > 1) {
             std::unique_ptr<Hend3_ST> h = new_hend3(0, t);
             for (const locus& q : results[t].qtl) h->PushBackX(q.cols);
-            const double level = ThresholdFunc::sidak_level(run_settings._SL_QTL, L);
+            const double level = ThresholdFunc::sidak_level(opts.SL_QTL, L);
             kept = h->Stepwise(cols, level, level);
         }
         for (int k = 0; k < L; ++k) pairs[k].cols = std::move(cols[k]);

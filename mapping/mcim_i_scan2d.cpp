@@ -6,7 +6,6 @@
 #include <exception>
 #include <vector>
 
-#include "driver/settings.h"
 #include "input/data.h"
 #include "mapping/mcim_i.h"
 #include "mapping/scan_func.h"
@@ -21,12 +20,11 @@ namespace {
 
 // Positions 0, w, 2w, ... (each the previous plus w) below the length of
 // interval g; none for an interval of length 0.
-void interval_positions(const data& pop, int g, Vec& out)
+void interval_positions(const data& pop, int g, double w, Vec& out)
 {
     out.clear();
     const int c = pop.get_chr_of(g);
     const double L = pop.get_dist(c, pop.get_pos_in_chr(g) + 1);
-    const double w = run_settings._walk_speed;
     if (!(L > 0)) return;
     double x = 0;
     do {
@@ -36,7 +34,7 @@ void interval_positions(const data& pop, int g, Vec& out)
 }
 
 // Grid lines of the distinct intervals of `list`, ascending.
-void grid_lines(const data& pop, std::vector<int> list, std::vector<int>& interval, Vec& pos)
+void grid_lines(const data& pop, double w, std::vector<int> list, std::vector<int>& interval, Vec& pos)
 {
     std::sort(list.begin(), list.end());
     list.erase(std::unique(list.begin(), list.end()), list.end());
@@ -44,7 +42,7 @@ void grid_lines(const data& pop, std::vector<int> list, std::vector<int>& interv
     pos.clear();
     Vec x;
     for (int g : list) {
-        interval_positions(pop, g, x);
+        interval_positions(pop, g, w, x);
         interval.insert(interval.end(), x.size(), g);
         pos.insert(pos.end(), x.begin(), x.end());
     }
@@ -93,9 +91,9 @@ std::vector<std::array<int, 2>> MCIM_I::pairs_to_scan(const std::array<std::vect
 bool MCIM_I::pair_has_cells(int g1, int g2) const
 {
     Vec x;
-    interval_positions(pop, g1, x);
+    interval_positions(pop, g1, opts.walk_speed, x);
     if (x.empty()) return false;
-    interval_positions(pop, g2, x);
+    interval_positions(pop, g2, opts.walk_speed, x);
     return !x.empty();
 }
 
@@ -111,8 +109,8 @@ void MCIM_I::scan_pair_cells(int t, int g1, int g2, bool has_cofactors, pair_sca
 {
     const int P = permutation_times;
     Vec row_pos, col_pos;
-    interval_positions(pop, g1, row_pos);
-    interval_positions(pop, g2, col_pos);
+    interval_positions(pop, g1, opts.walk_speed, row_pos);
+    interval_positions(pop, g2, opts.walk_speed, col_pos);
     out.rows = static_cast<int>(row_pos.size());
     out.cols = static_cast<int>(col_pos.size());
     out.F.assign(static_cast<std::size_t>(out.rows) * out.cols, 0.0);
@@ -178,7 +176,7 @@ void MCIM_I::scan_2d()
         if (!has_grid(t)) continue;
         epistasis_result& e = epistasis_of(t);
         std::array<std::vector<int>, 2>& lines = e.grid.interval;
-        for (int s = 0; s < 2; ++s) grid_lines(pop, e.scan_pairs[s], lines[s], e.grid.pos[s]);
+        for (int s = 0; s < 2; ++s) grid_lines(pop, opts.walk_speed, e.scan_pairs[s], lines[s], e.grid.pos[s]);
         const int rows = static_cast<int>(lines[0].size());
         const int cols = static_cast<int>(lines[1].size());
         e.grid.F.assign(rows, Vec(cols, 0.0));
@@ -261,7 +259,7 @@ void MCIM_I::scan_2d()
 
 void MCIM_I::set_scan_threshold_2d()
 {
-    const double alpha = run_settings._SL_QTL;
+    const double alpha = opts.SL_QTL;
     for (int t = 0; t < trait_num; ++t) {
         if (!has_grid(t)) continue;
         epistasis_result& e = epistasis_of(t);
@@ -282,7 +280,7 @@ void MCIM_I::find_peaks_2d(bool significant)
         const std::vector<int>& col_g = e.grid.interval[1];
         const int rows = static_cast<int>(row_g.size());
         const int cols = static_cast<int>(col_g.size());
-        const int W = ScanFunc::window_steps(run_settings._filter_window, run_settings._walk_speed,
+        const int W = ScanFunc::window_steps(opts.filter_window, opts.walk_speed,
                                              rows > cols ? rows : cols);
         // Window of at most W lines on each side, over contiguous lines only.
         auto window = [W](const std::vector<int>& g, int n, int i, int& lo, int& hi) {

@@ -8,13 +8,12 @@
 #include <sstream>
 #include <string>
 
-#include "driver/settings.h"
 #include "mapping/effect_cells.h"
 #include "models/mixed_model.h"
 #include "numeric/mat_func.h"
 
-MCIM_IE::MCIM_IE(std::unique_ptr<mk_slct> slct, const data& population)
-    : MCIM_I(std::move(slct), population)
+MCIM_IE::MCIM_IE(std::unique_ptr<mk_slct> slct, const data& population, const mapping_options& options)
+    : MCIM_I(std::move(slct), population, options)
 {
     column_kind = mk_slct::columns::by_environment;
 }
@@ -34,12 +33,12 @@ void push_with_interaction(mixed_model& model, const Vec& column, const Mat& env
 
 }  // namespace
 
-bool MCIM_IE::write_env_cells(std::ostream& os, int w, int decimals, const Vec& e, const Vec& p)
+bool MCIM_IE::write_env_cells(std::ostream& os, int w, int decimals, const Vec& e, const Vec& p) const
 {
     EffectCells::write_predictions(os, w, decimals, e, p);
     bool significant = false;
     for (std::size_t i = 0; i < e.size() && i < p.size(); ++i)
-        significant = significant || p[i] < run_settings._SL_QTL;
+        significant = significant || p[i] < opts.SL_QTL;
     return significant;
 }
 
@@ -47,7 +46,7 @@ void MCIM_IE::estimate_effects(int decimals)
 {
     const int iw = interval_width();
     const int vw = decimals + 8;
-    const int dec = run_settings._max_decimal;
+    const int dec = opts.max_decimal;
     std::ostringstream buf;
     buf.setf(std::ios::fixed, std::ios::floatfield);
     buf.setf(std::ios::left, std::ios::adjustfield);
@@ -90,7 +89,7 @@ void MCIM_IE::estimate_effects(int decimals)
             for (int k = 0; k < np; ++k) push_with_interaction(model, pair_cols[k][kind], U_env[t], crossed);
 
         model.set_progress(progress);
-        if (run_settings._Gibbs_sample_size != 0)
+        if (opts.Gibbs_sample_size != 0)
             model.gibbs_sampling();
         else
             model.jackknife(true, env_num);

@@ -28,7 +28,8 @@ public:
     // Takes ownership of the selector (normally an mk_slct_IE); keeps a
     // reference to the population object, which must outlive the mapping
     // object.
-    MCIM_IE(std::unique_ptr<mk_slct> selector, const data& pop);
+    MCIM_IE(std::unique_ptr<mk_slct> selector, const data& pop,
+            const mapping_options& options = mapping_options{});
     ~MCIM_IE() override;
 
     // One mixed model per trait: mean (fixed), replications and environments
@@ -55,7 +56,7 @@ private:
     // Per environment: the prediction, then with 6 decimals its p-value,
     // each padded to w, the precision back at `decimals` after each. Returns
     // whether a p-value is below the QTL level.
-    static bool write_env_cells(std::ostream& os, int w, int decimals, const Vec& e, const Vec& p);
+    bool write_env_cells(std::ostream& os, int w, int decimals, const Vec& e, const Vec& p) const;
     // Title groups of one kind: kind, "SE", "P-Value", then per environment.
     void kind_titles(std::ostream& os, const char* kind, int value_width) const;
 };

@@ -1,7 +1,6 @@
 // Result-file blocks of the single-locus analysis.
 #include <ostream>
 
-#include "driver/settings.h"
 #include "input/data.h"
 #include "mapping/mcim.h"
 
@@ -20,7 +19,7 @@ void MCIM::output(std::ostream& os, int, int, bool show_selection, bool show_plo
         write_trait_line(pop, t, os);
         if (show_selection) selector->output(t, os, 2);
         if (show_plot) write_plot(t, os);
-        if (run_settings._show_all_peaks && t < static_cast<int>(all_peaks_text.size()))
+        if (opts.show_all_peaks && t < static_cast<int>(all_peaks_text.size()))
             os << all_peaks_text[t];
         if (!effect_lines[t].empty()) {
             os << "_QTL_effect\n";

@@ -6,7 +6,6 @@
 #include <iomanip>
 #include <sstream>
 
-#include "driver/settings.h"
 #include "input/data.h"
 #include "mapping/mcim.h"
 #include "mapping/scan_func.h"
@@ -28,7 +27,7 @@ bool same_chromosome(const std::vector<int>& interval, int i, int j)
 
 void MCIM::set_scan_threshold()
 {
-    const double alpha = run_settings._SL_QTL;
+    const double alpha = opts.SL_QTL;
     for (int t = 0; t < trait_num; ++t) {
         scan_profile& profile = results[t].profile;
         results[t].critical = ThresholdFunc::critical_value_of(permutation_times, profile.perm_max, profile.p,
@@ -44,7 +43,7 @@ std::vector<locus> MCIM::find_peaks(int t, bool use_threshold) const
     const Vec& F = profile.F;
     const std::vector<int>& g = profile.interval;
     const int n = static_cast<int>(F.size());
-    const int f = ScanFunc::window_steps(run_settings._filter_window, run_settings._walk_speed, n);
+    const int f = ScanFunc::window_steps(opts.filter_window, opts.walk_speed, n);
     for (int e = 0; e < n; ++e) {
         // An F of 0 (a test without degrees of freedom) is never significant.
         if (use_threshold && (F[e] < F_critical || !(F[e] > 0))) continue;
@@ -70,7 +69,7 @@ std::vector<locus> MCIM::find_peaks(int t, bool use_threshold) const
 void MCIM::format_all_peaks()
 {
     const int iw = interval_width();
-    const int dw = run_settings._max_decimal + 8;
+    const int dw = opts.max_decimal + 8;
     all_peaks_text.assign(trait_num, std::string());
     for (int t = 0; t < trait_num; ++t) {
         if (results[t].all_peaks.empty()) continue;

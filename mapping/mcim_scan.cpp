@@ -1,5 +1,4 @@
 // Columns of a putative QTL and the one-dimensional genome scan.
-#include "driver/settings.h"
 #include "input/data.h"
 #include "input/genet_func.h"
 #include "mapping/mcim.h"
@@ -61,7 +60,7 @@ void MCIM::scan_one_interval(int t, int g, interval_scan& out, const permutation
     const int c = pop.get_chr_of(g);
     const int k = pop.get_pos_in_chr(g);
     const double L = pop.get_dist(c, k + 1);
-    const double step = run_settings._walk_speed;
+    const double step = opts.walk_speed;
 
     out.F.clear();
     out.p.clear();

@@ -11,7 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include "driver/settings.h"
 #include "input/data.h"
 #include "input/data_embryo.h"
 #include "mapping/mcim.h"
@@ -20,10 +19,10 @@
 namespace {
 
 // _SL_effect as the settings file writes it (six significant digits: 0.05).
-std::string level_text()
+std::string level_text(double level)
 {
     std::ostringstream s;
-    s << run_settings._SL_effect;
+    s << level;
     return s.str();
 }
 
@@ -38,6 +37,7 @@ struct block_context {
     int interval_width;
     int name_width;
     int value_width;
+    double level;  // _SL_effect
 };
 
 void write_superior(const block_context& c, const genetic_predictor& predictor, bool highest,
@@ -110,9 +110,9 @@ void write_check(const block_context& c, const genetic_predictor& predictor,
 // One prediction block: env < 0 for the main effects, else environment env.
 void write_block(const block_context& c, const fitted_effects& model, int env, std::ostream& os)
 {
-    const genetic_predictor predictor(model, run_settings._SL_effect, env);
+    const genetic_predictor predictor(model, c.level, env);
     if (predictor.empty()) {
-        os << "no effect with a p-value below " << level_text() << " in this prediction\n\n";
+        os << "no effect with a p-value below " << level_text(c.level) << " in this prediction\n\n";
         return;
     }
     write_superior(c, predictor, true, os);
@@ -139,13 +139,13 @@ std::vector<std::string> env_levels(const data& pop, int t)
 
 }  // namespace
 
-void write_predictions(const MCIM& mapping, std::ostream& os)
+void write_predictions(const MCIM& mapping, const mapping_options& opts, std::ostream& os)
 {
     const data& pop = mapping.get_population();
     const bool endosperm = dynamic_cast<const data_embryo*>(&pop) == nullptr;
     os.setf(std::ios::fixed, std::ios::floatfield);
     os.setf(std::ios::left, std::ios::adjustfield);
-    os.precision(run_settings._max_decimal);
+    os.precision(opts.max_decimal);
     int longest_line = 0;
     for (const std::string& name : pop.line_names)
         longest_line = std::max(longest_line, static_cast<int>(name.size()));
@@ -156,17 +156,17 @@ void write_predictions(const MCIM& mapping, std::ostream& os)
         const fitted_effects model = mapping.get_fitted_effects(t);
         const std::vector<std::string> levels = pop.get_env_num() > 1 ? env_levels(pop, t)
                                                                       : std::vector<std::string>();
-        bool any = !genetic_predictor(model, run_settings._SL_effect, -1).empty();
+        bool any = !genetic_predictor(model, opts.SL_effect, -1).empty();
         for (std::size_t e = 0; e < levels.size(); ++e)
-            any = any || !genetic_predictor(model, run_settings._SL_effect, static_cast<int>(e)).empty();
+            any = any || !genetic_predictor(model, opts.SL_effect, static_cast<int>(e)).empty();
         if (!any) {
-            os << "no QTL effect with a p-value below " << level_text() << " (_SL_effect): nothing to predict\n\n";
+            os << "no QTL effect with a p-value below " << level_text(opts.SL_effect) << " (_SL_effect): nothing to predict\n\n";
             continue;
         }
         os << "_prediction ( population mean: " << model.mean
            << "; predicted value = population mean + the sum of coefficient x estimate over the effects"
               " with a p-value below "
-           << level_text() << " (_SL_effect) )\n";
+           << level_text(opts.SL_effect) << " (_SL_effect) )\n";
         if (endosperm)
             os << "offspring: the alleles of the endosperm, the two maternal doses first "
                   "(1 the allele of P1, 2 the allele of P2)\n";
@@ -174,7 +174,7 @@ void write_predictions(const MCIM& mapping, std::ostream& os)
 
         const std::vector<std::vector<class_prob>> probs = line_probabilities(pop, model.loci);
         const block_context c{mapping, pop, t, endosperm, probs, iw,
-                              std::max(longest_line + 2, 10), run_settings._max_decimal + 8};
+                              std::max(longest_line + 2, 10), opts.max_decimal + 8, opts.SL_effect};
         if (!levels.empty()) os << "_main_effects ( over all environments )\n\n";
         write_block(c, model, -1, os);
         for (std::size_t e = 0; e < levels.size(); ++e) {

@@ -10,11 +10,12 @@
 #include <iosfwd>
 
 class MCIM;
+struct mapping_options;
 
 // Number of crosses in each of the best and the worst lists.
 constexpr int listed_crosses = 20;
 
 // Writes the predictions of every trait of the finished analysis. Effects
-// count when their p-value is below _SL_effect; numbers have _max_decimal
-// decimals, the correlation 3.
-void write_predictions(const MCIM& mapping, std::ostream& os);
+// count when their p-value is below options.SL_effect; numbers have
+// options.max_decimal decimals, the correlation 3.
+void write_predictions(const MCIM& mapping, const mapping_options& options, std::ostream& os);

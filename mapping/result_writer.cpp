@@ -11,7 +11,6 @@
 #include <sstream>
 #include <vector>
 
-#include "driver/settings.h"
 #include "mapping/mcim.h"
 #include "mapping/prediction_writer.h"
 
@@ -134,11 +133,12 @@ void write_results(const MCIM& mapping, const std::string& result_name, int deci
 {
     // The predictions are computed before any file is opened (and before
     // the signals are held), so a failure there leaves no file behind.
-    const bool predict = run_settings._superior_genotype_prediction == 1;
+    const mapping_options& opts = mapping.get_options();
+    const bool predict = opts.superior_genotype_prediction;
     std::string prediction;
     if (predict) {
         std::ostringstream text;
-        write_predictions(mapping, text);
+        write_predictions(mapping, opts, text);
         prediction = text.str();
     }
 

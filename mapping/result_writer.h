@@ -8,9 +8,10 @@ class MCIM;
 // Writes the result file `result_name` through mapping.output(os, decimals,
 // width, show_selection, show_plot), the heritability and variance-component
 // texts (mapping.output_heritability) into the companion file `result_name` +
-// ".h2.txt" and, when _superior_genotype_prediction is 1, the predicted
-// genotypes and crosses (write_predictions, prediction_writer.h) into the
-// companion file `result_name` + ".pred.txt" (with the setting 0, a
+// ".h2.txt" and, when superior_genotype_prediction is set in the mapping's
+// options (mapping.get_options()), the predicted genotypes and crosses
+// (write_predictions with those options, prediction_writer.h) into the
+// companion file `result_name` + ".pred.txt" (without it, a
 // prediction file of an earlier run under that name is removed once the
 // other two are in place, so it cannot be taken for this run's).
 //

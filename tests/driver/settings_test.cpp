@@ -301,6 +301,50 @@ TEST(SettingsWrite, WritesTheRecordValuesInDefaultNotation) {
     EXPECT_NE(text.find("\n_SL_QTL 0.05\n"), std::string::npos);
 }
 
+// Field-by-field comparison of the mapping options.
+void expect_same(const mapping_options& got, const mapping_options& want) {
+    EXPECT_EQ(got.SL_marker, want.SL_marker);
+    EXPECT_EQ(got.test_window, want.test_window);
+    EXPECT_EQ(got.scan_2d, want.scan_2d);
+    EXPECT_EQ(got.walk_speed, want.walk_speed);
+    EXPECT_EQ(got.filter_window, want.filter_window);
+    EXPECT_EQ(got.SL_QTL, want.SL_QTL);
+    EXPECT_EQ(got.permutation_times, want.permutation_times);
+    EXPECT_EQ(got.Gibbs_sample_size, want.Gibbs_sample_size);
+    EXPECT_EQ(got.SL_effect, want.SL_effect);
+    EXPECT_EQ(got.show_all_peaks, want.show_all_peaks);
+    EXPECT_EQ(got.max_decimal, want.max_decimal);
+    EXPECT_EQ(got.superior_genotype_prediction, want.superior_genotype_prediction);
+}
+
+TEST(MappingOptions, DefaultsAreThoseOfTheSettings) {
+    expect_same(mapping_options_of(settings{}), mapping_options{});
+}
+
+TEST(MappingOptions, EveryKeyOfAFileReachesItsField) {
+    // Every value away from its default and from the others of its type.
+    settings s;
+    EXPECT_EQ(read_text("_SL_marker 0.01 _test_window 12 _2D_scan 0 _walk_speed 2.5 _filter_window 7 "
+                        "_SL_QTL 0.02 _permutation_times 300 _Gibbs_sample_size 0 _SL_effect 0.03 "
+                        "_show_all_peaks 1 _max_decimal 6 _superior_genotype_prediction 0",
+                        s),
+              "");
+    mapping_options want;
+    want.SL_marker = 0.01;
+    want.test_window = 12;
+    want.scan_2d = false;
+    want.walk_speed = 2.5;
+    want.filter_window = 7;
+    want.SL_QTL = 0.02;
+    want.permutation_times = 300;
+    want.Gibbs_sample_size = 0;
+    want.SL_effect = 0.03;
+    want.show_all_peaks = true;
+    want.max_decimal = 6;
+    want.superior_genotype_prediction = false;
+    expect_same(mapping_options_of(s), want);
+}
+
 // load_settings and write_default_settings work on the current directory.
 class SettingsFile : public testing::Test {
 protected:

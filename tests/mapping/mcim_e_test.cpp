@@ -12,7 +12,6 @@
 #include <sstream>
 #include <string>
 
-#include "driver/settings.h"
 #include "input/population_loader.h"
 #include "input/genet_func.h"
 #include "mapping/mcim_e.h"
@@ -27,8 +26,8 @@ namespace {
 
 // Opens the protected state so that a test can place QTL by hand.
 struct env_probe : MCIM_E {
-    explicit env_probe(const data& pop)
-        : MCIM(std::make_unique<mk_slct_E>(pop), pop), MCIM_E(nullptr, pop)
+    explicit env_probe(const data& pop, const mapping_options& options = mapping_options{})
+        : MCIM(std::make_unique<mk_slct_E>(pop), pop, options), MCIM_E(nullptr, pop)
     {
     }
     using MCIM::env_num;
@@ -116,11 +115,7 @@ std::string value_cell(const std::string& row, int c) { return cell(row, head + 
 
 class EnvMappingTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        run_settings = settings{};
-        run_settings._map_epistasis = 0;
-    }
+    mapping_options options;
 
     // QTL of trait 0 placed by hand: (interval, cM in interval).
     static void place(env_probe& m, const std::vector<std::pair<int, double>>& qtl)
@@ -199,7 +194,7 @@ TEST_F(EnvMappingTest, QtlColumnsAreTheFourEffectColumnsTimesEachEnvironment)
     d.envs = {"S3", "S1", "S2"};
     d.crosses = 40;
     auto pop = envsim::load(d, sim::test_dir());
-    env_probe m(*pop);
+    env_probe m(*pop, options);
     m.init_trait_data(0);
     const Mat env = envsim::env_indicators(*pop, 0);
     ASSERT_EQ(env.size(), 3u);
@@ -221,9 +216,9 @@ TEST_F(EnvMappingTest, QtlColumnsAreTheFourEffectColumnsTimesEachEnvironment)
 
 TEST_F(EnvMappingTest, JackknifeTableHasTheMainAndPerEnvironmentCells)
 {
-    run_settings._Gibbs_sample_size = 0;
+    options.Gibbs_sample_size = 0;
     auto pop = envsim::load(two_environments(), sim::test_dir());
-    env_probe m(*pop);
+    env_probe m(*pop, options);
     const std::vector<std::pair<int, double>> qtl = {{3, 0.0}, {10, 4.0}};
     place(m, qtl);
     m.estimate_effects(4);
@@ -260,9 +255,9 @@ TEST_F(EnvMappingTest, JackknifeTableHasTheMainAndPerEnvironmentCells)
 
 TEST_F(EnvMappingTest, GibbsTableReadsTheSampledModel)
 {
-    run_settings._Gibbs_sample_size = 100;
+    options.Gibbs_sample_size = 100;
     auto pop = envsim::load(two_environments(), sim::test_dir());
-    env_probe m(*pop);
+    env_probe m(*pop, options);
     const std::vector<std::pair<int, double>> qtl = {{3, 0.0}};
     place(m, qtl);
     m.estimate_effects(4);
@@ -275,7 +270,7 @@ TEST_F(EnvMappingTest, GibbsTableReadsTheSampledModel)
 
 TEST_F(EnvMappingTest, InteractionPredictionsFollowTheFirstAppearanceOfTheLabels)
 {
-    run_settings._Gibbs_sample_size = 0;
+    options.Gibbs_sample_size = 0;
     // The same effects by label (AmE +1.0 in Y2, -1.0 in Y1), the labels
     // written in either order.
     struct order_case {
@@ -295,7 +290,7 @@ TEST_F(EnvMappingTest, InteractionPredictionsFollowTheFirstAppearanceOfTheLabels
         d.qtls[0].am_e = c.am_e;
         auto pop = envsim::load(d, sim::test_dir());
         ASSERT_EQ(pop->get_env_labels(0)[0], c.envs[0]);
-        env_probe m(*pop);
+        env_probe m(*pop, options);
         place(m, {{3, 0.0}, {10, 0.0}});
         m.estimate_effects(4);
         const std::string& row = m.get_effect_lines(0)[1];
@@ -313,11 +308,11 @@ TEST_F(EnvMappingTest, InteractionPredictionsFollowTheFirstAppearanceOfTheLabels
 
 TEST_F(EnvMappingTest, WholeRunFindsTheQtlAndItsEnvironmentInteraction)
 {
-    run_settings._permutation_times = 50;
-    run_settings._Gibbs_sample_size = 0;
+    options.permutation_times = 50;
+    options.Gibbs_sample_size = 0;
     const std::string dir = sim::test_dir();
     auto pop = envsim::load(two_environments(), dir);
-    env_probe m(*pop);
+    env_probe m(*pop, options);
     std::ostringstream console;
     run_mapping(m, console);
     EXPECT_EQ(console.str(),
@@ -353,12 +348,12 @@ TEST_F(EnvMappingTest, WholeRunFindsTheQtlAndItsEnvironmentInteraction)
 
 TEST_F(EnvMappingTest, ExampleDataGiveTheirThreeQtlAndTheOffspringInteraction)
 {
-    run_settings._permutation_times = 100;
-    run_settings._Gibbs_sample_size = 1000;
+    options.permutation_times = 100;
+    options.Gibbs_sample_size = 1000;
     auto pop = load_population(HV_SOURCE_DIR "/examples/two-environments/map.txt",
                                HV_SOURCE_DIR "/examples/two-environments/data.txt");
     ASSERT_EQ(pop->get_env_labels(0)[0], "E1");
-    env_probe m(*pop);
+    env_probe m(*pop, options);
     std::ostringstream console;
     run_mapping(m, console);
     // True QTL: 35 cM on chromosome 1 (Am), 62 cM on chromosome 2 (Ae, with

@@ -4,7 +4,6 @@
 
 #include <sstream>
 
-#include "driver/settings.h"
 #include "tests/mapping/mapping_probe.h"
 #include "tests/selection/sim_population.h"
 #include "tests/selection/test_dir.h"
@@ -20,7 +19,6 @@ class FormatTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        run_settings = settings{};
         sim::design d;
         d.markers = {5, 2, 4};  // marker names C1M01 ... C3M04: longest 5, interval width 15
         d.observations = 40;
@@ -53,13 +51,15 @@ TEST_F(FormatTest, EffectCellsAndTheirSignificance)
     os.setf(std::ios::fixed, std::ios::floatfield);
     os.setf(std::ios::left, std::ios::adjustfield);
     os.precision(4);
-    EXPECT_TRUE(MCIM::write_effect(os, 12, 4, 1.23456, 0.5, 0.0123456));
+    EXPECT_TRUE(m->write_effect(os, 12, 4, 1.23456, 0.5, 0.0123456));
     EXPECT_EQ(os.str(), "1.2346      0.5000      0.012346    ");
     EXPECT_EQ(os.precision(), 4);
-    run_settings._SL_QTL = 0.05;
+    mapping_options o;
+    o.SL_QTL = 0.05;
+    m->set_options(o);
     std::ostringstream at_level;
     at_level.setf(std::ios::fixed, std::ios::floatfield);
-    EXPECT_FALSE(MCIM::write_effect(at_level, 12, 2, -1, 0, 0.05));
+    EXPECT_FALSE(m->write_effect(at_level, 12, 2, -1, 0, 0.05));
     EXPECT_EQ(at_level.precision(), 2);
 }
 
@@ -98,7 +98,9 @@ TEST_F(FormatTest, ScanBlock)
 
 TEST_F(FormatTest, AllPeaksBlock)
 {
-    run_settings._max_decimal = 3;  // F column of the header: 3 + 8
+    mapping_options o;
+    o.max_decimal = 3;  // F column of the header: 3 + 8
+    m->set_options(o);
     trait_result r;
     r.profile.interval = {1, 1, 2};
     r.profile.pos = {0, 4, 0};

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "driver/settings.h"
 #include "mapping/trait_result.h"
 #include "tests/mapping/edit_result.h"
 #include "tests/mapping/epi_map_fixture.h"
@@ -49,8 +48,7 @@ class EffectsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        run_settings = settings{};
-        run_settings._Gibbs_sample_size = 0;  // jackknife
+        options.Gibbs_sample_size = 0;  // jackknife
         episim::design d;
         d.markers = {6, 6, 6};
         d.lines = 30;
@@ -60,6 +58,7 @@ protected:
         d.pairs = {episim::pair({1, 1}, {2, 2}, 1.2, 1.0, 0.6, 0.5)};
         pop = episim::load(d, sim::test_dir());
         m = std::make_unique<episim::epi_probe>(std::make_unique<episim::preset_selector>(*pop), *pop);
+        m->set_options(options);
         m->init_trait_data(0);
         m->reset_search_members();
         // Trait 1: both QTL and two pairs (the real one, then one on null
@@ -73,6 +72,7 @@ protected:
     }
 
     std::unique_ptr<data> pop;
+    mapping_options options;
     std::unique_ptr<episim::epi_probe> m;
 };
 
@@ -139,7 +139,8 @@ TEST_F(EffectsTest, PairLinesAreKeptOnlyWithASignificantCell)
 
     // At a level equal to the null pair's smallest p-value nothing in its line
     // is significant.
-    run_settings._SL_QTL = null_min;
+    options.SL_QTL = null_min;
+    m->set_options(options);
     m->estimate_effects(4);
     EXPECT_EQ(m->epi_kept[0], (std::vector<int>{1, 0}));
     ASSERT_EQ(m->epi_effect_lines[0].size(), 2u);  // header and the real pair
@@ -157,7 +158,8 @@ TEST_F(EffectsTest, PairLinesAreKeptOnlyWithASignificantCell)
 
     // A QTL line needs a significant cell too: at a tiny level no QTL line
     // stays and the table is the header alone.
-    run_settings._SL_QTL = 1e-300;
+    options.SL_QTL = 1e-300;
+    m->set_options(options);
     m->estimate_effects(4);
     EXPECT_EQ(m->effect_lines[0].size(), 1u);
     EXPECT_EQ(m->epi_effect_lines[0].size(), 1u);
@@ -168,7 +170,8 @@ TEST_F(EffectsTest, VariancesOfSignificantEffectsMakeUpThePhenotypicVariance)
 {
     m->estimate_effects(4);
     // An effect exactly at the level is not significant.
-    run_settings._SL_effect = m->get_result(0).effects.pairs.at(1).p[MCIM_I::AmAe];
+    options.SL_effect = m->get_result(0).effects.pairs.at(1).p[MCIM_I::AmAe];
+    m->set_options(options);
     m->estimate_effects(4);
     const trait_result r = m->get_result(0);
     ASSERT_EQ(r.effects.pairs.size(), 2u);
@@ -181,7 +184,7 @@ TEST_F(EffectsTest, VariancesOfSignificantEffectsMakeUpThePhenotypicVariance)
         for (int k = 0; k < 2; ++k) {
             const double est = r.effects.pairs[k].est[kind];
             const double expected =
-                r.effects.pairs[k].p[kind] < run_settings._SL_effect ? factor[kind] * est * est : 0.0;
+                r.effects.pairs[k].p[kind] < options.SL_effect ? factor[kind] * est * est : 0.0;
             EXPECT_NEAR(r.h2.pairs[k][kind] * r.h2.var_p, expected, 1e-12 * (1 + expected));
             sum += r.h2.pairs[k][kind];
         }

@@ -6,7 +6,6 @@
 
 #include <sstream>
 
-#include "driver/settings.h"
 #include "tests/mapping/edit_result.h"
 #include "tests/mapping/epi_map_fixture.h"
 #include "tests/selection/test_dir.h"
@@ -19,15 +18,15 @@ class OutputTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        run_settings = settings{};
-        run_settings._2D_scan = 1;
-        run_settings._show_all_peaks = 1;
+        options.scan_2d = true;
+        options.show_all_peaks = true;
         episim::design d;
         d.lines = 10;
         d.crosses = 30;
         d.traits = 2;
         pop = episim::load(d, sim::test_dir());
         m = std::make_unique<episim::epi_probe>(std::make_unique<episim::preset_selector>(*pop), *pop);
+        m->set_options(options);
         m->init_trait_data(0);
         m->reset_search_members();
 
@@ -60,6 +59,7 @@ protected:
     }
 
     std::unique_ptr<data> pop;
+    mapping_options options;
     std::unique_ptr<episim::epi_probe> m;
 };
 
@@ -90,7 +90,8 @@ TEST_F(OutputTest, SwitchedOffSectionsAndTraitsWithoutPairs)
     m->epi_num = {0, 1};
     EXPECT_EQ(output(false, false), "_trait1 T1\n\n_QTL_effect\nQH;\nQR;\n_trait2 T2\n\n");
     m->epi_num = {1, 1};
-    run_settings._2D_scan = 0;
+    options.scan_2d = false;
+    m->set_options(options);
     const std::string off = output(false, true);
     EXPECT_EQ(off.find("_plot_epistasis"), std::string::npos);
     EXPECT_EQ(off.find("AP\n"), std::string::npos);

@@ -2,7 +2,6 @@
 // the text-key clean-up of the QTL list, and the adjustment of the loci.
 #include <gtest/gtest.h>
 
-#include "driver/settings.h"
 #include "input/genet_func.h"
 #include "numeric/f_dist.h"
 #include "selection/threshold_func.h"
@@ -25,7 +24,6 @@ class PairsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        run_settings = settings{};
         episim::design d;
         d.markers = {6, 6, 6};
         d.lines = 40;
@@ -35,6 +33,7 @@ protected:
         pop = episim::load(d, sim::test_dir());
         auto s = std::make_unique<episim::preset_selector>(*pop);
         m = std::make_unique<episim::epi_probe>(std::move(s), *pop);
+        m->set_options(options);
         m->init_trait_data(0);
         m->reset_search_members();
         set_qtl({});
@@ -95,6 +94,7 @@ protected:
     }
 
     std::unique_ptr<data> pop;
+    mapping_options options;
     std::unique_ptr<episim::epi_probe> m;
 };
 
@@ -120,7 +120,8 @@ TEST_F(PairsTest, TwoQtlsTheirPairStillPassesTheStepwiseTestAtTheQtlLevel)
     ASSERT_GT(p, 1e-200);
     ASSERT_LT(p, 0.05);
 
-    run_settings._SL_QTL = p * 1.01;
+    options.SL_QTL = p * 1.01;
+    m->set_options(options);
     m->search_qtl_pairs();
     ASSERT_EQ(m->get_qtl_pairs(0).size(), 1u);
     const epistatic_pair& found = m->get_qtl_pairs(0)[0];
@@ -130,7 +131,8 @@ TEST_F(PairsTest, TwoQtlsTheirPairStillPassesTheStepwiseTestAtTheQtlLevel)
     const Mat expected = epi_columns(3, 0, 10, 0);
     for (int c = 0; c < 4; ++c) EXPECT_EQ(found.cols[c], expected[c]);
 
-    run_settings._SL_QTL = p * 0.99;
+    options.SL_QTL = p * 0.99;
+    m->set_options(options);
     m->search_qtl_pairs();
     EXPECT_TRUE(m->get_qtl_pairs(0).empty());
 }
@@ -145,7 +147,8 @@ TEST_F(PairsTest, MergePutsQtlPairsFirst)
 
     // 2D form: the 2D peak stays behind the QTL pair, still without columns;
     // the QTL pair keeps its columns.
-    run_settings._2D_scan = 1;
+    options.scan_2d = true;
+    m->set_options(options);
     set_pairs({{{{14, 2, 30, 40}, {16, 1, 31, 42}}}});
     m->merge_qtl_pairs();
     const std::vector<epistatic_pair>& merged = m->get_epi_pairs(0);
@@ -158,7 +161,8 @@ TEST_F(PairsTest, MergePutsQtlPairsFirst)
     EXPECT_TRUE(merged[1].cols.empty());
 
     // Without the 2D scan the epistatic pairs are the QTL pairs alone.
-    run_settings._2D_scan = 0;
+    options.scan_2d = false;
+    m->set_options(options);
     set_pairs({{{{14, 2, 30, 40}, {16, 1, 31, 42}}}});
     m->merge_qtl_pairs();
     ASSERT_EQ(m->get_epi_pairs(0).size(), 1u);

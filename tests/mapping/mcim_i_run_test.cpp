@@ -9,7 +9,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "driver/settings.h"
 #include "mapping/result_writer.h"
 #include "mapping/trait_result.h"
 #include "selection/mk_slct_i.h"
@@ -21,12 +20,13 @@ namespace {
 namespace fs = std::filesystem;
 using text_lines::read_file;
 
-void test_settings()
+mapping_options test_options()
 {
-    run_settings = settings{};
-    run_settings._permutation_times = 100;
-    run_settings._Gibbs_sample_size = 1000;
-    run_settings._walk_speed = 2;
+    mapping_options o;
+    o.permutation_times = 100;
+    o.Gibbs_sample_size = 1000;
+    o.walk_speed = 2;
+    return o;
 }
 
 // Four chromosomes of 6 markers 10 cM apart (intervals 1-5, 7-11, 13-17,
@@ -52,7 +52,7 @@ struct analysis {
 };
 
 // Runs the whole analysis in `dir` and writes its result file there.
-analysis run(const std::string& dir, bool real_selector = true)
+analysis run(const std::string& dir, const mapping_options& options = test_options(), bool real_selector = true)
 {
     fs::remove_all(dir);
     fs::create_directories(dir);
@@ -64,6 +64,7 @@ analysis run(const std::string& dir, bool real_selector = true)
     else
         s = std::make_unique<episim::preset_selector>(*a.pop);
     a.mapping = std::make_unique<episim::epi_probe>(std::move(s), *a.pop);
+    a.mapping->set_options(options);
     std::ostringstream console;
     run_mapping(*a.mapping, console);
     a.console = console.str();
@@ -103,7 +104,6 @@ class EpiRunTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        test_settings();
         shared = new analysis(run(temp_dir("shared")));
     }
     static void TearDownTestSuite()
@@ -111,8 +111,6 @@ protected:
         delete shared;
         shared = nullptr;
     }
-    void SetUp() override { test_settings(); }
-
     static analysis* shared;
 };
 
@@ -171,8 +169,9 @@ TEST_F(EpiRunTest, RepeatedRunGivesIdenticalFiles)
 
 TEST_F(EpiRunTest, QtlPairFormFindsOnlyThePairAmongQtls)
 {
-    run_settings._2D_scan = 0;
-    const analysis a = run(temp_dir("qtl_pairs"));
+    mapping_options o = test_options();
+    o.scan_2d = false;
+    const analysis a = run(temp_dir("qtl_pairs"), o);
     EXPECT_EQ(a.console,
               "Marker interval selection ......\n\n"
               "Marker interval selection complete!\n\n"
@@ -195,9 +194,10 @@ TEST_F(EpiRunTest, QtlPairFormFindsOnlyThePairAmongQtls)
 
 TEST_F(EpiRunTest, QtlPairFormRunsNoInteractionSelection)
 {
-    run_settings._2D_scan = 0;
-    run_settings._permutation_times = 20;
-    const analysis a = run(temp_dir("no_selection"), false);
+    mapping_options o = test_options();
+    o.scan_2d = false;
+    o.permutation_times = 20;
+    const analysis a = run(temp_dir("no_selection"), o, false);
     const auto& s = static_cast<const episim::preset_selector&>(a.mapping->get_selector());
     EXPECT_EQ(*s.select_calls, 0);
     EXPECT_TRUE(s.cofactor_calls->empty());

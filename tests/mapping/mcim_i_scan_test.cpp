@@ -5,7 +5,6 @@
 
 #include <cmath>
 
-#include "driver/settings.h"
 #include "input/genet_func.h"
 #include "mapping/trait_result.h"
 #include "numeric/f_dist.h"
@@ -65,8 +64,7 @@ class Scan2DTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        run_settings = settings{};
-        run_settings._walk_speed = 5;
+        options.walk_speed = 5;
         episim::design d;
         d.lines = 30;
         d.crosses = 120;
@@ -88,6 +86,7 @@ protected:
         }
         selector = s.get();
         m = std::make_unique<episim::epi_probe>(std::move(s), *pop);
+        m->set_options(options);
         m->init_trait_data(P);
         m->reset_search_members();
         edit_epistasis(*m, 0, [&](epistasis_result& e) { e.scan_pairs = list_of(pairs); });
@@ -139,6 +138,7 @@ protected:
     }
 
     std::unique_ptr<data> pop;
+    mapping_options options;  // given to the mapping object by make
     std::unique_ptr<episim::epi_probe> m;
     episim::preset_selector* selector = nullptr;
 };
@@ -286,8 +286,8 @@ protected:
 
 TEST_F(Grid2DTest, PeaksWithinContiguousWindows)
 {
-    run_settings._filter_window = 1;
-    run_settings._walk_speed = 1;  // W = 1
+    options.filter_window = 1;
+    options.walk_speed = 1;  // W = 1
     // Rows 0-1 are interval 1, row 2 interval 3 (not contiguous with row 1).
     set_grid({1, 1, 3}, {7, 7, 8, 8},
              {{2.0, 5.0, 5.0, 1.0},
@@ -318,8 +318,8 @@ TEST_F(Grid2DTest, PeaksWithinContiguousWindows)
 // beats the cell, one W + 1 lines away or behind a gap does not.
 TEST_F(Grid2DTest, PeakWindowReachesWLinesInEveryDirection)
 {
-    run_settings._filter_window = 2;
-    run_settings._walk_speed = 1;  // W = 2
+    options.filter_window = 2;
+    options.walk_speed = 1;  // W = 2
     // Lines 0-6 are interval 1 (rows) or 7 (columns), lines 7-8 interval 3 or 9.
     const std::vector<int> rows = {1, 1, 1, 1, 1, 1, 1, 3, 3};
     const std::vector<int> cols = {7, 7, 7, 7, 7, 7, 7, 9, 9};
@@ -355,8 +355,8 @@ TEST_F(Grid2DTest, PeakWindowReachesWLinesInEveryDirection)
 
 TEST_F(Grid2DTest, ZeroWindowMakesEveryCellItsOwnWindow)
 {
-    run_settings._filter_window = 0.5;
-    run_settings._walk_speed = 1;  // W = 0
+    options.filter_window = 0.5;
+    options.walk_speed = 1;  // W = 0
     set_grid({1, 1}, {7, 7}, {{2.0, 0.5}, {0.0, 3.0}});
     set_critical_F(0.5);
     EXPECT_EQ(peaks(true), (std::vector<std::array<int, 2>>{{0, 0}, {0, 1}, {1, 1}}));
@@ -366,8 +366,8 @@ TEST_F(Grid2DTest, ZeroWindowMakesEveryCellItsOwnWindow)
 
 TEST_F(Grid2DTest, UntestedCellsAreNeverSignificantEvenAtAZeroThreshold)
 {
-    run_settings._filter_window = 0.5;
-    run_settings._walk_speed = 1;
+    options.filter_window = 0.5;
+    options.walk_speed = 1;
     set_grid({1}, {7, 7}, {{0.0, 3.0}});
     set_critical_F(0.0);
     EXPECT_EQ(peaks(true), (std::vector<std::array<int, 2>>{{0, 1}}));

@@ -8,7 +8,6 @@
 #include <iomanip>
 #include <sstream>
 
-#include "driver/settings.h"
 #include "input/genet_func.h"
 #include "mapping/mcim_ie.h"
 #include "mapping/trait_result.h"
@@ -56,8 +55,7 @@ class EnvEpiTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        run_settings = settings{};
-        run_settings._Gibbs_sample_size = 0;
+        options.Gibbs_sample_size = 0;
         d.envs = {"E1", "E2"};
         d.lines = 40;
         d.crosses = 80;
@@ -69,7 +67,7 @@ protected:
 
     std::unique_ptr<ie_probe> make(const data& pop)
     {
-        auto m = std::make_unique<ie_probe>(std::make_unique<episim::preset_selector>(pop), pop);
+        auto m = std::make_unique<ie_probe>(std::make_unique<episim::preset_selector>(pop), pop, options);
         m->init_trait_data(0);
         m->reset_search_members();
         // QTL at interval 4 (0 cM), pair (interval 2 at 0 cM, interval 10 at 0 cM).
@@ -81,6 +79,7 @@ protected:
     }
 
     episim::design d;
+    mapping_options options;
 };
 
 TEST_F(EnvEpiTest, LocusAndPairColumnsAreCrossedWithEachEnvironment)
@@ -255,11 +254,13 @@ TEST_F(EnvEpiTest, PairKeptThroughOneEnvironmentCell)
 
     // At the level of the smallest fixed p-value only an environment cell is
     // significant, and it keeps the line.
-    run_settings._SL_QTL = fixed_min;
+    options.SL_QTL = fixed_min;
+    m->set_options(options);
     m->estimate_effects(4);
     EXPECT_EQ(m->epi_kept[0], std::vector<int>{1});
     EXPECT_EQ(m->epi_effect_lines[0].size(), 2u);
-    run_settings._SL_QTL = env_min;
+    options.SL_QTL = env_min;
+    m->set_options(options);
     m->estimate_effects(4);
     EXPECT_EQ(m->epi_kept[0], std::vector<int>{0});
     EXPECT_EQ(m->epi_effect_lines[0].size(), 1u);
@@ -267,13 +268,13 @@ TEST_F(EnvEpiTest, PairKeptThroughOneEnvironmentCell)
 
 TEST_F(EnvEpiTest, WholeRunFindsTheEnvironmentSpecificPair)
 {
-    run_settings._permutation_times = 100;
-    run_settings._walk_speed = 2;
+    options.permutation_times = 100;
+    options.walk_speed = 2;
     d.crosses = 150;
     d.noise_sd = 0.7;
     d.pairs[0].amam_e = {2.0, -2.0};
     auto pop = episim::load(d, sim::test_dir());
-    ie_probe m(std::make_unique<mk_slct_IE>(*pop), *pop);
+    ie_probe m(std::make_unique<mk_slct_IE>(*pop), *pop, options);
     std::ostringstream console;
     run_mapping(m, console);
     bool found = false;

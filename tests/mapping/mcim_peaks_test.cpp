@@ -6,7 +6,6 @@
 #include <array>
 #include <numeric>
 
-#include "driver/settings.h"
 #include "numeric/f_dist.h"
 #include "tests/mapping/mapping_probe.h"
 #include "tests/selection/sim_population.h"
@@ -18,7 +17,6 @@ class PeakTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        run_settings = settings{};
         sim::design d;
         d.markers = {5, 2, 4};  // intervals 1 2 3 4 | 6 | 8 9 10, 10 cM each
         d.observations = 40;
@@ -80,12 +78,14 @@ protected:
     }
 
     std::unique_ptr<data> pop;
+    mapping_options options;
     std::unique_ptr<mapping_probe> m;
 };
 
 TEST_F(PeakTest, PeaksAreWindowMaximaWithinTheirChromosome)
 {
-    run_settings._filter_window = 2;  // two positions on each side
+    options.filter_window = 2;  // two positions on each side
+    m->set_options(options);
     struct peak_case {
         const char* what;
         Vec F;
@@ -109,9 +109,11 @@ TEST_F(PeakTest, PeaksAreWindowMaximaWithinTheirChromosome)
     };
     for (const peak_case& c : cases) EXPECT_EQ(peaks(c.F, c.threshold, c.use_threshold), c.expected) << c.what;
 
-    run_settings._filter_window = 3;
+    options.filter_window = 3;
+    m->set_options(options);
     EXPECT_EQ(peaks({5, 1, 1, 6, 1, 1, 0, 1, 1, 1, 1}, 3, true), (std::vector<int>{3}));
-    run_settings._filter_window = 0.5;  // shorter than a step: every position is its own window
+    options.filter_window = 0.5;  // shorter than a step: every position is its own window
+    m->set_options(options);
     EXPECT_EQ(peaks({5, 6, 7, 1, 1, 1, 0, 1, 1, 1, 1}, 3, true), (std::vector<int>{0, 1, 2}));
 }
 

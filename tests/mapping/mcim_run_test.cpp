@@ -14,7 +14,6 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include "driver/settings.h"
 #include "mapping/result_writer.h"
 #include "mapping/trait_result.h"
 #include "numeric/f_dist.h"
@@ -57,13 +56,13 @@ std::string cell(const std::string& line, std::size_t from, std::size_t width)
 
 // Settings of the test runs: fewer permutations and Gibbs samples than the
 // defaults, single-locus mapping, every block written.
-void test_settings()
+mapping_options test_options()
 {
-    run_settings = settings{};
-    run_settings._map_epistasis = 0;
-    run_settings._permutation_times = 200;
-    run_settings._Gibbs_sample_size = 1000;
-    run_settings._show_all_peaks = 1;
+    mapping_options o;
+    o.permutation_times = 200;
+    o.Gibbs_sample_size = 1000;
+    o.show_all_peaks = true;
+    return o;
 }
 
 // Two traits on three chromosomes of 7 markers 10 cM apart (intervals 1-6,
@@ -89,11 +88,12 @@ struct analysis {
     std::string console;
 };
 
-analysis run(const sim::design& d, const std::string& dir)
+analysis run(const sim::design& d, const std::string& dir, const mapping_options& options = test_options())
 {
     analysis a;
     a.pop = sim::load(d, dir);
     a.mapping = std::make_unique<mapping_probe>(*a.pop);
+    a.mapping->set_options(options);
     std::ostringstream console;
     run_mapping(*a.mapping, console);
     a.console = console.str();
@@ -106,7 +106,7 @@ protected:
     // that needs it (inside the test, so that a failure fails that test).
     void SetUp() override
     {
-        test_settings();
+        if (shared) shared->mapping->set_options(test_options());
         if (!shared) {
             dir = (fs::path(::testing::TempDir()) / ("hv_RunTest_shared_" + std::to_string(::getpid()))).string();
             fs::remove_all(dir);
@@ -280,7 +280,7 @@ TEST_F(RunTest, HeritabilitiesAreSharesOfThePhenotypicVariance)
                 const double est = r.effects.qtl[q].est[j];
                 EXPECT_GE(h2, 0);
                 // An effect counts only when significant.
-                if (!(r.effects.qtl[q].p[j] < run_settings._SL_effect)) {
+                if (!(r.effects.qtl[q].p[j] < m.get_options().SL_effect)) {
                     EXPECT_EQ(h2, 0);
                 }
                 const double c = j == 1 ? 1.25 : 0.5;  // Ae, the others
@@ -334,7 +334,9 @@ TEST_F(RunTest, CompanionFileHoldsTheHeritabilityTexts)
 
 TEST_F(RunTest, WithoutTheSwitchesATraitBlockIsTheTraitLineAndTheEffects)
 {
-    run_settings._show_all_peaks = 0;
+    mapping_options o = test_options();
+    o.show_all_peaks = false;
+    shared->mapping->set_options(o);
     const std::string name = dir + "/plain.txt";
     write_results(*shared->mapping, name, 4, 15, false, false);
     const MCIM& m = *shared->mapping;
@@ -372,10 +374,11 @@ TEST_F(RunTest, TheSameInputTwiceGivesIdenticalFiles)
 
 TEST_F(RunTest, WithoutPermutationsTheThresholdsComeFromTheFalseDiscoveryRule)
 {
-    run_settings._permutation_times = 0;
+    mapping_options o = test_options();
+    o.permutation_times = 0;
     sim::design d = two_qtl_design();
     d.traits = 1;
-    analysis a = run(d, sim::test_dir());
+    analysis a = run(d, sim::test_dir(), o);
     const MCIM& m = *a.mapping;
     const trait_result r = m.get_result(0);
     ASSERT_TRUE(r.profile.perm_max.empty());
@@ -402,13 +405,14 @@ TEST_F(RunTest, WithoutPermutationsTheThresholdsComeFromTheFalseDiscoveryRule)
 
 TEST_F(RunTest, TheSelectorWorksWithTheMarkerLevelAndTheWindowOfTheRun)
 {
-    run_settings._permutation_times = 0;
-    run_settings._SL_marker = 0.02;
-    run_settings._test_window = 25;
-    run_settings._2D_scan = 0;
+    mapping_options o = test_options();
+    o.permutation_times = 0;
+    o.SL_marker = 0.02;
+    o.test_window = 25;
+    o.scan_2d = false;
     sim::design d = two_qtl_design();
     d.traits = 1;
-    analysis a = run(d, sim::test_dir());
+    analysis a = run(d, sim::test_dir(), o);
     const mk_slct& s = a.mapping->get_selector();
     EXPECT_EQ(s.get_options().SL_marker, 0.02);
     EXPECT_EQ(s.get_options().test_window, 25);
@@ -423,13 +427,14 @@ TEST_F(RunTest, TheSelectorWorksWithTheMarkerLevelAndTheWindowOfTheRun)
 
 TEST_F(RunTest, TraitWithoutQtlHasNoEffectTable)
 {
-    run_settings._permutation_times = 100;
+    mapping_options o = test_options();
+    o.permutation_times = 100;
     sim::design d;
     d.markers = {5, 5};
     d.observations = 120;
     d.lines = 30;
     const std::string here = sim::test_dir();
-    analysis a = run(d, here);
+    analysis a = run(d, here, o);
     ASSERT_TRUE(a.mapping->get_qtl(0).empty());
     write_results(*a.mapping, here + "/r.txt", 4, 15, true, true);
     const std::string text = read_file(here + "/r.txt");
@@ -445,14 +450,15 @@ TEST_F(RunTest, JackknifeReplacesTheGibbsSamplerWhenTheSampleSizeIsZero)
 {
     // With replications, which enter every test as background and every model
     // as a random factor.
-    run_settings._Gibbs_sample_size = 0;
+    mapping_options o = test_options();
+    o.Gibbs_sample_size = 0;
     sim::design d;
     d.markers = {6, 6};
     d.observations = 120;
     d.lines = 40;
     d.replications = 2;
     d.qtls = {{0, 3, 1.5, 0.0, 0.0, 0.0}};
-    analysis a = run(d, sim::test_dir());
+    analysis a = run(d, sim::test_dir(), o);
     ASSERT_EQ(a.mapping->get_qtl(0).size(), 1u);
     const fitted_effects e = a.mapping->get_result(0).effects;
     ASSERT_EQ(e.qtl.size(), 1u);

@@ -5,7 +5,6 @@
 
 #include <memory>
 
-#include "driver/settings.h"
 #include "input/genet_func.h"
 #include "mapping/trait_result.h"
 #include "tests/mapping/mapping_probe.h"
@@ -17,12 +16,6 @@ namespace {
 
 class ScanTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        run_settings = settings{};
-        run_settings._map_epistasis = 0;
-    }
-
     // Chromosome 1: intervals of 5.2, 0.5 and 10 cM; chromosome 2: four of 10 cM.
     // A large QTL on each, so that cofactors are chosen.
     static sim::design uneven_design()
@@ -59,7 +52,6 @@ TEST_F(ScanTest, QtlColumnsAreTheAdditiveThenTheDominanceCoefficients)
 
 TEST_F(ScanTest, PositionsStepThroughEveryIntervalBelowItsLength)
 {
-    run_settings._permutation_times = 0;
     auto pop = sim::load(uneven_design(), sim::test_dir());
     mapping_probe m(*pop);
     m.init_trait_data(0);
@@ -89,7 +81,6 @@ TEST_F(ScanTest, PositionFIsTheNestedFOverMeanAndAllowedCofactors)
     auto pop = sim::load(uneven_design(), sim::test_dir());
     for (int P : {0, 100}) {
         SCOPED_TRACE("permutations " + std::to_string(P));
-        run_settings._permutation_times = P;
         mapping_probe m(*pop);
         m.init_trait_data(P);
         m.search_qtl();
@@ -113,7 +104,6 @@ TEST_F(ScanTest, PositionFIsTheNestedFOverMeanAndAllowedCofactors)
 
 TEST_F(ScanTest, IntervalScansDoNotDependOnTheirOrder)
 {
-    run_settings._permutation_times = 100;
     auto pop = sim::load(uneven_design(), sim::test_dir());
     mapping_probe m(*pop);
     m.init_trait_data(100);

@@ -20,7 +20,6 @@
 #include <string>
 #include <vector>
 
-#include "driver/settings.h"
 #include "input/data.h"
 #include "input/population_loader.h"
 #include "mapping/mcim.h"
@@ -114,21 +113,24 @@ struct finished_run {
     std::string result, pred;
 };
 
-void light_settings(kind k)
+mapping_options light_options(kind k)
 {
-    run_settings = settings{};
-    run_settings._map_epistasis = with_pairs(k) ? 1 : 0;
-    run_settings._permutation_times = 100;
-    run_settings._Gibbs_sample_size = 1000;
-    run_settings._walk_speed = 2;
+    mapping_options o;
+    o.permutation_times = 100;
+    o.Gibbs_sample_size = 1000;
+    o.walk_speed = 2;
     // The jackknife for the environment-epistasis case (its p-values of the
     // environment levels are the sharper ones there).
-    if (k == kind::epistasis_environments) run_settings._Gibbs_sample_size = 0;
+    if (k == kind::epistasis_environments) o.Gibbs_sample_size = 0;
+    return o;
 }
+
+// The effect level of the test runs (the default).
+const double effect_level = mapping_options{}.SL_effect;
 
 std::unique_ptr<finished_run> run_analysis(const run_case& c)
 {
-    light_settings(c.analysis);
+    const mapping_options o = light_options(c.analysis);
     auto r = std::make_unique<finished_run>();
     r->dir = sim::test_dir();
     const std::string map = r->dir + "/sim.map", dat = r->dir + "/sim.dat";
@@ -158,13 +160,13 @@ std::unique_ptr<finished_run> run_analysis(const run_case& c)
     r->pop = load_population(map, dat);
     const data& pop = *r->pop;
     switch (c.analysis) {
-        case kind::single: r->mapping = std::make_unique<MCIM>(std::make_unique<mk_slct>(pop), pop); break;
+        case kind::single: r->mapping = std::make_unique<MCIM>(std::make_unique<mk_slct>(pop), pop, o); break;
         case kind::environments:
-            r->mapping = std::make_unique<MCIM_E>(std::make_unique<mk_slct_E>(pop), pop);
+            r->mapping = std::make_unique<MCIM_E>(std::make_unique<mk_slct_E>(pop), pop, o);
             break;
-        case kind::epistasis: r->mapping = std::make_unique<MCIM_I>(std::make_unique<mk_slct_I>(pop), pop); break;
+        case kind::epistasis: r->mapping = std::make_unique<MCIM_I>(std::make_unique<mk_slct_I>(pop), pop, o); break;
         case kind::epistasis_environments:
-            r->mapping = std::make_unique<MCIM_IE>(std::make_unique<mk_slct_IE>(pop), pop);
+            r->mapping = std::make_unique<MCIM_IE>(std::make_unique<mk_slct_IE>(pop), pop, o);
             break;
     }
     std::ostringstream console;
@@ -208,7 +210,7 @@ std::vector<std::string> section(const std::vector<std::string>& lines, const st
 // Weight of effect j of a group in environment env (< 0: main effects).
 double weight(const effect_estimates& e, int j, int env)
 {
-    const double level = run_settings._SL_effect;
+    const double level = effect_level;
     double w = e.p[j] < level ? e.est[j] : 0.0;
     if (env >= 0 && static_cast<std::size_t>(env) < e.env_p[j].size() && e.env_p[j][env] < level)
         w += e.env_est[j][env];
@@ -249,7 +251,6 @@ std::vector<int> env_of(const data& pop, int t)
 class PredictionRun : public testing::TestWithParam<run_case> {
 protected:
     void SetUp() override { run = run_analysis(GetParam()); }
-    void TearDown() override { run_settings = settings{}; }
 
     int env_blocks() const
     {
@@ -351,9 +352,9 @@ TEST_P(PredictionRun, ObservedCrossPredictionIsTheFittedGeneticValue)
     const auto significant = [&](const std::vector<effect_estimates>& groups, bool levels) {
         for (const effect_estimates& e : groups)
             for (int j = 0; j < 4; ++j) {
-                if (!levels && e.p[j] < run_settings._SL_effect) return true;
+                if (!levels && e.p[j] < effect_level) return true;
                 for (std::size_t i = 0; levels && i < e.env_p[j].size(); ++i)
-                    if (e.env_p[j][i] < run_settings._SL_effect) return true;
+                    if (e.env_p[j][i] < effect_level) return true;
             }
         return false;
     };
@@ -367,7 +368,7 @@ TEST_P(PredictionRun, ObservedCrossPredictionIsTheFittedGeneticValue)
     const auto& fathers = pop.parents[0][1];
     std::vector<locus_coeff> scratch;
     for (int block_env = -1; block_env < env_blocks(); ++block_env) {
-        const genetic_predictor predictor(f, run_settings._SL_effect, block_env);
+        const genetic_predictor predictor(f, effect_level, block_env);
         // Fitted values averaged per cross (in the block's environment), and
         // the observed cross means, from the trait values.
         std::map<std::pair<int, int>, std::array<double, 3>> crosses;  // fitted sum, observed sum, count
@@ -469,7 +470,7 @@ TEST_P(PredictionRun, SuperiorGenotypeIsTheBestOfEveryCombinationOfParentClasses
     const fitted_effects f = run->mapping->get_fitted_effects(0);
     const bool endosperm = GetParam().endosperm;
     for (int block_env = -1; block_env < env_blocks(); ++block_env) {
-        const genetic_predictor predictor(f, run_settings._SL_effect, block_env);
+        const genetic_predictor predictor(f, effect_level, block_env);
         std::vector<int> used;
         for (int l = 0; l < predictor.locus_num(); ++l)
             if (predictor.locus_used(l)) used.push_back(l);
@@ -537,7 +538,9 @@ TEST(PredictionFile, SettingZeroWritesNoFileAndChangesNothingElse)
     std::unique_ptr<finished_run> r = run_analysis(c);
     ASSERT_FALSE(r->pred.empty());
     const std::string h2 = read_file(r->dir + "/result.txt.h2.txt");
-    run_settings._superior_genotype_prediction = 0;
+    mapping_options o = r->mapping->get_options();
+    o.superior_genotype_prediction = false;
+    r->mapping->set_options(o);
     const std::string other = r->dir + "/other.txt";
     std::ofstream(other + ".pred.txt") << "an earlier run's predictions\n";
     write_results(*r->mapping, other, 4, 15, true, true);
@@ -546,15 +549,16 @@ TEST(PredictionFile, SettingZeroWritesNoFileAndChangesNothingElse)
     EXPECT_EQ(read_file(other), r->result);
     EXPECT_EQ(read_file(other + ".h2.txt"), h2);
     EXPECT_EQ(prediction_file_name(other), other + ".pred.txt");
-    run_settings = settings{};
 }
 
 TEST(PredictionFile, TheLevelIsWrittenAsTheSettingsFileHoldsIt)
 {
     // Whatever the number of decimals of the other numbers.
     std::unique_ptr<finished_run> r = run_analysis({"single", kind::single, false});
-    run_settings._SL_effect = 0.0123;
-    run_settings._max_decimal = 0;
+    mapping_options o = r->mapping->get_options();
+    o.SL_effect = 0.0123;
+    o.max_decimal = 0;
+    r->mapping->set_options(o);
     const std::string name = r->dir + "/level.txt";
     write_results(*r->mapping, name, 0, 15, true, true);
     const std::string text = read_file(prediction_file_name(name));
@@ -569,7 +573,6 @@ TEST(PredictionFile, TheLevelIsWrittenAsTheSettingsFileHoldsIt)
     ASSERT_EQ(w.size(), 8u) << value_line;
     EXPECT_EQ(w[2].find('.'), std::string::npos) << value_line;
     EXPECT_EQ(w[7].find('.'), std::string::npos) << value_line;
-    run_settings = settings{};
 }
 
 TEST(PredictionFile, AFailureIsReportedUnderItsNameAndLeavesNoTemporaryFile)
@@ -586,7 +589,6 @@ TEST(PredictionFile, AFailureIsReportedUnderItsNameAndLeavesNoTemporaryFile)
     for (const std::string& file : {name, name + ".h2.txt", name + ".pred.txt"})
         EXPECT_FALSE(fs::exists(file + ".partial")) << file;
     EXPECT_TRUE(fs::is_directory(name + ".pred.txt"));
-    run_settings = settings{};
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "driver/settings.h"
 #include "mapping/result_writer.h"
 #include "tests/mapping/mapping_probe.h"
 #include "tests/selection/sim_population.h"
@@ -49,14 +48,14 @@ protected:
         sim::write_files(d, dir + "/sim.map", dir + "/sim.dat");
         std::ofstream(dir + "/harrowvine.conf") << "_map_epistasis 0\n_permutation_times 100\n"
                                                    "_Gibbs_sample_size 1000\n_show_all_peaks 1\n";
-        run_settings = settings{};
-        run_settings._map_epistasis = 0;
-        run_settings._permutation_times = 100;
-        run_settings._Gibbs_sample_size = 1000;
-        run_settings._show_all_peaks = 1;
+        // The same settings for the analysis in this process.
+        options.permutation_times = 100;
+        options.Gibbs_sample_size = 1000;
+        options.show_all_peaks = true;
     }
 
     std::string dir;
+    mapping_options options;
 };
 
 TEST_F(ProgramMappingTest, ProgramWritesTheResultFileOfTheLibraryRoute)
@@ -76,6 +75,7 @@ TEST_F(ProgramMappingTest, ProgramWritesTheResultFileOfTheLibraryRoute)
     // The same analysis in this process.
     const std::unique_ptr<data> pop = load_population(dir + "/sim.map", dir + "/sim.dat");
     mapping_probe m(*pop);
+    m.set_options(options);
     run_mapping(m, m.console_text);
     write_results(m, dir + "/library.txt", 4, 15, true, true);
     const std::string result = read_file(dir + "/result.txt");

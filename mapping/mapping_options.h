@@ -1,0 +1,34 @@
+// What the mapping objects and the result writers take from the run's
+// settings. The defaults are those of the settings file.
+#pragma once
+
+struct mapping_options {
+    // Interval selection (handed on to the selector as selection_options):
+    // significance level of the interval and interval-pair tests, and the
+    // window in cM on each side of a tested interval free of cofactors.
+    double SL_marker = 0.05;
+    double test_window = 10;
+    // Whether the epistasis variants run the two-dimensional scan and report
+    // its pairs.
+    bool scan_2d = true;
+    // Distance in cM between two scan positions.
+    double walk_speed = 1;
+    // Window in cM on each side of a peak within which no other peak is kept.
+    double filter_window = 10;
+    // Significance level of the QTL and the epistatic pairs (the scan
+    // thresholds, the Sidak levels of the pair choice).
+    double SL_QTL = 0.05;
+    // Permutations of the scan thresholds; 0 for the false discovery rate.
+    int permutation_times = 1000;
+    // Gibbs sample size of the effect models; 0 for the jackknife.
+    int Gibbs_sample_size = 20000;
+    // Significance level of an effect in the tables, the heritabilities and
+    // the prediction.
+    double SL_effect = 0.05;
+    // Whether every peak of the profiles is reported, not only the QTL.
+    bool show_all_peaks = false;
+    // Decimals of the numbers in the tables and texts.
+    int max_decimal = 4;
+    // Whether the prediction companion file is written.
+    bool superior_genotype_prediction = true;
+};
