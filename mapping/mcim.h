@@ -38,6 +38,7 @@
 #include "mapping/locus.h"
 #include "mapping/mapping_options.h"
 #include "mapping/trait_result.h"
+#include "models/candidate_scan.h"
 #include "numeric/column_crossing.h"
 #include "numeric/types.h"
 #include "selection/mk_slct.h"
@@ -132,20 +133,26 @@ public:
     // (null when P <= 0 or the trait has fewer than 2 observations).
     std::unique_ptr<permutation_table> new_permutation_table(int P, int t) const;
 
-    // Scan results of one interval of one trait, in position order.
-    struct interval_scan {
+    // Scan results of one interval of one trait, in position order, with the
+    // degrees of freedom of its last position (scan_slot).
+    struct interval_scan : scan_slot {
         Vec F;          // F of every position
         Vec p;          // p-values (no permutation)
         Vec pos;        // positions, cM from the left marker
         Vec perm_max;   // per permutation, the largest F over the interval
-        double df1 = 0;
-        double df2 = 0;
-        bool tested = false;  // at least one position
+    };
+    // Scratch of the interval scans of one thread.
+    struct interval_scan_work : scan_worker {
+        Mat X;  // the QTL columns of the position under test
     };
     // Scans interval g of trait t with the cofactors the selector allows there.
     // Reads only; independent of every other interval. `table`: as in
     // new_hend3.
     void scan_one_interval(int t, int g, interval_scan& out, const permutation_table* table = nullptr) const;
+    // The same with the scratch `work`, whose permutation maxima (P entries)
+    // take those of the interval; out.perm_max stays empty.
+    void scan_one_interval(int t, int g, interval_scan& out, interval_scan_work& work,
+                           const permutation_table* table) const;
     // Scans every interval of every trait and gathers the profiles in map
     // order. The intervals of a trait are scanned in parallel; the profile,
     // the permutation maxima and the degrees of freedom are gathered in map

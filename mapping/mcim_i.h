@@ -39,7 +39,7 @@
 #include <vector>
 
 #include "mapping/mcim.h"
-#include "models/hend3_workspace.h"
+#include "models/candidate_scan.h"
 #include "numeric/types.h"
 
 class MCIM_I : public MCIM {
@@ -88,27 +88,23 @@ public:
     // the Sidak level of _SL_QTL).
     virtual void search_qtl_pairs();
 
-    // Results of the scan of one interval pair, with the scratch it reuses
-    // from pair to pair (so a scan allocates nothing per cell).
-    struct pair_scan {
+    // Results of the scan of one interval pair, with the degrees of freedom
+    // of its last cell (scan_slot) and the pair cofactors it was given.
+    struct pair_scan : scan_slot {
         int rows = 0, cols = 0;  // grid lines of the first and the second interval
         Vec F;                   // rows x cols, row-major
         Vec p;                   // no permutation: p-values, same order
-        Vec perm_max;            // permutation: per permutation, the largest F of the pair
-        double df1 = 0, df2 = 0;
-        bool tested = false;     // at least one cell
-
-        // Responses of one permutation test in this many blocks run in
-        // parallel (for scans with fewer pairs than threads), with their
-        // workspaces.
-        int blocks = 1;
-        std::vector<Hend3_workspace> block_ws;
-
-        // Scratch.
-        Hend3_workspace ws;
-        Mat row_a, row_d, x, cofactors;
+        Vec perm_max;            // permutation (scan_pair only): per permutation, the largest F of the pair
+        // What the selector answered for the pair and its columns, which the
+        // pair's tester refers to.
+        bool has_cofactors = false;
+        Mat cofactors;
+    };
+    // Scratch of the pair scans of one thread, reused from pair to pair (so a
+    // scan allocates nothing per cell).
+    struct pair_scan_work : scan_worker {
+        Mat row_a, row_d, x;
         std::vector<Mat> col_a, col_d;
-        Vec Fs;
     };
     // Tests every grid cell of interval g1 (rows) by interval g2 (columns) of
     // trait t against a base of the background, the trait's QTL and the
@@ -116,9 +112,10 @@ public:
     // pairs are independent. `table`: the trait's shuffle positions, as in
     // new_hend3 (optional; the same results without it).
     virtual void scan_pair(int t, int g1, int g2, pair_scan& out, const permutation_table* table = nullptr) const;
-    // The same scan with the pair cofactors already in out.cofactors
-    // (has_cofactors: what the selector answered); asks the selector nothing.
-    void scan_pair_cells(int t, int g1, int g2, bool has_cofactors, pair_scan& out,
+    // The same scan with the pair cofactors already in `out` (has_cofactors:
+    // what the selector answered); asks the selector nothing. The
+    // permutation maxima go to `work` (P entries); out.perm_max stays empty.
+    void scan_pair_cells(int t, int g1, int g2, pair_scan& out, pair_scan_work& work,
                          const permutation_table* table) const;
     // True when both intervals have scan positions (a length above 0).
     bool pair_has_cells(int g1, int g2) const;

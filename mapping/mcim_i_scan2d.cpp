@@ -3,7 +3,6 @@
 // their support intervals.
 #include <algorithm>
 #include <cstdlib>
-#include <exception>
 #include <vector>
 
 #include "input/data.h"
@@ -12,7 +11,6 @@
 #include "models/hend3_st.h"
 #include "models/permutation_table.h"
 #include "numeric/f_dist.h"
-#include "numeric/parallel.h"
 #include "numeric/progress.h"
 #include "selection/threshold_func.h"
 
@@ -100,11 +98,14 @@ bool MCIM_I::pair_has_cells(int g1, int g2) const
 void MCIM_I::scan_pair(int t, int g1, int g2, pair_scan& out, const permutation_table* table) const
 {
     // The selector is asked only for a pair that has cells to test.
-    const bool has_cofactors = pair_has_cells(g1, g2) && selector->get_pair_cofactors(t, g1, g2, out.cofactors);
-    scan_pair_cells(t, g1, g2, has_cofactors, out, table);
+    out.has_cofactors = pair_has_cells(g1, g2) && selector->get_pair_cofactors(t, g1, g2, out.cofactors);
+    pair_scan_work work;
+    work.perm_max.assign(permutation_times > 0 ? permutation_times : 0, 0.0);
+    scan_pair_cells(t, g1, g2, out, work, table);
+    out.perm_max.swap(work.perm_max);
 }
 
-void MCIM_I::scan_pair_cells(int t, int g1, int g2, bool has_cofactors, pair_scan& out,
+void MCIM_I::scan_pair_cells(int t, int g1, int g2, pair_scan& out, pair_scan_work& work,
                              const permutation_table* table) const
 {
     const int P = permutation_times;
@@ -115,63 +116,39 @@ void MCIM_I::scan_pair_cells(int t, int g1, int g2, bool has_cofactors, pair_sca
     out.cols = static_cast<int>(col_pos.size());
     out.F.assign(static_cast<std::size_t>(out.rows) * out.cols, 0.0);
     out.p.clear();
-    out.perm_max.assign(P > 0 ? P : 0, 0.0);
-    out.df1 = out.df2 = 0;
-    out.tested = false;
+    out.perm_max.clear();
+    static_cast<scan_slot&>(out) = scan_slot();
     if (out.rows == 0 || out.cols == 0) return;
 
     // The tester refers to the QTL columns and to out.cofactors, which stay
     // unchanged while it lives.
     std::unique_ptr<Hend3_ST> h = new_hend3(P, t, table);
     for (const locus& q : results[t].qtl) h->PushBackX(q.cols);
-    if (has_cofactors && !out.cofactors.empty()) h->PushBackX(out.cofactors);
+    if (out.has_cofactors && !out.cofactors.empty()) h->PushBackX(out.cofactors);
     h->FitBase();
 
     // The tables of the column locus are computed once per pair, those of the
     // row locus once per row; a cell only forms its product columns.
-    out.col_a.resize(out.cols);
-    out.col_d.resize(out.cols);
-    for (int k = 0; k < out.cols; ++k) locus_tables(t, g2, col_pos[k], out.col_a[k], out.col_d[k]);
+    work.col_a.resize(out.cols);
+    work.col_d.resize(out.cols);
+    for (int k = 0; k < out.cols; ++k) locus_tables(t, g2, col_pos[k], work.col_a[k], work.col_d[k]);
 
-    Hend3_result res;
     for (int i = 0; i < out.rows; ++i) {
-        locus_tables(t, g1, row_pos[i], out.row_a, out.row_d);
+        locus_tables(t, g1, row_pos[i], work.row_a, work.row_d);
         for (int k = 0; k < out.cols; ++k) {
-            epi_X(t, out.row_a, out.row_d, out.col_a[k], out.col_d[k], out.x);
-            double& cell = out.F[static_cast<std::size_t>(i) * out.cols + k];
-            if (P <= 0) {
-                out.p.push_back(h->FTest(out.x, cell, out.ws, &res));
-            } else {
-                if (out.blocks > 1) {
-                    out.block_ws.resize(static_cast<std::size_t>(out.blocks));
-                    h->FValues(out.x, out.Fs, out.block_ws, out.blocks, &res);
-                } else {
-                    h->FValues(out.x, out.Fs, out.ws, &res);
-                }
-                cell = out.Fs[0];
-                for (int r = 0; r < P; ++r)
-                    if (out.Fs[r + 1] > out.perm_max[r]) out.perm_max[r] = out.Fs[r + 1];
-            }
+            epi_X(t, work.row_a, work.row_d, work.col_a[k], work.col_d[k], work.x);
+            double p = 0;
+            out.F[static_cast<std::size_t>(i) * out.cols + k] = test_columns(*h, work.x, work, out, &p);
+            if (P <= 0) out.p.push_back(p);
         }
     }
-    out.tested = true;
-    out.df1 = res.df1;
-    out.df2 = res.df2;
 }
 
 void MCIM_I::scan_2d()
 {
     const int P = permutation_times;
-    const int workers = ParallelFunc::thread_count();
-    std::vector<pair_scan> scratch(static_cast<std::size_t>(workers));
-    std::vector<pair_scan> slots;  // results only: F, p, perm_max, df, shape
-    // Pair cofactors asked for ahead of the scans, a chunk of pairs at a time.
-    struct pair_cofactors {
-        bool has = false;
-        Mat columns;
-    };
-    const int chunk = 4 * workers;
-    std::vector<pair_cofactors> ahead(static_cast<std::size_t>(chunk));
+    candidate_scan<pair_scan_work, pair_scan> scan;
+    const int workers = scan.threads();
     for (int t = 0; t < trait_num; ++t) {
         if (!has_grid(t)) continue;
         epistasis_result& e = epistasis_of(t);
@@ -183,76 +160,48 @@ void MCIM_I::scan_2d()
         e.grid.p.clear();
         if (P > 0) e.grid.perm_max.assign(P, 0.0);
 
-        // Each pair is scanned on its own, in parallel, with the worker's
-        // scratch; its results move to the pair's slot. The cells are gathered
-        // in test order, so the results do not depend on the order of the
-        // scans. The permutation testers share the trait's shuffle positions.
-        // The selector is asked for the pair cofactors one pair after the
-        // other in test order (a chunk of pairs ahead of their scans), so it
-        // is never called from two threads at once; a failure there counts
-        // as the failure of its pair.
+        // Every pair is a candidate of its own, with its own tester (its
+        // cofactors depend on it), scanned into its own slot; the cells are
+        // gathered in test order. The permutation testers share the trait's
+        // shuffle positions. The selector is asked for the pair cofactors
+        // one pair after the other in test order, a chunk of pairs ahead of
+        // their scans, so it is never called from two threads at once; a
+        // failure there counts as the failure of its pair.
         const std::vector<std::array<int, 2>> pairs = pairs_to_scan(e.scan_pairs);
         const int n_pairs = static_cast<int>(pairs.size());
         const std::unique_ptr<permutation_table> table = new_permutation_table(P, t);
-        slots.assign(pairs.size(), pair_scan());
         // With fewer pairs than threads the responses of each test are split
         // over the threads left over.
         const int blocks = n_pairs > 0 && n_pairs < workers ? workers / n_pairs : 1;
-        for (pair_scan& work : scratch) work.blocks = blocks;
-        for (int s0 = 0; s0 < n_pairs; s0 += chunk) {
-            const int m = std::min(chunk, n_pairs - s0);
-            int fetched = 0;
-            std::exception_ptr fetch_failure;
-            for (; fetched < m; ++fetched) {
-                const std::array<int, 2>& pair = pairs[static_cast<std::size_t>(s0 + fetched)];
-                pair_cofactors& c = ahead[static_cast<std::size_t>(fetched)];
-                try {
-                    c.has = pair_has_cells(pair[0], pair[1]) &&
-                            selector->get_pair_cofactors(t, pair[0], pair[1], c.columns);
-                } catch (...) {
-                    fetch_failure = std::current_exception();
-                    break;
-                }
-            }
-            ParallelFunc::parallel_for(fetched, workers, [&](int c, int w) {
-                const int s = s0 + c;
-                pair_scan& work = scratch[static_cast<std::size_t>(w)];
-                pair_cofactors& given = ahead[static_cast<std::size_t>(c)];
-                work.cofactors.swap(given.columns);
-                scan_pair_cells(t, pairs[s][0], pairs[s][1], given.has, work, table.get());
-                pair_scan& slot = slots[static_cast<std::size_t>(s)];
-                slot.rows = work.rows;
-                slot.cols = work.cols;
-                slot.F.swap(work.F);
-                slot.p.swap(work.p);
-                slot.perm_max.swap(work.perm_max);
-                slot.df1 = work.df1;
-                slot.df2 = work.df2;
-                slot.tested = work.tested;
+        for (pair_scan_work& work : scan.workers()) work.blocks = blocks;
+        const scan_family family = scan.run_prepared(
+            n_pairs, P, 4 * workers,
+            [&](int s, pair_scan& slot) {
+                const std::array<int, 2>& pair = pairs[static_cast<std::size_t>(s)];
+                slot.has_cofactors =
+                    pair_has_cells(pair[0], pair[1]) && selector->get_pair_cofactors(t, pair[0], pair[1], slot.cofactors);
+            },
+            [&](int s, pair_scan_work& work, pair_scan& slot) {
+                const std::array<int, 2>& pair = pairs[static_cast<std::size_t>(s)];
+                scan_pair_cells(t, pair[0], pair[1], slot, work, table.get());
                 if (progress) progress->advance();
+            },
+            [&](int s, const pair_scan& r) {
+                if (!r.tested) return;
+                const std::array<int, 2>& pair = pairs[static_cast<std::size_t>(s)];
+                const int r0 = first_line(lines[0], pair[0]);
+                const int c0 = first_line(lines[1], pair[1]);
+                for (int i = 0; i < r.rows; ++i)
+                    std::copy_n(r.F.begin() + static_cast<std::ptrdiff_t>(i) * r.cols, r.cols,
+                                e.grid.F[r0 + i].begin() + c0);
+                if (P <= 0) e.grid.p.insert(e.grid.p.end(), r.p.begin(), r.p.end());
             });
-            if (fetch_failure) std::rethrow_exception(fetch_failure);
-        }
-        for (std::size_t s = 0; s < pairs.size(); ++s) {
-            const std::array<int, 2>& pair = pairs[s];
-            const pair_scan& r = slots[s];
-            if (!r.tested) continue;
-            const int r0 = first_line(lines[0], pair[0]);
-            const int c0 = first_line(lines[1], pair[1]);
-            for (int i = 0; i < r.rows; ++i)
-                std::copy_n(r.F.begin() + static_cast<std::ptrdiff_t>(i) * r.cols, r.cols,
-                            e.grid.F[r0 + i].begin() + c0);
-            if (P <= 0) {
-                e.grid.p.insert(e.grid.p.end(), r.p.begin(), r.p.end());
-            } else {
-                Vec& max_F = e.grid.perm_max;
-                for (int k = 0; k < P; ++k)
-                    if (r.perm_max[k] > max_F[k]) max_F[k] = r.perm_max[k];
-            }
-            // A pair without cells tested nothing; the last tested pair's
-            // degrees of freedom stand.
-            e.grid.df1 = r.df1;
-            e.grid.df2 = r.df2;
+        if (P > 0) e.grid.perm_max = family.perm_max;
+        // A pair without cells tested nothing; the last tested pair's degrees
+        // of freedom stand.
+        if (family.tested) {
+            e.grid.df1 = family.df1;
+            e.grid.df2 = family.df2;
         }
     }
 }

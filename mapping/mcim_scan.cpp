@@ -4,7 +4,6 @@
 #include "mapping/mcim.h"
 #include "models/hend3_st.h"
 #include "models/permutation_table.h"
-#include "numeric/parallel.h"
 #include "numeric/progress.h"
 
 void MCIM::qtl_X_a(int t, int g, double x, Mat& out) const
@@ -56,6 +55,15 @@ void MCIM::plain_qtl_X(int t, int g, double x, Mat& out) const
 
 void MCIM::scan_one_interval(int t, int g, interval_scan& out, const permutation_table* table) const
 {
+    interval_scan_work work;
+    work.perm_max.assign(permutation_times > 0 ? permutation_times : 0, 0.0);
+    scan_one_interval(t, g, out, work, table);
+    out.perm_max.swap(work.perm_max);
+}
+
+void MCIM::scan_one_interval(int t, int g, interval_scan& out, interval_scan_work& work,
+                             const permutation_table* table) const
+{
     const int P = permutation_times;
     const int c = pop.get_chr_of(g);
     const int k = pop.get_pos_in_chr(g);
@@ -65,8 +73,8 @@ void MCIM::scan_one_interval(int t, int g, interval_scan& out, const permutation
     out.F.clear();
     out.p.clear();
     out.pos.clear();
-    out.perm_max.assign(P > 0 ? P : 0, 0.0);
-    out.tested = false;
+    out.perm_max.clear();
+    static_cast<scan_slot&>(out) = scan_slot();
 
     // The tester refers to the cofactor columns, so they are declared first
     // and outlive it.
@@ -76,70 +84,50 @@ void MCIM::scan_one_interval(int t, int g, interval_scan& out, const permutation
     if (has_cofactors && !cofactors.empty()) h->PushBackX(cofactors);
     h->FitBase();
 
-    // One fitted tester serves every position of the interval; X and Fs keep
-    // their storage from position to position.
-    Mat X;
-    Vec Fs;
+    // One fitted tester serves every position of the interval; the columns
+    // keep their storage from position to position.
     if (L > 0) {
         double x = 0;
         do {
-            qtl_X(t, g, x, X);
-            if (P <= 0) {
-                double F = 0;
-                out.p.push_back(h->FTest(X, F));
-                out.F.push_back(F);
-            } else {
-                h->FValues(X, Fs);
-                out.F.push_back(Fs[0]);
-                for (int r = 0; r < P; ++r)
-                    if (Fs[r + 1] > out.perm_max[r]) out.perm_max[r] = Fs[r + 1];
-            }
+            qtl_X(t, g, x, work.X);
+            double p = 0;
+            out.F.push_back(test_columns(*h, work.X, work, out, &p));
+            if (P <= 0) out.p.push_back(p);
             out.pos.push_back(x);
             x += step;
         } while (x < L);
-        out.tested = true;
     }
-    out.df1 = h->df1();
-    out.df2 = h->df2();
 }
 
 void MCIM::genome_scan()
 {
     const int P = permutation_times;
-    // Every interval is scanned on its own, in parallel, into its own slot;
-    // the results are gathered in map order, so the profile does not depend
-    // on the order of the scans. The permutation testers of a trait share one
+    // Every interval is a candidate of its own, with its own tester (its
+    // cofactors depend on it), scanned into its own slot; the profile is
+    // gathered in map order. The permutation testers of a trait share one
     // table of shuffle positions.
     const int n_int = static_cast<int>(intervals.size());
-    std::vector<interval_scan> slots(static_cast<std::size_t>(n_int));
+    candidate_scan<interval_scan_work, interval_scan> scan;
     for (int t = 0; t < trait_num; ++t) {
         scan_profile& profile = results[t].profile;
         profile = scan_profile();
-        if (P > 0) profile.perm_max.assign(P, 0.0);
         const std::unique_ptr<permutation_table> table = new_permutation_table(P, t);
-        ParallelFunc::parallel_for(n_int, [&](int k, int) {
-            scan_one_interval(t, intervals[k], slots[static_cast<std::size_t>(k)], table.get());
-            if (progress) progress->advance();
-        });
-        for (int k = 0; k < n_int; ++k) {
-            const int g = intervals[k];
-            const interval_scan& r = slots[static_cast<std::size_t>(k)];
-            profile.F.insert(profile.F.end(), r.F.begin(), r.F.end());
-            profile.pos.insert(profile.pos.end(), r.pos.begin(), r.pos.end());
-            profile.interval.insert(profile.interval.end(), r.F.size(), g);
-            if (P <= 0) {
-                profile.p.insert(profile.p.end(), r.p.begin(), r.p.end());
-            } else {
-                Vec& max_F = profile.perm_max;
-                for (int i = 0; i < P; ++i)
-                    if (r.perm_max[i] > max_F[i]) max_F[i] = r.perm_max[i];
-            }
-            // An interval without positions tested nothing; the degrees of
-            // freedom of the last tested interval stand.
-            if (r.tested) {
-                profile.df1 = r.df1;
-                profile.df2 = r.df2;
-            }
-        }
+        const scan_family family = scan.run(
+            n_int, P,
+            [&](int k, interval_scan_work& work, interval_scan& slot) {
+                scan_one_interval(t, intervals[k], slot, work, table.get());
+                if (progress) progress->advance();
+            },
+            [&](int k, const interval_scan& r) {
+                profile.F.insert(profile.F.end(), r.F.begin(), r.F.end());
+                profile.pos.insert(profile.pos.end(), r.pos.begin(), r.pos.end());
+                profile.interval.insert(profile.interval.end(), r.F.size(), intervals[k]);
+                if (P <= 0) profile.p.insert(profile.p.end(), r.p.begin(), r.p.end());
+            });
+        if (P > 0) profile.perm_max = family.perm_max;
+        // An interval without positions tested nothing; the degrees of
+        // freedom of the last tested interval stand.
+        profile.df1 = family.df1;
+        profile.df2 = family.df2;
     }
 }

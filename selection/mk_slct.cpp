@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "input/data.h"
+#include "models/candidate_scan.h"
 #include "models/hend3_st.h"
-#include "numeric/parallel.h"
 #include "numeric/progress.h"
 #include "selection/background_func.h"
 #include "selection/threshold_func.h"
@@ -83,19 +83,12 @@ void mk_slct::test_intervals()
     else
         perm_max_F.assign(trait_num, Vec(P, 0.0));
 
-    // The intervals are tested in parallel on one fitted tester, each worker
-    // with its own scratch. Every test writes only its own slots (its F, its
-    // p-value or its row of permuted F values, its degrees of freedom); the
-    // permutation maxima are taken afterwards in interval order.
-    struct worker_scratch {
+    // Every interval is a candidate of its own, tested on the trait's fitted
+    // tester; its F and p-value go straight to its own cells.
+    struct interval_worker : scan_worker {
         Mat X;
-        Vec F;
-        Hend3_workspace ws;
     };
-    const int workers = ParallelFunc::thread_count();
-    std::vector<worker_scratch> scratch(static_cast<std::size_t>(workers));
-    std::vector<Hend3_result> result(static_cast<std::size_t>(interval_num));
-    Vec permuted(P > 0 ? static_cast<std::size_t>(interval_num) * P : 0);  // row k: F of the P shuffles
+    candidate_scan<interval_worker, scan_slot> scan;
     for (int t = 0; t < trait_num; ++t) {
         interval_F[t].assign(interval_num, 0.0);
         if (P <= 0) interval_p[t].assign(interval_num, 0.0);
@@ -104,34 +97,18 @@ void mk_slct::test_intervals()
         std::unique_ptr<Hend3_ST> h = new_hend3(P, t);
         h->FitBase();
         const Hend3_ST& tester = *h;
-        ParallelFunc::parallel_for(interval_num, workers, [&](int k, int w) {
-            worker_scratch& s = scratch[static_cast<std::size_t>(w)];
-            interval_X(t, intervals[k], s.X);
-            if (P > 0) {
-                tester.FValues(s.X, s.F, s.ws, &result[k]);
-                interval_F[t][k] = s.F[0];
-                std::copy(s.F.begin() + 1, s.F.begin() + 1 + P,
-                          permuted.begin() + static_cast<std::ptrdiff_t>(k) * P);
-            } else {
-                double f = 0;
-                interval_p[t][k] = tester.FTest(s.X, f, s.ws, &result[k]);
-                interval_F[t][k] = f;
-            }
-            if (progress) progress->advance();
-        });
-        if (P > 0) {
-            Vec& max_F = perm_max_F[t];
-            for (int k = 0; k < interval_num; ++k) {
-                const double* F = permuted.data() + static_cast<std::size_t>(k) * P;
-                for (int r = 0; r < P; ++r)
-                    if (F[r] > max_F[r]) max_F[r] = F[r];
-            }
-        }
+        const scan_family family = scan.run(
+            interval_num, P,
+            [&](int k, interval_worker& w, scan_slot& slot) {
+                interval_X(t, intervals[k], w.X);
+                interval_F[t][k] = test_columns(tester, w.X, w, slot, P > 0 ? nullptr : &interval_p[t][k]);
+                if (progress) progress->advance();
+            },
+            [](int, const scan_slot&) {});
+        if (P > 0) perm_max_F[t] = family.perm_max;
         // The degrees of freedom of the last test.
-        if (interval_num > 0) {
-            df1[t] = result.back().df1;
-            df2[t] = result.back().df2;
-        }
+        df1[t] = family.df1;
+        df2[t] = family.df2;
     }
 }
 

@@ -6,24 +6,11 @@
 #include <ostream>
 #include <vector>
 
+#include "models/candidate_scan.h"
 #include "models/hend3_st.h"
 #include "numeric/mat_func.h"
-#include "numeric/parallel.h"
 #include "numeric/progress.h"
 #include "selection/threshold_func.h"
-
-namespace {
-
-// Scratch of one pair-scan worker: grown by the first tests, then reused, so
-// the scan allocates nothing per pair.
-struct pair_scan_buffers {
-    Mat X;               // interaction columns of the pair under test
-    Vec F;               // observed and permuted F values of one test
-    Hend3_workspace ws;  // the tester's scratch
-    Hend3_result last;   // everything the latest test reported
-};
-
-}  // namespace
 
 mk_slct_I::mk_slct_I(const data& population) : mk_slct(population) {}
 
@@ -84,36 +71,6 @@ void mk_slct_I::select_interaction()
     refine_pairs();
 }
 
-namespace {
-
-// Tests the pairs (j, k), k = j + 1 .. N - 1, of one row of trait t against
-// the fitted base of `h`. Writes row j of F; without permutation the p-values
-// go to p_out[k - j - 1]; with permutation max_F[r] (P entries, the row's
-// own) becomes the larger of itself and the permuted F of permutation r.
-// Rows are independent of one another.
-void scan_row(const mk_slct_I& s, const Hend3_ST& h, int P, int t, int j, Vec& F_row, double* p_out,
-              double* max_F, pair_scan_buffers& b)
-{
-    const std::vector<int>& intervals = s.get_intervals();
-    const int N = s.get_interval_num();
-    for (int k = j + 1; k < N; ++k) {
-        s.interaction_X(t, intervals[j], intervals[k], b.X);
-        if (P > 0) {
-            h.FValues(b.X, b.F, b.ws, &b.last);
-            F_row[k] = b.F[0];
-            const double* permuted = b.F.data() + 1;
-            for (int r = 0; r < P; ++r)
-                if (permuted[r] > max_F[r]) max_F[r] = permuted[r];
-        } else {
-            double f = 0;
-            p_out[k - j - 1] = h.FTest(b.X, f, b.ws, &b.last);
-            F_row[k] = f;
-        }
-    }
-}
-
-}  // namespace
-
 void mk_slct_I::test_pairs()
 {
     const int P = permutation_times;
@@ -124,14 +81,13 @@ void mk_slct_I::test_pairs()
     pair_df1.assign(trait_num, 0.0);
     pair_df2.assign(trait_num, 0.0);
 
-    // The rows run in parallel, each worker with its own buffers; a row
-    // writes only its own cells, p-values, permutation maxima and degrees of
-    // freedom, and the rows' maxima are combined afterwards in row order.
-    const int workers = ParallelFunc::thread_count();
-    std::vector<pair_scan_buffers> buffers(static_cast<std::size_t>(workers));
+    // A row j of the pair-F matrix, the pairs (j, k) for k = j + 1 .. N - 1, is
+    // a candidate of its own: its cells of pair_F and of pair_p are its own.
+    struct row_worker : scan_worker {
+        Mat X;  // interaction columns of the pair under test
+    };
+    candidate_scan<row_worker, scan_slot> scan;
     const int rows = N > 1 ? N - 1 : 0;
-    std::vector<Hend3_result> row_last(static_cast<std::size_t>(rows));
-    Vec row_max;
     for (int t = 0; t < trait_num; ++t) {
         // Background of every pair: mean, replications, environments and all
         // chosen intervals of the trait, fitted once.
@@ -140,46 +96,34 @@ void mk_slct_I::test_pairs()
         h->FitBase();
 
         pair_F[t].assign(N, Vec(N, 0.0));
-        if (P > 0)
-            pair_perm_max_F[t].assign(P, 0.0);
-        else if (N > 1)
-            pair_p[t].assign(static_cast<std::size_t>(pair_index(N - 2, N - 1) + 1), 0.0);
+        if (P <= 0 && N > 1) pair_p[t].assign(static_cast<std::size_t>(pair_index(N - 2, N - 1) + 1), 0.0);
 
         // With permutations, the marker-pair products are shared between
         // the interval pairs that use them (when there are pair columns: the
         // pair-by-pair route reports the fault of a variant without them).
         const Hend3_MT* multi = P > 0 && pair_levels(t) > 0 ? dynamic_cast<const Hend3_MT*>(h.get()) : nullptr;
+        scan_family family;
         if (multi != nullptr) {
-            Hend3_result last;
-            scan_pairs_shared(t, *multi, pair_perm_max_F[t], last);
-            pair_df1[t] = last.df1;
-            pair_df2[t] = last.df2;
-            continue;
+            family = scan_pairs_shared(t, *multi);
+        } else {
+            const Hend3_ST& tester = *h;
+            family = scan.run(
+                rows, P,
+                [&](int j, row_worker& w, scan_slot& slot) {
+                    Vec& F_row = pair_F[t][j];
+                    double* p_row = P > 0 ? nullptr : pair_p[t].data() + pair_index(j, j + 1);
+                    for (int k = j + 1; k < N; ++k) {
+                        interaction_X(t, intervals[j], intervals[k], w.X);
+                        F_row[k] = test_columns(tester, w.X, w, slot, P > 0 ? nullptr : p_row + (k - j - 1));
+                    }
+                    if (progress) progress->advance(N - 1 - j);
+                },
+                [](int, const scan_slot&) {});
         }
-
-        row_max.assign(P > 0 ? static_cast<std::size_t>(rows) * P : 0, 0.0);
-        const Hend3_ST& tester = *h;
-        ParallelFunc::parallel_for(rows, workers, [&](int j, int w) {
-            pair_scan_buffers& b = buffers[static_cast<std::size_t>(w)];
-            double* p_row = P > 0 ? nullptr : pair_p[t].data() + pair_index(j, j + 1);
-            double* max_row = P > 0 ? row_max.data() + static_cast<std::size_t>(j) * P : nullptr;
-            scan_row(*this, tester, P, t, j, pair_F[t][j], p_row, max_row, b);
-            row_last[static_cast<std::size_t>(j)] = b.last;
-            if (progress) progress->advance(N - 1 - j);
-        });
-        if (P > 0) {
-            Vec& max_F = pair_perm_max_F[t];
-            for (int j = 0; j < rows; ++j) {
-                const double* F = row_max.data() + static_cast<std::size_t>(j) * P;
-                for (int r = 0; r < P; ++r)
-                    if (F[r] > max_F[r]) max_F[r] = F[r];
-            }
-        }
+        if (P > 0) pair_perm_max_F[t] = family.perm_max;
         // The degrees of freedom of the last pair tested, (N - 2, N - 1).
-        if (N > 1) {
-            pair_df1[t] = row_last.back().df1;
-            pair_df2[t] = row_last.back().df2;
-        }
+        pair_df1[t] = family.df1;
+        pair_df2[t] = family.df2;
     }
 }
 

@@ -30,6 +30,8 @@
 #include "numeric/types.h"
 #include "selection/mk_slct.h"
 
+struct scan_family;
+
 class mk_slct_I : public virtual mk_slct {
 public:
     // Keeps a reference to the population object; it must outlive the selector.
@@ -116,9 +118,9 @@ protected:
     // The pair scan of trait t with permutations on the fitted permutation
     // tester h: the products of every marker pair with the responses are
     // formed once per block of rows and columns and serve both interval pairs
-    // that use them. Fills pair_F[t] and the permutation maxima; `last` gets
-    // the result of the pair (N - 2, N - 1).
-    void scan_pairs_shared(int t, const Hend3_MT& h, Vec& max_F, Hend3_result& last);
+    // that use them. Fills pair_F[t]; returns the permutation maxima and the
+    // degrees of freedom of the pair (N - 2, N - 1).
+    scan_family scan_pairs_shared(int t, const Hend3_MT& h);
 
     // Position of the pair (j, k), j < k, in test order (row by row).
     long pair_index(int j, int k) const;

@@ -16,8 +16,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "models/candidate_scan.h"
 #include "models/dot_blocks.h"
-#include "numeric/parallel.h"
 #include "numeric/progress.h"
 #include "selection/mk_slct_i.h"
 
@@ -37,7 +37,7 @@ struct pair_block {
 };
 
 // Scratch of one worker, grown by its first blocks and then reused.
-struct block_buffers {
+struct block_buffers : scan_worker {
     std::vector<int> b_markers;          // the block's second markers, ascending
     std::vector<int> left_of, right_of;  // per column: index of its left / right marker in b_markers
     std::vector<int> pair_of;            // (first marker, second marker) -> marker pair number, or -1
@@ -48,14 +48,11 @@ struct block_buffers {
     Vec scratch;   // of block_dots
     std::vector<const double*> pair_cols;      // the interval pair's columns
     std::vector<const double*> pair_products;  // and their products with the responses
-    Vec F;
-    Hend3_workspace ws;
-    Vec max_F;  // per permutation, the largest F of this worker's pairs
 };
 
 }  // namespace
 
-void mk_slct_I::scan_pairs_shared(int t, const Hend3_MT& h, Vec& max_F, Hend3_result& last)
+scan_family mk_slct_I::scan_pairs_shared(int t, const Hend3_MT& h)
 {
     const int N = interval_num;
     const int P = permutation_times;
@@ -76,13 +73,11 @@ void mk_slct_I::scan_pairs_shared(int t, const Hend3_MT& h, Vec& max_F, Hend3_re
         j0 = j1;
     }
 
-    const int workers = ParallelFunc::thread_count();
-    std::vector<block_buffers> buffers(static_cast<std::size_t>(workers));
-    for (block_buffers& b : buffers) b.max_F.assign(static_cast<std::size_t>(P), 0.0);
+    // Every block is a candidate of its own: its cells of pair_F are its own.
+    candidate_scan<block_buffers, scan_slot> scan;
     Mat& pair_F_t = pair_F[t];
-    ParallelFunc::parallel_for(static_cast<int>(blocks.size()), workers, [&](int index, int w) {
+    const auto test = [&](int index, block_buffers& b, scan_slot& slot) {
         const pair_block& blk = blocks[static_cast<std::size_t>(index)];
-        block_buffers& b = buffers[static_cast<std::size_t>(w)];
         // First markers: the left marker of row j0 to the right marker of row j1 - 1.
         const int a0 = intervals[blk.j0] - 1;
         const int na = blk.j1 - blk.j0 + 1;
@@ -151,21 +146,15 @@ void mk_slct_I::scan_pairs_shared(int t, const Hend3_MT& h, Vec& max_F, Hend3_re
                 Hend3_result res;
                 h.FValues_given(b.pair_cols.data(), pair_width, b.pair_products.data(), 1, b.F, b.ws, &res);
                 pair_F_t[j][k] = b.F[0];
-                for (int r = 0; r < P; ++r)
-                    if (b.F[static_cast<std::size_t>(r) + 1] > b.max_F[static_cast<std::size_t>(r)])
-                        b.max_F[static_cast<std::size_t>(r)] = b.F[static_cast<std::size_t>(r) + 1];
-                if (j == N - 2 && k == N - 1) last = res;
+                count_test(res, b, slot);
             }
         if (progress) {
             long tested = 0;
             for (int j = blk.j0; j < blk.j1; ++j) tested += std::max(0, blk.k1 - std::max(blk.k0, j + 1));
             progress->advance(tested);
         }
-    });
-    // The largest of the workers' maxima: the same numbers whichever worker
-    // tested which pair.
-    for (const block_buffers& b : buffers)
-        for (int r = 0; r < P; ++r)
-            if (b.max_F[static_cast<std::size_t>(r)] > max_F[static_cast<std::size_t>(r)])
-                max_F[static_cast<std::size_t>(r)] = b.max_F[static_cast<std::size_t>(r)];
+    };
+    // The last block ends with the pair (N - 2, N - 1), whose degrees of
+    // freedom the family takes.
+    return scan.run(static_cast<int>(blocks.size()), P, test, [](int, const scan_slot&) {});
 }
