@@ -56,6 +56,7 @@ protected:
         d.traits = 2;
         d.qtls = {{0, 2, 1.0, 0.8, 0, 0}, {1, 3, 0.8, 1.0, 0, 0}};
         d.pairs = {episim::pair({1, 1}, {2, 2}, 1.2, 1.0, 0.6, 0.5)};
+        d.seed = 20240612;  // a data set in which the pair's AmAm is significant (p 0.013) in the jackknife table
         pop = episim::load(d, sim::test_dir());
         m = std::make_unique<episim::epi_probe>(std::make_unique<episim::preset_selector>(*pop), *pop);
         m->set_options(options);

@@ -110,8 +110,8 @@ TEST_F(OutputTest, AllPeaksText)
     m->format_all_peaks_2d(4);
     EXPECT_EQ(m->all_peaks_text_2d[0],
               "_all_peaks_2D\n_critval_value6.50\n"
-              "QTL_i     interval_i   position_i  QTL_j     interval_j   position_j  \n"
-              "1-1       C1M1-C1M2    5.0         2-3       C2M3-C2M4    22.5        12.35     \n"
+              "QTL_i     interval_i     position_i  QTL_j     interval_j     position_j  \n"
+              "1-1       C1M01-C1M02    5.0         2-3       C2M03-C2M04    22.5        12.35     \n"
               "\n");
     // A trait without peaks has no text at all.
     EXPECT_EQ(m->all_peaks_text_2d[1], "");

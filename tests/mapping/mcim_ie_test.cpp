@@ -167,8 +167,8 @@ TEST_F(EnvEpiTest, TablesReadTheModelBuiltInTheStatedOrder)
     row.setf(std::ios::fixed, std::ios::floatfield);
     row.setf(std::ios::left, std::ios::adjustfield);
     row.precision(4);
-    m->write_row_head(2, row, 13, true, 0, 5, 15);
-    m->write_row_head(10, row, 13, true, 0, 25, 38);
+    m->write_row_head(2, row, 15, true, 0, 5, 15);
+    m->write_row_head(10, row, 15, true, 0, 25, 38);
     for (int kind = 0; kind < 4; ++kind) {
         row << std::setw(12) << model._b[5 + kind] << std::setw(12) << model._b_se[5 + kind];
         row.precision(6);
@@ -205,7 +205,7 @@ TEST_F(EnvEpiTest, HeaderTitlesStandOverTheirCells)
             pair ? std::vector<std::string>{"QTL_i", "interval_i", "position_i", "range_i", "QTL_j",
                                             "interval_j", "position_j", "range_j"}
                  : std::vector<std::string>{"QTL", "interval", "position", "range"};
-        const std::size_t head_widths[4] = {10, 13, 12, 15};
+        const std::size_t head_widths[4] = {10, 15, 12, 15};
         for (std::size_t i = 0; i < head.size(); ++i) {
             titles.push_back(head[i]);
             widths.push_back(head_widths[i % 4]);

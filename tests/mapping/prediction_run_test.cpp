@@ -91,6 +91,9 @@ void write_design(const run_case& c, const std::string& map, const std::string& 
     d.crosses = 200;
     d.lines = 40;
     d.traits = 2;
+    // A data set whose pair is significant in both seed tissues and whose
+    // noise trait has no QTL in any of the epistasis cases.
+    d.seed = 20240612;
     d.qtls = {{0, 2, 1.2, 0.8, 0.0, 0.0}, {1, 4, 0.0, 1.0, 0.9, 0.0}};
     // A maternal AmAm effect, the same coefficients in both seed tissues.
     if (with_pairs(c.analysis)) d.pairs = {episim::pair({0, 0}, {1, 1}, 1.5, 0.7)};

@@ -14,10 +14,8 @@
 // so the files are the same on every platform.
 #pragma once
 
-#include <cmath>
 #include <cstdint>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -133,65 +131,5 @@ inline std::unique_ptr<data> load_options(const hv_sim::Options& o, const std::s
 
 // Writes the files under `dir` (which must exist) and loads them.
 inline std::unique_ptr<data> load(const design& d, const std::string& dir) { return load_options(options(d), dir, "sim"); }
-
-// The old line generator of the environment and epistasis fixtures, kept
-// until they build their data through hv_simulate too.
-class rng {
-public:
-    explicit rng(std::uint32_t seed) : gen(seed) {}
-    double uniform() { return (static_cast<double>(gen()) + 0.5) / 4294967296.0; }
-    int below(int n) { return static_cast<int>(uniform() * n); }
-    double normal()
-    {
-        const double u1 = uniform(), u2 = uniform();
-        return std::sqrt(-2 * std::log(u1)) * std::cos(6.283185307179586 * u2);
-    }
-
-private:
-    std::mt19937 gen;
-};
-
-inline double gap(const design& d, int c, int k)
-{
-    if (c < static_cast<int>(d.gaps.size()) && k < static_cast<int>(d.gaps[c].size()))
-        return d.gaps[c][k];
-    return d.spacing;
-}
-
-inline double recombination(double cm) { return 0.5 * (1 - std::exp(-2 * cm / 100)); }
-
-using genotypes = std::vector<std::vector<std::vector<int>>>;
-
-inline genotypes make_lines(const design& d, rng& r)
-{
-    genotypes g(d.lines);
-    for (int i = 0; i < d.lines; ++i) {
-        g[i].resize(d.markers.size());
-        for (std::size_t c = 0; c < d.markers.size(); ++c) {
-            int h1 = r.below(2), h2 = r.below(2);
-            for (int k = 0; k < d.markers[c]; ++k) {
-                if (k > 0) {
-                    const double rf = recombination(gap(d, static_cast<int>(c), k - 1));
-                    if (r.uniform() < rf) h1 = 1 - h1;
-                    if (r.uniform() < rf) h2 = 1 - h2;
-                }
-                g[i][c].push_back(h1 + h2);
-            }
-        }
-    }
-    return g;
-}
-
-inline int gamete(int genotype, rng& r)
-{
-    if (genotype == 1) return r.below(2);
-    return genotype / 2;
-}
-
-inline std::string line_name(int i) { return "L" + std::to_string(i + 1); }
-inline std::string marker_name(int c, int k)
-{
-    return "C" + std::to_string(c + 1) + "M" + std::to_string(k + 1);
-}
 
 }  // namespace sim
