@@ -39,6 +39,7 @@
 #include "mapping/mapping_options.h"
 #include "mapping/trait_result.h"
 #include "models/candidate_scan.h"
+#include "models/effect_model.h"
 #include "numeric/column_crossing.h"
 #include "numeric/types.h"
 #include "selection/mk_slct.h"
@@ -46,7 +47,6 @@
 class data;
 struct fitted_effects;
 class Hend3_ST;
-class mixed_model;
 class permutation_table;
 class progress_meter;
 
@@ -216,16 +216,31 @@ protected:
     int interval_width() const;
     // Removes QTL q of trait t.
     void remove_qtl(int t, int q);
+    // The effect model of a trait with the handles of its terms, through
+    // which its estimates are read.
+    struct trait_effect_model {
+        trait_effect_model(const Vec& y, const column_crossing& interactions) : model(y, interactions) {}
+        effect_model model;
+        effect_model::term mean;
+        std::vector<std::array<effect_model::term, 4>> qtl;    // per QTL, table order: Am, Ae, Dm, De
+        std::vector<std::array<effect_model::term, 4>> pairs;  // per pair: AmAm, AeAe, AmAe, AeAm
+    };
     // The effect models of every trait: fit(t) builds and estimates the model
     // of trait t (possibly for several traits at once, on several threads:
     // it may only read the object), then read(t, model) takes its results,
     // trait by trait in order on the calling thread.
-    void for_each_trait_model(const std::function<std::unique_ptr<mixed_model>(int)>& fit,
-                              const std::function<void(int, const mixed_model&)>& read) const;
+    void for_each_trait_model(const std::function<std::unique_ptr<trait_effect_model>(int)>& fit,
+                              const std::function<void(int, const trait_effect_model&)>& read) const;
     // A new effect model of trait t holding the response, the mean (fixed), the
     // replications and, with several environments, the environments (random),
-    // with every method option 1. The QTL and pair columns follow.
-    std::unique_ptr<mixed_model> new_effect_model(int t) const;
+    // then the four effects of every QTL of t in table order, with every
+    // method option 1. Each effect is a fixed column and, when the columns
+    // are crossed (crossing(t)), its environment interaction a random factor.
+    std::unique_ptr<trait_effect_model> new_effect_model(int t) const;
+    // Estimates the model of trait t: Gibbs sampling, or the jackknife in
+    // groups of env_num observations (with predictions when the columns are
+    // crossed) when the Gibbs sample size is 0.
+    void fit_effect_model(int t, effect_model& model) const;
     // Parts of calcu_heritability.
     void calcu_var_comp(int t);
     void calcu_qtl_var(int t);

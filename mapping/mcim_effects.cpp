@@ -39,74 +39,73 @@ void MCIM::estimate_effects(int decimals)
     // The effect model of trait t, estimated: y = mean + replications
     // (random) + Am, Ae, Dm, De of every QTL (fixed).
     const auto fit = [this](int t) {
-        std::unique_ptr<mixed_model> model = new_effect_model(t);
-        const int nq = static_cast<int>(results[t].qtl.size());
-        Mat columns;
-        for (int q = 0; q < nq; ++q) {
-            qtl_X_a(t, results[t].qtl[q].interval, results[t].qtl[q].pos, columns);
-            model->push_back_X(columns);
-            qtl_X_d(t, results[t].qtl[q].interval, results[t].qtl[q].pos, columns);
-            model->push_back_X(columns);
-        }
-        model->set_progress(progress);
-        if (opts.Gibbs_sample_size != 0)
-            model->gibbs_sampling();
-        else
-            model->jackknife(false, env_num);
-        return model;
+        std::unique_ptr<trait_effect_model> m = new_effect_model(t);
+        fit_effect_model(t, m->model);
+        return m;
     };
-    for_each_trait_model(fit, [&](int t, const mixed_model& model) {
+    for_each_trait_model(fit, [&](int t, const trait_effect_model& m) {
         const int nq = static_cast<int>(results[t].qtl.size());
         qtl_num[t] = nq;
 
-        const Vec& b = model._b;
-        const Vec& b_se = model._b_se;
-        const Vec& b_p = model._b_p;
-        pop_mean[t] = b[0];
+        pop_mean[t] = m.model.read(m.mean).b;
         for (int k = 0; k < 4; ++k) {
             eff_est[k][t].assign(nq, 0.0);
             eff_p[k][t].assign(nq, 0.0);
         }
         if (nq > 0) effect_header(t, iw, vw);
-        const int nb = static_cast<int>(b.size());
         for (int q = 0; q < nq; ++q) {
             write_row_head(results[t].qtl[q].interval, buf, iw, true, results[t].qtl[q].pos, results[t].qtl[q].lower,
                            results[t].qtl[q].upper);
             for (int j = 0; j < 4; ++j) {
-                // Positions count from the last fixed effect.
-                const int d = 4 * (nq - q) - 1 - j;
-                if (d > nb - 1) throw "\"pos\" exceed the size of \"_b\"! mixed_model::output_b";
-                const int i = nb - 1 - d;
-                eff_est[table_kind[j]][t][q] = b[i];
-                eff_p[table_kind[j]][t][q] = b_p[i];
-                write_effect(buf, vw, opts.max_decimal, b[i], b_se[i], b_p[i]);
+                const effect_model::estimate e = m.model.read(m.qtl[q][j]);
+                eff_est[table_kind[j]][t][q] = e.b;
+                eff_p[table_kind[j]][t][q] = e.p;
+                write_effect(buf, vw, opts.max_decimal, e.b, e.se, e.p);
             }
             effect_lines[t].push_back(buf.str());
             buf.str("");
         }
-        const Vec var_comp = model.var_cmp();
+        const Vec var_comp = m.model.model().var_cmp();
         calcu_heritability(t, var_comp);
     });
     write_h2(opts.max_decimal);
     write_var_comp();
 }
 
-std::unique_ptr<mixed_model> MCIM::new_effect_model(int t) const
+std::unique_ptr<MCIM::trait_effect_model> MCIM::new_effect_model(int t) const
 {
-    auto model = std::make_unique<mixed_model>();
-    model->import(y[t]);
-    model->push_back_X(X_mean[t]);
-    if (rep_num > 1) model->push_back_U(U_rep[t]);
-    if (env_num > 1) model->push_back_U(U_env[t]);
-    model->_var_method = 1;
-    model->_fix_method = 1;
-    model->_pred_method = 1;
-    model->_Gibbs_sample_size = opts.Gibbs_sample_size;
-    return model;
+    auto m = std::make_unique<trait_effect_model>(y[t], crossing(t));
+    m->mean = m->model.add_fixed(X_mean[t][0]);
+    if (rep_num > 1) m->model.add_random(U_rep[t]);
+    if (env_num > 1) m->model.add_random(U_env[t]);
+    mixed_model& model = m->model.model();
+    model._var_method = 1;
+    model._fix_method = 1;
+    model._pred_method = 1;
+    model._Gibbs_sample_size = opts.Gibbs_sample_size;
+
+    Mat a, d;
+    for (const locus& l : results[t].qtl) {
+        qtl_X_a(t, l.interval, l.pos, a);
+        qtl_X_d(t, l.interval, l.pos, d);
+        std::array<effect_model::term, 4>& terms = m->qtl.emplace_back();
+        for (int j = 0; j < 4; ++j) terms[j] = m->model.add_effect(j < 2 ? a[j] : d[j - 2]);
+    }
+    return m;
 }
 
-void MCIM::for_each_trait_model(const std::function<std::unique_ptr<mixed_model>(int)>& fit,
-                                const std::function<void(int, const mixed_model&)>& read) const
+void MCIM::fit_effect_model(int t, effect_model& m) const
+{
+    mixed_model& model = m.model();
+    model.set_progress(progress);
+    if (opts.Gibbs_sample_size != 0)
+        model.gibbs_sampling();
+    else
+        model.jackknife(!crossing(t).is_identity(), env_num);
+}
+
+void MCIM::for_each_trait_model(const std::function<std::unique_ptr<trait_effect_model>(int)>& fit,
+                                const std::function<void(int, const trait_effect_model&)>& read) const
 {
     // With Gibbs sampling the models of several traits are estimated in
     // parallel (each chain has its own stream from the fixed seed), a chunk
@@ -117,7 +116,7 @@ void MCIM::for_each_trait_model(const std::function<std::unique_ptr<mixed_model>
     const int chunk_size = opts.Gibbs_sample_size != 0 ? ParallelFunc::thread_count() : 1;
     for (int t0 = 0; t0 < trait_num; t0 += chunk_size) {
         const int chunk = std::min(chunk_size, trait_num - t0);
-        std::vector<std::unique_ptr<mixed_model>> models(static_cast<std::size_t>(chunk));
+        std::vector<std::unique_ptr<trait_effect_model>> models(static_cast<std::size_t>(chunk));
         std::vector<std::exception_ptr> failures(static_cast<std::size_t>(chunk));
         ParallelFunc::parallel_for(chunk, chunk_size, [&](int c, int) {
             try {

@@ -181,6 +181,11 @@ protected:
     void remove_pair(int t, int k);
     // Gives every per-trait effect member one fresh entry per trait.
     void reset_effect_members();
+    // The effect model of MCIM (new_effect_model) with, kind by kind (AmAm,
+    // AeAe, AmAe, AeAm) and pair by pair, the epistatic effect of every pair
+    // of trait t (the product of the plain additive columns of its loci, with
+    // its environment interaction when the columns are crossed), estimated.
+    std::unique_ptr<trait_effect_model> fit_epistasis_model(int t) const;
     // Titles of the two locus heads of the epistasis table: "QTL_i" (10),
     // "interval_i" (interval_width), "position_i" (12), "range_i" (15), the
     // same for "_j".

@@ -51,6 +51,24 @@ void MCIM_I::write_pair_head(int t, int k, std::ostream& os, int iw) const
                        epistasis_of(t).pairs[k].loci[s].lower, epistasis_of(t).pairs[k].loci[s].upper);
 }
 
+std::unique_ptr<MCIM::trait_effect_model> MCIM_I::fit_epistasis_model(int t) const
+{
+    std::unique_ptr<trait_effect_model> m = new_effect_model(t);
+    const std::vector<epistatic_pair>& pairs = epistasis_of(t).pairs;
+    std::vector<Mat> pair_cols(pairs.size());
+    Mat a1, a2;
+    for (std::size_t k = 0; k < pairs.size(); ++k) {
+        qtl_X_a(t, pairs[k].loci[0].interval, pairs[k].loci[0].pos, a1);
+        qtl_X_a(t, pairs[k].loci[1].interval, pairs[k].loci[1].pos, a2);
+        plain_epi_X(a1, a2, pair_cols[k]);
+    }
+    m->pairs.resize(pairs.size());
+    for (int kind = 0; kind < 4; ++kind)
+        for (std::size_t k = 0; k < pairs.size(); ++k) m->pairs[k][kind] = m->model.add_effect(pair_cols[k][kind]);
+    fit_effect_model(t, m->model);
+    return m;
+}
+
 void MCIM_I::estimate_effects(int decimals)
 {
     const int iw = interval_width();
@@ -62,59 +80,30 @@ void MCIM_I::estimate_effects(int decimals)
     buf.precision(decimals);
     reset_effect_members();
 
-    const auto fit = [this](int t) {
-        const int nq = static_cast<int>(results[t].qtl.size());
-        const int np = static_cast<int>(epistasis_of(t).pairs.size());
-        // y = mean + replications, environments (random) + Am, Ae, Dm, De of
-        // every QTL + AmAm of every pair, AeAe, AmAe, AeAm (all fixed).
-        std::unique_ptr<mixed_model> owned = new_effect_model(t);
-        mixed_model& model = *owned;
-        Mat a, d;
-        for (int q = 0; q < nq; ++q) {
-            locus_tables(t, results[t].qtl[q].interval, results[t].qtl[q].pos, a, d);
-            model.push_back_X(a);
-            model.push_back_X(d);
-        }
-        std::vector<Mat> pair_cols(np);
-        Mat a2;
-        for (int k = 0; k < np; ++k) {
-            qtl_X_a(t, epistasis_of(t).pairs[k].loci[0].interval, epistasis_of(t).pairs[k].loci[0].pos, a);
-            qtl_X_a(t, epistasis_of(t).pairs[k].loci[1].interval, epistasis_of(t).pairs[k].loci[1].pos, a2);
-            plain_epi_X(a, a2, pair_cols[k]);
-        }
-        for (int kind = 0; kind < 4; ++kind)
-            for (int k = 0; k < np; ++k) model.push_back_X(pair_cols[k][kind]);
-
-        model.set_progress(progress);
-        if (opts.Gibbs_sample_size != 0)
-            model.gibbs_sampling();
-        else
-            model.jackknife(false, env_num);
-        return owned;
-    };
-    for_each_trait_model(fit, [&](int t, const mixed_model& model) {
+    // y = mean + replications, environments (random) + Am, Ae, Dm, De of
+    // every QTL + AmAm of every pair, AeAe, AmAe, AeAm (all fixed).
+    for_each_trait_model([this](int t) { return fit_epistasis_model(t); }, [&](int t, const trait_effect_model& m) {
         const int nq = static_cast<int>(results[t].qtl.size());
         const int np = static_cast<int>(epistasis_of(t).pairs.size());
         qtl_num[t] = nq;
         epi_num[t] = np;
-        pop_mean[t] = model._b[0];
+        pop_mean[t] = m.model.read(m.mean).b;
 
-        // QTL table: positions count from the last fixed effect.
+        // QTL table.
         for (int k = 0; k < 4; ++k) {
             eff_est[k][t].assign(nq, 0.0);
             eff_p[k][t].assign(nq, 0.0);
         }
         if (nq > 0) effect_header(t, iw, vw);
-        double b = 0, se = 0, p = 1;
         for (int q = 0; q < nq; ++q) {
             write_row_head(results[t].qtl[q].interval, buf, iw, true, results[t].qtl[q].pos, results[t].qtl[q].lower,
                            results[t].qtl[q].upper);
             bool kept = false;
             for (int j = 0; j < 4; ++j) {
-                model.output_b(4 * (nq + np - q) - 1 - j, b, se, p);
-                eff_est[table_kind[j]][t][q] = b;
-                eff_p[table_kind[j]][t][q] = p;
-                kept = write_effect(buf, vw, dec, b, se, p) || kept;
+                const effect_model::estimate e = m.model.read(m.qtl[q][j]);
+                eff_est[table_kind[j]][t][q] = e.b;
+                eff_p[table_kind[j]][t][q] = e.p;
+                kept = write_effect(buf, vw, dec, e.b, e.se, e.p) || kept;
             }
             if (kept) effect_lines[t].push_back(buf.str());
             buf.str("");
@@ -131,16 +120,16 @@ void MCIM_I::estimate_effects(int decimals)
             write_pair_head(t, k, buf, iw);
             bool kept = false;
             for (int kind = 0; kind < 4; ++kind) {
-                model.output_b((4 - kind) * np - k - 1, b, se, p);
-                epi_eff_est[kind][t][k] = b;
-                epi_eff_p[kind][t][k] = p;
-                kept = write_effect(buf, vw, dec, b, se, p) || kept;
+                const effect_model::estimate e = m.model.read(m.pairs[k][kind]);
+                epi_eff_est[kind][t][k] = e.b;
+                epi_eff_p[kind][t][k] = e.p;
+                kept = write_effect(buf, vw, dec, e.b, e.se, e.p) || kept;
             }
             if (kept) epi_effect_lines[t].push_back(buf.str());
             epi_kept[t][k] = kept ? 1 : 0;
             buf.str("");
         }
-        calcu_heritability(t, model.var_cmp());
+        calcu_heritability(t, m.model.model().var_cmp());
     });
     write_h2(opts.max_decimal);
     write_epi_h2();
