@@ -95,13 +95,14 @@ public:
     // The final effect model of trait t (mean, loci, estimates, p-values and
     // interaction levels), read by the genotype prediction (fitted_effects.cpp).
     virtual fitted_effects get_fitted_effects(int t) const;
-    // The whole result of trait t as one value (trait_result.cpp): what is
-    // not computed yet is empty.
+    // A copy of the result of trait t (trait_result.cpp): what is not
+    // computed yet is empty.
     virtual trait_result get_result(int t) const;
     // Puts `r` in place of the result of trait t: the state the later steps
     // start from (a profile for set_scan_threshold, QTL for support_interval,
     // a grid for find_peaks_2d, ...). For tests and for a caller that resumes
-    // an analysis; after init_trait_data, t below get_trait_num().
+    // an analysis; after init_trait_data, t below get_trait_num(). What the
+    // accessors handed out for trait t refers to the replaced value.
     void set_result(int t, trait_result r);
 
     // Console stream of the progress messages (standard output by default).
@@ -228,9 +229,10 @@ protected:
     // The effect models of every trait: fit(t) builds and estimates the model
     // of trait t (possibly for several traits at once, on several threads:
     // it may only read the object), then read(t, model) takes its results,
-    // trait by trait in order on the calling thread.
+    // trait by trait in order on the calling thread, and the estimates
+    // (get_fitted_effects) become part of the trait's result.
     void for_each_trait_model(const std::function<std::unique_ptr<trait_effect_model>(int)>& fit,
-                              const std::function<void(int, const trait_effect_model&)>& read) const;
+                              const std::function<void(int, const trait_effect_model&)>& read);
     // A new effect model of trait t holding the response, the mean (fixed), the
     // replications and, with several environments, the environments (random),
     // then the four effects of every QTL of t in table order, with every
@@ -276,16 +278,16 @@ protected:
     // The "_all_peaks_1D" text of every trait.
     std::vector<std::string> all_peaks_text;
 
-    // Effects and heritabilities, per trait; the arrays are indexed by effect_kind.
+    // Effect estimates and texts, per trait (the heritabilities are part of
+    // the results); the arrays are indexed by effect_kind. The estimates are
+    // copied into the trait's result when its model is read.
     std::vector<int> qtl_num;
     Vec pop_mean;
     std::vector<std::vector<std::string>> effect_lines;
-    std::array<std::vector<Vec>, 4> eff_est, eff_p, eff_var;
+    std::array<std::vector<Vec>, 4> eff_est, eff_p;
     // With environments: per kind, trait and QTL, the interaction level in
     // every environment and its p-value.
     std::array<std::vector<std::vector<Vec>>, 4> eff_env_est, eff_env_p;
-    Vec var_p, vg_ratio, ve_ratio;
-    std::array<Vec, 4> h2_total;
     std::vector<std::string> h2_text, var_comp_text;
     Vec geno_freq;
 };

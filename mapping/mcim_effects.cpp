@@ -27,12 +27,11 @@ void MCIM::estimate_effects(int decimals)
     for (int k = 0; k < 4; ++k) {
         eff_est[k].assign(trait_num, Vec());
         eff_p[k].assign(trait_num, Vec());
-        eff_var[k].assign(trait_num, Vec());
-        h2_total[k].assign(trait_num, 0.0);
     }
-    var_p.assign(trait_num, 0.0);
-    vg_ratio.assign(trait_num, 0.0);
-    ve_ratio.assign(trait_num, 0.0);
+    for (trait_result& r : results) {
+        r.effects = fitted_effects();
+        r.h2 = heritabilities();
+    }
     h2_text.assign(trait_num, std::string());
     var_comp_text.assign(trait_num, std::string());
 
@@ -105,7 +104,7 @@ void MCIM::fit_effect_model(int t, effect_model& m) const
 }
 
 void MCIM::for_each_trait_model(const std::function<std::unique_ptr<trait_effect_model>(int)>& fit,
-                                const std::function<void(int, const trait_effect_model&)>& read) const
+                                const std::function<void(int, const trait_effect_model&)>& read)
 {
     // With Gibbs sampling the models of several traits are estimated in
     // parallel (each chain has its own stream from the fixed seed), a chunk
@@ -129,6 +128,7 @@ void MCIM::for_each_trait_model(const std::function<std::unique_ptr<trait_effect
             const std::size_t sc = static_cast<std::size_t>(c);
             if (failures[sc]) std::rethrow_exception(failures[sc]);
             read(t0 + c, *models[sc]);
+            results[t0 + c].effects = get_fitted_effects(t0 + c);
         }
     }
 }
@@ -177,11 +177,11 @@ void MCIM::calcu_var_comp(int t)
     const Vec var = model.var_cmp();
     const double v_g = var[var.size() - 2];
     const double v_e = var[var.size() - 1];
-    var_p[t] = v_g + v_e;
-    // Without any variance there is nothing to share out: no part of it is
-    // genetic.
-    vg_ratio[t] = var_p[t] > 0 ? v_g / var_p[t] : 0.0;
-    ve_ratio[t] = var_p[t] > 0 ? v_e / var_p[t] : 1.0;
+    heritabilities& h = results[t].h2;
+    h.var_p = v_g + v_e;
+    // Without any variance there is nothing to share out: all of it is
+    // residual.
+    h.residual = h.var_p > 0 ? v_e / h.var_p : 1.0;
 }
 
 void MCIM::calcu_qtl_var(int t)
@@ -193,25 +193,29 @@ void MCIM::calcu_qtl_var(int t)
     const double c_a = (1 - delta * delta) / 2;
     const double c_e = 2 * (1 - geno_freq[1]) + 0.25 - 2.25 * delta;
     const double c[4] = {c_a, c_a, c_e, c_a};  // by effect_kind: Am, Dm, Ae, De
+    heritabilities& h = results[t].h2;
+    h.qtl.assign(qtl_num[t], {});
     double sum = 0;
     for (int k = 0; k < 4; ++k) {
-        eff_var[k][t].assign(qtl_num[t], 0.0);
         for (int q = 0; q < qtl_num[t]; ++q) {
             if (!(eff_p[k][t][q] < opts.SL_effect)) continue;
-            eff_var[k][t][q] = c[k] * eff_est[k][t][q] * eff_est[k][t][q];
-            sum += eff_var[k][t][q];
+            // table_kind is its own inverse: kind k is column table_kind[k].
+            double& v = h.qtl[q][table_kind[k]];
+            v = c[k] * eff_est[k][t][q] * eff_est[k][t][q];
+            sum += v;
         }
     }
-    var_p[t] += sum;
+    h.var_p += sum;
 }
 
 void MCIM::calcu_h2(int t)
 {
-    for (int k = 0; k < 4; ++k) {
-        h2_total[k][t] = 0;
-        for (int q = 0; q < qtl_num[t]; ++q) {
-            eff_var[k][t][q] = var_p[t] > 0 ? eff_var[k][t][q] / var_p[t] : 0.0;
-            h2_total[k][t] += eff_var[k][t][q];
+    heritabilities& h = results[t].h2;
+    for (int j = 0; j < 4; ++j) {
+        h.qtl_total[j] = 0;
+        for (std::array<double, 4>& shares : h.qtl) {
+            shares[j] = h.var_p > 0 ? shares[j] / h.var_p : 0.0;
+            h.qtl_total[j] += shares[j];
         }
     }
 }
@@ -235,7 +239,7 @@ void MCIM::write_h2(int decimals)
             buf << std::setw(10)
                 << std::to_string(pop.get_chr_of(g) + 1) + "-" +
                        std::to_string(pop.get_pos_in_chr(g) + 1);
-            for (int j = 0; j < 4; ++j) buf << std::setw(15) << eff_var[table_kind[j]][t][q];
+            for (int j = 0; j < 4; ++j) buf << std::setw(15) << results[t].h2.qtl[q][j];
             buf << '\n';
         }
         h2_text[t] = buf.str();
@@ -249,14 +253,15 @@ void MCIM::write_var_comp()
         buf.setf(std::ios::fixed, std::ios::floatfield);
         buf.setf(std::ios::left, std::ios::adjustfield);
         buf.precision(opts.max_decimal);
-        buf << "_variance_components ( population mean: " << pop_mean[t] << '\t'
-            << "phenotypic variance: " << var_p[t] << '\t' << "Total Heritability: "
-            << 1 - ve_ratio[t] << " )\n";
+        const trait_result& r = results[t];
+        buf << "_variance_components ( population mean: " << r.effects.mean << '\t'
+            << "phenotypic variance: " << r.h2.var_p << '\t' << "Total Heritability: "
+            << 1 - r.h2.residual << " )\n";
         for (const char* label : {"V(Am)/V(P)", "V(Ae)/V(P)", "V(Dm)/V(P)", "V(De)/V(P)", "V(e)/V(p)"})
             buf << std::setw(15) << label;
         buf << '\n';
-        for (int j = 0; j < 4; ++j) buf << std::setw(15) << h2_total[table_kind[j]][t];
-        buf << std::setw(15) << ve_ratio[t] << '\n';
+        for (int j = 0; j < 4; ++j) buf << std::setw(15) << r.h2.qtl_total[j];
+        buf << std::setw(15) << r.h2.residual << '\n';
         var_comp_text[t] = buf.str();
     }
 }

@@ -157,6 +157,11 @@ public:
 
     // The "_plot_epistasis" block of trait t (nothing without a grid).
     void write_plot_2d(int t, std::ostream& os) const;
+    // The epistasis heritability and variance-component texts of every trait
+    // from its result (heritabilities, mean) and the pairs that have a line
+    // in the epistasis table.
+    void write_epi_h2();
+    void write_epi_var_comp();
 
     // Read access for writers and tests.
     // The epistatic pairs of trait t in their order in the epistasis table.
@@ -192,9 +197,6 @@ protected:
     static void write_pair_titles(std::ostream& os, int interval_width);
     // Row head cells of both loci of pair k (with ranges).
     void write_pair_head(int t, int k, std::ostream& os, int interval_width) const;
-    // The epistasis heritability and variance-component texts of every trait.
-    void write_epi_h2();
-    void write_epi_var_comp();
     // True when trait t has a 2D grid (it had scan pairs).
     bool has_grid(int t) const;
 
@@ -207,11 +209,10 @@ protected:
     const epistasis_result& epistasis_of(int t) const;
 
     // Effects of the epistatic pairs, per trait: their number in the effect
-    // model, per kind (AmAm, AeAe, AmAe, AeAm) the estimates, p-values and
-    // heritabilities, the table lines, which pairs have a line, and the texts.
+    // model, per kind (AmAm, AeAe, AmAe, AeAm) the estimates and p-values,
+    // the table lines, which pairs have a line, and the texts.
     std::vector<int> epi_num;
-    std::array<std::vector<Vec>, 4> epi_eff_est, epi_eff_p, epi_eff_var;
-    std::array<Vec, 4> epi_h2_total;
+    std::array<std::vector<Vec>, 4> epi_eff_est, epi_eff_p;
     std::vector<std::vector<std::string>> epi_effect_lines;
     std::vector<std::vector<int>> epi_kept;
     std::vector<std::string> epi_h2_text, all_peaks_text_2d;

@@ -29,16 +29,13 @@ void MCIM_I::reset_effect_members()
     for (int k = 0; k < 4; ++k) {
         eff_est[k].assign(trait_num, Vec());
         eff_p[k].assign(trait_num, Vec());
-        eff_var[k].assign(trait_num, Vec());
-        h2_total[k].assign(trait_num, 0.0);
         epi_eff_est[k].assign(trait_num, Vec());
         epi_eff_p[k].assign(trait_num, Vec());
-        epi_eff_var[k].assign(trait_num, Vec());
-        epi_h2_total[k].assign(trait_num, 0.0);
     }
-    var_p.assign(trait_num, 0.0);
-    vg_ratio.assign(trait_num, 0.0);
-    ve_ratio.assign(trait_num, 0.0);
+    for (trait_result& r : results) {
+        r.effects = fitted_effects();
+        r.h2 = heritabilities();
+    }
     h2_text.assign(trait_num, std::string());
     epi_h2_text.assign(trait_num, std::string());
     var_comp_text.assign(trait_num, std::string());
@@ -149,28 +146,29 @@ void MCIM_I::calcu_heritability(int t, const Vec& var_comp)
     const double c = 2 * (1 - geno_freq[1]) + 0.25 - 2.25 * delta;
     const double factor[4] = {b * b, c * c, c * b, b * c};
     const int np = epi_num[t];
+    heritabilities& h = results[t].h2;
+    h.pairs.assign(np, {});
     double sum = 0;
     for (int kind = 0; kind < 4; ++kind) {
-        epi_eff_var[kind][t].assign(np, 0.0);
         for (int k = 0; k < np; ++k) {
             if (!(epi_eff_p[kind][t][k] < opts.SL_effect)) continue;
             const double e = epi_eff_est[kind][t][k];
-            epi_eff_var[kind][t][k] = factor[kind] * e * e;
-            sum += epi_eff_var[kind][t][k];
+            h.pairs[k][kind] = factor[kind] * e * e;
+            sum += h.pairs[k][kind];
         }
     }
-    var_p[t] += sum;
+    h.var_p += sum;
 
     const double v_e = var_comp.back();
-    var_p[t] += v_e;
+    h.var_p += v_e;
     // Without any variance there is nothing to share out.
-    ve_ratio[t] = var_p[t] > 0 ? v_e / var_p[t] : 1.0;
+    h.residual = h.var_p > 0 ? v_e / h.var_p : 1.0;
     calcu_h2(t);
     for (int kind = 0; kind < 4; ++kind) {
-        epi_h2_total[kind][t] = 0;
-        for (int k = 0; k < np; ++k) {
-            epi_eff_var[kind][t][k] = var_p[t] > 0 ? epi_eff_var[kind][t][k] / var_p[t] : 0.0;
-            epi_h2_total[kind][t] += epi_eff_var[kind][t][k];
+        h.pair_total[kind] = 0;
+        for (std::array<double, 4>& shares : h.pairs) {
+            shares[kind] = h.var_p > 0 ? shares[kind] / h.var_p : 0.0;
+            h.pair_total[kind] += shares[kind];
         }
     }
 }
@@ -193,7 +191,7 @@ void MCIM_I::write_epi_h2()
             if (epi_kept[t][k] != 1) continue;
             for (int s = 0; s < 2; ++s)
                 buf << std::setw(10) << locus_label(pop, epistasis_of(t).pairs[k].loci[s].interval);
-            for (int kind = 0; kind < 4; ++kind) buf << std::setw(15) << epi_eff_var[kind][t][k];
+            for (int kind = 0; kind < 4; ++kind) buf << std::setw(15) << results[t].h2.pairs[k][kind];
             buf << '\n';
         }
         epi_h2_text[t] = buf.str();
@@ -207,17 +205,18 @@ void MCIM_I::write_epi_var_comp()
         buf.setf(std::ios::fixed, std::ios::floatfield);
         buf.setf(std::ios::left, std::ios::adjustfield);
         buf.precision(opts.max_decimal);
-        buf << "_Variance_components(population mean: " << pop_mean[t] << '\t'
-            << "phenotypic variance: " << var_p[t] << '\t' << "Total Heritability:"
-            << 1 - ve_ratio[t] << ")\n";
+        const trait_result& r = results[t];
+        buf << "_Variance_components(population mean: " << r.effects.mean << '\t'
+            << "phenotypic variance: " << r.h2.var_p << '\t' << "Total Heritability:"
+            << 1 - r.h2.residual << ")\n";
         for (const char* label : {"V(Am)/V(p)", "V(Ae)/V(p)", "V(Dm)/V(p)", "V(De)/V(p)",
                                   "V(AmAm)/V(p)", "V(AeAe)/V(p)", "V(AmAe)/V(p)", "V(AeAm)/V(p)",
                                   "V(e)/V(P)"})
             buf << std::setw(15) << label;
         buf << '\n';
-        for (int j = 0; j < 4; ++j) buf << std::setw(15) << h2_total[table_kind[j]][t];
-        for (int kind = 0; kind < 4; ++kind) buf << std::setw(15) << epi_h2_total[kind][t];
-        buf << std::setw(15) << ve_ratio[t] << '\n';
+        for (int j = 0; j < 4; ++j) buf << std::setw(15) << r.h2.qtl_total[j];
+        for (int kind = 0; kind < 4; ++kind) buf << std::setw(15) << r.h2.pair_total[kind];
+        buf << std::setw(15) << r.h2.residual << '\n';
         var_comp_text[t] = buf.str();
     }
 }

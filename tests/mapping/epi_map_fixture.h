@@ -93,21 +93,12 @@ struct epi_probe : MCIM_I {
 
     using MCIM_I::all_peaks_text_2d;
     using MCIM::effect_lines;
-    using MCIM_I::epi_eff_var;
     using MCIM_I::epi_effect_lines;
     using MCIM_I::epi_h2_text;
-    using MCIM_I::epi_h2_total;
     using MCIM_I::epi_kept;
     using MCIM_I::epi_num;
     using MCIM::h2_text;
-    using MCIM::h2_total;
-    using MCIM::permutation_times;
-    using MCIM::pop_mean;
     using MCIM::var_comp_text;
-    using MCIM::var_p;
-    using MCIM::ve_ratio;
-    using MCIM_I::write_epi_h2;
-    using MCIM_I::write_epi_var_comp;
 };
 
 }  // namespace episim

@@ -20,5 +20,4 @@ struct mapping_probe : MCIM {
 
     std::ostringstream console_text;
 
-    using MCIM::permutation_times;
 };

@@ -211,22 +211,24 @@ TEST_F(EffectsTest, HeaderAndTextLayouts)
     // Heritability and variance-component texts from values set by hand.
     m->estimate_effects(4);
     m->epi_kept[0] = {0, 1};
-    for (int kind = 0; kind < 4; ++kind) {
-        m->epi_eff_var[kind][0] = {0.5, 0.01 * (kind + 1)};
-        m->epi_h2_total[kind][0] = 0.1 * (kind + 1);
-        m->h2_total[kind][0] = 0.01 * (kind + 1);
-    }
-    m->pop_mean[0] = 10.5;
-    m->var_p[0] = 2.25;
-    m->ve_ratio[0] = 0.375;
+    edit_result(*m, 0, [](trait_result& r) {
+        r.h2.pairs.assign(2, {});
+        for (int kind = 0; kind < 4; ++kind) {
+            r.h2.pairs[0][kind] = 0.5;
+            r.h2.pairs[1][kind] = 0.01 * (kind + 1);
+            r.h2.pair_total[kind] = 0.1 * (kind + 1);
+        }
+        r.h2.qtl_total = {0.01, 0.03, 0.02, 0.04};  // Am, Ae, Dm, De
+        r.effects.mean = 10.5;
+        r.h2.var_p = 2.25;
+        r.h2.residual = 0.375;
+    });
     m->write_epi_h2();
     m->write_epi_var_comp();
     EXPECT_EQ(m->get_epi_h2_text(0),
               "_epistasis_heritability\n"
               "QTL_i     QTL_j     h^2(AmAm)      h^2(AeAe)      h^2(AmAe)      h^2(AeAm)      \n"
               "1-4       3-4       0.0100         0.0200         0.0300         0.0400         \n");
-    // The h2_total array is by storage kind (Am, Dm, Ae, De); the text lists
-    // Am, Ae, Dm, De.
     EXPECT_EQ(m->var_comp_text[0],
               "_Variance_components(population mean: 10.5000\tphenotypic variance: 2.2500\t"
               "Total Heritability:0.6250)\n"

@@ -142,7 +142,7 @@ TEST_F(PairsTest, MergePutsQtlPairsFirst)
     set_qtl({{3, 0, 15, 25}, {10, 0, 22, 38}});
     m->search_qtl_pairs();
     ASSERT_EQ(m->get_qtl_pairs(0).size(), 1u);
-    const Mat& qtl_pair_cols = m->get_qtl_pairs(0)[0].cols;
+    const Mat qtl_pair_cols = m->get_qtl_pairs(0)[0].cols;  // a copy: set_pairs replaces the result
     ASSERT_FALSE(qtl_pair_cols.empty());
 
     // 2D form: the 2D peak stays behind the QTL pair, still without columns;
