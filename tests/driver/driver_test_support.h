@@ -1,34 +1,24 @@
-// Shared helpers of the driver tests: scratch directories, a working-directory
-// guard, running the built program, and the expected texts written out by hand.
+// Shared helpers of the driver tests: a working-directory guard, running the
+// built program, and the expected texts written out by hand.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
+
+#include "tests/support/program_run.h"
+#include "tests/support/scratch.h"
 
 namespace driver_test {
 
 namespace fs = std::filesystem;
 
-// A fresh, empty directory for the running test, under the build tree and
-// named after the test, so parallel test processes never share one.
-inline fs::path scratch_dir() {
-    const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "." + info->name();
-    for (char& c : name) {
-        if (c == '/') c = '_';
-    }
-    const fs::path dir = fs::path(HV_BINARY_DIR) / "test-tmp" / "driver" / name;
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
+// Scratch folders, files and the program runner of every test program.
+using hv_test::read_file;
+using hv_test::scratch_dir;
+using hv_test::write_file;
+using run_result = hv_test::program_result;
 
 // Changes the working directory for the guard's lifetime.
 class working_dir {
@@ -42,18 +32,6 @@ private:
     fs::path saved_;
 };
 
-inline std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-inline void write_file(const fs::path& p, const std::string& text) {
-    std::ofstream out(p, std::ios::binary);
-    out << text;
-}
-
 // Whether a temporary file of the result file `stem` or of its companion (a
 // name starting with "STEM.partial" or "STEM.h2.txt.partial") is in `dir`.
 inline bool temporary_left(const fs::path& dir, const std::string& stem) {
@@ -65,29 +43,12 @@ inline bool temporary_left(const fs::path& dir, const std::string& stem) {
     return false;
 }
 
-// What one run of the built program gave: exit status and standard output.
-struct run_result {
-    int status = -1;
-    std::string out;
-};
-
 // Runs the built program in `work` (created if missing) with `input` piped to
 // standard input, or with standard input closed. A run that hangs is stopped
 // after 60 s and shows as status 124.
 inline run_result run_program_binary(const fs::path& work, const std::string& input, bool close_stdin = false) {
-    fs::create_directories(work);
-    const fs::path in_file = work.parent_path() / (work.filename().string() + ".stdin");
-    const fs::path out_file = work.parent_path() / (work.filename().string() + ".stdout");
-    write_file(in_file, input);
-    const std::string binary = std::string(HV_BINARY_DIR) + "/harrowvine-seed";
-    const std::string stdin_part = close_stdin ? "0<&-" : "<'" + in_file.string() + "'";
-    const std::string command = "cd '" + work.string() + "' && timeout 60 '" + binary + "' " + stdin_part + " >'" +
-                                out_file.string() + "'";
-    const int wait_status = std::system(command.c_str());
-    run_result result;
-    if (wait_status != -1 && WIFEXITED(wait_status)) result.status = WEXITSTATUS(wait_status);
-    result.out = read_file(out_file);
-    return result;
+    const std::string binary = hv_test::quoted(std::string(HV_BINARY_DIR) + "/harrowvine-seed");
+    return hv_test::run_program(work, binary + (close_stdin ? " 0<&-" : ""), input, 60);
 }
 
 // The banner as the user sees it.

@@ -9,8 +9,6 @@
 // and explain the difference in the commit.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -73,12 +71,10 @@ TEST_P(Golden, OutputsAreByteForByteTheExpectedFiles) {
     // The example's own settings take seconds, or a minute in the sanitizer
     // tree when many tests run at once: the run gets fifteen minutes and two
     // threads (the files are the same for every thread count).
-    write_file(work / "answers.txt", "map.txt\ndata.txt\nresult.txt\n\n");
-    const std::string command = "cd '" + work.string() + "' && OMP_NUM_THREADS=2 timeout 900 '" + HV_BINARY_DIR +
-                                "/harrowvine-seed' <answers.txt >console.txt";
-    const int wait_status = std::system(command.c_str());
-    ASSERT_TRUE(wait_status != -1 && WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 0)
-        << "status " << wait_status << ": " << read_file(work / "console.txt");
+    const run_result run = hv_test::run_program(work, "'" + std::string(HV_BINARY_DIR) + "/harrowvine-seed'",
+                                                "map.txt\ndata.txt\nresult.txt\n\n", 900, "OMP_NUM_THREADS=2");
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    write_file(work / "console.txt", run.out);
 
     const fs::path expected_dir = fs::path(HV_SOURCE_DIR) / "tests" / "driver" / "golden" / c.name;
     const bool update = std::getenv("HV_UPDATE_GOLDEN") != nullptr;

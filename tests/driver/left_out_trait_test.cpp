@@ -72,19 +72,13 @@ run_files run_on(const fs::path& work, const std::string& data_text, const std::
     fs::copy_file(split_dir / "map.txt", work / "map.txt", fs::copy_options::overwrite_existing);
     write_file(work / "data.txt", data_text);
     write_file(work / "harrowvine.conf", settings);
-    const std::string input = "map.txt\ndata.txt\nresult.txt\n\n";
+    const std::string seed = hv_test::quoted(std::string(HV_BINARY_DIR) + "/harrowvine-seed");
+    const std::string files = " map.txt data.txt result.txt";
+    const run_result r = traits.empty() ? run_program_binary(work, "map.txt\ndata.txt\nresult.txt\n\n")
+                                        : hv_test::run_program(work, seed + " --traits " + traits + files);
     run_files f;
-    if (traits.empty()) {
-        const run_result r = run_program_binary(work, input);
-        f.status = r.status;
-        f.console = r.out;
-    } else {
-        const std::string command = "cd '" + work.string() + "' && '" + HV_BINARY_DIR + "/harrowvine-seed' --traits " +
-                                    traits + " map.txt data.txt result.txt >console.txt 2>/dev/null";
-        const int status = std::system(command.c_str());
-        f.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        f.console = read_file(work / "console.txt");
-    }
+    f.status = r.status;
+    f.console = r.out;
     f.result = read_file(work / "result.txt");
     f.companion = read_file(work / "result.txt.h2.txt");
     f.record = read_file(work / "result.txt.run.txt");

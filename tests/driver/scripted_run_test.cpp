@@ -7,9 +7,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
-#include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,28 +19,14 @@ namespace {
 
 const std::string light_conf = "_Permutation_times 100\n_Gibbs_sample_size 1000\n_show_all_peaks 1\n";
 
-struct cli_result {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using cli_result = hv_test::program_result;
 
 // Runs the built program in `work` with the arguments `args` (a shell word
-// list) and `input` on standard input.
+// list) and `input` on standard input; `environment` goes in front.
 cli_result run_cli(const fs::path& work, const std::string& args, const std::string& input = "",
                    const std::string& environment = "") {
-    fs::create_directories(work);
-    const fs::path base = work.parent_path() / work.filename();
-    write_file(base.string() + ".stdin", input);
-    const std::string command = "cd '" + work.string() + "' && " + environment + " timeout 120 '" + HV_BINARY_DIR +
-                                "/harrowvine-seed' " + args + " <'" + base.string() + ".stdin' >'" +
-                                base.string() + ".out' 2>'" + base.string() + ".err'";
-    const int wait_status = std::system(command.c_str());
-    cli_result r;
-    if (wait_status != -1 && WIFEXITED(wait_status)) r.status = WEXITSTATUS(wait_status);
-    r.out = read_file(base.string() + ".out");
-    r.err = read_file(base.string() + ".err");
-    return r;
+    return hv_test::run_program(work, "'" + std::string(HV_BINARY_DIR) + "/harrowvine-seed' " + args, input, 120,
+                                environment);
 }
 
 void stage(const fs::path& work, const std::string& example, const std::string& extra_settings) {
@@ -76,16 +59,6 @@ std::vector<std::string> record_lines(const fs::path& record, const std::string&
     for (std::string line; std::getline(in, line);)
         if (line.rfind(kind + "\t", 0) == 0) lines.push_back(line.substr(kind.size() + 1));
     return lines;
-}
-
-// The output of a shell command.
-std::string shell_output(const std::string& command) {
-    std::string text;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    if (!pipe) return text;
-    std::array<char, 4096> buffer{};
-    while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe.get())) text.append(buffer.data(), n);
-    return text;
 }
 
 TEST(ScriptedRun, GivesTheFilesOfTheDialogueWithoutPromptsOrKeyWait) {
@@ -413,7 +386,7 @@ TEST(RunRecord, NamesTheFilesWithSizesAndChecksumsAndEverySetting) {
                                     {"prediction", "result.txt.pred.txt"}};
     ASSERT_EQ(files.size(), 6u);
     for (std::size_t i = 0; i < 6; ++i) {
-        const std::string sum = shell_output("cd '" + work.string() + "' && sha256sum " + roles[i][1]).substr(0, 64);
+        const std::string sum = hv_test::run_program(work, std::string("sha256sum ") + roles[i][1]).out.substr(0, 64);
         EXPECT_EQ(files[i], std::string(roles[i][0]) + "\t" + std::to_string(fs::file_size(work / roles[i][1])) +
                                 "\t" + sum + "\t" + roles[i][1]);
     }

@@ -17,6 +17,7 @@ using namespace driver_test;
 namespace {
 
 const std::string piped_names = "map.txt\ndata.txt\nresult.txt\n\n";
+const std::string seed_program = hv_test::quoted(std::string(HV_BINARY_DIR) + "/harrowvine-seed");
 
 // Everything one run left behind.
 struct threaded_run {
@@ -24,30 +25,20 @@ struct threaded_run {
     std::string out, err, result, companion, prediction;
 };
 
-// The program's command line in `work` with `threads` as OMP_NUM_THREADS
-// ("" leaves it unset: every hardware thread) and HV_TIMING unset; standard
-// input from `in`, standard output to `out`, standard error to `err`.
-std::string program_command(const fs::path& work, const std::string& threads, const fs::path& in,
-                            const fs::path& out, const fs::path& err) {
-    const std::string binary = std::string(HV_BINARY_DIR) + "/harrowvine-seed";
-    const std::string env =
-        "env -u OMP_NUM_THREADS -u HV_TIMING" + (threads.empty() ? std::string() : " OMP_NUM_THREADS=" + threads);
-    return "cd '" + work.string() + "' && " + env + " timeout 300 '" + binary + "' <'" + in.string() + "' >'" +
-           out.string() + "' 2>'" + err.string() + "'";
-}
-
-// Runs the program in a fresh copy `work` of the staged files in `staged`.
+// Runs the program in a fresh copy `work` of the staged files in `staged`,
+// with `threads` as OMP_NUM_THREADS ("" leaves it unset: every hardware
+// thread) and HV_TIMING unset.
 threaded_run run_with_threads(const fs::path& staged, const fs::path& work, const std::string& threads) {
     fs::remove_all(work);
     fs::create_directories(work);
     for (const char* name : {"map.txt", "data.txt", "harrowvine.conf"}) fs::copy_file(staged / name, work / name);
-    const fs::path in = work / "stdin.txt", out = work / "stdout.txt", err = work / "stderr.txt";
-    write_file(in, piped_names);
-    const int wait_status = std::system(program_command(work, threads, in, out, err).c_str());
+    const std::string env =
+        "env -u OMP_NUM_THREADS -u HV_TIMING" + (threads.empty() ? std::string() : " OMP_NUM_THREADS=" + threads);
+    const run_result run = hv_test::run_program(work, seed_program, piped_names, 300, env);
     threaded_run r;
-    if (wait_status != -1 && WIFEXITED(wait_status)) r.status = WEXITSTATUS(wait_status);
-    r.out = read_file(out);
-    r.err = read_file(err);
+    r.status = run.status;
+    r.out = run.out;
+    r.err = run.err;
     if (fs::exists(work / "result.txt")) r.result = read_file(work / "result.txt");
     if (fs::exists(work / "result.txt.h2.txt")) r.companion = read_file(work / "result.txt.h2.txt");
     if (fs::exists(work / "result.txt.pred.txt")) r.prediction = read_file(work / "result.txt.pred.txt");
@@ -179,7 +170,7 @@ TEST(Threads, AFailingRunReportsTheSameMessageOnAnyThreadCount) {
 TEST(Progress, DrawnInPlaceOnATerminalAndNeverOnStandardOutput) {
     // script(1) gives the program a pseudo-terminal; standard input and
     // output are files, so only standard error is the terminal.
-    if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "script(1) is not installed";
+    if (!hv_test::have_program("script")) GTEST_SKIP() << "script(1) is not installed";
     const fs::path dir = scratch_dir();
     const fs::path staged = stage(dir / "staged", "epistasis",
                                   "_map_epistasis 1\n_2D_scan 1\n_permutation_times 100\n_Gibbs_sample_size 1000\n");
@@ -226,13 +217,12 @@ TEST(Progress, TimingLinesOnlyOnRequestAndOnlyOnStandardError) {
     const fs::path work = dir / "timed";
     fs::create_directories(work);
     for (const char* name : {"map.txt", "data.txt", "harrowvine.conf"}) fs::copy_file(staged / name, work / name);
-    write_file(work / "stdin.txt", piped_names);
-    const std::string command = "cd '" + work.string() + "' && env OMP_NUM_THREADS=1 HV_TIMING=1 '" +
-                                std::string(HV_BINARY_DIR) + "/harrowvine-seed' <stdin.txt >stdout.txt 2>stderr.txt";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    EXPECT_EQ(read_file(work / "stdout.txt"), plain.out);
+    const run_result timed =
+        hv_test::run_program(work, seed_program, piped_names, 300, "env OMP_NUM_THREADS=1 HV_TIMING=1");
+    ASSERT_EQ(timed.status, 0);
+    EXPECT_EQ(timed.out, plain.out);
     EXPECT_TRUE(read_file(work / "result.txt") == plain.result);
-    const std::string err = read_file(work / "stderr.txt");
+    const std::string err = timed.err;
     // One line per step, in run order, and nothing else (no progress line:
     // standard error is a file).
     std::vector<std::string> steps;

@@ -1,46 +1,19 @@
 // Helpers of the input tests: files written from strings into a private
-// temporary directory, the message and kind of a thrown failure, a guard that
-// restores the map-function selector, and the text of a small valid map and
-// data file (3 chromosomes with 5, 3 and 4 markers; 4 lines; 6 crosses).
+// folder, the message and kind of a thrown failure, a guard that restores the
+// map-function selector, and the text of a small valid map and data file
+// (3 chromosomes with 5, 3 and 4 markers; 4 lines; 6 crosses).
 #pragma once
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
+#include <stdexcept>
 #include <string>
-#include <unistd.h>
 
+#include "tests/support/scratch.h"
 
 namespace input_test {
 
-// A directory removed with everything in it when the object goes.
-class temp_dir {
-public:
-    temp_dir() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "hv-input-XXXXXX").string();
-        if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = tmpl;
-    }
-    ~temp_dir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    temp_dir(const temp_dir&) = delete;
-    temp_dir& operator=(const temp_dir&) = delete;
-
-    // Writes `text` byte for byte to `name` in the directory; returns its path.
-    std::string write(const std::string& name, const std::string& text) const {
-        const auto p = path_ / name;
-        std::ofstream out(p, std::ios::binary);
-        out << text;
-        return p.string();
-    }
-    std::string path(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    std::filesystem::path path_;
-};
+// A private folder removed with everything in it when the object goes.
+using hv_test::temp_dir;
 
 // What a call threw: the text and whether it was a plain C string.
 struct thrown {

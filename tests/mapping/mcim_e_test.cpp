@@ -20,7 +20,7 @@
 #include "models/mixed_model.h"
 #include "tests/mapping/edit_result.h"
 #include "tests/selection/env_population.h"
-#include "tests/selection/test_dir.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -50,13 +50,7 @@ int table_column(int kind)
 double estimate_of(const MCIM& m, int kind, int q) { return qtl_effects(m, q).est[table_column(kind)]; }
 double p_value_of(const MCIM& m, int kind, int q) { return qtl_effects(m, q).p[table_column(kind)]; }
 
-std::string read_file(const std::string& name)
-{
-    std::ifstream in(name, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using hv_test::read_file;
 
 // The text of the cell of `width` characters at `from`, without its padding;
 // empty when the line is too short or the text fills the whole cell.
@@ -193,7 +187,7 @@ TEST_F(EnvMappingTest, QtlColumnsAreTheFourEffectColumnsTimesEachEnvironment)
     envsim::design d = two_environments();
     d.envs = {"S3", "S1", "S2"};
     d.crosses = 40;
-    auto pop = envsim::load(d, sim::test_dir());
+    auto pop = envsim::load(d, hv_test::scratch_dir().string());
     env_probe m(*pop, options);
     m.init_trait_data(0);
     const Mat env = envsim::env_indicators(*pop, 0);
@@ -217,7 +211,7 @@ TEST_F(EnvMappingTest, QtlColumnsAreTheFourEffectColumnsTimesEachEnvironment)
 TEST_F(EnvMappingTest, JackknifeTableHasTheMainAndPerEnvironmentCells)
 {
     options.Gibbs_sample_size = 0;
-    auto pop = envsim::load(two_environments(), sim::test_dir());
+    auto pop = envsim::load(two_environments(), hv_test::scratch_dir().string());
     env_probe m(*pop, options);
     const std::vector<std::pair<int, double>> qtl = {{3, 0.0}, {10, 4.0}};
     place(m, qtl);
@@ -256,7 +250,7 @@ TEST_F(EnvMappingTest, JackknifeTableHasTheMainAndPerEnvironmentCells)
 TEST_F(EnvMappingTest, GibbsTableReadsTheSampledModel)
 {
     options.Gibbs_sample_size = 100;
-    auto pop = envsim::load(two_environments(), sim::test_dir());
+    auto pop = envsim::load(two_environments(), hv_test::scratch_dir().string());
     env_probe m(*pop, options);
     const std::vector<std::pair<int, double>> qtl = {{3, 0.0}};
     place(m, qtl);
@@ -288,7 +282,7 @@ TEST_F(EnvMappingTest, InteractionPredictionsFollowTheFirstAppearanceOfTheLabels
         d.envs = c.envs;
         d.env_effect = c.env_effect;
         d.qtls[0].am_e = c.am_e;
-        auto pop = envsim::load(d, sim::test_dir());
+        auto pop = envsim::load(d, hv_test::scratch_dir().string());
         ASSERT_EQ(pop->get_env_labels(0)[0], c.envs[0]);
         env_probe m(*pop, options);
         place(m, {{3, 0.0}, {10, 0.0}});
@@ -310,7 +304,7 @@ TEST_F(EnvMappingTest, WholeRunFindsTheQtlAndItsEnvironmentInteraction)
 {
     options.permutation_times = 50;
     options.Gibbs_sample_size = 0;
-    const std::string dir = sim::test_dir();
+    const std::string dir = hv_test::scratch_dir().string();
     auto pop = envsim::load(two_environments(), dir);
     env_probe m(*pop, options);
     std::ostringstream console;

@@ -6,7 +6,7 @@
 
 #include "tests/mapping/mapping_probe.h"
 #include "tests/selection/sim_population.h"
-#include "tests/selection/test_dir.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ protected:
         d.markers = {5, 2, 4};  // marker names C1M01 ... C3M04: longest 5, interval width 15
         d.observations = 40;
         d.lines = 12;
-        pop = sim::load(d, sim::test_dir());
+        pop = sim::load(d, hv_test::scratch_dir().string());
         m = std::make_unique<format_probe>(*pop);
         m->init_trait_data(0);
     }

@@ -9,36 +9,12 @@
 #include "mapping/trait_result.h"
 #include "tests/mapping/edit_result.h"
 #include "tests/mapping/epi_map_fixture.h"
-#include "tests/selection/test_dir.h"
+#include "tests/support/reference_linalg.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
-// Least-squares coefficients of y on the columns (full column rank), by the
-// normal equations and Gaussian elimination with partial pivoting.
-Vec ols(const Mat& X, const Vec& y)
-{
-    const std::size_t p = X.size();
-    Mat A(p, Vec(p + 1, 0.0));
-    for (std::size_t i = 0; i < p; ++i) {
-        for (std::size_t j = 0; j < p; ++j)
-            for (std::size_t o = 0; o < y.size(); ++o) A[i][j] += X[i][o] * X[j][o];
-        for (std::size_t o = 0; o < y.size(); ++o) A[i][p] += X[i][o] * y[o];
-    }
-    for (std::size_t c = 0; c < p; ++c) {
-        std::size_t best = c;
-        for (std::size_t r = c + 1; r < p; ++r)
-            if (std::fabs(A[r][c]) > std::fabs(A[best][c])) best = r;
-        std::swap(A[c], A[best]);
-        for (std::size_t r = 0; r < p; ++r) {
-            if (r == c) continue;
-            const double f = A[r][c] / A[c][c];
-            for (std::size_t k = c; k <= p; ++k) A[r][k] -= f * A[c][k];
-        }
-    }
-    Vec b(p);
-    for (std::size_t i = 0; i < p; ++i) b[i] = A[i][p] / A[i][i];
-    return b;
-}
+using test_la::ols;
 
 // Three chromosomes of 6 markers 10 cM apart: intervals 1-5, 7-11, 13-17.
 // Trait 1 has QTL on marker 3 of chromosome 1 and marker 4 of chromosome 2
@@ -57,7 +33,7 @@ protected:
         d.qtls = {{0, 2, 1.0, 0.8, 0, 0}, {1, 3, 0.8, 1.0, 0, 0}};
         d.pairs = {episim::pair({1, 1}, {2, 2}, 1.2, 1.0, 0.6, 0.5)};
         d.seed = 20240612;  // a data set in which the pair's AmAm is significant (p 0.013) in the jackknife table
-        pop = episim::load(d, sim::test_dir());
+        pop = episim::load(d, hv_test::scratch_dir().string());
         m = std::make_unique<episim::epi_probe>(std::make_unique<episim::preset_selector>(*pop), *pop);
         m->set_options(options);
         m->init_trait_data(0);

@@ -8,7 +8,7 @@
 
 #include "tests/mapping/edit_result.h"
 #include "tests/mapping/epi_map_fixture.h"
-#include "tests/selection/test_dir.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ protected:
         d.lines = 10;
         d.crosses = 30;
         d.traits = 2;
-        pop = episim::load(d, sim::test_dir());
+        pop = episim::load(d, hv_test::scratch_dir().string());
         m = std::make_unique<episim::epi_probe>(std::make_unique<episim::preset_selector>(*pop), *pop);
         m->set_options(options);
         m->init_trait_data(0);

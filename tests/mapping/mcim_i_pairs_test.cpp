@@ -7,8 +7,8 @@
 #include "selection/threshold_func.h"
 #include "tests/mapping/edit_result.h"
 #include "tests/mapping/epi_map_fixture.h"
-#include "tests/selection/least_squares_ref.h"
-#include "tests/selection/test_dir.h"
+#include "tests/support/reference_linalg.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ protected:
         d.crosses = 200;
         d.qtls = {{0, 2, 1.0, 0.8, 0, 0}, {1, 3, 0.8, 1.0, 0, 0}};
         d.pairs = {episim::pair({0, 2}, {1, 3}, 0.6, 0.5)};
-        pop = episim::load(d, sim::test_dir());
+        pop = episim::load(d, hv_test::scratch_dir().string());
         auto s = std::make_unique<episim::preset_selector>(*pop);
         m = std::make_unique<episim::epi_probe>(std::move(s), *pop);
         m->set_options(options);
@@ -85,11 +85,11 @@ protected:
         Mat base = m->get_X_mean(0);
         for (const ::locus& q : m->get_qtl(0)) base.insert(base.end(), q.cols.begin(), q.cols.end());
         base.insert(base.end(), extra.begin(), extra.end());
-        const double F = ref::nested_F(base, factor, m->get_y(0));
+        const double F = test_la::nested_F(base, factor, m->get_y(0));
         Mat full = base;
         full.insert(full.end(), factor.begin(), factor.end());
-        const int rank = ref::least_squares(full, m->get_y(0)).rank;
-        const int df1 = rank - ref::least_squares(base, m->get_y(0)).rank;
+        const int rank = test_la::least_squares(full, m->get_y(0)).rank;
+        const int df1 = rank - test_la::least_squares(base, m->get_y(0)).rank;
         return StatFunc::FProb(df1, static_cast<double>(m->get_y(0).size()) - rank, F);
     }
 

@@ -2,7 +2,6 @@
 // both forms of the search, their console messages, the pairs they find, the
 // result file sections, and byte-identical repeated runs.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -14,6 +13,7 @@
 #include "selection/mk_slct_i.h"
 #include "tests/mapping/epi_map_fixture.h"
 #include "tests/mapping/text_lines.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -77,14 +77,6 @@ analysis run(const std::string& dir, const mapping_options& options = test_optio
     return a;
 }
 
-// Named after the process too: the tests run in parallel, one process per
-// test, and several build trees share the temporary directory.
-std::string temp_dir(const std::string& name)
-{
-    return (fs::path(::testing::TempDir()) / ("hv_EpiRun_" + name + "_" + std::to_string(::getpid())))
-        .string();
-}
-
 // Index of the pair with one locus on chromosome c1 within 10 cM of p1 and
 // the other on c2 within 10 cM of p2 (in either order), or -1.
 int find_pair(const data& pop, const MCIM_I& m, int c1, double p1, int c2, double p2)
@@ -107,7 +99,7 @@ class EpiRunTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        shared = new analysis(run(temp_dir("shared")));
+        shared = new analysis(run(hv_test::process_scratch_dir("EpiRunTest.shared").string()));
     }
     static void TearDownTestSuite()
     {
@@ -165,7 +157,7 @@ TEST_F(EpiRunTest, ResultFileHasTheEpistasisSections)
 
 TEST_F(EpiRunTest, RepeatedRunGivesIdenticalFiles)
 {
-    const analysis again = run(temp_dir("again"));
+    const analysis again = run(hv_test::scratch_dir("again").string());
     EXPECT_TRUE(again.result == shared->result);
     EXPECT_TRUE(again.heritability == shared->heritability);
 }
@@ -174,7 +166,7 @@ TEST_F(EpiRunTest, QtlPairFormFindsOnlyThePairAmongQtls)
 {
     mapping_options o = test_options();
     o.scan_2d = false;
-    const analysis a = run(temp_dir("qtl_pairs"), o);
+    const analysis a = run(hv_test::scratch_dir("qtl_pairs").string(), o);
     EXPECT_EQ(a.console,
               "Marker interval selection ......\n\n"
               "Marker interval selection complete!\n\n"
@@ -200,7 +192,7 @@ TEST_F(EpiRunTest, QtlPairFormRunsNoInteractionSelection)
     mapping_options o = test_options();
     o.scan_2d = false;
     o.permutation_times = 20;
-    const analysis a = run(temp_dir("no_selection"), o, false);
+    const analysis a = run(hv_test::scratch_dir("no_selection").string(), o, false);
     const auto& s = static_cast<const episim::preset_selector&>(a.mapping->get_selector());
     EXPECT_EQ(*s.select_calls, 0);
     EXPECT_TRUE(s.cofactor_calls->empty());

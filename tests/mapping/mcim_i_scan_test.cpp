@@ -10,8 +10,8 @@
 #include "numeric/f_dist.h"
 #include "tests/mapping/edit_result.h"
 #include "tests/mapping/epi_map_fixture.h"
-#include "tests/selection/least_squares_ref.h"
-#include "tests/selection/test_dir.h"
+#include "tests/support/reference_linalg.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -70,7 +70,7 @@ protected:
         d.crosses = 120;
         d.pairs = {episim::pair({0, 1}, {1, 2}, 0.8, 0.6)};
         d.qtls = {{0, 3, 0.7, 0.5, 0, 0}};
-        pop = episim::load(d, sim::test_dir());
+        pop = episim::load(d, hv_test::scratch_dir().string());
     }
 
     // A mapping object with the given scan pairs, the QTL at 3 cM in interval
@@ -172,7 +172,7 @@ TEST_F(Scan2DTest, GridLinesAndTestedCellsMatchTheNestedLeastSquaresF)
             }
             ++tested;
             const double expected =
-                ref::nested_F(base, epi_columns(rows[i], pos[i], cols[j], pos[j]), m->get_y(0));
+                test_la::nested_F(base, epi_columns(rows[i], pos[i], cols[j], pos[j]), m->get_y(0));
             EXPECT_NEAR(F, expected, 1e-7 * expected) << i << "," << j;
         }
     }
@@ -199,11 +199,11 @@ TEST_F(Scan2DTest, WithPermutationsCellsAreTheResidualFAndMaximaCoverEveryCell)
     ASSERT_EQ(g.F.size(), 2u);
     // The observed F of a permutation tester is the F of the residual after
     // the base, tested against the empty model.
-    const Vec e = ref::residual(base_columns(false), m->get_y(0));
+    const Vec e = test_la::residual(base_columns(false), m->get_y(0));
     double largest = 0;
     for (int i = 0; i < 2; ++i)
         for (int j = 0; j < 2; ++j) {
-            const double expected = ref::nested_F(Mat{}, epi_columns(1, 5.0 * i, 4, 5.0 * j), e);
+            const double expected = test_la::nested_F(Mat{}, epi_columns(1, 5.0 * i, 4, 5.0 * j), e);
             EXPECT_NEAR(g.F[i][j], expected, 1e-8 * expected);
             largest = std::max(largest, g.F[i][j]);
         }

@@ -17,7 +17,7 @@
 #include "tests/mapping/edit_result.h"
 #include "tests/mapping/epi_map_fixture.h"
 #include "tests/selection/env_population.h"
-#include "tests/selection/test_dir.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -84,7 +84,7 @@ protected:
 
 TEST_F(EnvEpiTest, LocusAndPairColumnsAreCrossedWithEachEnvironment)
 {
-    auto pop = episim::load(d, sim::test_dir());
+    auto pop = episim::load(d, hv_test::scratch_dir().string());
     auto m = make(*pop);
     const Mat env = envsim::env_indicators(*pop, 0);
     ASSERT_EQ(env.size(), 2u);
@@ -111,7 +111,7 @@ TEST_F(EnvEpiTest, LocusAndPairColumnsAreCrossedWithEachEnvironment)
 
 TEST_F(EnvEpiTest, TablesReadTheModelBuiltInTheStatedOrder)
 {
-    auto pop = episim::load(d, sim::test_dir());
+    auto pop = episim::load(d, hv_test::scratch_dir().string());
     auto m = make(*pop);
     m->estimate_effects(4);
 
@@ -190,7 +190,7 @@ TEST_F(EnvEpiTest, TablesReadTheModelBuiltInTheStatedOrder)
 
 TEST_F(EnvEpiTest, HeaderTitlesStandOverTheirCells)
 {
-    auto pop = episim::load(d, sim::test_dir());
+    auto pop = episim::load(d, hv_test::scratch_dir().string());
     auto m = make(*pop);
     m->estimate_effects(4);
     const int vw = 12;
@@ -241,7 +241,7 @@ TEST_F(EnvEpiTest, HeaderTitlesStandOverTheirCells)
 
 TEST_F(EnvEpiTest, PairKeptThroughOneEnvironmentCell)
 {
-    auto pop = episim::load(d, sim::test_dir());
+    auto pop = episim::load(d, hv_test::scratch_dir().string());
     auto m = make(*pop);
     m->estimate_effects(4);
     double fixed_min = 1, env_min = 1;
@@ -273,7 +273,7 @@ TEST_F(EnvEpiTest, WholeRunFindsTheEnvironmentSpecificPair)
     d.crosses = 150;
     d.noise_sd = 0.7;
     d.pairs[0].amam_e = {2.0, -2.0};
-    auto pop = episim::load(d, sim::test_dir());
+    auto pop = episim::load(d, hv_test::scratch_dir().string());
     ie_probe m(std::make_unique<mk_slct_IE>(*pop), *pop, options);
     std::ostringstream console;
     run_mapping(m, console);

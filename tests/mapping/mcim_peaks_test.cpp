@@ -9,7 +9,7 @@
 #include "numeric/f_dist.h"
 #include "tests/mapping/mapping_probe.h"
 #include "tests/selection/sim_population.h"
-#include "tests/selection/test_dir.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ protected:
         d.markers = {5, 2, 4};  // intervals 1 2 3 4 | 6 | 8 9 10, 10 cM each
         d.observations = 40;
         d.lines = 12;
-        pop = sim::load(d, sim::test_dir());
+        pop = sim::load(d, hv_test::scratch_dir().string());
         m = std::make_unique<mapping_probe>(*pop);
         m->init_trait_data(0);
     }

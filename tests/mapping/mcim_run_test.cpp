@@ -20,7 +20,7 @@
 #include "tests/mapping/mapping_probe.h"
 #include "tests/mapping/text_lines.h"
 #include "tests/selection/sim_population.h"
-#include "tests/selection/test_dir.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -108,9 +108,7 @@ protected:
     {
         if (shared) shared->mapping->set_options(test_options());
         if (!shared) {
-            dir = (fs::path(::testing::TempDir()) / ("hv_RunTest_shared_" + std::to_string(::getpid()))).string();
-            fs::remove_all(dir);
-            fs::create_directories(dir);
+            dir = hv_test::process_scratch_dir("RunTest.shared").string();
             shared = std::make_unique<analysis>(run(two_qtl_design(), dir));
             write_results(*shared->mapping, dir + "/result.txt", 4, 15, true, true);
         }
@@ -364,7 +362,7 @@ void expect_no_temporary_file(const std::string& name)
 
 TEST_F(RunTest, TheSameInputTwiceGivesIdenticalFiles)
 {
-    const std::string again = sim::test_dir();
+    const std::string again = hv_test::scratch_dir().string();
     analysis second = run(two_qtl_design(), again);
     write_results(*second.mapping, again + "/result.txt", 4, 15, true, true);
     EXPECT_EQ(read_file(again + "/result.txt"), read_file(dir + "/result.txt"));
@@ -378,7 +376,7 @@ TEST_F(RunTest, WithoutPermutationsTheThresholdsComeFromTheFalseDiscoveryRule)
     o.permutation_times = 0;
     sim::design d = two_qtl_design();
     d.traits = 1;
-    analysis a = run(d, sim::test_dir(), o);
+    analysis a = run(d, hv_test::scratch_dir().string(), o);
     const MCIM& m = *a.mapping;
     const trait_result r = m.get_result(0);
     ASSERT_TRUE(r.profile.perm_max.empty());
@@ -412,7 +410,7 @@ TEST_F(RunTest, TheSelectorWorksWithTheMarkerLevelAndTheWindowOfTheRun)
     o.scan_2d = false;
     sim::design d = two_qtl_design();
     d.traits = 1;
-    analysis a = run(d, sim::test_dir(), o);
+    analysis a = run(d, hv_test::scratch_dir().string(), o);
     const mk_slct& s = a.mapping->get_selector();
     EXPECT_EQ(s.get_options().SL_marker, 0.02);
     EXPECT_EQ(s.get_options().test_window, 25);
@@ -433,7 +431,7 @@ TEST_F(RunTest, TraitWithoutQtlHasNoEffectTable)
     d.markers = {5, 5};
     d.observations = 120;
     d.lines = 30;
-    const std::string here = sim::test_dir();
+    const std::string here = hv_test::scratch_dir().string();
     analysis a = run(d, here, o);
     ASSERT_TRUE(a.mapping->get_qtl(0).empty());
     write_results(*a.mapping, here + "/r.txt", 4, 15, true, true);
@@ -458,7 +456,7 @@ TEST_F(RunTest, JackknifeReplacesTheGibbsSamplerWhenTheSampleSizeIsZero)
     d.lines = 40;
     d.replications = 2;
     d.qtls = {{0, 3, 1.5, 0.0, 0.0, 0.0}};
-    analysis a = run(d, sim::test_dir(), o);
+    analysis a = run(d, hv_test::scratch_dir().string(), o);
     ASSERT_EQ(a.mapping->get_qtl(0).size(), 1u);
     const fitted_effects e = a.mapping->get_result(0).effects;
     ASSERT_EQ(e.qtl.size(), 1u);
@@ -511,14 +509,14 @@ private:
 
 TEST_F(WriteFailureTest, MissingDirectory)
 {
-    const std::string name = sim::test_dir() + "/no/such/dir/result.txt";
+    const std::string name = hv_test::scratch_dir().string() + "/no/such/dir/result.txt";
     expect_failure(name, name, "create");
     EXPECT_FALSE(fs::exists(name));
 }
 
 TEST_F(WriteFailureTest, ResultNameIsADirectory)
 {
-    const std::string name = sim::test_dir() + "/taken";
+    const std::string name = hv_test::scratch_dir().string() + "/taken";
     fs::create_directories(name);
     expect_failure(name, name);
     EXPECT_TRUE(fs::is_directory(name));
@@ -526,7 +524,7 @@ TEST_F(WriteFailureTest, ResultNameIsADirectory)
 
 TEST_F(WriteFailureTest, FullDiskLeavesThePreviousFileUntouched)
 {
-    const std::string name = sim::test_dir() + "/result.txt";
+    const std::string name = hv_test::scratch_dir().string() + "/result.txt";
     std::ofstream(name) << "previous run\n";
     {
         const no_space full;
@@ -537,7 +535,7 @@ TEST_F(WriteFailureTest, FullDiskLeavesThePreviousFileUntouched)
 
 TEST_F(WriteFailureTest, CompanionFileFailureIsReportedUnderItsName)
 {
-    const std::string name = sim::test_dir() + "/result.txt";
+    const std::string name = hv_test::scratch_dir().string() + "/result.txt";
     fs::create_directories(name + ".h2.txt");
     expect_failure(name, name + ".h2.txt");
 }

@@ -8,9 +8,9 @@
 #include "input/genet_func.h"
 #include "mapping/trait_result.h"
 #include "tests/mapping/mapping_probe.h"
-#include "tests/selection/least_squares_ref.h"
+#include "tests/support/reference_linalg.h"
 #include "tests/selection/sim_population.h"
-#include "tests/selection/test_dir.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ protected:
 
 TEST_F(ScanTest, QtlColumnsAreTheAdditiveThenTheDominanceCoefficients)
 {
-    auto pop = sim::load(uneven_design(), sim::test_dir());
+    auto pop = sim::load(uneven_design(), hv_test::scratch_dir().string());
     mapping_probe m(*pop);
     m.init_trait_data(0);
     Mat X = {Vec(3, 7.0), Vec(1, 1.0), Vec(9, 2.0)};  // stale content of another shape
@@ -52,7 +52,7 @@ TEST_F(ScanTest, QtlColumnsAreTheAdditiveThenTheDominanceCoefficients)
 
 TEST_F(ScanTest, PositionsStepThroughEveryIntervalBelowItsLength)
 {
-    auto pop = sim::load(uneven_design(), sim::test_dir());
+    auto pop = sim::load(uneven_design(), hv_test::scratch_dir().string());
     mapping_probe m(*pop);
     m.init_trait_data(0);
     m.search_qtl();
@@ -78,7 +78,7 @@ TEST_F(ScanTest, PositionsStepThroughEveryIntervalBelowItsLength)
 
 TEST_F(ScanTest, PositionFIsTheNestedFOverMeanAndAllowedCofactors)
 {
-    auto pop = sim::load(uneven_design(), sim::test_dir());
+    auto pop = sim::load(uneven_design(), hv_test::scratch_dir().string());
     for (int P : {0, 100}) {
         SCOPED_TRACE("permutations " + std::to_string(P));
         mapping_probe m(*pop);
@@ -95,8 +95,8 @@ TEST_F(ScanTest, PositionFIsTheNestedFOverMeanAndAllowedCofactors)
             m.qtl_X(0, g[i], m.get_scan_pos(0)[i], X);
             // Without permutations the F of base + QTL over the base; with them,
             // the F of the residual after the base over no base at all.
-            const double expected = P == 0 ? ref::nested_F(base, X, m.get_y(0))
-                                           : ref::nested_F({}, X, ref::residual(base, m.get_y(0)));
+            const double expected = P == 0 ? test_la::nested_F(base, X, m.get_y(0))
+                                           : test_la::nested_F({}, X, test_la::residual(base, m.get_y(0)));
             EXPECT_NEAR(m.get_scan_F(0)[i], expected, 1e-7 * expected) << "position " << i;
         }
     }
@@ -104,7 +104,7 @@ TEST_F(ScanTest, PositionFIsTheNestedFOverMeanAndAllowedCofactors)
 
 TEST_F(ScanTest, IntervalScansDoNotDependOnTheirOrder)
 {
-    auto pop = sim::load(uneven_design(), sim::test_dir());
+    auto pop = sim::load(uneven_design(), hv_test::scratch_dir().string());
     mapping_probe m(*pop);
     m.init_trait_data(100);
     m.search_qtl();

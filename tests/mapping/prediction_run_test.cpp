@@ -34,7 +34,7 @@
 #include "tests/mapping/epi_map_fixture.h"
 #include "tests/mapping/text_lines.h"
 #include "tests/selection/env_population.h"
-#include "tests/selection/test_dir.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -135,7 +135,7 @@ std::unique_ptr<finished_run> run_analysis(const run_case& c)
 {
     const mapping_options o = light_options(c.analysis);
     auto r = std::make_unique<finished_run>();
-    r->dir = sim::test_dir();
+    r->dir = hv_test::scratch_dir().string();
     const std::string map = r->dir + "/sim.map", dat = r->dir + "/sim.dat";
     write_design(c, map, dat);
     if (c.endosperm || c.missing_markers) {

@@ -3,7 +3,6 @@
 // to the one the library route writes for the same settings; a result file
 // that cannot be written ends the run with -1.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -12,34 +11,28 @@
 #include "mapping/result_writer.h"
 #include "tests/mapping/mapping_probe.h"
 #include "tests/selection/sim_population.h"
-#include "tests/selection/test_dir.h"
+#include "tests/support/program_run.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
-std::string read_file(const std::string& name)
-{
-    std::ifstream in(name, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using hv_test::read_file;
 
 // Runs the program in `dir` with `input` on standard input; returns its exit
-// status and leaves its console output in dir/console.txt.
+// status and leaves its console output (both streams) in dir/console.txt.
 int run_program(const std::string& dir, const std::string& input)
 {
-    std::ofstream(dir + "/input.txt") << input;
-    const std::string command = "cd '" + dir + "' && '" + std::string(HV_BINARY_DIR) +
-                                "/harrowvine-seed' < input.txt > console.txt 2>&1";
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1000;
+    const hv_test::program_result r =
+        hv_test::run_program(dir, hv_test::quoted(std::string(HV_BINARY_DIR) + "/harrowvine-seed") + " 2>&1", input);
+    hv_test::write_file(dir + "/console.txt", r.out);
+    return r.status;
 }
 
 class ProgramMappingTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir = sim::test_dir();
+        dir = hv_test::scratch_dir().string();
         sim::design d;
         d.markers = {6, 6};
         d.observations = 150;

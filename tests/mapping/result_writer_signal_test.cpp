@@ -12,6 +12,7 @@
 #include "mapping/mcim.h"
 #include "mapping/result_writer.h"
 #include "selection/mk_slct.h"
+#include "tests/support/scratch.h"
 
 namespace fs = std::filesystem;
 
@@ -32,20 +33,11 @@ private:
     int sig_;
 };
 
-std::string scratch(const std::string& name)
-{
-    const fs::path dir =
-        fs::path(::testing::TempDir()) / ("hv_writer_signal_" + name + "_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir.string();
-}
-
 TEST(ResultWriterSignal, InterruptionWhileWritingLeavesNoFile)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     for (const int sig : {SIGINT, SIGTERM}) {
-        const std::string dir = scratch(std::to_string(sig));
+        const std::string dir = hv_test::scratch_dir(std::to_string(sig)).string();
         const std::string name = dir + "/result.txt";
         data pop;
         EXPECT_EXIT(
@@ -60,7 +52,7 @@ TEST(ResultWriterSignal, InterruptionWhileWritingLeavesNoFile)
 
 TEST(ResultWriterSignal, NoSignalLeavesBothFilesAndTheSignalsAsTheyWere)
 {
-    const std::string dir = scratch("none");
+    const std::string dir = hv_test::scratch_dir("none").string();
     const std::string name = dir + "/result.txt";
     data pop;
     MCIM m(std::make_unique<mk_slct>(pop), pop);

@@ -2,21 +2,16 @@
 // a line.
 #pragma once
 
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/support/scratch.h"
+
 namespace text_lines {
 
 // The whole file (empty when it cannot be read).
-inline std::string read_file(const std::string& name)
-{
-    std::ifstream in(name, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using hv_test::read_file;
 
 // The lines of a text, without their line ends.
 inline std::vector<std::string> split_lines(const std::string& text)

@@ -13,7 +13,7 @@
 #include "models/candidate_scan.h"
 #include "models/hend3_permu.h"
 #include "models/hend3_st.h"
-#include "test_linalg.h"
+#include "tests/support/reference_linalg.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include "models/cross_func.h"
 #include "numeric/mat_func.h"
-#include "test_linalg.h"
+#include "tests/support/reference_linalg.h"
 
 namespace {
 

@@ -8,15 +8,12 @@
 #include <vector>
 
 #include "models/dot_blocks.h"
-#include "test_linalg.h"
+#include "tests/support/reference_linalg.h"
 
 namespace {
 
-double running_sum(const Vec& y, const Vec& x) {
-    double s = 0.0;
-    for (std::size_t i = 0; i < y.size(); ++i) s += y[i] * x[i];
-    return s;
-}
+// The scalar running sum, in index order.
+double running_sum(const Vec& y, const Vec& x) { return test_la::dot(y, x); }
 
 struct shape {
     int rows, c, n;

@@ -7,7 +7,7 @@
 #include "models/hend3_mt.h"
 #include "models/hend3_permu.h"
 #include "numeric/shuffle.h"
-#include "test_linalg.h"
+#include "tests/support/reference_linalg.h"
 
 namespace {
 

@@ -9,14 +9,15 @@
 
 #include "models/hend3_st.h"
 #include "numeric/f_dist.h"
-#include "test_linalg.h"
+#include "tests/support/reference_linalg.h"
 
 namespace {
 
 using test_la::ones;
 
 // p-value of adding the single column c to the columns `base`, by the
-// normal equations of test_linalg.h (not the Henderson III route).
+// Gram-Schmidt route of tests/support/reference_linalg.h (not the Henderson
+// III route).
 double added_column_p(const Mat& base, const Vec& c, const Vec& y) {
     Mat full = base;
     full.push_back(c);

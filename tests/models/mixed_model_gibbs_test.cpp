@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "models/mixed_model.h"
-#include "test_linalg.h"
+#include "tests/support/reference_linalg.h"
 
 namespace {
 

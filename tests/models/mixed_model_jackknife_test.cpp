@@ -6,7 +6,7 @@
 
 #include "models/mixed_model.h"
 #include "numeric/incomplete_beta.h"
-#include "test_linalg.h"
+#include "tests/support/reference_linalg.h"
 
 namespace {
 

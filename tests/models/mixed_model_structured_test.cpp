@@ -11,7 +11,7 @@
 
 #include "models/mixed_model.h"
 #include "numeric/mat_func.h"
-#include "test_linalg.h"
+#include "tests/support/reference_linalg.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "models/mixed_model.h"
 #include "numeric/random_stream.h"
-#include "test_linalg.h"
+#include "tests/support/reference_linalg.h"
 
 namespace {
 

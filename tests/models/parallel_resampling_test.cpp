@@ -9,7 +9,7 @@
 
 #include "models/mixed_model.h"
 #include "numeric/progress.h"
-#include "test_linalg.h"
+#include "tests/support/reference_linalg.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "models/cross_func.h"
-#include "test_linalg.h"
+#include "tests/support/reference_linalg.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "models/hend3_mt.h"
 #include "models/hend3_permu.h"
-#include "test_linalg.h"
+#include "tests/support/reference_linalg.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include "numeric/fdr.h"
 #include "selection/mk_slct_e.h"
 #include "tests/selection/env_population.h"
-#include "tests/selection/least_squares_ref.h"
+#include "tests/support/reference_linalg.h"
 #include "tests/selection/sim_population.h"
-#include "tests/selection/test_dir.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -85,7 +85,7 @@ class EnvSelectionTest : public ::testing::Test {};
 
 TEST_F(EnvSelectionTest, IntervalColumnsAreTheMarkerColumnsTimesEachEnvironment)
 {
-    auto pop = envsim::load(three_environments(), sim::test_dir());
+    auto pop = envsim::load(three_environments(), hv_test::scratch_dir().string());
     ASSERT_EQ(pop->get_env_num(), 3);
     ASSERT_EQ(pop->get_env_labels(0)[0], "S3");
     probe_E s(*pop);
@@ -110,7 +110,7 @@ TEST_F(EnvSelectionTest, IntervalColumnsAreTheMarkerColumnsTimesEachEnvironment)
 
 TEST_F(EnvSelectionTest, IntervalTestsAreFTestsOfTheCrossedColumns)
 {
-    auto pop = envsim::load(three_environments(), sim::test_dir());
+    auto pop = envsim::load(three_environments(), hv_test::scratch_dir().string());
     probe_E s(*pop);
     select(s, 0);
     const Mat env = envsim::env_indicators(*pop, 0);
@@ -120,7 +120,7 @@ TEST_F(EnvSelectionTest, IntervalTestsAreFTestsOfTheCrossedColumns)
     plain.init(0);
     Mat base = s.X_mean[0];
     base.insert(base.end(), env.begin(), env.end());
-    const int base_rank = ref::least_squares(base, y).rank;
+    const int base_rank = test_la::least_squares(base, y).rank;
     ASSERT_EQ(base_rank, 3);
 
     // A tester of the mean and the environments, built here, and the nested
@@ -145,13 +145,13 @@ TEST_F(EnvSelectionTest, IntervalTestsAreFTestsOfTheCrossedColumns)
         p[k] = h.FTest(crossed, F);
         EXPECT_NEAR(s.get_interval_F(0)[k], F, 1e-10 * F) << "interval " << g;
         EXPECT_NEAR(s.interval_p[0][k], p[k], 1e-12) << "interval " << g;
-        const double reference = ref::nested_F(base, crossed, y);
+        const double reference = test_la::nested_F(base, crossed, y);
         EXPECT_NEAR(s.get_interval_F(0)[k], reference, 1e-7 * reference) << "interval " << g;
     }
     // Degrees of freedom of the last test: the rank the crossed columns add.
     Mat full = base;
     full.insert(full.end(), crossed.begin(), crossed.end());
-    const int full_rank = ref::least_squares(full, y).rank;
+    const int full_rank = test_la::least_squares(full, y).rank;
     EXPECT_EQ(s.df1[0], full_rank - base_rank);
     EXPECT_EQ(s.df2[0], n - full_rank);
     EXPECT_GT(s.df1[0], 8);
@@ -164,7 +164,7 @@ TEST_F(EnvSelectionTest, IntervalTestsAreFTestsOfTheCrossedColumns)
 
 TEST_F(EnvSelectionTest, SelectionIsThatOfTheHandCrossedColumns)
 {
-    auto pop = envsim::load(three_environments(), sim::test_dir());
+    auto pop = envsim::load(three_environments(), hv_test::scratch_dir().string());
     const Mat env = envsim::env_indicators(*pop, 0);
     for (int P : {0, 40}) {
         SCOPED_TRACE("P = " + std::to_string(P));
@@ -213,7 +213,7 @@ TEST_F(EnvSelectionTest, SelectionIsThatOfTheHandCrossedColumns)
 
 TEST_F(EnvSelectionTest, PermutationFValuesAreThoseOfAPermutationTesterOnTheCrossedColumns)
 {
-    auto pop = envsim::load(three_environments(), sim::test_dir());
+    auto pop = envsim::load(three_environments(), hv_test::scratch_dir().string());
     const int P = 30;
     probe_E s(*pop);
     s.init(P);
@@ -243,7 +243,7 @@ TEST_F(EnvSelectionTest, PermutationFValuesAreThoseOfAPermutationTesterOnTheCros
 
 TEST_F(EnvSelectionTest, ResultBlockHasThePlainLayout)
 {
-    auto pop = envsim::load(three_environments(), sim::test_dir());
+    auto pop = envsim::load(three_environments(), hv_test::scratch_dir().string());
     probe_E s(*pop);
     select(s, 0);
     std::istringstream in(block(s));
@@ -273,7 +273,7 @@ TEST_F(EnvSelectionTest, OneEnvironmentHasNothingToCrossWith)
     sim::design d;
     d.markers = {4, 4};
     d.observations = 60;
-    auto pop = sim::load(d, sim::test_dir());
+    auto pop = sim::load(d, hv_test::scratch_dir().string());
     ASSERT_EQ(pop->get_env_num(), 1);
     probe_E s(*pop);
     s.init(0);
@@ -298,7 +298,7 @@ struct combined : mk_slct_E, other_variant {
 
 TEST_F(EnvSelectionTest, CombinedVariantsShareOneSelectorPart)
 {
-    auto pop = envsim::load(three_environments(), sim::test_dir());
+    auto pop = envsim::load(three_environments(), hv_test::scratch_dir().string());
     auto c = std::make_unique<combined>(*pop);
     mk_slct& through_e = static_cast<mk_slct_E&>(*c);
     mk_slct& through_other = static_cast<other_variant&>(*c);

@@ -18,7 +18,7 @@
 #include "tests/selection/env_population.h"
 #include "tests/selection/epi_fixture.h"
 #include "tests/selection/sim_population.h"
-#include "tests/selection/test_dir.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -87,7 +87,7 @@ TEST_F(SharedPairProductsTest, PermutationPairScanGivesThePairByPairStatistics)
     d.markers = {12, 3, 30, 2};
     d.observations = 70;
     d.lines = 25;
-    auto pop = sim::load(d, sim::test_dir());
+    auto pop = sim::load(d, hv_test::scratch_dir().string());
     for (const char* threads : {"1", "3"}) {
         SCOPED_TRACE(std::string("threads ") + threads);
         const thread_setting setting(threads);
@@ -103,7 +103,7 @@ TEST_F(SharedPairProductsTest, PermutationPairScanWithEnvironmentColumns)
     d.crosses = 40;
     d.envs = {"Y2", "Y1", "Y3"};
     d.env_effect = {0.0, 1.0, -0.5};
-    auto pop = envsim::load(d, sim::test_dir());
+    auto pop = envsim::load(d, hv_test::scratch_dir().string());
     const thread_setting setting("2");
     epi::open_selector<mk_slct_IE> s(*pop);
     expect_pair_by_pair_values(s, 5, 3);
@@ -117,7 +117,7 @@ TEST_F(SharedPairProductsTest, ColumnBlocksCutByTheirSize)
     d.markers = {59, 3};
     d.observations = 40;
     d.lines = 16;
-    auto pop = sim::load(d, sim::test_dir());
+    auto pop = sim::load(d, hv_test::scratch_dir().string());
     const thread_setting setting("2");
     epi::open_selector<mk_slct_I> s(*pop);
     expect_pair_by_pair_values(s, 3, 20);
@@ -131,7 +131,7 @@ TEST_F(SharedPairProductsTest, ProgressCountsEveryPairOnce)
     d.markers = {59, 3, 12};
     d.observations = 30;
     d.lines = 12;
-    auto pop = sim::load(d, sim::test_dir());
+    auto pop = sim::load(d, hv_test::scratch_dir().string());
     const thread_setting setting("3");
     for (int P : {3, 0}) {
         SCOPED_TRACE(P);

@@ -16,9 +16,9 @@
 #include "numeric/fdr.h"
 #include "selection/mk_slct_i.h"
 #include "tests/selection/epi_fixture.h"
-#include "tests/selection/least_squares_ref.h"
+#include "tests/support/reference_linalg.h"
 #include "tests/selection/sim_population.h"
-#include "tests/selection/test_dir.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ protected:
         d.observations = 60;
         d.lines = 20;
         d.traits = traits;
-        return sim::load(d, sim::test_dir());
+        return sim::load(d, hv_test::scratch_dir().string());
     }
 
     // Chromosomes of 5, 2 and 4 markers 10 cM apart:
@@ -103,7 +103,7 @@ TEST_F(InteractionSelectionTest, PairFWithoutPermutationIsTheNestedLeastSquaresF
     d.missing_rate = 0.1;  // the traits differ in their present observations
     d.replications = 3;    // replications are part of the background
     d.qtls = {{0, 1, 1.0, 0.8, 0.5, 0.3}};
-    auto pop = sim::load(d, sim::test_dir());
+    auto pop = sim::load(d, hv_test::scratch_dir().string());
     probe s(*pop);
     s.init(0);
     s.blank_state();
@@ -117,7 +117,7 @@ TEST_F(InteractionSelectionTest, PairFWithoutPermutationIsTheNestedLeastSquaresF
         ASSERT_EQ(s.U_rep[t].size(), 3u);
         for (const Mat& X : s.selected_X[t]) base.insert(base.end(), X.begin(), X.end());
         const int n = static_cast<int>(s.y[t].size());
-        const int base_rank = ref::least_squares(base, s.y[t]).rank;
+        const int base_rank = test_la::least_squares(base, s.y[t]).rank;
         ASSERT_EQ(s.pair_p[t].size(), static_cast<std::size_t>(N * (N - 1) / 2));
         std::size_t order = 0;
         for (int j = 0; j < N; ++j)
@@ -131,11 +131,11 @@ TEST_F(InteractionSelectionTest, PairFWithoutPermutationIsTheNestedLeastSquaresF
                 s.interaction_X(t, intervals[j], intervals[k], X);
                 Mat full = base;
                 full.insert(full.end(), X.begin(), X.end());
-                const int rank = ref::least_squares(full, s.y[t]).rank;
+                const int rank = test_la::least_squares(full, s.y[t]).rank;
                 // The normal equations of the tester lose a few more digits
                 // than the orthogonalization (the left and right products of
                 // neighbouring markers are close to collinear).
-                const double expected = ref::nested_F(base, X, s.y[t]);
+                const double expected = test_la::nested_F(base, X, s.y[t]);
                 EXPECT_NEAR(F, expected, 1e-6 * expected) << "trait " << t << " pair " << j << ", " << k;
                 EXPECT_NEAR(s.pair_p[t][order], StatFunc::FProb(rank - base_rank, n - rank, expected), 1e-7)
                     << "p-values in test order, pair " << j << ", " << k;
@@ -153,7 +153,7 @@ TEST_F(InteractionSelectionTest, PairFWithPermutationIsTheFOfTheResidualAndMaxim
     sim::design d;
     d.markers = {4, 4};
     d.observations = 80;
-    auto pop = epi::load_epistatic(d, {{0, 1, 1, 2, 1.0, 0.0, 0.0, 0.0}}, sim::test_dir());
+    auto pop = epi::load_epistatic(d, {{0, 1, 1, 2, 1.0, 0.0, 0.0, 0.0}}, hv_test::scratch_dir().string());
     const int P = 20;
     probe s(*pop);
     s.init(P);
@@ -163,7 +163,7 @@ TEST_F(InteractionSelectionTest, PairFWithPermutationIsTheFOfTheResidualAndMaxim
 
     Mat base = s.X_mean[0];
     base.insert(base.end(), s.selected_X[0][0].begin(), s.selected_X[0][0].end());
-    const Vec e = ref::residual(base, s.y[0]);
+    const Vec e = test_la::residual(base, s.y[0]);
     // The shuffled residuals every tester of this trait and background uses.
     std::unique_ptr<Hend3_ST> h = s.new_hend3(P, 0);
     h->PushBackX(s.selected_X[0][0]);
@@ -178,11 +178,11 @@ TEST_F(InteractionSelectionTest, PairFWithPermutationIsTheFOfTheResidualAndMaxim
         for (int k = j + 1; k < N; ++k) {
             Mat X;
             s.interaction_X(0, intervals[j], intervals[k], X);
-            const double expected = ref::nested_F({}, X, e);
+            const double expected = test_la::nested_F({}, X, e);
             EXPECT_NEAR(s.get_pair_F(0)[j][k], expected, 1e-8 * expected) << "pair " << j << ", " << k;
             for (int r = 0; r < P; ++r) {
                 const Vec shuffled(rows.begin() + (r + 1) * n, rows.begin() + (r + 2) * n);
-                max_F[r] = std::max(max_F[r], ref::nested_F({}, X, shuffled));
+                max_F[r] = std::max(max_F[r], test_la::nested_F({}, X, shuffled));
             }
         }
     ASSERT_EQ(s.pair_perm_max_F[0].size(), static_cast<std::size_t>(P));
@@ -290,7 +290,7 @@ protected:
         d.markers = {6, 6};
         d.observations = 200;
         d.lines = 40;
-        return epi::load_epistatic(d, {{0, 2, 1, 3, 1.5, 0.0, 0.0, 0.0}}, sim::test_dir());
+        return epi::load_epistatic(d, {{0, 2, 1, 3, 1.5, 0.0, 0.0, 0.0}}, hv_test::scratch_dir().string());
     }
 };
 
@@ -605,7 +605,7 @@ TEST_F(InteractionSelectionTest, ASimulatedAdditiveByAdditivePairIsFound)
     d.markers = {6, 6, 6};
     d.observations = 300;
     d.lines = 60;
-    auto pop = epi::load_epistatic(d, {{0, 2, 2, 3, 1.2, 0.0, 0.0, 0.0}}, sim::test_dir());
+    auto pop = epi::load_epistatic(d, {{0, 2, 2, 3, 1.2, 0.0, 0.0, 0.0}}, hv_test::scratch_dir().string());
     for (int P : {0, 100}) {
         probe s(*pop);
         s.init(P);

@@ -10,8 +10,8 @@
 #include "selection/mk_slct_ie.h"
 #include "tests/selection/env_population.h"
 #include "tests/selection/epi_fixture.h"
-#include "tests/selection/least_squares_ref.h"
-#include "tests/selection/test_dir.h"
+#include "tests/support/reference_linalg.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ protected:
         d.crosses = 50;
         d.envs = {"Y2", "Y1", "Y3"};
         d.env_effect = {0.0, 1.0, -0.5};
-        return envsim::load(d, sim::test_dir());
+        return envsim::load(d, hv_test::scratch_dir().string());
     }
 };
 
@@ -94,7 +94,7 @@ TEST_F(EnvInteractionSelectionTest, SingleEnvironmentDataHaveNoColumnsToCross)
 {
     sim::design d;
     d.markers = {4, 4};
-    auto pop = sim::load(d, sim::test_dir());
+    auto pop = sim::load(d, hv_test::scratch_dir().string());
     probe s(*pop);
     s.init(0);
     Mat X;
@@ -113,7 +113,7 @@ TEST_F(EnvInteractionSelectionTest, PairFIsTheNestedLeastSquaresFOfTheCrossedCol
     d.crosses = 60;
     d.envs = {"E1", "E2"};
     d.env_effect = {0.0, 0.8};
-    auto pop = epi::load_epistatic_env(d, {{0, 1, 1, 2, 0.5, 0.0, 0.0, 0.0, {0.6, -0.6}}}, sim::test_dir());
+    auto pop = epi::load_epistatic_env(d, {{0, 1, 1, 2, 0.5, 0.0, 0.0, 0.0, {0.6, -0.6}}}, hv_test::scratch_dir().string());
     probe s(*pop);
     s.init(0);
     s.blank_state();
@@ -125,7 +125,7 @@ TEST_F(EnvInteractionSelectionTest, PairFIsTheNestedLeastSquaresFOfTheCrossedCol
     ASSERT_EQ(s.selected_X[0][0].size(), 16u);  // a crossed interval as cofactor
     base.insert(base.end(), s.selected_X[0][0].begin(), s.selected_X[0][0].end());
     const int n = static_cast<int>(s.y[0].size());
-    const int base_rank = ref::least_squares(base, s.y[0]).rank;
+    const int base_rank = test_la::least_squares(base, s.y[0]).rank;
     const std::vector<int>& intervals = s.get_intervals();
     const int N = s.get_interval_num();
     for (int j = 0; j < N; ++j)
@@ -133,12 +133,12 @@ TEST_F(EnvInteractionSelectionTest, PairFIsTheNestedLeastSquaresFOfTheCrossedCol
             Mat X;
             s.interaction_X(0, intervals[j], intervals[k], X);
             ASSERT_EQ(X.size(), 16u);
-            const double expected = ref::nested_F(base, X, s.y[0]);
+            const double expected = test_la::nested_F(base, X, s.y[0]);
             EXPECT_NEAR(s.get_pair_F(0)[j][k], expected, 1e-6 * expected) << "pair " << j << ", " << k;
             if (j == N - 2 && k == N - 1) {
                 Mat full = base;
                 full.insert(full.end(), X.begin(), X.end());
-                const int rank = ref::least_squares(full, s.y[0]).rank;
+                const int rank = test_la::least_squares(full, s.y[0]).rank;
                 EXPECT_EQ(s.pair_df1[0], rank - base_rank);
                 EXPECT_EQ(s.pair_df2[0], n - rank);
             }
@@ -158,7 +158,7 @@ TEST_F(EnvInteractionSelectionTest, APairWhoseEffectChangesSignBetweenEnvironmen
     d.crosses = 150;
     d.envs = {"E1", "E2"};
     d.env_effect = {0.0, 1.0};
-    auto pop = epi::load_epistatic_env(d, {{0, 2, 2, 2, 0.0, 0.0, 0.0, 0.0, {1.5, -1.5}}}, sim::test_dir());
+    auto pop = epi::load_epistatic_env(d, {{0, 2, 2, 2, 0.0, 0.0, 0.0, 0.0, {1.5, -1.5}}}, hv_test::scratch_dir().string());
     const auto is_true_pair = [](const std::pair<int, int>& p) {
         return (p.first == 2 || p.first == 3) && (p.second == 14 || p.second == 15);
     };

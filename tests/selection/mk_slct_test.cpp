@@ -9,9 +9,9 @@
 
 #include "numeric/f_dist.h"
 #include "selection/mk_slct.h"
-#include "tests/selection/least_squares_ref.h"
+#include "tests/support/reference_linalg.h"
 #include "tests/selection/sim_population.h"
-#include "tests/selection/test_dir.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ protected:
         d.markers = {5, 2, 4};
         d.observations = observations;
         d.lines = 20;
-        return sim::load(d, sim::test_dir());
+        return sim::load(d, hv_test::scratch_dir().string());
     }
 
     // Sets one trait's profile and threshold and runs the candidate choice.
@@ -95,7 +95,7 @@ TEST_F(SelectionTest, IntervalFWithoutPermutationIsTheNestedLeastSquaresF)
         d.observations = 120;
         d.replications = replications;
         d.qtls = {{0, 1, 1.0, 0.8, 0.5, 0.3}};
-        auto pop = sim::load(d, sim::test_dir());
+        auto pop = sim::load(d, hv_test::scratch_dir().string());
         probe s(*pop);
         s.init(0);
         s.test_intervals();
@@ -110,9 +110,9 @@ TEST_F(SelectionTest, IntervalFWithoutPermutationIsTheNestedLeastSquaresF)
             s.interval_X(0, intervals[k], X);
             Mat full = base;
             full.insert(full.end(), X.begin(), X.end());
-            const int rank = ref::least_squares(full, s.y[0]).rank;
-            const int base_rank = ref::least_squares(base, s.y[0]).rank;
-            const double expected = ref::nested_F(base, X, s.y[0]);
+            const int rank = test_la::least_squares(full, s.y[0]).rank;
+            const int base_rank = test_la::least_squares(base, s.y[0]).rank;
+            const double expected = test_la::nested_F(base, X, s.y[0]);
             EXPECT_NEAR(s.get_interval_F(0)[k], expected, 1e-8 * expected) << "interval " << intervals[k];
             EXPECT_NEAR(s.interval_p[0][k],
                         StatFunc::FProb(rank - base_rank, 120 - rank, s.get_interval_F(0)[k]), 1e-12)
@@ -131,16 +131,16 @@ TEST_F(SelectionTest, IntervalFWithPermutationIsTheFOfTheResidualAgainstNoBase)
     d.markers = {4, 4};
     d.observations = 120;
     d.qtls = {{1, 2, 1.0, 0.0, 0.0, 0.0}};
-    auto pop = sim::load(d, sim::test_dir());
+    auto pop = sim::load(d, hv_test::scratch_dir().string());
     probe s(*pop);
     s.init(100);
     s.test_intervals();
-    const Vec e = ref::residual(s.X_mean[0], s.y[0]);
+    const Vec e = test_la::residual(s.X_mean[0], s.y[0]);
     const std::vector<int>& intervals = s.get_intervals();
     for (std::size_t k = 0; k < intervals.size(); ++k) {
         Mat X;
         s.interval_X(0, intervals[k], X);
-        const double expected = ref::nested_F({}, X, e);
+        const double expected = test_la::nested_F({}, X, e);
         EXPECT_NEAR(s.get_interval_F(0)[k], expected, 1e-8 * expected) << "interval " << intervals[k];
     }
     ASSERT_EQ(s.perm_max_F[0].size(), 100u);
@@ -312,7 +312,7 @@ TEST_F(SelectionTest, RefineKeepsTheRealQtlIntervalAndDropsANullOne)
     d.markers = {6, 6};
     d.observations = 200;
     d.qtls = {{0, 2, 1.2, 0.8, 0.0, 0.0}};
-    auto pop = sim::load(d, sim::test_dir());
+    auto pop = sim::load(d, hv_test::scratch_dir().string());
     probe s(*pop);
     s.init(0);
     choose(s, {2, 8});  // interval 2 flanks the QTL marker; 8 is on the other chromosome
@@ -332,7 +332,7 @@ TEST_F(SelectionTest, SelectionFindsLargeQtlAtTheirIntervals)
     d.lines = 60;
     // Markers at positions 3 (global 4) on chromosome 0 and 5 (global 22) on chromosome 2.
     d.qtls = {{0, 3, 1.5, 1.0, 0.0, 0.0}, {2, 5, 0.0, 1.5, 0.8, 0.0}};
-    auto pop = sim::load(d, sim::test_dir());
+    auto pop = sim::load(d, hv_test::scratch_dir().string());
     for (int P : {0, 200}) {
         probe s(*pop);
         s.init(P);

@@ -1,6 +1,5 @@
-// Helpers of the import tests: those of the driver tests (a fresh directory
-// per test under the build tree, files written and read), and an import run
-// with its log caught.
+// Helpers of the import tests: files written and read in the test's scratch
+// folder (tests/support/scratch.h), and an import run with its log caught.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,19 +11,19 @@
 #include <string>
 #include <vector>
 
-#include "tests/driver/driver_test_support.h"
+#include "tests/support/scratch.h"
 #include "tools/import/import.h"
 #include "tools/import/import_error.h"
 
 namespace import_test {
 
 namespace fs = std::filesystem;
-using driver_test::read_file;
-using driver_test::scratch_dir;
+using hv_test::read_file;
+using hv_test::scratch_dir;
 
 // Writes `text` to `p`; returns the path.
 inline std::string write_file(const fs::path& p, const std::string& text) {
-    driver_test::write_file(p, text);
+    hv_test::write_file(p, text);
     return p.string();
 }
 

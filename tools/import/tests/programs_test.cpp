@@ -4,10 +4,8 @@
 // byte for byte (the golden files of the driver tests); a bad table ends the
 // import with status 255, a message naming file, row and column, and no file.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
-
+#include "tests/support/program_run.h"
 #include "tools/import/tests/import_test_support.h"
 
 using namespace import_test;
@@ -16,29 +14,14 @@ namespace {
 
 const std::string examples = std::string(HV_SOURCE_DIR) + "/examples/";
 
-struct program_run {
-    int status = -1;
-    std::string out, err;
-};
-
-// Runs `command` in `dir` with standard input from `input`.
-program_run run_in(const fs::path& dir, const std::string& command, const std::string& input = "") {
-    write_file(dir / "stdin.txt", input);
-    const std::string line = "cd '" + dir.string() + "' && timeout 120 " + command +
-                             " <stdin.txt >stdout.txt 2>stderr.txt";
-    const int wait_status = std::system(line.c_str());
-    program_run r;
-    if (wait_status != -1 && WIFEXITED(wait_status)) r.status = WEXITSTATUS(wait_status);
-    r.out = read_file(dir / "stdout.txt");
-    r.err = read_file(dir / "stderr.txt");
-    return r;
-}
+using hv_test::run_program;
+using program_run = hv_test::program_result;
 
 // harrowvine-seed on map.txt and data.txt of `dir` with the single example's
 // settings, against the golden files of that example.
 void expect_single_example_results(const fs::path& dir) {
     fs::copy_file(examples + "single/harrowvine.conf", dir / "harrowvine.conf", fs::copy_options::overwrite_existing);
-    const program_run seed = run_in(dir, std::string("'") + SEED_PROGRAM + "'", "map.txt\ndata.txt\nresult.txt\n\n");
+    const program_run seed = run_program(dir, hv_test::quoted(SEED_PROGRAM), "map.txt\ndata.txt\nresult.txt\n\n");
     ASSERT_EQ(seed.status, 0) << seed.out;
     const std::string golden = std::string(HV_SOURCE_DIR) + "/tests/driver/golden/single-default/";
     EXPECT_EQ(seed.out, read_file(golden + "console.txt"));
@@ -53,8 +36,9 @@ const std::string import_program = std::string("'") + IMPORT_PROGRAM + "'";
 TEST(ImportPrograms, SpreadsheetFormOfTheSingleExampleGivesItsResults) {
     const fs::path dir = scratch_dir();
     const std::string tables = examples + "single-tables/";
-    const program_run r = run_in(dir, import_program + " --genotypes '" + tables + "genotypes.csv' --map '" + tables +
-                                          "map.csv' --phenotypes '" + tables + "phenotypes.csv' map.txt data.txt");
+    const program_run r = run_program(dir, import_program + " --genotypes '" + tables + "genotypes.csv' --map '" +
+                                               tables + "map.csv' --phenotypes '" + tables +
+                                               "phenotypes.csv' map.txt data.txt");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err.find("harrowvine-import: 5 chromosomes, 55 markers kept and 0 dropped, 200 lines, 400 "
@@ -70,8 +54,8 @@ TEST(ImportPrograms, VcfFormOfTheSingleExampleGivesItsResults) {
     const fs::path dir = scratch_dir();
     const std::string vcf = examples + "single-vcf/calls.vcf";
     const std::string tables = examples + "single-tables/";
-    const program_run r = run_in(dir, import_program + " --vcf '" + vcf + "' --parents P1,P2 --map '" + tables +
-                                          "map.csv' --phenotypes '" + tables + "phenotypes.csv' map.txt data.txt");
+    const program_run r = run_program(dir, import_program + " --vcf '" + vcf + "' --parents P1,P2 --map '" + tables +
+                                               "map.csv' --phenotypes '" + tables + "phenotypes.csv' map.txt data.txt");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find(vcf + ": 61 sites, 56 kept as markers; indels and other sites that are not SNPs: 1; sites "
                                "without an alternative allele: 0; multi-allelic SNPs: 1; a parent's call missing: 1; "
@@ -90,23 +74,23 @@ TEST(ImportPrograms, BadTableEndsWithStatus255AndNoFile) {
     write_file(dir / "m.csv", "m1,c1,0\nm2,c1,10\n");
     write_file(dir / "p.csv", "mother,father,T\nL1,L2,1\nL2,L1,2\n");
     const program_run r =
-        run_in(dir, import_program + " --genotypes g.csv --map m.csv --phenotypes p.csv out.map out.dat");
+        run_program(dir, import_program + " --genotypes g.csv --map m.csv --phenotypes p.csv out.map out.dat");
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.err, "harrowvine-import: g.csv, row 3, column 3 (m2): the genotype \"Z\" is none of the codes (P1 A, "
                      "P2 B, F1 H, F1P1 D, F1P2 C, missing - . NA or empty; see --codes)\n");
     EXPECT_FALSE(fs::exists(dir / "out.map"));
     EXPECT_FALSE(fs::exists(dir / "out.dat"));
 
-    const program_run help = run_in(dir, import_program + " --help");
+    const program_run help = run_program(dir, import_program + " --help");
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("Usage: harrowvine-import [OPTIONS]", 0), 0u) << help.out;
 }
 
 TEST(ImportPrograms, ManualPageFormatsWithoutWarnings) {
     const fs::path dir = scratch_dir();
-    if (std::system("command -v groff >/dev/null 2>&1") != 0) GTEST_SKIP() << "groff is not installed";
+    if (!hv_test::have_program("groff")) GTEST_SKIP() << "groff is not installed";
     const program_run r =
-        run_in(dir, "groff -man -Tutf8 -ww -z '" + std::string(HV_SOURCE_DIR) + "/man/harrowvine-import.1'");
+        run_program(dir, "groff -man -Tutf8 -ww -z '" + std::string(HV_SOURCE_DIR) + "/man/harrowvine-import.1'");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
 }

@@ -2,51 +2,26 @@
 // over parts of their traits and merged give the whole run's files byte for
 // byte; pieces that do not belong together are refused.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/support/program_run.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-fs::path scratch() {
-    const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-    const fs::path dir = fs::path(MERGE_WORK_DIR) / (std::string(info->test_suite_name()) + "." + info->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
+using hv_test::read_file;
+using hv_test::write_file;
 
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using ran = hv_test::program_result;
 
-void write_file(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
-
-struct ran {
-    int status = -1;
-    std::string err;
-};
-
-// Runs `program args` in `dir`, standard output dropped.
+// Runs `program args` in `dir`.
 ran run(const fs::path& dir, const std::string& program, const std::string& args) {
-    const std::string err = (dir / "last.err").string();
-    const std::string command =
-        "cd '" + dir.string() + "' && timeout 120 '" + program + "' " + args + " >/dev/null 2>'" + err + "'";
-    const int status = std::system(command.c_str());
-    ran r;
-    if (status != -1 && WIFEXITED(status)) r.status = WEXITSTATUS(status);
-    r.err = read_file(err);
-    return r;
+    return hv_test::run_program(dir, hv_test::quoted(program) + " " + args, "", 120);
 }
 
 const std::string light = "_Permutation_times 100\n_Gibbs_sample_size 1000\n_show_all_peaks 1\n";
@@ -92,7 +67,7 @@ std::vector<data_set> data_sets() {
 TEST(Merge, SplitRunsMergedAreTheWholeRunByteForByte) {
     for (const data_set& set : data_sets()) {
         SCOPED_TRACE(set.name);
-        const fs::path dir = scratch() / set.name;
+        const fs::path dir = hv_test::scratch_dir() / set.name;
         stage(dir / "whole", set.map, set.data, set.settings);
         ASSERT_EQ(run(dir / "whole", SEED_PROGRAM, "map.txt data.txt result.txt").status, 0);
         // Each piece runs in a folder of its own, as on the nodes of a cluster.
@@ -123,7 +98,7 @@ TEST(Merge, SplitRunsMergedAreTheWholeRunByteForByte) {
 
 TEST(Merge, PiecesThatDoNotBelongTogetherAreRefused) {
     const fs::path split = fs::path(MERGE_SOURCE_DIR) / "tests" / "driver" / "data" / "split";
-    const fs::path dir = scratch();
+    const fs::path dir = hv_test::scratch_dir();
     const std::string settings = "_map_epistasis 0\n" + light;
     auto piece = [&](const std::string& name, const std::string& traits, const fs::path& data,
                      const std::string& conf) {

@@ -1,35 +1,24 @@
 // The Snakemake workflow of workflow/ run locally on a data file of three
 // traits: the merged files are those of one whole run, byte for byte.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
+
+#include "tests/support/program_run.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-int shell(const std::string& command) {
-    const int status = std::system(command.c_str());
-    return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using hv_test::read_file;
 
 TEST(Workflow, SplitRunAndMergedAreTheWholeRun) {
-    if (shell("command -v snakemake >/dev/null 2>&1") != 0)
+    if (!hv_test::have_program("snakemake"))
         GTEST_SKIP() << "snakemake is not installed (Debian package snakemake); CI installs it";
-    const fs::path work = fs::path(MERGE_WORK_DIR) / "Workflow.SplitRunAndMergedAreTheWholeRun";
-    fs::remove_all(work);
+    const fs::path work = hv_test::scratch_dir();
     fs::create_directories(work / "whole");
     const fs::path split = fs::path(MERGE_SOURCE_DIR) / "tests" / "driver" / "data" / "split";
     for (const fs::path& dir : {work, work / "whole"}) {
@@ -38,15 +27,15 @@ TEST(Workflow, SplitRunAndMergedAreTheWholeRun) {
         std::ofstream(dir / "harrowvine.conf") << "_map_epistasis 1\n_Permutation_times 100\n_Gibbs_sample_size 1000\n";
     }
     const std::string bin = fs::path(SEED_PROGRAM).parent_path().string();
-    ASSERT_EQ(shell("cd '" + (work / "whole").string() + "' && '" + SEED_PROGRAM +
-                    "' map.txt data.txt result.txt >/dev/null"),
-              0);
+    const std::string seed = hv_test::quoted(SEED_PROGRAM);
+    ASSERT_EQ(hv_test::run_program(work / "whole", seed + " map.txt data.txt result.txt", "", 900).status, 0);
     // Two jobs: traits 1-2 and 3.
-    const std::string command = "cd '" + work.string() + "' && snakemake --snakefile '" + MERGE_SOURCE_DIR +
-                                "/workflow/Snakefile' --cores 2 --quiet --config map=map.txt data=data.txt "
-                                "traits_per_job=2 seed='" + SEED_PROGRAM + "' merge='" + MERGE_PROGRAM +
-                                "' >snakemake.log 2>&1";
-    ASSERT_EQ(shell(command), 0) << read_file(work / "snakemake.log");
+    const hv_test::program_result r = hv_test::run_program(
+        work, "snakemake --snakefile '" + std::string(MERGE_SOURCE_DIR) +
+                  "/workflow/Snakefile' --cores 2 --quiet --config map=map.txt data=data.txt traits_per_job=2 seed='" +
+                  SEED_PROGRAM + "' merge='" + MERGE_PROGRAM + "'",
+        "", 900);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_TRUE(fs::exists(work / "pieces" / "group1" / "result.txt"));
     EXPECT_TRUE(fs::exists(work / "pieces" / "group2" / "result.txt"));
     EXPECT_FALSE(fs::exists(work / "pieces" / "group3"));

@@ -19,14 +19,14 @@ using plot_test::elements;
 using plot_test::fixture;
 using plot_test::num;
 using plot_test::read_file;
-using plot_test::run;
+using plot_test::run_program;
 using plot_test::scratch;
 
 namespace {
 
 const std::string plot_program = PLOT_PROGRAM;
 
-std::string quoted(const std::string& s) { return "'" + s + "'"; }
+using plot_test::quoted;
 
 struct seed {
     const char* cross;
@@ -120,7 +120,7 @@ TEST(EffectPlot, MeansByGenotypeFromTheDataFile)
                                        {"offspring", "P2P2P1", "", 2, "7.7500", "0.2500"},
                                        {"offspring", "P2P2P2", "", 2, "6.2500", "0.2500"}});
     for (const char* mode : {"embryo", "endosperm"}) {
-        const auto r = run(dir, quoted(plot_program) + " --data " + mode + ".txt " + files + " " + mode);
+        const auto r = run_program(dir, quoted(plot_program) + " --data " + mode + ".txt " + files + " " + mode);
         ASSERT_EQ(r.status, 0) << r.err;
         // The QTL 1-3 of trait 1 at 24.0 cM, nearest to marker C1M03 (20 cM).
         EXPECT_NE(r.out.find(std::string(mode) + "/trait1_T1_effects_1-3.svg\n"), std::string::npos) << r.out;
@@ -134,12 +134,12 @@ TEST(EffectPlot, MeansByGenotypeFromTheDataFile)
         EXPECT_LT(num(m.at("maternal P1 "), "cy"), num(m.at("maternal P2 "), "cy"));
         for (const std::string& hit : plot_test::label_collisions(svg)) ADD_FAILURE() << mode << ": " << hit;
         if (plot_test::have_program("xmllint")) {
-            EXPECT_EQ(run(dir, "xmllint --noout " + std::string(mode) + "/trait1_T1_effects_1-3.svg").status, 0);
+            EXPECT_EQ(run_program(dir, "xmllint --noout " + std::string(mode) + "/trait1_T1_effects_1-3.svg").status, 0);
         }
     }
     // The same picture painted as PDF and PNG.
     for (const char* format : {"pdf", "png"}) {
-        const auto r = run(dir, quoted(plot_program) + " --format " + format + " --data embryo.txt " + files + " " + format);
+        const auto r = run_program(dir, quoted(plot_program) + " --format " + format + " --data embryo.txt " + files + " " + format);
         ASSERT_EQ(r.status, 0) << r.err;
         const std::string bytes = read_file(dir + "/" + format + "/trait1_T1_effects_1-3." + format);
         EXPECT_EQ(bytes.substr(0, 4), std::string(format) == "pdf" ? "%PDF" : "\x89PNG") << format;
@@ -152,7 +152,7 @@ TEST(EffectPlot, OneLinePerEnvironment)
 {
     const std::string dir = scratch("effect-environments");
     plot_test::write_file(dir + "/data.txt", data_file("EMBRYO", true));
-    const auto r = run(dir, quoted(plot_program) + " --data data.txt " + quoted(fixture("map.txt")) + " " +
+    const auto r = run_program(dir, quoted(plot_program) + " --data data.txt " + quoted(fixture("map.txt")) + " " +
                                 quoted(fixture("environments.txt")) + " out");
     ASSERT_EQ(r.status, 0) << r.err;
     // 1-3 at 26.0 cM is nearest to C1M04 (30 cM), 3-5 at 48.0 cM to C3M06.
@@ -219,7 +219,7 @@ TEST(EffectPlot, EnvironmentDotsAreMainPlusInteraction)
 TEST(OverlayPlot, ProfilesOverTheirCriticalF)
 {
     const std::string dir = scratch("overlay");
-    const auto r = run(dir, quoted(plot_program) + " --overlay --traits T1,2 " + quoted(fixture("map.txt")) + " " +
+    const auto r = run_program(dir, quoted(plot_program) + " --overlay --traits T1,2 " + quoted(fixture("map.txt")) + " " +
                                 quoted(fixture("environments.txt")) + " out");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("out/overlay_profile.svg\n"), std::string::npos);
@@ -279,7 +279,7 @@ TEST(EffectPlot, DataFilesThatDoNotFit)
                         fixture("single.txt") + "\": it has 1 trait, the result file 2.\n"},
     };
     for (const bad_case& c : cases) {
-        const auto r = run(dir, quoted(plot_program) + " --data " + c.data + " " + quoted(fixture("map.txt")) + " " +
+        const auto r = run_program(dir, quoted(plot_program) + " --data " + c.data + " " + quoted(fixture("map.txt")) + " " +
                                     quoted(fixture("single.txt")) + " out");
         EXPECT_EQ(r.status, 255) << c.data;
         EXPECT_EQ(r.out, "") << c.data;
@@ -299,7 +299,7 @@ TEST(EffectPlot, TwoQtlsInOneIntervalGetTwoFiles)
     second.replace(second.find("24.0"), 4, "29.0");
     result.insert(row + line.size(), second);
     plot_test::write_file(dir + "/result.txt", result);
-    const auto r = run(dir, quoted(plot_program) + " --traits 1 --data data.txt " + quoted(fixture("map.txt")) +
+    const auto r = run_program(dir, quoted(plot_program) + " --traits 1 --data data.txt " + quoted(fixture("map.txt")) +
                                 " result.txt out");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("out/trait1_T1_effects_1-3.svg\nout/trait1_T1_effects_1-3_2.svg\n"), std::string::npos)

@@ -1,19 +1,19 @@
-// Helpers of the plot tests: fixture files, scratch folders, running a
-// program, and reading attributes back out of an SVG text.
+// Helpers of the plot tests: fixture files, the shared scratch folders and
+// program runner (tests/support/), and reading attributes back out of an SVG
+// text.
 #pragma once
-
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/support/program_run.h"
+#include "tests/support/scratch.h"
 #include "tools/plot/cairo_output.h"
 
 namespace plot_test {
@@ -22,52 +22,17 @@ namespace fs = std::filesystem;
 
 inline std::string fixture(const std::string& name) { return std::string(PLOT_DATA_DIR) + "/" + name; }
 
-inline std::string read_file(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
+// Files, scratch folders and the program runner of every test program.
+using hv_test::have_program;
+using hv_test::quoted;
+using hv_test::read_file;
+using hv_test::run_program;
+using hv_test::write_file;
+using run_result = hv_test::program_result;
 
-inline void write_file(const std::string& path, const std::string& text)
-{
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    f << text;
-}
-
-// A fresh, empty folder under the build tree for one test.
-inline std::string scratch(const std::string& name)
-{
-    const fs::path dir = fs::path(PLOT_WORK_DIR) / name;
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir.string();
-}
-
-struct run_result {
-    int status = -1;  // exit status 0..255
-    std::string out, err;
-};
-
-// Runs `command` through the shell in folder `dir`, with standard input from
-// `input` (a file holding it), and captures both output streams.
-inline run_result run(const std::string& dir, const std::string& command, const std::string& input = "")
-{
-    write_file(dir + "/.stdin", input);
-    const std::string full = "cd '" + dir + "' && " + command + " <.stdin >.stdout 2>.stderr";
-    const int raw = std::system(full.c_str());
-    run_result r;
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    r.out = read_file(dir + "/.stdout");
-    r.err = read_file(dir + "/.stderr");
-    return r;
-}
-
-inline bool have_program(const std::string& name)
-{
-    return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
-}
+// The scratch folder `name` of the running test, as text (these tests join
+// paths as strings).
+inline std::string scratch(const std::string& name) { return hv_test::scratch_dir(name).string(); }
 
 // The attributes (name="value") of one start tag's text after its name.
 inline std::map<std::string, std::string> attributes_of(const std::string& body)

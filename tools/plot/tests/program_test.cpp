@@ -12,7 +12,7 @@
 
 using plot_test::fixture;
 using plot_test::read_file;
-using plot_test::run;
+using plot_test::run_program;
 using plot_test::scratch;
 
 namespace {
@@ -20,7 +20,7 @@ namespace {
 const std::string plot_program = PLOT_PROGRAM;
 const std::string seed_program = SEED_PROGRAM;
 
-std::string quoted(const std::string& s) { return "'" + s + "'"; }
+using plot_test::quoted;
 
 // A number as the PDF writer prints page sizes: at most 2 decimals, no
 // trailing zeros.
@@ -69,7 +69,7 @@ TEST(PlotProgram, DrawsEveryBlockOfTheFourAnalyses)
     const bool rsvg = plot_test::have_program("rsvg-convert");
     for (const file_case& c : cases) {
         const std::string dir = scratch(std::string("draw-") + c.file);
-        const auto r = run(dir, quoted(plot_program) + " --overlay " + quoted(fixture("map.txt")) + " " +
+        const auto r = run_program(dir, quoted(plot_program) + " --overlay " + quoted(fixture("map.txt")) + " " +
                                     quoted(fixture(c.file)) + " pictures");
         ASSERT_EQ(r.status, 0) << c.file << ": " << r.err;
         EXPECT_EQ(r.err, "") << c.file;
@@ -84,10 +84,10 @@ TEST(PlotProgram, DrawsEveryBlockOfTheFourAnalyses)
             ASSERT_TRUE(plot_test::fs::exists(svg)) << svg;
             for (const std::string& hit : plot_test::label_collisions(read_file(svg))) ADD_FAILURE() << svg << ": " << hit;
             if (xmllint) {
-                EXPECT_EQ(run(dir, "xmllint --noout " + quoted(svg)).status, 0) << svg;
+                EXPECT_EQ(run_program(dir, "xmllint --noout " + quoted(svg)).status, 0) << svg;
             }
             if (rsvg) {
-                const auto png = run(dir, "rsvg-convert -o out.png " + quoted(svg));
+                const auto png = run_program(dir, "rsvg-convert -o out.png " + quoted(svg));
                 EXPECT_EQ(png.status, 0) << svg << ": " << png.err;
                 EXPECT_GT(plot_test::fs::file_size(dir + "/out.png"), 1000u) << svg;
             }
@@ -126,11 +126,11 @@ TEST(PlotProgram, PdfAndPngOfEveryPictureKind)
     for (const char* file : {"epistasis.txt", "epistasis_environments.txt"}) {
         const std::string dir = scratch(std::string("formats-") + file);
         const std::string args = "--overlay --traits 1 " + quoted(fixture("map.txt")) + " " + quoted(fixture(file));
-        const auto pdf = run(dir, quoted(plot_program) + " --format pdf " + args + " pdf");
+        const auto pdf = run_program(dir, quoted(plot_program) + " --format pdf " + args + " pdf");
         ASSERT_EQ(pdf.status, 0) << pdf.err;
-        const auto png = run(dir, quoted(plot_program) + " --format=png --dpi 150 " + args + " png");
+        const auto png = run_program(dir, quoted(plot_program) + " --format=png --dpi 150 " + args + " png");
         ASSERT_EQ(png.status, 0) << png.err;
-        const auto png300 = run(dir, quoted(plot_program) + " --format png " + args + " png300");
+        const auto png300 = run_program(dir, quoted(plot_program) + " --format png " + args + " png300");
         ASSERT_EQ(png300.status, 0) << png300.err;
         EXPECT_EQ(lines_of(pdf.out).front(), "pdf/trait1_T1_profile.pdf");
         // The dot chart of the environments, whose height follows its rows.
@@ -185,7 +185,7 @@ TEST(PlotProgram, BadOptionsGiveAMessage)
         {"--traits T3 " + files, 255, "harrowvine-plot: The result file has no trait \"T3\" (--traits)!\n"},
     };
     for (const option_case& c : cases) {
-        const auto r = run(dir, quoted(plot_program) + " " + c.args);
+        const auto r = run_program(dir, quoted(plot_program) + " " + c.args);
         EXPECT_EQ(r.status, c.status) << c.args;
         EXPECT_EQ(r.out, "") << c.args;
         const std::string expected = c.message + (c.status == 2 ? "Usage: harrowvine-plot [OPTIONS] MAP RESULT [OUTDIR]\n" : "");
@@ -193,7 +193,7 @@ TEST(PlotProgram, BadOptionsGiveAMessage)
     }
     // Chromosomes and traits by name or number, in any case: chromosome 3
     // only, trait 2 only.
-    const auto r = run(dir, quoted(plot_program) + " --chr ch3 --traits 2 " + files + " part");
+    const auto r = run_program(dir, quoted(plot_program) + " --chr ch3 --traits 2 " + files + " part");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(lines_of(r.out), std::vector<std::string>({"part/trait2_T2_profile.svg", "part/trait2_T2_selection.svg",
                                                          "part/trait2_T2_pairs.svg"}));
@@ -207,8 +207,8 @@ TEST(PlotProgram, SameInputSameBytes)
 {
     const std::string dir = scratch("same-bytes");
     const std::string args = quoted(fixture("map.txt")) + " " + quoted(fixture("epistasis.txt"));
-    ASSERT_EQ(run(dir, quoted(plot_program) + " " + args + " a").status, 0);
-    ASSERT_EQ(run(dir, quoted(plot_program) + " " + args + " b").status, 0);
+    ASSERT_EQ(run_program(dir, quoted(plot_program) + " " + args + " a").status, 0);
+    ASSERT_EQ(run_program(dir, quoted(plot_program) + " " + args + " b").status, 0);
     for (const char* f : {"trait1_T1_profile.svg", "trait1_T1_selection.svg", "trait1_T1_pairs.svg",
                           "trait1_T1_epistasis.svg"}) {
         const std::string a = read_file(dir + "/a/" + f);
@@ -219,8 +219,8 @@ TEST(PlotProgram, SameInputSameBytes)
     for (const char* format : {"pdf", "png"}) {
         const std::string f = std::string(format);
         const std::string opt = " --traits 1 --format " + f + (f == "png" ? " --dpi 60 " : " ");
-        ASSERT_EQ(run(dir, quoted(plot_program) + opt + args + " " + f + "1").status, 0);
-        ASSERT_EQ(run(dir, quoted(plot_program) + opt + args + " " + f + "2").status, 0);
+        ASSERT_EQ(run_program(dir, quoted(plot_program) + opt + args + " " + f + "1").status, 0);
+        ASSERT_EQ(run_program(dir, quoted(plot_program) + opt + args + " " + f + "2").status, 0);
         for (const char* p : {"trait1_T1_profile.", "trait1_T1_epistasis."}) {
             const std::string a = read_file(dir + "/" + f + "1/" + p + f);
             EXPECT_FALSE(a.empty()) << p << f;
@@ -229,7 +229,7 @@ TEST(PlotProgram, SameInputSameBytes)
         }
     }
     // Without OUTDIR the pictures go into the current folder.
-    const auto r = run(dir, quoted(plot_program) + " " + args);
+    const auto r = run_program(dir, quoted(plot_program) + " " + args);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(lines_of(r.out).front(), "./trait1_T1_profile.svg");
     EXPECT_EQ(read_file(dir + "/trait1_T1_profile.svg"), read_file(dir + "/a/trait1_T1_profile.svg"));
@@ -275,7 +275,7 @@ TEST(PlotProgram, BadFilesGiveAMessageAndStatus255)
          "harrowvine-plot: Can not create the output directory \"a-file\"!\n"},
     };
     for (const bad_case& c : cases) {
-        const auto r = run(dir, quoted(plot_program) + " " + c.args);
+        const auto r = run_program(dir, quoted(plot_program) + " " + c.args);
         EXPECT_EQ(r.status, 255) << c.what;
         EXPECT_EQ(r.out, "") << c.what;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.what << ": got \"" << r.err << "\"";
@@ -286,18 +286,18 @@ TEST(PlotProgram, BadFilesGiveAMessageAndStatus255)
 TEST(PlotProgram, HelpVersionAndWrongArguments)
 {
     const std::string dir = scratch("plot-arguments");
-    const auto help = run(dir, quoted(plot_program) + " --help");
+    const auto help = run_program(dir, quoted(plot_program) + " --help");
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("Usage: harrowvine-plot [OPTIONS] MAP RESULT [OUTDIR]\n", 0), 0u);
     EXPECT_NE(help.out.find("_epistasis.svg"), std::string::npos);
     EXPECT_EQ(help.err, "");
-    const auto version = run(dir, quoted(plot_program) + " --version");
+    const auto version = run_program(dir, quoted(plot_program) + " --version");
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "harrowvine-plot 1.0\n");
 
     for (const char* args : {"", "map.txt", "a b c d", "--verbose map.txt r.txt", "-h", "--help extra",
                              "map.txt --version"}) {
-        const auto r = run(dir, quoted(plot_program) + " " + args);
+        const auto r = run_program(dir, quoted(plot_program) + " " + args);
         EXPECT_EQ(r.status, 2) << args;
         EXPECT_EQ(r.out, "") << args;
         EXPECT_NE(r.err.find("Usage: harrowvine-plot [OPTIONS] MAP RESULT [OUTDIR]\n"), std::string::npos) << args;
@@ -343,9 +343,9 @@ TEST(PlotProgram, ExampleRunsTurnIntoPictures)
                 if (plot_test::fs::exists(src + "/" + f)) plot_test::fs::copy_file(src + "/" + f, dir + "/" + f);
             // The last value of a key counts.
             std::ofstream(dir + "/harrowvine.conf", std::ios::app) << "\n_map_epistasis " << epistasis << "\n";
-            const auto seed = run(dir, quoted(seed_program), "map.txt\ndata.txt\nresult.txt\n\n");
+            const auto seed = run_program(dir, quoted(seed_program), "map.txt\ndata.txt\nresult.txt\n\n", 900);
             ASSERT_EQ(seed.status, 0) << what << ": " << seed.out;
-            const auto r = run(dir, quoted(plot_program) + " --overlay --data data.txt map.txt result.txt pictures");
+            const auto r = run_program(dir, quoted(plot_program) + " --overlay --data data.txt map.txt result.txt pictures");
             ASSERT_EQ(r.status, 0) << what << ": " << r.err;
             const std::string result = read_file(dir + "/result.txt");
             EXPECT_EQ(result.rfind(epistasis ? "_trait1 T1" : "_trait 1 T1", 0), 0u) << what;
@@ -382,7 +382,7 @@ TEST(PlotProgram, ExampleRunsTurnIntoPictures)
 TEST(ManualPages, EverySettingsKeyIsDocumented)
 {
     const std::string dir = scratch("manual-keys");
-    run(dir, quoted(seed_program), "");
+    run_program(dir, quoted(seed_program), "");
     const std::vector<std::string> conf = lines_of(read_file(dir + "/harrowvine.conf"));
     const std::string page = read_file(std::string(PLOT_SOURCE_DIR) + "/man/harrowvine-seed.1");
     int keys = 0;
@@ -399,7 +399,7 @@ TEST(ManualPages, EverySettingsKeyIsDocumented)
     if (!plot_test::have_program("groff")) GTEST_SKIP() << "groff is not installed: pages not formatted";
     for (const char* name : {"harrowvine-seed.1", "harrowvine-plot.1", "harrowvine-simulate.1"}) {
         const std::string path = std::string(PLOT_SOURCE_DIR) + "/man/" + name;
-        const auto r = run(dir, "groff -man -Tutf8 -ww -z " + quoted(path));
+        const auto r = run_program(dir, "groff -man -Tutf8 -ww -z " + quoted(path));
         EXPECT_EQ(r.status, 0) << name;
         EXPECT_EQ(r.err, "") << name;
     }
@@ -408,13 +408,13 @@ TEST(ManualPages, EverySettingsKeyIsDocumented)
 TEST(Install, ProgramsAndManualPages)
 {
     const std::string prefix = scratch("install");
-    const auto r = run(prefix, quoted(CMAKE_PROGRAM) + " --install " + quoted(TOP_BINARY_DIR) + " --prefix " +
+    const auto r = run_program(prefix, quoted(CMAKE_PROGRAM) + " --install " + quoted(TOP_BINARY_DIR) + " --prefix " +
                                    quoted(prefix + "/usr"));
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     for (const char* p : {"harrowvine-seed", "harrowvine-simulate", "harrowvine-plot"}) {
         const std::string bin = prefix + "/usr/bin/" + p;
         EXPECT_TRUE(plot_test::fs::exists(bin)) << bin;
-        EXPECT_EQ(run(prefix, quoted(bin) + " --help").status, 0) << bin;
+        EXPECT_EQ(run_program(prefix, quoted(bin) + " --help").status, 0) << bin;
         const std::string page = prefix + "/usr/share/man/man1/" + p + ".1";
         EXPECT_TRUE(plot_test::fs::exists(page)) << page;
     }

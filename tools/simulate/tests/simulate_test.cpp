@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "input/population_loader.h"
+#include "tests/support/scratch.h"
 #include "tools/simulate/sim_experiment.h"
 #include "tools/simulate/sim_files.h"
 #include "tools/simulate/sim_model.h"
@@ -51,13 +52,6 @@ experiment simulate(const std::vector<std::string>& args) {
     double genetic = 0;
     e.values = trait_values(e.model, e.obs, residual, genetic);
     return e;
-}
-
-fs::path scratch(const std::string& name) {
-    const fs::path dir = fs::path(HV_BINARY_DIR) / "test-tmp" / "simulate" / name;
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
 }
 
 TEST(SimulateRandom, StreamZeroOfSeedZeroIsTheSplitmixSequence) {
@@ -99,7 +93,7 @@ TEST(SimulateFiles, WrittenFilesReadBackThroughTheProgramsReaders) {
     const experiment e = simulate({"--chromosomes", "3", "--markers", "6", "--spacing", "12.5", "--lines", "30",
                                    "--crosses", "50", "--seeds", "2", "--environments", "2", "--traits", "2",
                                    "--qtl", "2:25:1:0.5:0:0", "--missing-genotypes", "0.05"});
-    const fs::path dir = scratch("read-back");
+    const fs::path dir = hv_test::scratch_dir();
     Model m = e.model;
     m.opt.map_file = (dir / "map.txt").string();
     m.opt.data_file = (dir / "data.txt").string();
@@ -284,7 +278,7 @@ TEST(SimulateFiles, AGivenMarkerMapAndEnvironmentLabelsReadBack) {
     const Experiment e = hv_sim::simulate(o);
     EXPECT_EQ(e.model.opt.chromosomes, 3);
     EXPECT_EQ(e.model.opt.markers, 5);
-    const fs::path dir = scratch("given-map");
+    const fs::path dir = hv_test::scratch_dir();
     write_files(e, (dir / "map.txt").string(), (dir / "data.txt").string());
     const std::unique_ptr<data> pop = load_population((dir / "map.txt").string(), (dir / "data.txt").string());
     ASSERT_EQ(pop->get_chr_num(), 3);

@@ -80,7 +80,7 @@ TEST(CompanionTables, HeritabilitiesAndVarianceComponentsAsInTheCompanionFile)
     for (const companion_case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string dir = scratch(std::string("companion_") + c.name);
-        const run_result r = run(dir, program + " --settings /dev/null " + quoted(source(c.map)) + " " +
+        const run_result r = run_program(dir, program + " --settings /dev/null " + quoted(source(c.map)) + " " +
                                           quoted(source(c.result)) + " out");
         ASSERT_EQ(r.status, 0) << r.err;
         const companion_values v = read_companion(source(std::string(c.result) + ".h2.txt"));
@@ -134,7 +134,7 @@ TEST(CompanionTables, HeritabilitiesAndVarianceComponentsAsInTheCompanionFile)
 TEST(CompanionTables, QtlRowsInGenomeOrder)
 {
     const std::string dir = scratch("companion_order");
-    ASSERT_EQ(run(dir, program + " --settings /dev/null " + quoted(source("examples/epistasis/map.txt")) + " " +
+    ASSERT_EQ(run_program(dir, program + " --settings /dev/null " + quoted(source("examples/epistasis/map.txt")) + " " +
                            quoted(source("tests/driver/golden/epistasis-light/result.txt")) + " out")
                   .status,
               0);
@@ -149,7 +149,7 @@ TEST(CompanionTables, QtlRowsInGenomeOrder)
 TEST(CompanionTables, NoneForTheAnalysesWithEnvironments)
 {
     const std::string dir = scratch("companion_environments");
-    ASSERT_EQ(run(dir, program + " --settings /dev/null " + quoted(source("examples/two-environments/map.txt")) +
+    ASSERT_EQ(run_program(dir, program + " --settings /dev/null " + quoted(source("examples/two-environments/map.txt")) +
                            " " + quoted(source("tests/driver/golden/two-environments-light/result.txt")) + " out")
                   .status,
               0);

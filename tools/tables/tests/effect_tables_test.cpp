@@ -117,7 +117,7 @@ TEST(EffectTables, LongFormsMatchTheResultFileCellByCell)
 {
     for (const analysis_case& c : cases) {
         const std::string dir = scratch(std::string("effects_") + c.name);
-        const run_result r = run(dir, program + " --settings /dev/null " + quoted(source(c.map)) + " " +
+        const run_result r = run_program(dir, program + " --settings /dev/null " + quoted(source(c.map)) + " " +
                                           quoted(source(c.result)) + " out");
         ASSERT_EQ(r.status, 0) << c.name << ": " << r.err;
         const std::string text = read_file(source(c.result));
@@ -136,7 +136,7 @@ TEST(EffectTables, RowsInGenomeOrderWhateverTheFileOrder)
 {
     const std::string dir = scratch("genome_order");
     const run_result r =
-        run(dir, program + " --settings /dev/null " + quoted(source("examples/single/map.txt")) + " " +
+        run_program(dir, program + " --settings /dev/null " + quoted(source("examples/single/map.txt")) + " " +
                      quoted(fixture("order.txt")) + " out");
     ASSERT_EQ(r.status, 0) << r.err;
     const tsv t = read_tsv(dir + "/out/qtl_effects.tsv");

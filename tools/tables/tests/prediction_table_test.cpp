@@ -20,7 +20,7 @@ void run_example(const std::string& dir, const std::string& example, const std::
         write_file(dir + "/" + name, read_file(source("examples/" + example + "/" + name)));
     write_file(dir + "/harrowvine.conf", read_file(source("examples/" + example + "/harrowvine.conf")) + settings);
     const run_result r =
-        run(dir, quoted(std::string(TOP_BINARY_DIR) + "/harrowvine-seed"), "map.txt\ndata.txt\nresult.txt\n\n");
+        run_program(dir, quoted(std::string(TOP_BINARY_DIR) + "/harrowvine-seed"), "map.txt\ndata.txt\nresult.txt\n\n");
     ASSERT_EQ(r.status, 0) << r.out;
 }
 
@@ -89,7 +89,7 @@ TEST(PredictionTable, EveryLineOfThePredictionFileInOrder)
         SCOPED_TRACE(c.name);
         const std::string dir = scratch(std::string("predictions_") + c.name);
         run_example(dir, c.example, c.settings);
-        const run_result r = run(dir, program + " --settings harrowvine.conf map.txt result.txt out");
+        const run_result r = run_program(dir, program + " --settings harrowvine.conf map.txt result.txt out");
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_NE(r.out.find("out/predictions.tsv\n"), std::string::npos) << r.out;
 
@@ -120,7 +120,7 @@ TEST(PredictionTable, NoTableWithoutThePredictionFile)
     const std::string dir = scratch("predictions_none");
     run_example(dir, "single", "_Permutation_times 100\n_Gibbs_sample_size 1000\n_superior_genotype_prediction 0\n");
     ASSERT_FALSE(fs::exists(dir + "/result.txt.pred.txt"));
-    const run_result r = run(dir, program + " --settings harrowvine.conf map.txt result.txt out");
+    const run_result r = run_program(dir, program + " --settings harrowvine.conf map.txt result.txt out");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(fs::exists(dir + "/out/qtl_effects.tsv"));
     EXPECT_FALSE(fs::exists(dir + "/out/predictions.tsv"));
@@ -137,7 +137,7 @@ TEST(PredictionTable, AMalformedFileIsReportedWithItsLine)
     write_file(dir + "/result.txt.pred.txt", text);
     int line = 1;
     for (std::size_t i = 0; i < at; ++i) line += text[i] == '\n';
-    const run_result r = run(dir, program + " --settings harrowvine.conf map.txt result.txt out");
+    const run_result r = run_program(dir, program + " --settings harrowvine.conf map.txt result.txt out");
     EXPECT_EQ(r.status, 255);
     EXPECT_NE(r.err.find("The prediction file \"result.txt.pred.txt\", line " + std::to_string(line + 2) +
                          ": a cross row without its four cells"),

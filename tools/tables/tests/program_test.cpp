@@ -22,7 +22,7 @@ TEST(TablesProgram, PythonCsvReadsTheSameCells)
 {
     if (!plot_test::have_program("python3")) GTEST_SKIP() << "python3 is not installed";
     const std::string dir = scratch("python_csv");
-    const run_result r = run(dir, program + args({"--settings", "/dev/null", source("tools/plot/tests/data/map.txt"),
+    const run_result r = run_program(dir, program + args({"--settings", "/dev/null", source("tools/plot/tests/data/map.txt"),
                                                   source("tools/plot/tests/data/epistasis_environments.txt"), "out"}));
     ASSERT_EQ(r.status, 0) << r.err;
     const std::vector<std::string> names = split(r.out.substr(0, r.out.size() - 1), '\n');
@@ -34,7 +34,7 @@ TEST(TablesProgram, PythonCsvReadsTheSameCells)
                "        sys.stdout.write('\\x1f'.join(row) + '\\n')\n");
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
-        const run_result py = run(dir, "python3 dump.py " + quoted(name));
+        const run_result py = run_program(dir, "python3 dump.py " + quoted(name));
         ASSERT_EQ(py.status, 0) << py.err;
         const tsv ours = read_tsv(dir + "/" + name);
         const std::vector<std::string> lines = split(py.out.substr(0, py.out.size() - 1), '\n');
@@ -77,7 +77,7 @@ TEST(TablesProgram, ModeAndSignificanceComeFromTheRunsFiles)
     for (const option_case& c : cases) {
         std::vector<std::string> a = c.options;
         a.insert(a.end(), {map, "result.txt", "out"});
-        const run_result r = run(dir, program + args(a));
+        const run_result r = run_program(dir, program + args(a));
         ASSERT_EQ(r.status, 0) << r.err;
         const tsv t = read_tsv(dir + "/out/qtl_effects.tsv");
         ASSERT_FALSE(t.rows.empty());
@@ -92,13 +92,13 @@ TEST(TablesProgram, ModeAndSignificanceComeFromTheRunsFiles)
         EXPECT_GT(no, 0);
     }
     // Without a settings file the default level is used, and said so.
-    const run_result r = run(dir, program + args({map, "result.txt", "out"}));
+    const run_result r = run_program(dir, program + args({map, "result.txt", "out"}));
     EXPECT_NE(r.err.find("default _SL_effect 0.05"), std::string::npos) << r.err;
     // A settings file beside the result file is the run's.
     fs::create_directories(dir + "/run");
     write_file(dir + "/run/result.txt", read_file(dir + "/result.txt"));
     write_file(dir + "/run/harrowvine.conf", "_SL_effect 0.0001\n");
-    ASSERT_EQ(run(dir, program + args({map, "run/result.txt", "out2"})).status, 0);
+    ASSERT_EQ(run_program(dir, program + args({map, "run/result.txt", "out2"})).status, 0);
     for (const auto& row : read_tsv(dir + "/out2/qtl_effects.tsv").rows)
         EXPECT_EQ(row.at("significant"), std::atof(row.at("p").c_str()) < 0.0001 ? "yes" : "no");
 }
@@ -138,7 +138,7 @@ TEST(TablesProgram, BadFilesEndWithAMessageAndStatus255)
     for (const bad_case& c : cases) {
         std::vector<std::string> a = c.arguments;
         a.push_back("out");
-        const run_result r = run(dir, program + args(a));
+        const run_result r = run_program(dir, program + args(a));
         EXPECT_EQ(r.status, 255) << c.message;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_EQ(r.err.rfind("harrowvine-tables: ", 0), 0u) << r.err;
@@ -146,7 +146,7 @@ TEST(TablesProgram, BadFilesEndWithAMessageAndStatus255)
     }
     // Wrong arguments: status 2 and the usage line.
     for (const char* bad : {"", " only_one", " a b c d", " --frobnicate a b", " --data"}) {
-        const run_result r = run(dir, program + bad);
+        const run_result r = run_program(dir, program + bad);
         EXPECT_EQ(r.status, 2) << bad;
         EXPECT_NE(r.err.find("Usage: harrowvine-tables"), std::string::npos) << bad;
     }
@@ -155,10 +155,10 @@ TEST(TablesProgram, BadFilesEndWithAMessageAndStatus255)
 TEST(TablesProgram, HelpAndVersion)
 {
     const std::string dir = scratch("help");
-    const run_result h = run(dir, program + " --help");
+    const run_result h = run_program(dir, program + " --help");
     EXPECT_EQ(h.status, 0);
     EXPECT_EQ(h.out.rfind("Usage: harrowvine-tables", 0), 0u);
-    const run_result v = run(dir, program + " --version");
+    const run_result v = run_program(dir, program + " --version");
     EXPECT_EQ(v.status, 0);
     EXPECT_EQ(v.out, "harrowvine-tables 1.0\n");
 }
@@ -172,14 +172,14 @@ TEST(TablesProgram, ManualPageAndInstall)
 {
     const std::string dir = scratch("manual");
     if (plot_test::have_program("groff")) {
-        const run_result r = run(dir, "groff -man -Tutf8 -ww -z " + quoted(source("man/harrowvine-tables.1")));
+        const run_result r = run_program(dir, "groff -man -Tutf8 -ww -z " + quoted(source("man/harrowvine-tables.1")));
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.err, "");
     }
-    const run_result r = run(dir, quoted(CMAKE_PROGRAM) + " --install " + quoted(TOP_BINARY_DIR) + " --prefix " +
+    const run_result r = run_program(dir, quoted(CMAKE_PROGRAM) + " --install " + quoted(TOP_BINARY_DIR) + " --prefix " +
                                       quoted(dir + "/usr"));
     ASSERT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_EQ(run(dir, quoted(dir + "/usr/bin/harrowvine-tables") + " --help").status, 0);
+    EXPECT_EQ(run_program(dir, quoted(dir + "/usr/bin/harrowvine-tables") + " --help").status, 0);
     EXPECT_TRUE(fs::exists(dir + "/usr/share/man/man1/harrowvine-tables.1"));
 }
 

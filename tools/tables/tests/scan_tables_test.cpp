@@ -52,7 +52,7 @@ protected:
     {
         // Each test of the fixture in its own folder: ctest runs them side by side.
         dir = scratch(std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" + c.name);
-        const run_result r = run(dir, program + " --settings /dev/null " + quoted(source(c.map)) + " " +
+        const run_result r = run_program(dir, program + " --settings /dev/null " + quoted(source(c.map)) + " " +
                                           quoted(source(c.result)) + " out");
         ASSERT_EQ(r.status, 0) << r.err;
         text = read_file(source(c.result));

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-// The plot tests' helpers: read_file, write_file, scratch (a fresh folder
-// under the build tree) and run (a command in a folder, both streams kept).
+// The plot tests' helpers: read_file, write_file, scratch (a fresh folder of
+// the running test) and run_program (a command in a folder, both streams kept).
 #include "tools/plot/tests/plot_test_support.h"
 
 namespace tables_test {
@@ -22,13 +22,12 @@ namespace fs = std::filesystem;
 inline std::string source(const std::string& path) { return std::string(TABLES_SOURCE_DIR) + "/" + path; }
 inline std::string fixture(const std::string& name) { return std::string(TABLES_DATA_DIR) + "/" + name; }
 
+using plot_test::quoted;
 using plot_test::read_file;
-using plot_test::run;
+using plot_test::run_program;
 using plot_test::run_result;
 using plot_test::scratch;
 using plot_test::write_file;
-
-inline std::string quoted(const std::string& s) { return "'" + s + "'"; }
 
 inline std::vector<std::string> split(const std::string& s, char sep)
 {

@@ -1,7 +1,8 @@
-// Independent dense linear algebra for the model tests: Gauss-Jordan
-// elimination with partial pivoting on full-rank systems, explicit matrix
-// products, and the random designs the tests use. Nothing here calls the
-// numeric library, so the tests compare two separate routes.
+// Independent dense linear algebra for the tests: Gauss-Jordan elimination
+// with partial pivoting on full-rank systems, explicit matrix products,
+// least squares by Gram-Schmidt (residual sums of squares, ranks, nested-model
+// F), and the random designs the tests use. Nothing here calls the numeric
+// library, so the tests compare two separate routes.
 #pragma once
 
 #include <cmath>
@@ -97,24 +98,77 @@ inline Dense inverse(Dense A) {
     return I;
 }
 
-// Residual sum of squares of the least-squares fit of y on the full-rank
-// columns X, by the normal equations.
-inline double rss(const Mat& X, const Vec& y) {
-    const Dense D = from_columns(X);
-    const Dense Dt = transpose(D);
-    const Vec b = times(inverse(multiply(Dt, D)), times(Dt, y));
-    const Vec fit = times(D, b);
-    double s = 0.0;
-    for (std::size_t i = 0; i < y.size(); ++i) s += (y[i] - fit[i]) * (y[i] - fit[i]);
-    return s;
-}
-
 // Least-squares coefficients of y on the full-rank columns X.
 inline Vec ols(const Mat& X, const Vec& y) {
     const Dense D = from_columns(X);
     const Dense Dt = transpose(D);
     return times(inverse(multiply(Dt, D)), times(Dt, y));
 }
+
+// An independent least-squares route for residual sums of squares, ranks and
+// F statistics: modified Gram-Schmidt (orthogonalized twice), with no
+// generalized inverse involved.
+
+// The running sum of a[i] * b[i], in index order.
+inline double dot(const Vec& a, const Vec& b) {
+    double s = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) s += a[i] * b[i];
+    return s;
+}
+
+// v minus its projection on the orthonormal basis, taken twice.
+inline Vec project_out(const std::vector<Vec>& basis, Vec v) {
+    for (int pass = 0; pass < 2; ++pass)
+        for (const Vec& u : basis) {
+            const double d = dot(u, v);
+            for (std::size_t i = 0; i < v.size(); ++i) v[i] -= d * u[i];
+        }
+    return v;
+}
+
+// Orthonormal basis of the columns; a column whose remainder is below 1e-9 of
+// its length adds nothing.
+inline std::vector<Vec> basis_of(const Mat& columns) {
+    std::vector<Vec> basis;
+    for (const Vec& c : columns) {
+        Vec v = project_out(basis, c);
+        const double length = std::sqrt(dot(c, c));
+        const double norm = std::sqrt(dot(v, v));
+        if (length == 0 || norm < 1e-9 * length) continue;
+        for (double& x : v) x /= norm;
+        basis.push_back(v);
+    }
+    return basis;
+}
+
+// Residual of y after the columns.
+inline Vec residual(const Mat& columns, const Vec& y) { return project_out(basis_of(columns), y); }
+
+// Residual sum of squares and rank of the fit of y on the columns.
+struct fit {
+    double rss;
+    int rank;
+};
+
+inline fit least_squares(const Mat& columns, const Vec& y) {
+    const std::vector<Vec> basis = basis_of(columns);
+    const Vec r = project_out(basis, y);
+    return {dot(r, r), static_cast<int>(basis.size())};
+}
+
+// Nested-model F of `factor` over `base` (base columns first).
+inline double nested_F(const Mat& base, const Mat& factor, const Vec& y) {
+    Mat full = base;
+    full.insert(full.end(), factor.begin(), factor.end());
+    const fit b = least_squares(base, y);
+    const fit f = least_squares(full, y);
+    const int df1 = f.rank - b.rank;
+    const int df2 = static_cast<int>(y.size()) - f.rank;
+    return ((b.rss - f.rss) / df1) / (f.rss / df2);
+}
+
+// Residual sum of squares of the least-squares fit of y on the columns X.
+inline double rss(const Mat& X, const Vec& y) { return least_squares(X, y).rss; }
 
 // Small deterministic generator for test data (not the analysis stream).
 struct lcg {
