@@ -85,12 +85,3 @@ TEST(ImportPrograms, BadTableEndsWithStatus255AndNoFile) {
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("Usage: harrowvine-import [OPTIONS]", 0), 0u) << help.out;
 }
-
-TEST(ImportPrograms, ManualPageFormatsWithoutWarnings) {
-    const fs::path dir = scratch_dir();
-    if (!hv_test::have_program("groff")) GTEST_SKIP() << "groff is not installed";
-    const program_run r =
-        run_program(dir, "groff -man -Tutf8 -ww -z '" + std::string(HV_SOURCE_DIR) + "/man/harrowvine-import.1'");
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "");
-}

@@ -1,7 +1,8 @@
 // The programs from the outside: harrowvine-plot on the result files of the
 // four analyses (well-formed SVG that renders, the same bytes every run),
 // its messages and exit statuses, and the whole route from an example data
-// set to pictures. (harrowvine-seed's own options are tested in tests/driver.)
+// set to pictures. (harrowvine-seed's own options are tested in tests/driver,
+// the manual pages and what `cmake --install` puts in place in tests/project.)
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -374,48 +375,5 @@ TEST(PlotProgram, ExampleRunsTurnIntoPictures)
                 }
             }
         }
-    }
-}
-
-// Every key of the default settings file is documented in the manual page,
-// and the three pages are clean to the formatter.
-TEST(ManualPages, EverySettingsKeyIsDocumented)
-{
-    const std::string dir = scratch("manual-keys");
-    run_program(dir, quoted(seed_program), "");
-    const std::vector<std::string> conf = lines_of(read_file(dir + "/harrowvine.conf"));
-    const std::string page = read_file(std::string(PLOT_SOURCE_DIR) + "/man/harrowvine-seed.1");
-    int keys = 0;
-    for (const std::string& line : conf) {
-        if (line.empty() || line[0] != '_') continue;
-        std::string key = line.substr(0, line.find(' '));
-        ++keys;
-        // The default file writes _Permutation_times; the page names the key
-        // as matched (any case) and mentions that spelling too.
-        if (key == "_Permutation_times") key = "_permutation_times";
-        EXPECT_NE(page.find(".BR " + key + " \""), std::string::npos) << key << " has no entry";
-    }
-    EXPECT_GE(keys, 21) << "default settings file not written in " << dir;
-    if (!plot_test::have_program("groff")) GTEST_SKIP() << "groff is not installed: pages not formatted";
-    for (const char* name : {"harrowvine-seed.1", "harrowvine-plot.1", "harrowvine-simulate.1"}) {
-        const std::string path = std::string(PLOT_SOURCE_DIR) + "/man/" + name;
-        const auto r = run_program(dir, "groff -man -Tutf8 -ww -z " + quoted(path));
-        EXPECT_EQ(r.status, 0) << name;
-        EXPECT_EQ(r.err, "") << name;
-    }
-}
-
-TEST(Install, ProgramsAndManualPages)
-{
-    const std::string prefix = scratch("install");
-    const auto r = run_program(prefix, quoted(CMAKE_PROGRAM) + " --install " + quoted(TOP_BINARY_DIR) + " --prefix " +
-                                   quoted(prefix + "/usr"));
-    ASSERT_EQ(r.status, 0) << r.out << r.err;
-    for (const char* p : {"harrowvine-seed", "harrowvine-simulate", "harrowvine-plot"}) {
-        const std::string bin = prefix + "/usr/bin/" + p;
-        EXPECT_TRUE(plot_test::fs::exists(bin)) << bin;
-        EXPECT_EQ(run_program(prefix, quoted(bin) + " --help").status, 0) << bin;
-        const std::string page = prefix + "/usr/share/man/man1/" + p + ".1";
-        EXPECT_TRUE(plot_test::fs::exists(page)) << page;
     }
 }

@@ -164,23 +164,3 @@ TEST(TablesProgram, HelpAndVersion)
 }
 
 }  // namespace
-
-namespace {
-
-// The manual page formats cleanly and is installed with the program.
-TEST(TablesProgram, ManualPageAndInstall)
-{
-    const std::string dir = scratch("manual");
-    if (plot_test::have_program("groff")) {
-        const run_result r = run_program(dir, "groff -man -Tutf8 -ww -z " + quoted(source("man/harrowvine-tables.1")));
-        EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(r.err, "");
-    }
-    const run_result r = run_program(dir, quoted(CMAKE_PROGRAM) + " --install " + quoted(TOP_BINARY_DIR) + " --prefix " +
-                                      quoted(dir + "/usr"));
-    ASSERT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_EQ(run_program(dir, quoted(dir + "/usr/bin/harrowvine-tables") + " --help").status, 0);
-    EXPECT_TRUE(fs::exists(dir + "/usr/share/man/man1/harrowvine-tables.1"));
-}
-
-}  // namespace
