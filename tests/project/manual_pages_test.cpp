@@ -51,7 +51,8 @@ TEST(ManualPages, EveryPageFormatsWithoutWarnings) {
     if (!hv_test::have_program("groff")) GTEST_SKIP() << "groff is not installed: pages not formatted";
     const fs::path dir = hv_test::scratch_dir();
     for (const fs::path& page : pages) {
-        const hv_test::program_result r = hv_test::run_program(dir, "groff -man -Tutf8 -ww -z " + hv_test::quoted(page));
+        const hv_test::program_result r =
+            hv_test::run_program(dir, "groff -man -Tutf8 -ww -z " + hv_test::quoted(page.string()));
         EXPECT_EQ(r.status, 0) << page;
         EXPECT_EQ(r.err, "") << page;
     }

@@ -134,12 +134,14 @@ TEST(EffectPlot, MeansByGenotypeFromTheDataFile)
         EXPECT_LT(num(m.at("maternal P1 "), "cy"), num(m.at("maternal P2 "), "cy"));
         for (const std::string& hit : plot_test::label_collisions(svg)) ADD_FAILURE() << mode << ": " << hit;
         if (plot_test::have_program("xmllint")) {
-            EXPECT_EQ(run_program(dir, "xmllint --noout " + std::string(mode) + "/trait1_T1_effects_1-3.svg").status, 0);
+            const std::string svg_file = std::string(mode) + "/trait1_T1_effects_1-3.svg";
+            EXPECT_EQ(run_program(dir, "xmllint --noout " + svg_file).status, 0);
         }
     }
     // The same picture painted as PDF and PNG.
     for (const char* format : {"pdf", "png"}) {
-        const auto r = run_program(dir, quoted(plot_program) + " --format " + format + " --data embryo.txt " + files + " " + format);
+        const auto r = run_program(dir, quoted(plot_program) + " --format " + format + " --data embryo.txt " + files +
+                                            " " + format);
         ASSERT_EQ(r.status, 0) << r.err;
         const std::string bytes = read_file(dir + "/" + format + "/trait1_T1_effects_1-3." + format);
         EXPECT_EQ(bytes.substr(0, 4), std::string(format) == "pdf" ? "%PDF" : "\x89PNG") << format;
@@ -219,8 +221,8 @@ TEST(EffectPlot, EnvironmentDotsAreMainPlusInteraction)
 TEST(OverlayPlot, ProfilesOverTheirCriticalF)
 {
     const std::string dir = scratch("overlay");
-    const auto r = run_program(dir, quoted(plot_program) + " --overlay --traits T1,2 " + quoted(fixture("map.txt")) + " " +
-                                quoted(fixture("environments.txt")) + " out");
+    const auto r = run_program(dir, quoted(plot_program) + " --overlay --traits T1,2 " + quoted(fixture("map.txt")) +
+                                        " " + quoted(fixture("environments.txt")) + " out");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("out/overlay_profile.svg\n"), std::string::npos);
     const std::string svg = read_file(dir + "/out/overlay_profile.svg");
@@ -279,8 +281,8 @@ TEST(EffectPlot, DataFilesThatDoNotFit)
                         fixture("single.txt") + "\": it has 1 trait, the result file 2.\n"},
     };
     for (const bad_case& c : cases) {
-        const auto r = run_program(dir, quoted(plot_program) + " --data " + c.data + " " + quoted(fixture("map.txt")) + " " +
-                                    quoted(fixture("single.txt")) + " out");
+        const auto r = run_program(dir, quoted(plot_program) + " --data " + c.data + " " + quoted(fixture("map.txt")) +
+                                            " " + quoted(fixture("single.txt")) + " out");
         EXPECT_EQ(r.status, 255) << c.data;
         EXPECT_EQ(r.out, "") << c.data;
         EXPECT_EQ(r.err, c.message) << c.data;

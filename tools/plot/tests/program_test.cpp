@@ -346,7 +346,8 @@ TEST(PlotProgram, ExampleRunsTurnIntoPictures)
             std::ofstream(dir + "/harrowvine.conf", std::ios::app) << "\n_map_epistasis " << epistasis << "\n";
             const auto seed = run_program(dir, quoted(seed_program), "map.txt\ndata.txt\nresult.txt\n\n", 900);
             ASSERT_EQ(seed.status, 0) << what << ": " << seed.out;
-            const auto r = run_program(dir, quoted(plot_program) + " --overlay --data data.txt map.txt result.txt pictures");
+            const auto r =
+                run_program(dir, quoted(plot_program) + " --overlay --data data.txt map.txt result.txt pictures");
             ASSERT_EQ(r.status, 0) << what << ": " << r.err;
             const std::string result = read_file(dir + "/result.txt");
             EXPECT_EQ(result.rfind(epistasis ? "_trait1 T1" : "_trait 1 T1", 0), 0u) << what;

@@ -149,8 +149,9 @@ TEST(CompanionTables, QtlRowsInGenomeOrder)
 TEST(CompanionTables, NoneForTheAnalysesWithEnvironments)
 {
     const std::string dir = scratch("companion_environments");
-    ASSERT_EQ(run_program(dir, program + " --settings /dev/null " + quoted(source("examples/two-environments/map.txt")) +
-                           " " + quoted(source("tests/driver/golden/two-environments-light/result.txt")) + " out")
+    ASSERT_EQ(run_program(dir, program + " --settings /dev/null " +
+                                   quoted(source("examples/two-environments/map.txt")) + " " +
+                                   quoted(source("tests/driver/golden/two-environments-light/result.txt")) + " out")
                   .status,
               0);
     EXPECT_TRUE(fs::exists(dir + "/out/qtl_effects.tsv"));

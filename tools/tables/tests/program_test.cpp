@@ -22,8 +22,9 @@ TEST(TablesProgram, PythonCsvReadsTheSameCells)
 {
     if (!plot_test::have_program("python3")) GTEST_SKIP() << "python3 is not installed";
     const std::string dir = scratch("python_csv");
-    const run_result r = run_program(dir, program + args({"--settings", "/dev/null", source("tools/plot/tests/data/map.txt"),
-                                                  source("tools/plot/tests/data/epistasis_environments.txt"), "out"}));
+    const run_result r =
+        run_program(dir, program + args({"--settings", "/dev/null", source("tools/plot/tests/data/map.txt"),
+                                         source("tools/plot/tests/data/epistasis_environments.txt"), "out"}));
     ASSERT_EQ(r.status, 0) << r.err;
     const std::vector<std::string> names = split(r.out.substr(0, r.out.size() - 1), '\n');
     ASSERT_FALSE(names.empty());
