@@ -7,12 +7,28 @@
 
 namespace EffectCells {
 
-void write_estimate(std::ostream& os, int w, int decimals, double estimate, double p)
+namespace {
+
+// A p-value cell: 6 decimals padded to w, then the precision at `decimals`.
+void write_p(std::ostream& os, int w, int decimals, double p)
 {
-    os << std::setw(w) << estimate;
     os.precision(6);
     os << std::setw(w) << p;
     os.precision(decimals);
+}
+
+}  // namespace
+
+void write_estimate(std::ostream& os, int w, int decimals, double estimate, double p)
+{
+    os << std::setw(w) << estimate;
+    write_p(os, w, decimals, p);
+}
+
+void write_estimate(std::ostream& os, int w, int decimals, double estimate, double se, double p)
+{
+    os << std::setw(w) << estimate << std::setw(w) << se;
+    write_p(os, w, decimals, p);
 }
 
 void write_predictions(std::ostream& os, int w, int decimals, const Vec& e, const Vec& p)

@@ -1,6 +1,6 @@
-// Cells of the effect tables that show an estimate with its p-value but no
-// standard error: fixed notation, left-justified cells padded to a width, as
-// the table's stream is set up.
+// Cells of the effect tables: an estimate with its p-value (and standard
+// error), the predictions of its levels with theirs. Fixed notation,
+// left-justified cells padded to a width, as the table's stream is set up.
 #pragma once
 
 #include <iosfwd>
@@ -12,6 +12,8 @@ namespace EffectCells {
 // The estimate (the stream's precision), then the p-value with 6 decimals,
 // each padded to w; leaves the precision at `decimals`, the table's digits.
 void write_estimate(std::ostream& os, int w, int decimals, double estimate, double p);
+// The same with the standard error (the stream's precision) between them.
+void write_estimate(std::ostream& os, int w, int decimals, double estimate, double se, double p);
 
 // For each level in order: its prediction e[j] (the stream's precision)
 // padded to w, then, when p has an entry for the level, p[j] with 6 decimals

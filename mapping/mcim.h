@@ -35,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "mapping/effect_table.h"
 #include "mapping/locus.h"
 #include "mapping/mapping_options.h"
 #include "mapping/trait_result.h"
@@ -87,8 +88,9 @@ public:
     // Variance components, QTL variances and heritabilities of trait t. This
     // version estimates its own components and ignores `var_comp`.
     virtual void calcu_heritability(int t, const Vec& var_comp);
-    // Puts the header line in front of the effect lines of trait t.
-    virtual void effect_header(int t, int interval_width, int value_width);
+    // Puts the header line of the QTL table (qtl_table) in front of the
+    // effect lines of trait t.
+    void effect_header(int t, int interval_width, int value_width);
     // Writes, trait by trait after a "_trait" line, the heritability and
     // variance-component texts (the companion file of the result file).
     virtual void output_heritability(std::ostream& os) const;
@@ -243,6 +245,15 @@ protected:
     // groups of env_num observations (with predictions when the columns are
     // crossed) when the Gibbs sample size is 0.
     void fit_effect_model(int t, effect_model& model) const;
+    // new_effect_model(t), estimated.
+    std::unique_ptr<trait_effect_model> fit_qtl_model(int t) const;
+    // Takes the mean and the QTL estimates of trait t from its model
+    // (qtl_num, pop_mean, eff_est, eff_p, eff_env_est, eff_env_p) and writes
+    // the QTL table lines (the header first when t has QTL; a row as
+    // qtl_table keeps it) through `buf`, which keeps its precision from row
+    // to row; `decimals`: the precision after each p-value.
+    void read_qtl_effects(int t, const trait_effect_model& m, std::ostringstream& buf, int interval_width,
+                          int value_width, int decimals);
     // Parts of calcu_heritability.
     void calcu_var_comp(int t);
     void calcu_qtl_var(int t);
@@ -255,6 +266,8 @@ protected:
     // constructor of an environment variant (MCIM may be a virtual base,
     // constructed by the most derived class).
     mk_slct::columns column_kind = mk_slct::columns::plain;
+    // The layout of the QTL table, set the same way.
+    effect_table_layout qtl_table{{"A_m", "A_Em", "D_m", "D_Em"}, true, effect_table_layout::levels::none, false};
     std::ostream* console = &std::cout;
     progress_meter* progress = nullptr;
 

@@ -45,11 +45,9 @@ public:
     // range, estimate and p-value of Am, Ae, Dm, De, then the prediction and
     // p-value of AmE, AeE, DmE, DeE in every environment), and the mean and
     // main-effect estimates and p-values (pop_mean, eff_est, eff_p).
+    // The header line (effect_header): "QTL", "interval", "position",
+    // "range", then "Am", "Ae", "Dm", "De" each with a "P-Value", then AmE1,
+    // AmE2, ..., AeE1, ..., DmE1, ..., DeE1, ... each with a "P-Value".
+    // Effect titles are padded to value_width, "P-Value" to 12.
     void estimate_effects(int decimals) override;
-
-    // Puts the header line in front of the effect lines of trait t: "QTL",
-    // "interval", "position", "range", then "Am", "Ae", "Dm", "De" each with a
-    // "P-Value", then AmE1, AmE2, ..., AeE1, ..., DmE1, ..., DeE1, ... each
-    // with a "P-Value". Effect titles are padded to value_width, "P-Value" to 12.
-    void effect_header(int t, int interval_width, int value_width) override;
 };

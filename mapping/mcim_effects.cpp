@@ -8,18 +8,15 @@
 #include <vector>
 
 #include "input/data.h"
+#include "mapping/effect_cells.h"
 #include "mapping/mcim.h"
 #include "models/mixed_model.h"
 #include "numeric/parallel.h"
 
 void MCIM::estimate_effects(int decimals)
 {
-    const int iw = interval_width();
-    const int vw = decimals + 8;
     std::ostringstream buf;
-    buf.setf(std::ios::fixed, std::ios::floatfield);
-    buf.setf(std::ios::left, std::ios::adjustfield);
-    buf.precision(decimals);
+    effect_table::set_up(buf, decimals);
 
     qtl_num.assign(trait_num, 0);
     pop_mean.assign(trait_num, 0.0);
@@ -27,6 +24,8 @@ void MCIM::estimate_effects(int decimals)
     for (int k = 0; k < 4; ++k) {
         eff_est[k].assign(trait_num, Vec());
         eff_p[k].assign(trait_num, Vec());
+        eff_env_est[k].assign(trait_num, std::vector<Vec>());
+        eff_env_p[k].assign(trait_num, std::vector<Vec>());
     }
     for (trait_result& r : results) {
         r.effects = fitted_effects();
@@ -35,40 +34,45 @@ void MCIM::estimate_effects(int decimals)
     h2_text.assign(trait_num, std::string());
     var_comp_text.assign(trait_num, std::string());
 
-    // The effect model of trait t, estimated: y = mean + replications
-    // (random) + Am, Ae, Dm, De of every QTL (fixed).
-    const auto fit = [this](int t) {
-        std::unique_ptr<trait_effect_model> m = new_effect_model(t);
-        fit_effect_model(t, m->model);
-        return m;
-    };
-    for_each_trait_model(fit, [&](int t, const trait_effect_model& m) {
-        const int nq = static_cast<int>(results[t].qtl.size());
-        qtl_num[t] = nq;
-
-        pop_mean[t] = m.model.read(m.mean).b;
-        for (int k = 0; k < 4; ++k) {
-            eff_est[k][t].assign(nq, 0.0);
-            eff_p[k][t].assign(nq, 0.0);
-        }
-        if (nq > 0) effect_header(t, iw, vw);
-        for (int q = 0; q < nq; ++q) {
-            write_row_head(results[t].qtl[q].interval, buf, iw, true, results[t].qtl[q].pos, results[t].qtl[q].lower,
-                           results[t].qtl[q].upper);
-            for (int j = 0; j < 4; ++j) {
-                const effect_model::estimate e = m.model.read(m.qtl[q][j]);
-                eff_est[table_kind[j]][t][q] = e.b;
-                eff_p[table_kind[j]][t][q] = e.p;
-                write_effect(buf, vw, opts.max_decimal, e.b, e.se, e.p);
-            }
-            effect_lines[t].push_back(buf.str());
-            buf.str("");
-        }
-        const Vec var_comp = m.model.model().var_cmp();
-        calcu_heritability(t, var_comp);
+    // y = mean + replications (random) + Am, Ae, Dm, De of every QTL (fixed).
+    const int iw = interval_width();
+    for_each_trait_model([this](int t) { return fit_qtl_model(t); }, [&](int t, const trait_effect_model& m) {
+        read_qtl_effects(t, m, buf, iw, decimals + 8, opts.max_decimal);
+        calcu_heritability(t, m.model.model().var_cmp());
     });
     write_h2(opts.max_decimal);
     write_var_comp();
+}
+
+void MCIM::read_qtl_effects(int t, const trait_effect_model& m, std::ostringstream& buf, int iw, int vw,
+                            int decimals)
+{
+    const std::vector<locus>& qtl = results[t].qtl;
+    const int nq = static_cast<int>(qtl.size());
+    qtl_num[t] = nq;
+    pop_mean[t] = m.model.read(m.mean).b;
+    for (int k = 0; k < 4; ++k) {
+        eff_est[k][t].assign(nq, 0.0);
+        eff_p[k][t].assign(nq, 0.0);
+        eff_env_est[k][t].assign(nq, Vec());
+        eff_env_p[k][t].assign(nq, Vec());
+    }
+    if (nq > 0) effect_header(t, iw, vw);
+    const effect_table table(qtl_table, vw, env_num);
+    for (int q = 0; q < nq; ++q) {
+        std::array<effect_model::estimate, 4> est;
+        for (int j = 0; j < 4; ++j) {
+            est[j] = m.model.read(m.qtl[q][j]);
+            const int kind = table_kind[j];
+            eff_est[kind][t][q] = est[j].b;
+            eff_p[kind][t][q] = est[j].p;
+            eff_env_est[kind][t][q] = est[j].levels;
+            eff_env_p[kind][t][q] = est[j].levels_p;
+        }
+        write_row_head(qtl[q].interval, buf, iw, true, qtl[q].pos, qtl[q].lower, qtl[q].upper);
+        if (table.write_cells(buf, est, decimals, opts.SL_QTL)) effect_lines[t].push_back(buf.str());
+        buf.str("");
+    }
 }
 
 std::unique_ptr<MCIM::trait_effect_model> MCIM::new_effect_model(int t) const
@@ -90,6 +94,13 @@ std::unique_ptr<MCIM::trait_effect_model> MCIM::new_effect_model(int t) const
         std::array<effect_model::term, 4>& terms = m->qtl.emplace_back();
         for (int j = 0; j < 4; ++j) terms[j] = m->model.add_effect(j < 2 ? a[j] : d[j - 2]);
     }
+    return m;
+}
+
+std::unique_ptr<MCIM::trait_effect_model> MCIM::fit_qtl_model(int t) const
+{
+    std::unique_ptr<trait_effect_model> m = new_effect_model(t);
+    fit_effect_model(t, m->model);
     return m;
 }
 
@@ -135,21 +146,13 @@ void MCIM::for_each_trait_model(const std::function<std::unique_ptr<trait_effect
 
 void MCIM::effect_header(int t, int iw, int vw)
 {
-    std::ostringstream buf;
-    buf.setf(std::ios::left, std::ios::adjustfield);
-    buf << std::setw(10) << "QTL" << std::setw(iw) << "interval" << std::setw(12) << "position"
-        << std::setw(15) << "range";
-    for (const char* label : {"A_m", "A_Em", "D_m", "D_Em"})
-        buf << std::setw(vw) << label << std::setw(12) << "SE" << std::setw(12) << "P-Value";
-    effect_lines[t].insert(effect_lines[t].begin(), buf.str());
+    const effect_table table(qtl_table, vw, env_num);
+    effect_lines[t].insert(effect_lines[t].begin(), table.titles(effect_table::locus_titles(iw)));
 }
 
 bool MCIM::write_effect(std::ostream& os, int w, int decimals, double estimate, double se, double p) const
 {
-    os << std::setw(w) << estimate << std::setw(w) << se;
-    os.precision(6);
-    os << std::setw(w) << p;
-    os.precision(decimals);
+    EffectCells::write_estimate(os, w, decimals, estimate, se, p);
     return p < opts.SL_QTL;
 }
 

@@ -10,6 +10,7 @@
 MCIM_I::MCIM_I(std::unique_ptr<mk_slct> slct, const data& population, const mapping_options& options)
     : MCIM(std::move(slct), population, options)
 {
+    qtl_table.significant_rows_only = true;
 }
 
 MCIM_I::~MCIM_I() = default;

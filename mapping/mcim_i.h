@@ -124,8 +124,9 @@ public:
     // The final filter of the 2D form: QTL list clean-up by text key, new pair
     // columns, stepwise over all pairs.
     virtual void select_epistasis();
-    // Puts the header line in front of the epistasis effect lines of trait t.
-    virtual void epi_effect_header(int t, int interval_width, int value_width);
+    // Puts the header line of the epistasis table (pair_table) in front of
+    // the epistasis effect lines of trait t.
+    void epi_effect_header(int t, int interval_width, int value_width);
     // The "_all_peaks_2D" text of every trait (2 decimals; `decimals` unused).
     virtual void format_all_peaks_2d(int decimals);
 
@@ -191,10 +192,12 @@ protected:
     // of trait t (the product of the plain additive columns of its loci, with
     // its environment interaction when the columns are crossed), estimated.
     std::unique_ptr<trait_effect_model> fit_epistasis_model(int t) const;
-    // Titles of the two locus heads of the epistasis table: "QTL_i" (10),
-    // "interval_i" (interval_width), "position_i" (12), "range_i" (15), the
-    // same for "_j".
-    static void write_pair_titles(std::ostream& os, int interval_width);
+    // Takes the estimates of the pairs of trait t from its model (epi_num,
+    // epi_eff_est, epi_eff_p, epi_effE_est, epi_effE_p, epi_kept) and writes
+    // the epistasis table lines as read_qtl_effects does (rows as pair_table
+    // keeps them).
+    void read_pair_effects(int t, const trait_effect_model& m, std::ostringstream& buf, int interval_width,
+                           int value_width, int decimals);
     // Row head cells of both loci of pair k (with ranges).
     void write_pair_head(int t, int k, std::ostream& os, int interval_width) const;
     // True when trait t has a 2D grid (it had scan pairs).
@@ -217,8 +220,13 @@ protected:
     std::vector<std::vector<int>> epi_kept;
     std::vector<std::string> epi_h2_text, all_peaks_text_2d;
 
-    // Environment-interaction estimates of the epistatic effects, filled by
-    // the environment variant: per kind, per trait, per pair, one value per
+    // Environment-interaction estimates of the epistatic effects (empty
+    // without environments): per kind, per trait, per pair, one value per
     // environment.
     std::array<std::vector<std::vector<Vec>>, 4> epi_effE_est, epi_effE_p;
+    // The layout of the epistasis table (its rows kept only when one of
+    // their effects is significant); an environment variant's constructor
+    // sets its own.
+    effect_table_layout pair_table{
+        {"AmAm", "AeAe", "AmAe", "AeAm"}, true, effect_table_layout::levels::none, true};
 };

@@ -1,5 +1,6 @@
 // QTL and epistatic effects in one mixed model per trait, the two effect
 // tables, the variances and heritabilities, and their texts.
+#include <array>
 #include <iomanip>
 #include <memory>
 #include <sstream>
@@ -29,8 +30,12 @@ void MCIM_I::reset_effect_members()
     for (int k = 0; k < 4; ++k) {
         eff_est[k].assign(trait_num, Vec());
         eff_p[k].assign(trait_num, Vec());
+        eff_env_est[k].assign(trait_num, std::vector<Vec>());
+        eff_env_p[k].assign(trait_num, std::vector<Vec>());
         epi_eff_est[k].assign(trait_num, Vec());
         epi_eff_p[k].assign(trait_num, Vec());
+        epi_effE_est[k].assign(trait_num, std::vector<Vec>());
+        epi_effE_p[k].assign(trait_num, std::vector<Vec>());
     }
     for (trait_result& r : results) {
         r.effects = fitted_effects();
@@ -68,69 +73,58 @@ std::unique_ptr<MCIM::trait_effect_model> MCIM_I::fit_epistasis_model(int t) con
 
 void MCIM_I::estimate_effects(int decimals)
 {
-    const int iw = interval_width();
-    const int vw = decimals + 8;
-    const int dec = opts.max_decimal;
     std::ostringstream buf;
-    buf.setf(std::ios::fixed, std::ios::floatfield);
-    buf.setf(std::ios::left, std::ios::adjustfield);
-    buf.precision(decimals);
+    effect_table::set_up(buf, decimals);
     reset_effect_members();
 
     // y = mean + replications, environments (random) + Am, Ae, Dm, De of
     // every QTL + AmAm of every pair, AeAe, AmAe, AeAm (all fixed).
+    const int iw = interval_width();
     for_each_trait_model([this](int t) { return fit_epistasis_model(t); }, [&](int t, const trait_effect_model& m) {
-        const int nq = static_cast<int>(results[t].qtl.size());
-        const int np = static_cast<int>(epistasis_of(t).pairs.size());
-        qtl_num[t] = nq;
-        epi_num[t] = np;
-        pop_mean[t] = m.model.read(m.mean).b;
-
-        // QTL table.
-        for (int k = 0; k < 4; ++k) {
-            eff_est[k][t].assign(nq, 0.0);
-            eff_p[k][t].assign(nq, 0.0);
-        }
-        if (nq > 0) effect_header(t, iw, vw);
-        for (int q = 0; q < nq; ++q) {
-            write_row_head(results[t].qtl[q].interval, buf, iw, true, results[t].qtl[q].pos, results[t].qtl[q].lower,
-                           results[t].qtl[q].upper);
-            bool kept = false;
-            for (int j = 0; j < 4; ++j) {
-                const effect_model::estimate e = m.model.read(m.qtl[q][j]);
-                eff_est[table_kind[j]][t][q] = e.b;
-                eff_p[table_kind[j]][t][q] = e.p;
-                kept = write_effect(buf, vw, dec, e.b, e.se, e.p) || kept;
-            }
-            if (kept) effect_lines[t].push_back(buf.str());
-            buf.str("");
-        }
-
-        // Epistasis table.
-        for (int k = 0; k < 4; ++k) {
-            epi_eff_est[k][t].assign(np, 0.0);
-            epi_eff_p[k][t].assign(np, 0.0);
-        }
-        epi_kept[t].assign(np, 0);
-        if (np > 0) epi_effect_header(t, iw, vw);
-        for (int k = 0; k < np; ++k) {
-            write_pair_head(t, k, buf, iw);
-            bool kept = false;
-            for (int kind = 0; kind < 4; ++kind) {
-                const effect_model::estimate e = m.model.read(m.pairs[k][kind]);
-                epi_eff_est[kind][t][k] = e.b;
-                epi_eff_p[kind][t][k] = e.p;
-                kept = write_effect(buf, vw, dec, e.b, e.se, e.p) || kept;
-            }
-            if (kept) epi_effect_lines[t].push_back(buf.str());
-            epi_kept[t][k] = kept ? 1 : 0;
-            buf.str("");
-        }
+        read_qtl_effects(t, m, buf, iw, decimals + 8, opts.max_decimal);
+        read_pair_effects(t, m, buf, iw, decimals + 8, opts.max_decimal);
         calcu_heritability(t, m.model.model().var_cmp());
     });
     write_h2(opts.max_decimal);
     write_epi_h2();
     write_epi_var_comp();
+}
+
+void MCIM_I::read_pair_effects(int t, const trait_effect_model& m, std::ostringstream& buf, int iw, int vw,
+                               int decimals)
+{
+    const int np = static_cast<int>(epistasis_of(t).pairs.size());
+    epi_num[t] = np;
+    for (int kind = 0; kind < 4; ++kind) {
+        epi_eff_est[kind][t].assign(np, 0.0);
+        epi_eff_p[kind][t].assign(np, 0.0);
+        epi_effE_est[kind][t].assign(np, Vec());
+        epi_effE_p[kind][t].assign(np, Vec());
+    }
+    epi_kept[t].assign(np, 0);
+    if (np > 0) epi_effect_header(t, iw, vw);
+    const effect_table table(pair_table, vw, env_num);
+    for (int k = 0; k < np; ++k) {
+        std::array<effect_model::estimate, 4> est;
+        for (int kind = 0; kind < 4; ++kind) {
+            est[kind] = m.model.read(m.pairs[k][kind]);
+            epi_eff_est[kind][t][k] = est[kind].b;
+            epi_eff_p[kind][t][k] = est[kind].p;
+            epi_effE_est[kind][t][k] = est[kind].levels;
+            epi_effE_p[kind][t][k] = est[kind].levels_p;
+        }
+        write_pair_head(t, k, buf, iw);
+        const bool kept = table.write_cells(buf, est, decimals, opts.SL_QTL);
+        if (kept) epi_effect_lines[t].push_back(buf.str());
+        epi_kept[t][k] = kept ? 1 : 0;
+        buf.str("");
+    }
+}
+
+void MCIM_I::epi_effect_header(int t, int iw, int vw)
+{
+    const effect_table table(pair_table, vw, env_num);
+    epi_effect_lines[t].insert(epi_effect_lines[t].begin(), table.titles(effect_table::pair_titles(iw)));
 }
 
 void MCIM_I::calcu_heritability(int t, const Vec& var_comp)

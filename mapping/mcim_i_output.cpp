@@ -96,23 +96,6 @@ void MCIM_I::format_all_peaks_2d(int)
     }
 }
 
-void MCIM_I::write_pair_titles(std::ostream& os, int iw)
-{
-    for (const char* s : {"_i", "_j"})
-        os << std::setw(10) << std::string("QTL") + s << std::setw(iw) << std::string("interval") + s
-           << std::setw(12) << std::string("position") + s << std::setw(15) << std::string("range") + s;
-}
-
-void MCIM_I::epi_effect_header(int t, int iw, int vw)
-{
-    std::ostringstream buf;
-    buf.setf(std::ios::left, std::ios::adjustfield);
-    write_pair_titles(buf, iw);
-    for (const char* kind : {"AmAm", "AeAe", "AmAe", "AeAm"})
-        buf << std::setw(vw) << kind << std::setw(12) << "SE" << std::setw(12) << "P-Value";
-    epi_effect_lines[t].insert(epi_effect_lines[t].begin(), buf.str());
-}
-
 void MCIM_I::output_heritability(std::ostream& os) const
 {
     for (int t = 0; t < trait_num; ++t) {

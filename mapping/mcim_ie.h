@@ -39,24 +39,14 @@ public:
     // the jackknife with prediction in groups of env_num observations. A line
     // is kept when any of its p-values (fixed or per environment) is below
     // the QTL level.
-    void estimate_effects(int decimals) override;
-    // "QTL", "interval", "position", "range", then for each of Am, Ae, Dm, De:
-    // the kind, "SE", "P-Value", and per environment e the kind + "E" + e and
+    // Header lines (effect_header, epi_effect_header): "QTL", "interval",
+    // "position", "range" (or the two locus heads "QTL_i" ... "range_j"),
+    // then for each of Am, Ae, Dm, De (or AmAm, AeAe, AmAe, AeAm): the kind,
+    // "SE", "P-Value", and per environment e the kind + "E" + e and
     // "P-Value". Titles of values padded to value_width, the others to 12.
-    void effect_header(int t, int interval_width, int value_width) override;
-    // The two locus heads ("QTL_i" ... "range_j"), then for each of AmAm,
-    // AeAe, AmAe, AeAm the same titles as in effect_header.
-    void epi_effect_header(int t, int interval_width, int value_width) override;
+    void estimate_effects(int decimals) override;
 
     // Read access for tests.
     const Vec& get_epi_effE_est(int kind, int t, int k) const { return epi_effE_est[kind][t][k]; }
     const Vec& get_epi_effE_p(int kind, int t, int k) const { return epi_effE_p[kind][t][k]; }
-
-private:
-    // Per environment: the prediction, then with 6 decimals its p-value,
-    // each padded to w, the precision back at `decimals` after each. Returns
-    // whether a p-value is below the QTL level.
-    bool write_env_cells(std::ostream& os, int w, int decimals, const Vec& e, const Vec& p) const;
-    // Title groups of one kind: kind, "SE", "P-Value", then per environment.
-    void kind_titles(std::ostream& os, const char* kind, int value_width) const;
 };

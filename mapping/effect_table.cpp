@@ -1,0 +1,85 @@
+// Titles and cells of the effect tables.
+#include "mapping/effect_table.h"
+
+#include <iomanip>
+#include <sstream>
+
+#include "mapping/effect_cells.h"
+
+effect_table::effect_table(const effect_table_layout& layout, int value_width, int level_count)
+    : layout_(layout), value_width_(value_width), level_count_(level_count)
+{
+}
+
+void effect_table::set_up(std::ostream& os, int decimals)
+{
+    os.setf(std::ios::fixed, std::ios::floatfield);
+    os.setf(std::ios::left, std::ios::adjustfield);
+    os.precision(decimals);
+}
+
+std::string effect_table::locus_titles(int iw)
+{
+    std::ostringstream buf;
+    buf.setf(std::ios::left, std::ios::adjustfield);
+    buf << std::setw(10) << "QTL" << std::setw(iw) << "interval" << std::setw(12) << "position" << std::setw(15)
+        << "range";
+    return buf.str();
+}
+
+std::string effect_table::pair_titles(int iw)
+{
+    std::ostringstream buf;
+    buf.setf(std::ios::left, std::ios::adjustfield);
+    for (const char* s : {"_i", "_j"})
+        buf << std::setw(10) << std::string("QTL") + s << std::setw(iw) << std::string("interval") + s
+            << std::setw(12) << std::string("position") + s << std::setw(15) << std::string("range") + s;
+    return buf.str();
+}
+
+void effect_table::write_level_titles(std::ostream& os, const char* label) const
+{
+    for (int e = 1; e <= level_count_; ++e)
+        os << std::setw(value_width_) << label + ("E" + std::to_string(e)) << std::setw(12) << "P-Value";
+}
+
+std::string effect_table::titles(const std::string& head) const
+{
+    using levels = effect_table_layout::levels;
+    std::ostringstream buf;
+    buf.setf(std::ios::left, std::ios::adjustfield);
+    buf << head;
+    for (const char* label : layout_.labels) {
+        buf << std::setw(value_width_) << label;
+        if (layout_.with_se) buf << std::setw(12) << "SE";
+        buf << std::setw(12) << "P-Value";
+        if (layout_.level_cells == levels::after_each_effect) write_level_titles(buf, label);
+    }
+    if (layout_.level_cells == levels::after_all_effects)
+        for (const char* label : layout_.labels) write_level_titles(buf, label);
+    return buf.str();
+}
+
+bool effect_table::write_cells(std::ostream& os, const std::array<effect_model::estimate, 4>& effects, int decimals,
+                               double level) const
+{
+    using levels = effect_table_layout::levels;
+    const int w = value_width_;
+    bool significant = false;
+    const auto level_cells = [&](const effect_model::estimate& e) {
+        EffectCells::write_predictions(os, w, decimals, e.levels, e.levels_p);
+        for (std::size_t i = 0; i < e.levels.size() && i < e.levels_p.size(); ++i)
+            significant = significant || e.levels_p[i] < level;
+    };
+    for (const effect_model::estimate& e : effects) {
+        if (layout_.with_se)
+            EffectCells::write_estimate(os, w, decimals, e.b, e.se, e.p);
+        else
+            EffectCells::write_estimate(os, w, decimals, e.b, e.p);
+        significant = significant || e.p < level;
+        if (layout_.level_cells == levels::after_each_effect) level_cells(e);
+    }
+    if (layout_.level_cells == levels::after_all_effects)
+        for (const effect_model::estimate& e : effects) level_cells(e);
+    return significant || !layout_.significant_rows_only;
+}
