@@ -14,10 +14,10 @@
 # on; 1000 Gibbs samples, the effects are not measured here) and again
 # without permutations (the false-discovery-rate route), on 1 thread and on
 # HV_SCAN_THREADS threads (default 4). Every figure is the fastest of
-# HV_BENCH_REPEAT runs (default 5), in seconds, from the program's own step
-# times (HV_TIMING=1). The result files of all programs and thread counts
-# are compared; a difference is reported with "!!". Nothing here is a test:
-# the figures depend on the machine.
+# HV_BENCH_REPEAT runs (default 5; the programs take turns), in seconds,
+# from the program's own step times (HV_TIMING=1). The result files of all
+# programs and thread counts are compared; a difference is reported with
+# "!!". Nothing here is a test: the figures depend on the machine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 [ $# -ge 1 ] || { echo "usage: bench/scan_stages.sh PROGRAM [PROGRAM...]" >&2; exit 2; }
@@ -71,15 +71,18 @@ printf '%-17s %5s %7s %-8s %10s %8s %12s %8s\n' "data set" perm threads program 
 for set in single two-environments epistasis; do
   for perm in 1000 0; do
     for n in 1 "$threads"; do
-      for ((p = 0; p < ${#programs[@]}; p++)); do
-        best=()
-        for ((r = 0; r < repeat; r++)); do
+      # best[p*4 + s]: the fastest time of program p in step s. The programs
+      # take turns run by run, so a change in the machine's load meets all.
+      best=()
+      for ((r = 0; r < repeat; r++)); do
+        for ((p = 0; p < ${#programs[@]}; p++)); do
           dir=$work/run-$p-$n
           run "${programs[$p]}" "$set" "$perm" "$n" "$dir"
           for ((s = 0; s < 4; s++)); do
+            i=$((p * 4 + s))
             v=$(stage "$dir/run.err" "${names[$s]}")
-            if [ -z "${best[$s]:-}" ] || { [ "$v" != - ] && awk -v a="$v" -v b="${best[$s]}" 'BEGIN { exit !(a < b) }'; }; then
-              best[$s]=$v
+            if [ -z "${best[$i]:-}" ] || { [ "$v" != - ] && awk -v a="$v" -v b="${best[$i]}" 'BEGIN { exit !(a < b) }'; }; then
+              best[$i]=$v
             fi
           done
           if [ -f "$work/ref-$set-$perm/result.txt" ]; then
@@ -90,8 +93,10 @@ for set in single two-environments epistasis; do
             cp "$dir/result.txt" "$work/ref-$set-$perm/"
           fi
         done
+      done
+      for ((p = 0; p < ${#programs[@]}; p++)); do
         printf '%-17s %5s %7s %-8s %10s %8s %12s %8s\n' "$set" "$perm" "$n" "$((p + 1))" \
-          "${best[0]}" "${best[1]}" "${best[2]}" "${best[3]}"
+          "${best[$((p * 4))]}" "${best[$((p * 4 + 1))]}" "${best[$((p * 4 + 2))]}" "${best[$((p * 4 + 3))]}"
       done
     done
   done
