@@ -46,6 +46,7 @@ void MCIM::init_trait_data(int P)
     U_rep.assign(trait_num, Mat());
     U_env.assign(trait_num, Mat());
     results.assign(trait_num, trait_result());
+    texts.assign(trait_num, trait_texts());
     for (int t = 0; t < trait_num; ++t) {
         BackgroundFunc::load_trait(pop, t, rep_num, env_num, y[t], X_mean[t], U_rep[t], U_env[t]);
         obs_num[t] = static_cast<int>(y[t].size());
@@ -109,7 +110,7 @@ void MCIM::search_qtl()
         if (opts.show_all_peaks)
             format_all_peaks();
         else
-            all_peaks_text.assign(trait_num, std::string());
+            for (trait_texts& x : texts) x.all_peaks.clear();
         select_qtl();
         support_interval();
         merge_overlaps();

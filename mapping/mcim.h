@@ -107,6 +107,23 @@ public:
     // accessors handed out for trait t refers to the replaced value.
     void set_result(int t, trait_result r);
 
+    // The formatted blocks of a trait: made by the step that computes their
+    // values (the tables and companion texts by estimate_effects, the
+    // all-peaks texts by the searches), written by output and
+    // output_heritability.
+    struct trait_texts {
+        std::vector<std::string> effect_lines;      // QTL table: header, then the rows
+        std::vector<std::string> epi_effect_lines;  // epistasis table, the same (epistasis analyses)
+        std::vector<int> epi_kept;  // per epistatic pair: 1 when it has a row in its table
+        std::string all_peaks;      // "_all_peaks_1D" block (only when all peaks are shown)
+        std::string all_peaks_2d;   // "_all_peaks_2D" block (the same)
+        std::string h2, epi_h2, var_comp;  // the texts of the companion file
+    };
+    const trait_texts& get_texts(int t) const { return texts[t]; }
+    // Puts `x` in place of the texts of trait t, as set_result does for the
+    // result (a test of the writers starts from texts of its own).
+    void set_texts(int t, trait_texts x);
+
     // Console stream of the progress messages (standard output by default).
     void set_console(std::ostream& os) { console = &os; }
     // Meter of the long steps (selection, scans, effect estimation), handed
@@ -201,13 +218,15 @@ public:
     const std::vector<locus>& get_qtl(int t) const { return results[t].qtl; }
     // Every peak of the profile of trait t (only with _show_all_peaks).
     const std::vector<locus>& get_all_peaks(int t) const { return results[t].all_peaks; }
-    const std::vector<std::string>& get_effect_lines(int t) const { return effect_lines[t]; }
-    const std::string& get_all_peaks_text(int t) const { return all_peaks_text[t]; }
+    const std::vector<std::string>& get_effect_lines(int t) const { return texts[t].effect_lines; }
+    const std::string& get_all_peaks_text(int t) const { return texts[t].all_peaks; }
     // The response of trait t and its mean column, over its present observations.
     const Vec& get_y(int t) const { return y[t]; }
     const Mat& get_X_mean(int t) const { return X_mean[t]; }
-    const std::string& get_h2_text(int t) const { return h2_text[t]; }
-    const std::string& get_var_comp_text(int t) const { return var_comp_text[t]; }
+    // Its environment indicator columns (with several environments).
+    const Mat& get_U_env(int t) const { return U_env[t]; }
+    const std::string& get_h2_text(int t) const { return texts[t].h2; }
+    const std::string& get_var_comp_text(int t) const { return texts[t].var_comp; }
     double get_pop_mean(int t) const { return pop_mean[t]; }
     const data& get_population() const { return pop; }
 
@@ -286,22 +305,22 @@ protected:
     // The result of every trait (one entry per trait from init_trait_data).
     std::vector<trait_result> results;
 
+    // The texts of every trait (one entry per trait from init_trait_data).
+    std::vector<trait_texts> texts;
+    // Empties the effect tables and companion texts of every trait.
+    void clear_effect_texts();
+
     std::vector<int> intervals;  // copy of the selector's interval list
 
-    // The "_all_peaks_1D" text of every trait.
-    std::vector<std::string> all_peaks_text;
-
-    // Effect estimates and texts, per trait (the heritabilities are part of
-    // the results); the arrays are indexed by effect_kind. The estimates are
+    // Effect estimates, per trait (the heritabilities are part of the
+    // results); the arrays are indexed by effect_kind. The estimates are
     // copied into the trait's result when its model is read.
     std::vector<int> qtl_num;
     Vec pop_mean;
-    std::vector<std::vector<std::string>> effect_lines;
     std::array<std::vector<Vec>, 4> eff_est, eff_p;
     // With environments: per kind, trait and QTL, the interaction level in
     // every environment and its p-value.
     std::array<std::vector<std::vector<Vec>>, 4> eff_env_est, eff_env_p;
-    std::vector<std::string> h2_text, var_comp_text;
     Vec geno_freq;
 };
 

@@ -21,7 +21,7 @@ void MCIM_E::estimate_effects(int decimals)
     effect_table::set_up(buf, decimals);
 
     qtl_num.assign(trait_num, 0);
-    effect_lines.assign(trait_num, std::vector<std::string>());
+    clear_effect_texts();
     pop_mean.assign(trait_num, 0.0);
     for (int k = 0; k < 4; ++k) {
         eff_est[k].assign(trait_num, Vec());
@@ -30,8 +30,6 @@ void MCIM_E::estimate_effects(int decimals)
         eff_env_p[k].assign(trait_num, std::vector<Vec>());
     }
     // No heritabilities here: the texts of the companion file stay empty.
-    h2_text.assign(trait_num, std::string());
-    var_comp_text.assign(trait_num, std::string());
 
     // y = mean (fixed) + replications + environments (random)
     //   + per QTL: Am, Ae, Dm, De (fixed), each with its environment

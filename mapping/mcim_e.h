@@ -41,7 +41,7 @@ public:
     // per environment), Dm, De (fixed), DmE, DeE (random). Estimated by Gibbs
     // sampling, or by the jackknife with prediction (groups of env_num
     // consecutive observations) when the Gibbs sample size is 0. Fills
-    // qtl_num, effect_lines (header, then one row per QTL: row head with
+    // qtl_num, the effect_lines of the texts (header, then one row per QTL: row head with
     // range, estimate and p-value of Am, Ae, Dm, De, then the prediction and
     // p-value of AmE, AeE, DmE, DeE in every environment), and the mean and
     // main-effect estimates and p-values (pop_mean, eff_est, eff_p).

@@ -20,7 +20,7 @@ void MCIM::estimate_effects(int decimals)
 
     qtl_num.assign(trait_num, 0);
     pop_mean.assign(trait_num, 0.0);
-    effect_lines.assign(trait_num, std::vector<std::string>());
+    clear_effect_texts();
     for (int k = 0; k < 4; ++k) {
         eff_est[k].assign(trait_num, Vec());
         eff_p[k].assign(trait_num, Vec());
@@ -31,8 +31,6 @@ void MCIM::estimate_effects(int decimals)
         r.effects = fitted_effects();
         r.h2 = heritabilities();
     }
-    h2_text.assign(trait_num, std::string());
-    var_comp_text.assign(trait_num, std::string());
 
     // y = mean + replications (random) + Am, Ae, Dm, De of every QTL (fixed).
     const int iw = interval_width();
@@ -70,7 +68,7 @@ void MCIM::read_qtl_effects(int t, const trait_effect_model& m, std::ostringstre
             eff_env_p[kind][t][q] = est[j].levels_p;
         }
         write_row_head(qtl[q].interval, buf, iw, true, qtl[q].pos, qtl[q].lower, qtl[q].upper);
-        if (table.write_cells(buf, est, decimals, opts.SL_QTL)) effect_lines[t].push_back(buf.str());
+        if (table.write_cells(buf, est, decimals, opts.SL_QTL)) texts[t].effect_lines.push_back(buf.str());
         buf.str("");
     }
 }
@@ -147,7 +145,7 @@ void MCIM::for_each_trait_model(const std::function<std::unique_ptr<trait_effect
 void MCIM::effect_header(int t, int iw, int vw)
 {
     const effect_table table(qtl_table, vw, env_num);
-    effect_lines[t].insert(effect_lines[t].begin(), table.titles(effect_table::locus_titles(iw)));
+    texts[t].effect_lines.insert(texts[t].effect_lines.begin(), table.titles(effect_table::locus_titles(iw)));
 }
 
 bool MCIM::write_effect(std::ostream& os, int w, int decimals, double estimate, double se, double p) const
@@ -245,7 +243,7 @@ void MCIM::write_h2(int decimals)
             for (int j = 0; j < 4; ++j) buf << std::setw(15) << results[t].h2.qtl[q][j];
             buf << '\n';
         }
-        h2_text[t] = buf.str();
+        texts[t].h2 = buf.str();
     }
 }
 
@@ -265,6 +263,6 @@ void MCIM::write_var_comp()
         buf << '\n';
         for (int j = 0; j < 4; ++j) buf << std::setw(15) << r.h2.qtl_total[j];
         buf << std::setw(15) << r.h2.residual << '\n';
-        var_comp_text[t] = buf.str();
+        texts[t].var_comp = buf.str();
     }
 }

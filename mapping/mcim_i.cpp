@@ -24,7 +24,7 @@ void MCIM_I::search_qtl()
 void MCIM_I::reset_search_members()
 {
     for (trait_result& r : results) r.epistasis.emplace();
-    all_peaks_text_2d.assign(trait_num, std::string());
+    for (trait_texts& x : texts) x.all_peaks_2d.clear();
 }
 
 void MCIM_I::search_epistasis()

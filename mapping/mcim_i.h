@@ -171,8 +171,8 @@ public:
     const std::vector<epistatic_pair>& get_qtl_pairs(int t) const { return epistasis_of(t).qtl_pairs; }
     // Every peak of the 2D scan of trait t (only with _show_all_peaks).
     const std::vector<epistatic_pair>& get_all_peaks_2d(int t) const { return epistasis_of(t).all_peaks; }
-    const std::vector<std::string>& get_epi_effect_lines(int t) const { return epi_effect_lines[t]; }
-    const std::string& get_epi_h2_text(int t) const { return epi_h2_text[t]; }
+    const std::vector<std::string>& get_epi_effect_lines(int t) const { return texts[t].epi_effect_lines; }
+    const std::string& get_epi_h2_text(int t) const { return texts[t].epi_h2; }
     double get_F_threshold_2d(int t) const { return epistasis_of(t).critical_2d.F; }
 
 protected:
@@ -212,13 +212,9 @@ protected:
     const epistasis_result& epistasis_of(int t) const;
 
     // Effects of the epistatic pairs, per trait: their number in the effect
-    // model, per kind (AmAm, AeAe, AmAe, AeAm) the estimates and p-values,
-    // the table lines, which pairs have a line, and the texts.
+    // model and per kind (AmAm, AeAe, AmAe, AeAm) the estimates and p-values.
     std::vector<int> epi_num;
     std::array<std::vector<Vec>, 4> epi_eff_est, epi_eff_p;
-    std::vector<std::vector<std::string>> epi_effect_lines;
-    std::vector<std::vector<int>> epi_kept;
-    std::vector<std::string> epi_h2_text, all_peaks_text_2d;
 
     // Environment-interaction estimates of the epistatic effects (empty
     // without environments): per kind, per trait, per pair, one value per

@@ -24,9 +24,7 @@ void MCIM_I::reset_effect_members()
     qtl_num.assign(trait_num, 0);
     epi_num.assign(trait_num, 0);
     pop_mean.assign(trait_num, 0.0);
-    effect_lines.assign(trait_num, std::vector<std::string>());
-    epi_effect_lines.assign(trait_num, std::vector<std::string>());
-    epi_kept.assign(trait_num, std::vector<int>());
+    clear_effect_texts();
     for (int k = 0; k < 4; ++k) {
         eff_est[k].assign(trait_num, Vec());
         eff_p[k].assign(trait_num, Vec());
@@ -41,9 +39,6 @@ void MCIM_I::reset_effect_members()
         r.effects = fitted_effects();
         r.h2 = heritabilities();
     }
-    h2_text.assign(trait_num, std::string());
-    epi_h2_text.assign(trait_num, std::string());
-    var_comp_text.assign(trait_num, std::string());
 }
 
 void MCIM_I::write_pair_head(int t, int k, std::ostream& os, int iw) const
@@ -101,7 +96,7 @@ void MCIM_I::read_pair_effects(int t, const trait_effect_model& m, std::ostrings
         epi_effE_est[kind][t].assign(np, Vec());
         epi_effE_p[kind][t].assign(np, Vec());
     }
-    epi_kept[t].assign(np, 0);
+    texts[t].epi_kept.assign(np, 0);
     if (np > 0) epi_effect_header(t, iw, vw);
     const effect_table table(pair_table, vw, env_num);
     for (int k = 0; k < np; ++k) {
@@ -115,8 +110,8 @@ void MCIM_I::read_pair_effects(int t, const trait_effect_model& m, std::ostrings
         }
         write_pair_head(t, k, buf, iw);
         const bool kept = table.write_cells(buf, est, decimals, opts.SL_QTL);
-        if (kept) epi_effect_lines[t].push_back(buf.str());
-        epi_kept[t][k] = kept ? 1 : 0;
+        if (kept) texts[t].epi_effect_lines.push_back(buf.str());
+        texts[t].epi_kept[k] = kept ? 1 : 0;
         buf.str("");
     }
 }
@@ -124,7 +119,7 @@ void MCIM_I::read_pair_effects(int t, const trait_effect_model& m, std::ostrings
 void MCIM_I::epi_effect_header(int t, int iw, int vw)
 {
     const effect_table table(pair_table, vw, env_num);
-    epi_effect_lines[t].insert(epi_effect_lines[t].begin(), table.titles(effect_table::pair_titles(iw)));
+    texts[t].epi_effect_lines.insert(texts[t].epi_effect_lines.begin(), table.titles(effect_table::pair_titles(iw)));
 }
 
 void MCIM_I::calcu_heritability(int t, const Vec& var_comp)
@@ -174,7 +169,7 @@ void MCIM_I::write_epi_h2()
         buf.setf(std::ios::fixed, std::ios::floatfield);
         buf.setf(std::ios::left, std::ios::adjustfield);
         buf.precision(opts.max_decimal);
-        if (epi_num[t] > 0 && epi_effect_lines[t].size() > 1) {
+        if (epi_num[t] > 0 && texts[t].epi_effect_lines.size() > 1) {
             buf << "_epistasis_heritability\n";
             buf << std::setw(10) << "QTL_i" << std::setw(10) << "QTL_j";
             for (const char* label : {"h^2(AmAm)", "h^2(AeAe)", "h^2(AmAe)", "h^2(AeAm)"})
@@ -182,13 +177,13 @@ void MCIM_I::write_epi_h2()
         }
         buf << '\n';
         for (int k = 0; k < epi_num[t]; ++k) {
-            if (epi_kept[t][k] != 1) continue;
+            if (texts[t].epi_kept[k] != 1) continue;
             for (int s = 0; s < 2; ++s)
                 buf << std::setw(10) << locus_label(pop, epistasis_of(t).pairs[k].loci[s].interval);
             for (int kind = 0; kind < 4; ++kind) buf << std::setw(15) << results[t].h2.pairs[k][kind];
             buf << '\n';
         }
-        epi_h2_text[t] = buf.str();
+        texts[t].epi_h2 = buf.str();
     }
 }
 
@@ -211,6 +206,6 @@ void MCIM_I::write_epi_var_comp()
         for (int j = 0; j < 4; ++j) buf << std::setw(15) << r.h2.qtl_total[j];
         for (int kind = 0; kind < 4; ++kind) buf << std::setw(15) << r.h2.pair_total[kind];
         buf << std::setw(15) << r.h2.residual << '\n';
-        var_comp_text[t] = buf.str();
+        texts[t].var_comp = buf.str();
     }
 }

@@ -36,15 +36,15 @@ void MCIM_I::output(std::ostream& os, int decimals, int, bool show_selection, bo
             write_plot(t, os);
             if (opts.scan_2d) write_plot_2d(t, os);
         }
-        if (effect_lines[t].size() > 1) {
+        if (texts[t].effect_lines.size() > 1) {
             os << "_QTL_effect\n";
-            for (const std::string& line : effect_lines[t]) os << line << ";\n";
+            for (const std::string& line : texts[t].effect_lines) os << line << ";\n";
         }
-        if (epi_num[t] > 0) {
-            if (opts.show_all_peaks && opts.scan_2d) os << all_peaks_text_2d[t];
-            if (epi_effect_lines[t].size() > 1) {
+        if (!epistasis_of(t).pairs.empty()) {
+            if (opts.show_all_peaks && opts.scan_2d) os << texts[t].all_peaks_2d;
+            if (texts[t].epi_effect_lines.size() > 1) {
                 os << "_epistasis_effect\n";
-                for (const std::string& line : epi_effect_lines[t]) os << line << ";\n";
+                for (const std::string& line : texts[t].epi_effect_lines) os << line << ";\n";
             }
         }
     }
@@ -73,7 +73,7 @@ void MCIM_I::write_plot_2d(int t, std::ostream& os) const
 void MCIM_I::format_all_peaks_2d(int)
 {
     const int w = interval_width();
-    all_peaks_text_2d.assign(trait_num, std::string());
+    for (trait_texts& x : texts) x.all_peaks_2d.clear();
     for (int t = 0; t < trait_num; ++t) {
         const epistasis_result& e = epistasis_of(t);
         if (e.all_peaks.empty()) continue;
@@ -92,7 +92,7 @@ void MCIM_I::format_all_peaks_2d(int)
                 << '\n';
         }
         buf << '\n';
-        all_peaks_text_2d[t] = buf.str();
+        texts[t].all_peaks_2d = buf.str();
     }
 }
 
@@ -100,8 +100,8 @@ void MCIM_I::output_heritability(std::ostream& os) const
 {
     for (int t = 0; t < trait_num; ++t) {
         write_trait_line(pop, t, os);
-        if (t < static_cast<int>(h2_text.size())) os << h2_text[t];
-        if (t < static_cast<int>(epi_h2_text.size())) os << epi_h2_text[t];
-        if (t < static_cast<int>(var_comp_text.size())) os << var_comp_text[t];
+        os << texts[t].h2;
+        os << texts[t].epi_h2;
+        os << texts[t].var_comp;
     }
 }

@@ -1,5 +1,6 @@
 // Result-file blocks of the single-locus analysis.
 #include <ostream>
+#include <utility>
 
 #include "input/data.h"
 #include "mapping/mcim.h"
@@ -19,11 +20,10 @@ void MCIM::output(std::ostream& os, int, int, bool show_selection, bool show_plo
         write_trait_line(pop, t, os);
         if (show_selection) selector->output(t, os, 2);
         if (show_plot) write_plot(t, os);
-        if (opts.show_all_peaks && t < static_cast<int>(all_peaks_text.size()))
-            os << all_peaks_text[t];
-        if (!effect_lines[t].empty()) {
+        if (opts.show_all_peaks) os << texts[t].all_peaks;
+        if (!texts[t].effect_lines.empty()) {
             os << "_QTL_effect\n";
-            for (const std::string& line : effect_lines[t]) os << line << ";\n";
+            for (const std::string& line : texts[t].effect_lines) os << line << ";\n";
         }
     }
 }
@@ -46,11 +46,28 @@ void MCIM::write_plot(int t, std::ostream& os) const
     os << ";\n\n";
 }
 
+void MCIM::set_texts(int t, trait_texts x)
+{
+    texts.at(t) = std::move(x);
+}
+
+void MCIM::clear_effect_texts()
+{
+    for (trait_texts& x : texts) {
+        x.effect_lines.clear();
+        x.epi_effect_lines.clear();
+        x.epi_kept.clear();
+        x.h2.clear();
+        x.epi_h2.clear();
+        x.var_comp.clear();
+    }
+}
+
 void MCIM::output_heritability(std::ostream& os) const
 {
     for (int t = 0; t < trait_num; ++t) {
         write_trait_line(pop, t, os);
-        if (t < static_cast<int>(h2_text.size())) os << h2_text[t];
-        if (t < static_cast<int>(var_comp_text.size())) os << var_comp_text[t];
+        os << texts[t].h2;
+        os << texts[t].var_comp;
     }
 }

@@ -70,7 +70,7 @@ void MCIM::format_all_peaks()
 {
     const int iw = interval_width();
     const int dw = opts.max_decimal + 8;
-    all_peaks_text.assign(trait_num, std::string());
+    for (trait_texts& x : texts) x.all_peaks.clear();
     for (int t = 0; t < trait_num; ++t) {
         if (results[t].all_peaks.empty()) continue;
         std::ostringstream buf;
@@ -87,7 +87,7 @@ void MCIM::format_all_peaks()
             buf << std::setw(10) << results[t].profile.F[peak.scan_index] << '\n';
         }
         buf << '\n';
-        all_peaks_text[t] = buf.str();
+        texts[t].all_peaks = buf.str();
     }
 }
 

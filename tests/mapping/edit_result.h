@@ -24,3 +24,12 @@ void edit_epistasis(MCIM& m, int t, Edit edit)
 {
     edit_result(m, t, [&](trait_result& r) { edit(r.epistasis.value()); });
 }
+
+// The same for the texts of trait t (set_texts).
+template <class Edit>
+void edit_texts(MCIM& m, int t, Edit edit)
+{
+    MCIM::trait_texts x = m.get_texts(t);
+    edit(x);
+    m.set_texts(t, std::move(x));
+}

@@ -1,7 +1,7 @@
 // Test support for the epistasis mapping classes: the seed experiments with
 // additive-by-additive epistatic pairs of epi_population.h, a stand-in
-// interaction selector with preset scan pairs, and a probe that opens the
-// mapping object's state.
+// interaction selector with preset scan pairs, and loci and pairs placed by
+// hand (a test puts them in a mapping object with edit_result.h).
 #pragma once
 
 #include <array>
@@ -72,7 +72,6 @@ inline std::vector<int> map_intervals(const data& pop)
     return out;
 }
 
-// Opens the protected state of MCIM_I.
 // A locus placed by hand: interval g, x cM into it, support interval lo-hi,
 // no scan index, no columns.
 inline ::locus place(int g, double x, double lo = 0, double hi = 0)
@@ -87,18 +86,5 @@ inline epistatic_pair placed_pair(const ::locus& a, const ::locus& b)
     p.loci = {a, b};
     return p;
 }
-
-struct epi_probe : MCIM_I {
-    epi_probe(std::unique_ptr<mk_slct> s, const data& pop) : MCIM_I(std::move(s), pop) {}
-
-    using MCIM_I::all_peaks_text_2d;
-    using MCIM::effect_lines;
-    using MCIM_I::epi_effect_lines;
-    using MCIM_I::epi_h2_text;
-    using MCIM_I::epi_kept;
-    using MCIM_I::epi_num;
-    using MCIM::h2_text;
-    using MCIM::var_comp_text;
-};
 
 }  // namespace episim

@@ -24,17 +24,6 @@
 
 namespace {
 
-// Opens the protected state so that a test can place QTL by hand.
-struct env_probe : MCIM_E {
-    explicit env_probe(const data& pop, const mapping_options& options = mapping_options{})
-        : MCIM(std::make_unique<mk_slct_E>(pop), pop, options), MCIM_E(nullptr, pop)
-    {
-    }
-    using MCIM::env_num;
-    using MCIM::h2_text;
-    using MCIM::var_comp_text;
-};
-
 // The estimate and the p-value of effect `kind` of QTL q of trait 0, read
 // from the trait's result (its estimates are in the order Am, Ae, Dm, De).
 effect_estimates qtl_effects(const MCIM& m, int q)
@@ -112,7 +101,7 @@ protected:
     mapping_options options;
 
     // QTL of trait 0 placed by hand: (interval, cM in interval).
-    static void place(env_probe& m, const std::vector<std::pair<int, double>>& qtl)
+    static void place(MCIM_E& m, const std::vector<std::pair<int, double>>& qtl)
     {
         m.init_trait_data(0);
         std::vector<locus> loci;
@@ -129,7 +118,7 @@ protected:
 
     // The QTL model of trait 0 built here, column by column, in the order
     // mean, environments, then per QTL Am, Ae, AmE, AeE, Dm, De, DmE, DeE.
-    static void reference_model(const data& pop, const env_probe& m,
+    static void reference_model(const data& pop, const MCIM_E& m,
                                 const std::vector<std::pair<int, double>>& qtl, mixed_model& model)
     {
         const Mat env = envsim::env_indicators(pop, 0);
@@ -153,7 +142,7 @@ protected:
     }
 
     // Checks every cell of the QTL rows of trait 0 against the model.
-    static void expect_rows(const env_probe& m, const mixed_model& model, std::size_t qtl)
+    static void expect_rows(const MCIM_E& m, const mixed_model& model, std::size_t qtl)
     {
         const std::vector<std::string>& lines = m.get_effect_lines(0);
         ASSERT_EQ(lines.size(), qtl + 1);
@@ -188,7 +177,7 @@ TEST_F(EnvMappingTest, QtlColumnsAreTheFourEffectColumnsTimesEachEnvironment)
     d.envs = {"S3", "S1", "S2"};
     d.crosses = 40;
     auto pop = envsim::load(d, hv_test::scratch_dir().string());
-    env_probe m(*pop, options);
+    MCIM_E m(std::make_unique<mk_slct_E>(*pop), *pop, options);
     m.init_trait_data(0);
     const Mat env = envsim::env_indicators(*pop, 0);
     ASSERT_EQ(env.size(), 3u);
@@ -212,7 +201,7 @@ TEST_F(EnvMappingTest, JackknifeTableHasTheMainAndPerEnvironmentCells)
 {
     options.Gibbs_sample_size = 0;
     auto pop = envsim::load(two_environments(), hv_test::scratch_dir().string());
-    env_probe m(*pop, options);
+    MCIM_E m(std::make_unique<mk_slct_E>(*pop), *pop, options);
     const std::vector<std::pair<int, double>> qtl = {{3, 0.0}, {10, 4.0}};
     place(m, qtl);
     m.estimate_effects(4);
@@ -237,8 +226,11 @@ TEST_F(EnvMappingTest, JackknifeTableHasTheMainAndPerEnvironmentCells)
 
     // Trait 2 has no QTL and no table; no heritability text is made.
     EXPECT_TRUE(m.get_effect_lines(1).empty());
-    EXPECT_EQ(m.h2_text, (std::vector<std::string>{"", ""}));
-    EXPECT_EQ(m.var_comp_text, (std::vector<std::string>{"", ""}));
+    ASSERT_EQ(m.get_trait_num(), 2);
+    for (int t = 0; t < 2; ++t) {
+        EXPECT_EQ(m.get_h2_text(t), "");
+        EXPECT_EQ(m.get_var_comp_text(t), "");
+    }
     std::ostringstream os;
     m.output(os, 4, 15, false, false);
     std::string expected = "_trait 1 T1\n\n_QTL_effect\n";
@@ -251,7 +243,7 @@ TEST_F(EnvMappingTest, GibbsTableReadsTheSampledModel)
 {
     options.Gibbs_sample_size = 100;
     auto pop = envsim::load(two_environments(), hv_test::scratch_dir().string());
-    env_probe m(*pop, options);
+    MCIM_E m(std::make_unique<mk_slct_E>(*pop), *pop, options);
     const std::vector<std::pair<int, double>> qtl = {{3, 0.0}};
     place(m, qtl);
     m.estimate_effects(4);
@@ -284,7 +276,7 @@ TEST_F(EnvMappingTest, InteractionPredictionsFollowTheFirstAppearanceOfTheLabels
         d.qtls[0].am_e = c.am_e;
         auto pop = envsim::load(d, hv_test::scratch_dir().string());
         ASSERT_EQ(pop->get_env_labels(0)[0], c.envs[0]);
-        env_probe m(*pop, options);
+        MCIM_E m(std::make_unique<mk_slct_E>(*pop), *pop, options);
         place(m, {{3, 0.0}, {10, 0.0}});
         m.estimate_effects(4);
         const std::string& row = m.get_effect_lines(0)[1];
@@ -306,7 +298,7 @@ TEST_F(EnvMappingTest, WholeRunFindsTheQtlAndItsEnvironmentInteraction)
     options.Gibbs_sample_size = 0;
     const std::string dir = hv_test::scratch_dir().string();
     auto pop = envsim::load(two_environments(), dir);
-    env_probe m(*pop, options);
+    MCIM_E m(std::make_unique<mk_slct_E>(*pop), *pop, options);
     std::ostringstream console;
     run_mapping(m, console);
     EXPECT_EQ(console.str(),
@@ -347,7 +339,7 @@ TEST_F(EnvMappingTest, ExampleDataGiveTheirThreeQtlAndTheOffspringInteraction)
     auto pop = load_population(HV_SOURCE_DIR "/examples/two-environments/map.txt",
                                HV_SOURCE_DIR "/examples/two-environments/data.txt");
     ASSERT_EQ(pop->get_env_labels(0)[0], "E1");
-    env_probe m(*pop, options);
+    MCIM_E m(std::make_unique<mk_slct_E>(*pop), *pop, options);
     std::ostringstream console;
     run_mapping(m, console);
     // True QTL: 35 cM on chromosome 1 (Am), 62 cM on chromosome 2 (Ae, with

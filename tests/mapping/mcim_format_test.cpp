@@ -10,11 +10,6 @@
 
 namespace {
 
-struct format_probe : mapping_probe {
-    using mapping_probe::mapping_probe;
-    using MCIM::effect_lines;
-};
-
 class FormatTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -24,12 +19,12 @@ protected:
         d.observations = 40;
         d.lines = 12;
         pop = sim::load(d, hv_test::scratch_dir().string());
-        m = std::make_unique<format_probe>(*pop);
+        m = std::make_unique<mapping_probe>(*pop);
         m->init_trait_data(0);
     }
 
     std::unique_ptr<data> pop;
-    std::unique_ptr<format_probe> m;
+    std::unique_ptr<mapping_probe> m;
 };
 
 TEST_F(FormatTest, RowHeadCells)
@@ -65,11 +60,12 @@ TEST_F(FormatTest, EffectCellsAndTheirSignificance)
 
 TEST_F(FormatTest, EffectHeaderLine)
 {
-    m->effect_lines = {{"row"}};
+    edit_texts(*m, 0, [](MCIM::trait_texts& x) { x.effect_lines = {"row"}; });
     m->effect_header(0, 13, 12);
-    ASSERT_EQ(m->effect_lines[0].size(), 2u);
-    EXPECT_EQ(m->effect_lines[0][1], "row");
-    EXPECT_EQ(m->effect_lines[0][0],
+    const std::vector<std::string>& lines = m->get_effect_lines(0);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1], "row");
+    EXPECT_EQ(lines[0],
               "QTL       interval     position    range          "
               "A_m         SE          P-Value     "
               "A_Em        SE          P-Value     "

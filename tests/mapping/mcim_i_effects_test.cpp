@@ -34,7 +34,7 @@ protected:
         d.pairs = {episim::pair({1, 1}, {2, 2}, 1.2, 1.0, 0.6, 0.5)};
         d.seed = 20240612;  // a data set in which the pair's AmAm is significant (p 0.013) in the jackknife table
         pop = episim::load(d, hv_test::scratch_dir().string());
-        m = std::make_unique<episim::epi_probe>(std::make_unique<episim::preset_selector>(*pop), *pop);
+        m = std::make_unique<MCIM_I>(std::make_unique<episim::preset_selector>(*pop), *pop);
         m->set_options(options);
         m->init_trait_data(0);
         m->reset_search_members();
@@ -50,7 +50,7 @@ protected:
 
     std::unique_ptr<data> pop;
     mapping_options options;
-    std::unique_ptr<episim::epi_probe> m;
+    std::unique_ptr<MCIM_I> m;
 };
 
 TEST_F(EffectsTest, EstimatesAreReadAtTheirPositionsInTheFixedEffects)
@@ -100,7 +100,7 @@ TEST_F(EffectsTest, EstimatesAreReadAtTheirPositionsInTheFixedEffects)
 
     // The second trait has no pair: no epistasis table, a one-line-break text.
     EXPECT_TRUE(m->get_result(1).effects.pairs.empty());
-    EXPECT_TRUE(m->epi_effect_lines[1].empty());
+    EXPECT_TRUE(m->get_epi_effect_lines(1).empty());
     EXPECT_EQ(m->get_epi_h2_text(1), "\n");
     EXPECT_EQ(m->get_result(1).effects.qtl.size(), 1u);
 }
@@ -119,9 +119,9 @@ TEST_F(EffectsTest, PairLinesAreKeptOnlyWithASignificantCell)
     options.SL_QTL = null_min;
     m->set_options(options);
     m->estimate_effects(4);
-    EXPECT_EQ(m->epi_kept[0], (std::vector<int>{1, 0}));
-    ASSERT_EQ(m->epi_effect_lines[0].size(), 2u);  // header and the real pair
-    EXPECT_EQ(m->epi_effect_lines[0][1].substr(0, 10), "2-2       ");
+    EXPECT_EQ(m->get_texts(0).epi_kept, (std::vector<int>{1, 0}));
+    ASSERT_EQ(m->get_epi_effect_lines(0).size(), 2u);  // header and the real pair
+    EXPECT_EQ(m->get_epi_effect_lines(0)[1].substr(0, 10), "2-2       ");
     // Its estimates still come from the model.
     const effect_estimates again = m->get_result(0).effects.pairs.at(1);
     EXPECT_EQ(again.est[0], null_estimates[0]);
@@ -138,9 +138,9 @@ TEST_F(EffectsTest, PairLinesAreKeptOnlyWithASignificantCell)
     options.SL_QTL = 1e-300;
     m->set_options(options);
     m->estimate_effects(4);
-    EXPECT_EQ(m->effect_lines[0].size(), 1u);
-    EXPECT_EQ(m->epi_effect_lines[0].size(), 1u);
-    EXPECT_EQ(m->epi_kept[0], (std::vector<int>{0, 0}));
+    EXPECT_EQ(m->get_effect_lines(0).size(), 1u);
+    EXPECT_EQ(m->get_epi_effect_lines(0).size(), 1u);
+    EXPECT_EQ(m->get_texts(0).epi_kept, (std::vector<int>{0, 0}));
 }
 
 TEST_F(EffectsTest, VariancesOfSignificantEffectsMakeUpThePhenotypicVariance)
@@ -176,9 +176,9 @@ TEST_F(EffectsTest, VariancesOfSignificantEffectsMakeUpThePhenotypicVariance)
 
 TEST_F(EffectsTest, HeaderAndTextLayouts)
 {
-    m->epi_effect_lines.assign(2, {});
+    edit_texts(*m, 0, [](MCIM::trait_texts& x) { x.epi_effect_lines.clear(); });
     m->epi_effect_header(0, 13, 12);
-    EXPECT_EQ(m->epi_effect_lines[0][0],
+    EXPECT_EQ(m->get_epi_effect_lines(0)[0],
               "QTL_i     interval_i   position_i  range_i        "
               "QTL_j     interval_j   position_j  range_j        "
               "AmAm        SE          P-Value     AeAe        SE          P-Value     "
@@ -186,7 +186,7 @@ TEST_F(EffectsTest, HeaderAndTextLayouts)
 
     // Heritability and variance-component texts from values set by hand.
     m->estimate_effects(4);
-    m->epi_kept[0] = {0, 1};
+    edit_texts(*m, 0, [](MCIM::trait_texts& x) { x.epi_kept = {0, 1}; });
     edit_result(*m, 0, [](trait_result& r) {
         r.h2.pairs.assign(2, {});
         for (int kind = 0; kind < 4; ++kind) {
@@ -205,7 +205,7 @@ TEST_F(EffectsTest, HeaderAndTextLayouts)
               "_epistasis_heritability\n"
               "QTL_i     QTL_j     h^2(AmAm)      h^2(AeAe)      h^2(AmAe)      h^2(AeAm)      \n"
               "1-4       3-4       0.0100         0.0200         0.0300         0.0400         \n");
-    EXPECT_EQ(m->var_comp_text[0],
+    EXPECT_EQ(m->get_var_comp_text(0),
               "_Variance_components(population mean: 10.5000\tphenotypic variance: 2.2500\t"
               "Total Heritability:0.6250)\n"
               "V(Am)/V(p)     V(Ae)/V(p)     V(Dm)/V(p)     V(De)/V(p)     V(AmAm)/V(p)   "

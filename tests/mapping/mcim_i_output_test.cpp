@@ -4,6 +4,7 @@
 // file.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <sstream>
 
 #include "tests/mapping/edit_result.h"
@@ -25,7 +26,7 @@ protected:
         d.crosses = 30;
         d.traits = 2;
         pop = episim::load(d, hv_test::scratch_dir().string());
-        m = std::make_unique<episim::epi_probe>(std::make_unique<episim::preset_selector>(*pop), *pop);
+        m = std::make_unique<MCIM_I>(std::make_unique<episim::preset_selector>(*pop), *pop);
         m->set_options(options);
         m->init_trait_data(0);
         m->reset_search_members();
@@ -45,10 +46,20 @@ protected:
             e.grid.F = {{7.1234}, {0}};
             e.critical_2d.F = 6.5;
         });
-        m->effect_lines = {{"QH", "QR"}, {"QH"}};
-        m->epi_effect_lines = {{"EH", "ER"}, {"EH"}};
-        m->epi_num = {1, 1};
-        m->all_peaks_text_2d = {"AP\n", ""};
+        // Both traits have a pair.
+        for (int t = 0; t < 2; ++t)
+            edit_epistasis(*m, t, [](epistasis_result& e) {
+                e.pairs = {episim::placed_pair(episim::place(1, 0), episim::place(4, 0))};
+            });
+        edit_texts(*m, 0, [](MCIM::trait_texts& x) {
+            x.effect_lines = {"QH", "QR"};
+            x.epi_effect_lines = {"EH", "ER"};
+            x.all_peaks_2d = "AP\n";
+        });
+        edit_texts(*m, 1, [](MCIM::trait_texts& x) {
+            x.effect_lines = {"QH"};
+            x.epi_effect_lines = {"EH"};
+        });
     }
 
     std::string output(bool show_selection, bool show_plot) const
@@ -60,7 +71,7 @@ protected:
 
     std::unique_ptr<data> pop;
     mapping_options options;
-    std::unique_ptr<episim::epi_probe> m;
+    std::unique_ptr<MCIM_I> m;
 };
 
 TEST_F(OutputTest, TraitBlocksWithEverySection)
@@ -87,9 +98,10 @@ TEST_F(OutputTest, SwitchedOffSectionsAndTraitsWithoutPairs)
 
     // Without epistatic pairs neither the all-peaks text nor the table is
     // written; without the 2D scan neither the grid nor the all-peaks text.
-    m->epi_num = {0, 1};
+    const std::vector<epistatic_pair> pairs = m->get_epi_pairs(0);
+    edit_epistasis(*m, 0, [](epistasis_result& e) { e.pairs.clear(); });
     EXPECT_EQ(output(false, false), "_trait1 T1\n\n_QTL_effect\nQH;\nQR;\n_trait2 T2\n\n");
-    m->epi_num = {1, 1};
+    edit_epistasis(*m, 0, [&](epistasis_result& e) { e.pairs = pairs; });
     options.scan_2d = false;
     m->set_options(options);
     const std::string off = output(false, true);
@@ -108,20 +120,24 @@ TEST_F(OutputTest, AllPeaksText)
         e.grid.F[1][0] = 12.345;
     });
     m->format_all_peaks_2d(4);
-    EXPECT_EQ(m->all_peaks_text_2d[0],
+    EXPECT_EQ(m->get_texts(0).all_peaks_2d,
               "_all_peaks_2D\n_critval_value6.50\n"
               "QTL_i     interval_i     position_i  QTL_j     interval_j     position_j  \n"
               "1-1       C1M01-C1M02    5.0         2-3       C2M03-C2M04    22.5        12.35     \n"
               "\n");
     // A trait without peaks has no text at all.
-    EXPECT_EQ(m->all_peaks_text_2d[1], "");
+    EXPECT_EQ(m->get_texts(1).all_peaks_2d, "");
 }
 
 TEST_F(OutputTest, CompanionFileHasTheThreeTextsPerTrait)
 {
-    m->h2_text = {"H1\n", "H2\n"};
-    m->epi_h2_text = {"E1\n", "\n"};
-    m->var_comp_text = {"V1\n", "V2\n"};
+    const std::array<std::array<const char*, 3>, 2> given = {{{"H1\n", "E1\n", "V1\n"}, {"H2\n", "\n", "V2\n"}}};
+    for (int t = 0; t < 2; ++t)
+        edit_texts(*m, t, [&](MCIM::trait_texts& x) {
+            x.h2 = given[t][0];
+            x.epi_h2 = given[t][1];
+            x.var_comp = given[t][2];
+        });
     std::ostringstream os;
     m->output_heritability(os);
     EXPECT_EQ(os.str(), "_trait1 T1\n\nH1\nE1\nV1\n_trait2 T2\n\nH2\n\nV2\n");

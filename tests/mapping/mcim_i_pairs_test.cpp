@@ -32,7 +32,7 @@ protected:
         d.pairs = {episim::pair({0, 2}, {1, 3}, 0.6, 0.5)};
         pop = episim::load(d, hv_test::scratch_dir().string());
         auto s = std::make_unique<episim::preset_selector>(*pop);
-        m = std::make_unique<episim::epi_probe>(std::move(s), *pop);
+        m = std::make_unique<MCIM_I>(std::move(s), *pop);
         m->set_options(options);
         m->init_trait_data(0);
         m->reset_search_members();
@@ -95,7 +95,7 @@ protected:
 
     std::unique_ptr<data> pop;
     mapping_options options;
-    std::unique_ptr<episim::epi_probe> m;
+    std::unique_ptr<MCIM_I> m;
 };
 
 void expect_locus(const locus_row& got, const locus_row& want)

@@ -50,7 +50,7 @@ episim::design epi_design()
 
 struct analysis {
     std::unique_ptr<data> pop;
-    std::unique_ptr<episim::epi_probe> mapping;
+    std::unique_ptr<MCIM_I> mapping;
     std::string console, result, heritability;
 };
 
@@ -66,7 +66,7 @@ analysis run(const std::string& dir, const mapping_options& options = test_optio
         s = std::make_unique<mk_slct_I>(*a.pop);
     else
         s = std::make_unique<episim::preset_selector>(*a.pop);
-    a.mapping = std::make_unique<episim::epi_probe>(std::move(s), *a.pop);
+    a.mapping = std::make_unique<MCIM_I>(std::move(s), *a.pop);
     a.mapping->set_options(options);
     std::ostringstream console;
     run_mapping(*a.mapping, console);

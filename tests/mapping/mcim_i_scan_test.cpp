@@ -85,7 +85,7 @@ protected:
             s->cofactors = {Mat{a[0]}};
         }
         selector = s.get();
-        m = std::make_unique<episim::epi_probe>(std::move(s), *pop);
+        m = std::make_unique<MCIM_I>(std::move(s), *pop);
         m->set_options(options);
         m->init_trait_data(P);
         m->reset_search_members();
@@ -139,7 +139,7 @@ protected:
 
     std::unique_ptr<data> pop;
     mapping_options options;  // given to the mapping object by make
-    std::unique_ptr<episim::epi_probe> m;
+    std::unique_ptr<MCIM_I> m;
     episim::preset_selector* selector = nullptr;
 };
 

@@ -21,18 +21,6 @@
 
 namespace {
 
-struct ie_probe : MCIM_IE {
-    using MCIM_IE::MCIM_IE;
-    using MCIM::effect_lines;
-    using MCIM_I::epi_effect_lines;
-    using MCIM_I::epi_kept;
-    using MCIM::h2_text;
-    using MCIM::U_env;
-    using MCIM::X_mean;
-    using MCIM::y;
-    using MCIM_I::reset_search_members;
-};
-
 std::string padded(const std::string& s, std::size_t w) { return s + std::string(w > s.size() ? w - s.size() : 0, ' '); }
 
 // Start offsets of the cells of a line whose cells have the given widths.
@@ -65,9 +53,9 @@ protected:
         d.pairs = {p};
     }
 
-    std::unique_ptr<ie_probe> make(const data& pop)
+    std::unique_ptr<MCIM_IE> make(const data& pop)
     {
-        auto m = std::make_unique<ie_probe>(std::make_unique<episim::preset_selector>(pop), pop, options);
+        auto m = std::make_unique<MCIM_IE>(std::make_unique<episim::preset_selector>(pop), pop, options);
         m->init_trait_data(0);
         m->reset_search_members();
         // QTL at interval 4 (0 cM), pair (interval 2 at 0 cM, interval 10 at 0 cM).
@@ -120,14 +108,14 @@ TEST_F(EnvEpiTest, TablesReadTheModelBuiltInTheStatedOrder)
     mixed_model model;
     model.import(m->get_y(0));
     model.push_back_X(m->get_X_mean(0));
-    model.push_back_U(m->U_env[0]);
+    model.push_back_U(m->get_U_env(0));
     Mat a, dom, a2, crossed;
     m->qtl_X_a(0, 4, 0, a);
     m->qtl_X_d(0, 4, 0, dom);
     for (const Mat* table : {&a, &dom}) {
         model.push_back_X(*table);
         for (const Vec& c : *table) {
-            MatFunc::coeff_interaction(c, m->U_env[0], crossed);
+            MatFunc::coeff_interaction(c, m->get_U_env(0), crossed);
             model.push_back_U(crossed);
         }
     }
@@ -138,7 +126,7 @@ TEST_F(EnvEpiTest, TablesReadTheModelBuiltInTheStatedOrder)
         Vec c;
         MatFunc::comp_product(a2[f[0]], a[f[1]], c);
         model.push_back_X(c);
-        MatFunc::coeff_interaction(c, m->U_env[0], crossed);
+        MatFunc::coeff_interaction(c, m->get_U_env(0), crossed);
         model.push_back_U(crossed);
     }
     model._var_method = 1;
@@ -181,10 +169,10 @@ TEST_F(EnvEpiTest, TablesReadTheModelBuiltInTheStatedOrder)
             row.precision(4);
         }
     }
-    ASSERT_EQ(m->epi_effect_lines[0].size(), 2u);
-    EXPECT_EQ(m->epi_effect_lines[0][1], row.str());
+    ASSERT_EQ(m->get_epi_effect_lines(0).size(), 2u);
+    EXPECT_EQ(m->get_epi_effect_lines(0)[1], row.str());
     // No heritabilities in this class.
-    EXPECT_EQ(m->h2_text, std::vector<std::string>{""});
+    EXPECT_EQ(m->get_h2_text(0), "");
     EXPECT_EQ(m->get_epi_h2_text(0), "");
 }
 
@@ -223,7 +211,7 @@ TEST_F(EnvEpiTest, HeaderTitlesStandOverTheirCells)
         }
         std::string expected;
         for (std::size_t i = 0; i < titles.size(); ++i) expected += padded(titles[i], widths[i]);
-        const std::vector<std::string>& lines = pair ? m->epi_effect_lines[0] : m->effect_lines[0];
+        const std::vector<std::string>& lines = pair ? m->get_epi_effect_lines(0) : m->get_effect_lines(0);
         ASSERT_EQ(lines.size(), 2u);
         EXPECT_EQ(lines[0], expected);
         // Every title starts where its cell starts in the row.
@@ -257,13 +245,13 @@ TEST_F(EnvEpiTest, PairKeptThroughOneEnvironmentCell)
     options.SL_QTL = fixed_min;
     m->set_options(options);
     m->estimate_effects(4);
-    EXPECT_EQ(m->epi_kept[0], std::vector<int>{1});
-    EXPECT_EQ(m->epi_effect_lines[0].size(), 2u);
+    EXPECT_EQ(m->get_texts(0).epi_kept, std::vector<int>{1});
+    EXPECT_EQ(m->get_epi_effect_lines(0).size(), 2u);
     options.SL_QTL = env_min;
     m->set_options(options);
     m->estimate_effects(4);
-    EXPECT_EQ(m->epi_kept[0], std::vector<int>{0});
-    EXPECT_EQ(m->epi_effect_lines[0].size(), 1u);
+    EXPECT_EQ(m->get_texts(0).epi_kept, std::vector<int>{0});
+    EXPECT_EQ(m->get_epi_effect_lines(0).size(), 1u);
 }
 
 TEST_F(EnvEpiTest, WholeRunFindsTheEnvironmentSpecificPair)
@@ -274,7 +262,7 @@ TEST_F(EnvEpiTest, WholeRunFindsTheEnvironmentSpecificPair)
     d.noise_sd = 0.7;
     d.pairs[0].amam_e = {2.0, -2.0};
     auto pop = episim::load(d, hv_test::scratch_dir().string());
-    ie_probe m(std::make_unique<mk_slct_IE>(*pop), *pop, options);
+    MCIM_IE m(std::make_unique<mk_slct_IE>(*pop), *pop, options);
     std::ostringstream console;
     run_mapping(m, console);
     bool found = false;
