@@ -1,23 +1,21 @@
-// Opens the protected state of the mapping object so that a test can set scan
-// profiles, thresholds and QTL lists directly; results are read through the
-// public interface (get_result, get_qtl and the other accessors).
+// A single-locus mapping object for tests, with the plain interval selector;
+// a test places and reads its state through the public interface
+// (get_result and set_result, edit_result.h).
 #pragma once
 
 #include <memory>
-#include <sstream>
+#include <ostream>
 
 #include "input/data.h"
 #include "mapping/mcim.h"
 #include "selection/mk_slct.h"
 #include "tests/mapping/edit_result.h"
 
-struct mapping_probe : MCIM {
-    // Progress messages go to `console_text`.
-    explicit mapping_probe(const data& pop) : MCIM(std::make_unique<mk_slct>(pop), pop)
-    {
-        set_console(console_text);
-    }
-
-    std::ostringstream console_text;
-
-};
+// The mapping object on `pop`, its progress messages on `console` (which
+// must outlive it).
+inline std::unique_ptr<MCIM> new_mapping(const data& pop, std::ostream& console)
+{
+    auto m = std::make_unique<MCIM>(std::make_unique<mk_slct>(pop), pop);
+    m->set_console(console);
+    return m;
+}

@@ -19,12 +19,13 @@ protected:
         d.observations = 40;
         d.lines = 12;
         pop = sim::load(d, hv_test::scratch_dir().string());
-        m = std::make_unique<mapping_probe>(*pop);
+        m = new_mapping(*pop, console);
         m->init_trait_data(0);
     }
 
     std::unique_ptr<data> pop;
-    std::unique_ptr<mapping_probe> m;
+    std::ostringstream console;
+    std::unique_ptr<MCIM> m;
 };
 
 TEST_F(FormatTest, RowHeadCells)

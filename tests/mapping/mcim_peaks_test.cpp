@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <numeric>
+#include <sstream>
 
 #include "numeric/f_dist.h"
 #include "tests/mapping/mapping_probe.h"
@@ -22,7 +23,7 @@ protected:
         d.observations = 40;
         d.lines = 12;
         pop = sim::load(d, hv_test::scratch_dir().string());
-        m = std::make_unique<mapping_probe>(*pop);
+        m = new_mapping(*pop, console);
         m->init_trait_data(0);
     }
 
@@ -79,7 +80,8 @@ protected:
 
     std::unique_ptr<data> pop;
     mapping_options options;
-    std::unique_ptr<mapping_probe> m;
+    std::ostringstream console;
+    std::unique_ptr<MCIM> m;
 };
 
 TEST_F(PeakTest, PeaksAreWindowMaximaWithinTheirChromosome)

@@ -84,7 +84,7 @@ sim::design two_qtl_design()
 
 struct analysis {
     std::unique_ptr<data> pop;
-    std::unique_ptr<mapping_probe> mapping;
+    std::unique_ptr<MCIM> mapping;
     std::string console;
 };
 
@@ -92,9 +92,9 @@ analysis run(const sim::design& d, const std::string& dir, const mapping_options
 {
     analysis a;
     a.pop = sim::load(d, dir);
-    a.mapping = std::make_unique<mapping_probe>(*a.pop);
-    a.mapping->set_options(options);
     std::ostringstream console;
+    a.mapping = new_mapping(*a.pop, console);
+    a.mapping->set_options(options);
     run_mapping(*a.mapping, console);
     a.console = console.str();
     return a;

@@ -67,10 +67,11 @@ TEST_F(ProgramMappingTest, ProgramWritesTheResultFileOfTheLibraryRoute)
 
     // The same analysis in this process.
     const std::unique_ptr<data> pop = load_population(dir + "/sim.map", dir + "/sim.dat");
-    mapping_probe m(*pop);
-    m.set_options(options);
-    run_mapping(m, m.console_text);
-    write_results(m, dir + "/library.txt", 4, 15, true, true);
+    std::ostringstream library_console;
+    const std::unique_ptr<MCIM> m = new_mapping(*pop, library_console);
+    m->set_options(options);
+    run_mapping(*m, library_console);
+    write_results(*m, dir + "/library.txt", 4, 15, true, true);
     const std::string result = read_file(dir + "/result.txt");
     EXPECT_EQ(result, read_file(dir + "/library.txt"));
     EXPECT_EQ(read_file(dir + "/result.txt.h2.txt"), read_file(dir + "/library.txt.h2.txt"));
