@@ -1,10 +1,13 @@
 // Mixed-model composite interval mapping of single-locus QTLs, one environment.
 //
 // One MCIM object carries a whole analysis: the per-trait background columns,
-// the owned interval selector, the genome scan, thresholds, peaks and QTL list,
-// the effect estimates and their formatted table lines. The run sequence is
-// run_mapping; the result file is written by output (see result_writer.h for
-// the checked file write).
+// the owned interval selector, and per trait its result (a trait_result: scan
+// profile, critical value, peaks, QTL, epistasis result, estimates,
+// heritabilities) and its texts (trait_texts: effect tables and companion
+// texts). Each step reads and writes them there; get_result / get_texts hand
+// out copies or views, set_result / set_texts start a trait from given ones.
+// The run sequence is run_mapping; the result file is written by output (see
+// result_writer.h for the checked file write).
 //
 // The class is split over several sources: mcim.cpp (construction, run
 // sequence), mcim_scan.cpp (QTL columns, genome scan), mcim_peaks.cpp
@@ -22,7 +25,7 @@
 // its left marker; x is a position in cM from the left marker of its interval.
 // The result of a trait is one trait_result value (trait_result.h) in
 // `results`: every step writes its part there and the later steps and the
-// writers read it from there; get_result hands out a copy. A scan position is
+// writers read it from there. A scan position is
 // an index into the profile of a trait (intervals in map order, positions left
 // to right). A QTL or peak is a locus value (locus.h). A column is a Vec over
 // the present observations of a trait; a Mat a list of columns.
