@@ -14,9 +14,12 @@
 // (thresholds, peaks, QTL list, support intervals), mcim_effects.cpp (effects,
 // heritabilities and their texts), mcim_output.cpp (result file blocks).
 //
-// Extending it: an environment variant sets its columns crossed with the
-// environments (column_kind: every locus column goes through crossing(t))
-// and replaces estimate_effects and effect_header; an epistasis
+// Extending it: an environment variant is this class with other parts, set
+// by its constructor: its columns crossed with the environments (column_kind:
+// every locus column goes through crossing(t), every effect of the effect
+// model gets its environment interaction), the layout of its effect table
+// (qtl_table, see effect_table.h) and no heritabilities
+// (computes_heritabilities); an epistasis
 // variant replaces output, search_qtl, estimate_effects and calcu_heritability,
 // adds its own virtual operations and keeps its result in the epistasis part of
 // the trait results. The environment variant derives virtually.
@@ -288,8 +291,10 @@ protected:
     // constructor of an environment variant (MCIM may be a virtual base,
     // constructed by the most derived class).
     mk_slct::columns column_kind = mk_slct::columns::plain;
-    // The layout of the QTL table, set the same way.
+    // The layout of the QTL table, and whether the effect models give
+    // heritabilities (their texts stay empty otherwise), set the same way.
     effect_table_layout qtl_table{{"A_m", "A_Em", "D_m", "D_Em"}, true, effect_table_layout::levels::none, false};
+    bool computes_heritabilities = true;
     std::ostream* console = &std::cout;
     progress_meter* progress = nullptr;
 

@@ -14,6 +14,20 @@
 // heritability and variance-component texts stay empty, so the companion
 // file of the result holds only the "_trait" lines.
 //
+// The class is MCIM with three parts chosen by its constructor:
+// column_kind (crossed columns), qtl_table and computes_heritabilities.
+// Its effect model (MCIM::estimate_effects): mean (fixed), replications and
+// environments (random), and for every QTL Am, Ae, Dm, De (fixed), each with
+// its environment interaction AmE, AeE, DmE, DeE (random, one level per
+// environment); Gibbs sampling, or the jackknife with prediction (groups of
+// env_num consecutive observations) when the Gibbs sample size is 0. Its
+// effect table: the header "QTL", "interval", "position", "range", then
+// "Am", "Ae", "Dm", "De" each with a "P-Value", then AmE1, AmE2, ..., AeE1,
+// ..., DmE1, ..., DeE1, ... each with a "P-Value" (effect titles padded to
+// the value width, "P-Value" to 12); one row per QTL: row head with range,
+// estimate and p-value of Am, Ae, Dm, De, then the prediction and p-value of
+// AmE, AeE, DmE, DeE in every environment.
+//
 // The QTL columns are those of MCIM::qtl_X (Am, Ae, Dm, De) crossed with the
 // environment indicators of the trait (column i * env_num + e is column i
 // times the indicator of environment e, order of first appearance), so
@@ -35,19 +49,4 @@ public:
     MCIM_E(std::unique_ptr<mk_slct_E> selector, const data& pop,
            const mapping_options& options = mapping_options{});
     ~MCIM_E() override;
-
-    // One mixed model per trait: mean (fixed), replications and environments
-    // (random), and for every QTL Am, Ae (fixed), AmE, AeE (random, one level
-    // per environment), Dm, De (fixed), DmE, DeE (random). Estimated by Gibbs
-    // sampling, or by the jackknife with prediction (groups of env_num
-    // consecutive observations) when the Gibbs sample size is 0. Fills
-    // qtl_num, the effect_lines of the texts (header, then one row per QTL: row head with
-    // range, estimate and p-value of Am, Ae, Dm, De, then the prediction and
-    // p-value of AmE, AeE, DmE, DeE in every environment), and the mean and
-    // main-effect estimates and p-values (pop_mean, eff_est, eff_p).
-    // The header line (effect_header): "QTL", "interval", "position",
-    // "range", then "Am", "Ae", "Dm", "De" each with a "P-Value", then AmE1,
-    // AmE2, ..., AeE1, ..., DmE1, ..., DeE1, ... each with a "P-Value".
-    // Effect titles are padded to value_width, "P-Value" to 12.
-    void estimate_effects(int decimals) override;
 };

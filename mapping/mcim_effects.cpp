@@ -32,12 +32,16 @@ void MCIM::estimate_effects(int decimals)
         r.h2 = heritabilities();
     }
 
-    // y = mean + replications (random) + Am, Ae, Dm, De of every QTL (fixed).
+    // y = mean + replications, environments (random) + Am, Ae, Dm, De of
+    // every QTL (fixed; with crossed columns each with its environment
+    // interaction, random).
     const int iw = interval_width();
     for_each_trait_model([this](int t) { return fit_qtl_model(t); }, [&](int t, const trait_effect_model& m) {
-        read_qtl_effects(t, m, buf, iw, decimals + 8, opts.max_decimal);
-        calcu_heritability(t, m.model.model().var_cmp());
+        read_qtl_effects(t, m, buf, iw, decimals + 8, decimals);
+        if (computes_heritabilities) calcu_heritability(t, m.model.model().var_cmp());
     });
+    // Without heritabilities the texts of the companion file stay empty.
+    if (!computes_heritabilities) return;
     write_h2(opts.max_decimal);
     write_var_comp();
 }

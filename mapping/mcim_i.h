@@ -18,10 +18,10 @@
 // adjustment), mcim_i_effects.cpp (effects, heritabilities and their texts),
 // mcim_i_output.cpp (result file and companion file blocks).
 //
-// Extending it: an environment variant sets its columns crossed with the
-// environments (column_kind; qtl_X and epi_X go through crossing(t))
-// and replaces estimate_effects, effect_header and epi_effect_header; the
-// search and the whole 2D scan follow the columns.
+// Extending it: an environment variant sets its parts as MCIM's does
+// (column_kind: qtl_X and epi_X go through crossing(t); qtl_table and
+// pair_table; computes_heritabilities); the search, the whole 2D scan and
+// the effect model follow them.
 //
 // Indexing as in MCIM: t a trait from 0, g an interval (global number of its
 // left marker), x a position in cM from the left marker of its interval. A

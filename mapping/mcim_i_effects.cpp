@@ -73,13 +73,16 @@ void MCIM_I::estimate_effects(int decimals)
     reset_effect_members();
 
     // y = mean + replications, environments (random) + Am, Ae, Dm, De of
-    // every QTL + AmAm of every pair, AeAe, AmAe, AeAm (all fixed).
+    // every QTL + AmAm of every pair, AeAe, AmAe, AeAm (all fixed; with
+    // crossed columns each with its environment interaction, random).
     const int iw = interval_width();
     for_each_trait_model([this](int t) { return fit_epistasis_model(t); }, [&](int t, const trait_effect_model& m) {
-        read_qtl_effects(t, m, buf, iw, decimals + 8, opts.max_decimal);
-        read_pair_effects(t, m, buf, iw, decimals + 8, opts.max_decimal);
-        calcu_heritability(t, m.model.model().var_cmp());
+        read_qtl_effects(t, m, buf, iw, decimals + 8, decimals);
+        read_pair_effects(t, m, buf, iw, decimals + 8, decimals);
+        if (computes_heritabilities) calcu_heritability(t, m.model.model().var_cmp());
     });
+    // Without heritabilities their texts stay empty.
+    if (!computes_heritabilities) return;
     write_h2(opts.max_decimal);
     write_epi_h2();
     write_epi_var_comp();

@@ -17,6 +17,19 @@
 // indicator of the trait in order (|G| x env_num columns). The object is an
 // MCIM_I whose columns are crossed so: qtl_X and epi_X give the crossed
 // columns of a locus and of a pair.
+//
+// The class is MCIM_I with parts chosen by its constructor: column_kind
+// (crossed columns), qtl_table and pair_table, computes_heritabilities.
+// Its effect model (MCIM_I::estimate_effects): mean (fixed), replications
+// and environments (random); per QTL Am, Ae, Dm, De and per kind AmAm,
+// AeAe, AmAe, AeAm and pair the fixed effect followed by its environment
+// interaction (random). Gibbs sampling, or the jackknife with prediction in
+// groups of env_num observations. A table line is kept when any of its
+// p-values (fixed or per environment) is below the QTL level. Header lines:
+// "QTL", "interval", "position", "range" (or the two locus heads "QTL_i" ...
+// "range_j"), then for each of Am, Ae, Dm, De (or AmAm, AeAe, AmAe, AeAm):
+// the kind, "SE", "P-Value", and per environment e the kind + "E" + e and
+// "P-Value". Titles of values padded to the value width, the others to 12.
 #pragma once
 
 #include <memory>
@@ -31,20 +44,6 @@ public:
     MCIM_IE(std::unique_ptr<mk_slct> selector, const data& pop,
             const mapping_options& options = mapping_options{});
     ~MCIM_IE() override;
-
-    // One mixed model per trait: mean (fixed), replications and environments
-    // (random); per QTL Am, Ae (fixed), AmE, AeE (random), Dm, De (fixed), DmE,
-    // DeE (random); per kind AmAm, AeAe, AmAe, AeAm and per pair the fixed
-    // effect followed by its environment factor (random). Gibbs sampling, or
-    // the jackknife with prediction in groups of env_num observations. A line
-    // is kept when any of its p-values (fixed or per environment) is below
-    // the QTL level.
-    // Header lines (effect_header, epi_effect_header): "QTL", "interval",
-    // "position", "range" (or the two locus heads "QTL_i" ... "range_j"),
-    // then for each of Am, Ae, Dm, De (or AmAm, AeAe, AmAe, AeAm): the kind,
-    // "SE", "P-Value", and per environment e the kind + "E" + e and
-    // "P-Value". Titles of values padded to value_width, the others to 12.
-    void estimate_effects(int decimals) override;
 
     // Read access for tests.
     const Vec& get_epi_effE_est(int kind, int t, int k) const { return epi_effE_est[kind][t][k]; }
