@@ -9,6 +9,7 @@
 
 #include "tests/support/program_run.h"
 #include "tests/support/scratch.h"
+#include "tests/support/staging.h"
 
 namespace driver_test {
 

@@ -32,14 +32,7 @@ const std::string epistasis_messages =
     "Now perform genetic effect estimation ......\n\n"
     "Computation complete, have fun!\n\n";
 
-// Copies an example's map and data files into `work` with a light settings file.
-void stage_example(const fs::path& work, const std::string& example, const std::string& conf) {
-    fs::create_directories(work);
-    const fs::path src = fs::path(HV_SOURCE_DIR) / "examples" / example;
-    fs::copy_file(src / "map.txt", work / "map.txt");
-    fs::copy_file(src / "data.txt", work / "data.txt");
-    write_file(work / "harrowvine.conf", conf);
-}
+using hv_test::stage_example;
 
 const std::string light_conf = "_map_epistasis 0\n_permutation_times 100\n_Gibbs_sample_size 1000\n";
 

@@ -62,11 +62,7 @@ class Golden : public testing::TestWithParam<golden_case> {};
 TEST_P(Golden, OutputsAreByteForByteTheExpectedFiles) {
     const golden_case& c = GetParam();
     const fs::path work = scratch_dir() / "work";
-    fs::create_directories(work);
-    const fs::path example = fs::path(HV_SOURCE_DIR) / "examples" / c.example;
-    fs::copy_file(example / "map.txt", work / "map.txt");
-    fs::copy_file(example / "data.txt", work / "data.txt");
-    write_file(work / "harrowvine.conf", read_file(example / "harrowvine.conf") + c.settings);
+    hv_test::stage_example(work, c.example, hv_test::example_settings(c.example) + c.settings);
 
     // The example's own settings take seconds, or a minute in the sanitizer
     // tree when many tests run at once: the run gets fifteen minutes and two

@@ -29,22 +29,16 @@ cli_result run_cli(const fs::path& work, const std::string& args, const std::str
                                 environment);
 }
 
+// An example in `work` with its own settings and `extra_settings` after them.
 void stage(const fs::path& work, const std::string& example, const std::string& extra_settings) {
-    fs::create_directories(work);
-    const fs::path from = fs::path(HV_SOURCE_DIR) / "examples" / example;
-    fs::copy_file(from / "map.txt", work / "map.txt", fs::copy_options::overwrite_existing);
-    fs::copy_file(from / "data.txt", work / "data.txt", fs::copy_options::overwrite_existing);
-    write_file(work / "harrowvine.conf", read_file(from / "harrowvine.conf") + extra_settings);
+    hv_test::stage_example(work, example, hv_test::example_settings(example) + extra_settings);
 }
 
 // The three-trait data set of tests/driver/data/split (with one or two
 // environments) as map.txt and data.txt.
 void stage_traits(const fs::path& work, const std::string& data_file, const std::string& settings) {
-    fs::create_directories(work);
     const fs::path from = fs::path(HV_SOURCE_DIR) / "tests" / "driver" / "data" / "split";
-    fs::copy_file(from / "map.txt", work / "map.txt", fs::copy_options::overwrite_existing);
-    fs::copy_file(from / data_file, work / "data.txt", fs::copy_options::overwrite_existing);
-    write_file(work / "harrowvine.conf", settings);
+    hv_test::stage(work, from / "map.txt", from / data_file, settings);
 }
 
 std::string without(std::string text, const std::string& part) {

@@ -45,16 +45,6 @@ threaded_run run_with_threads(const fs::path& staged, const fs::path& work, cons
     return r;
 }
 
-// Stages an example's map and data files with the settings `conf`.
-fs::path stage(const fs::path& dir, const std::string& example, const std::string& conf) {
-    const fs::path src = fs::path(HV_SOURCE_DIR) / "examples" / example;
-    fs::create_directories(dir);
-    fs::copy_file(src / "map.txt", dir / "map.txt");
-    fs::copy_file(src / "data.txt", dir / "data.txt");
-    write_file(dir / "harrowvine.conf", conf);
-    return dir;
-}
-
 const std::vector<std::string> every_setting = {"1", "2", "3", ""};
 
 // Runs the staged set at each thread setting of `settings` and compares each
@@ -115,7 +105,7 @@ class ThreadsExample : public testing::TestWithParam<example_case> {};
 TEST_P(ThreadsExample, GivesTheSameFilesOnAnyThreadCount) {
     const example_case& c = GetParam();
     const fs::path dir = scratch_dir();
-    const fs::path staged = stage(dir / "staged", c.example, c.conf);
+    const fs::path staged = hv_test::stage_example(dir / "staged", c.example, c.conf);
     std::vector<std::string> settings = c.every_setting ? every_setting : std::vector<std::string>{"1", "3"};
     if (c.extra != nullptr) settings.push_back(c.extra);
     const threaded_run serial = expect_same_on_every_thread_count(staged, dir, 0, settings);
@@ -134,7 +124,7 @@ TEST(Threads, DefaultSettingsOnTheSingleLocusExample) {
     const std::string conf = read_file(fs::path(HV_SOURCE_DIR) / "examples" / "single" / "harrowvine.conf");
     ASSERT_NE(conf.find("_Permutation_times 1000\n"), std::string::npos);
     ASSERT_NE(conf.find("_Gibbs_sample_size 20000\n"), std::string::npos);
-    const fs::path staged = stage(dir / "staged", "single", conf);
+    const fs::path staged = hv_test::stage_example(dir / "staged", "single", conf);
     const threaded_run serial = expect_same_on_every_thread_count(staged, dir, 0);
     EXPECT_NE(serial.result.find("\n1-4       C1M04-C1M05"), std::string::npos);
 }
@@ -144,7 +134,7 @@ TEST(Threads, AFailingRunReportsTheSameMessageOnAnyThreadCount) {
     // the jackknife of the effect model has too few deletion samples.
     const fs::path dir = scratch_dir();
     const fs::path staged =
-        stage(dir / "staged", "single", "_map_epistasis 0\n_permutation_times 0\n_Gibbs_sample_size 0\n");
+        hv_test::stage_example(dir / "staged", "single", "_map_epistasis 0\n_permutation_times 0\n_Gibbs_sample_size 0\n");
     std::istringstream in(read_file(staged / "data.txt"));
     std::string data, line;
     bool traits = false;
@@ -172,7 +162,7 @@ TEST(Progress, DrawnInPlaceOnATerminalAndNeverOnStandardOutput) {
     // output are files, so only standard error is the terminal.
     if (!hv_test::have_program("script")) GTEST_SKIP() << "script(1) is not installed";
     const fs::path dir = scratch_dir();
-    const fs::path staged = stage(dir / "staged", "epistasis",
+    const fs::path staged = hv_test::stage_example(dir / "staged", "epistasis",
                                   "_map_epistasis 1\n_2D_scan 1\n_permutation_times 100\n_Gibbs_sample_size 1000\n");
     const threaded_run plain = run_with_threads(staged, dir / "plain", "2");
     ASSERT_EQ(plain.status, 0);
@@ -210,7 +200,7 @@ TEST(Progress, DrawnInPlaceOnATerminalAndNeverOnStandardOutput) {
 TEST(Progress, TimingLinesOnlyOnRequestAndOnlyOnStandardError) {
     const fs::path dir = scratch_dir();
     const fs::path staged =
-        stage(dir / "staged", "single", "_map_epistasis 0\n_permutation_times 100\n_Gibbs_sample_size 1000\n");
+        hv_test::stage_example(dir / "staged", "single", "_map_epistasis 0\n_permutation_times 100\n_Gibbs_sample_size 1000\n");
     const threaded_run plain = run_with_threads(staged, dir / "plain", "1");
     ASSERT_EQ(plain.status, 0);
 

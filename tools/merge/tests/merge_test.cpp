@@ -9,6 +9,7 @@
 
 #include "tests/support/program_run.h"
 #include "tests/support/scratch.h"
+#include "tests/support/staging.h"
 
 namespace {
 
@@ -26,13 +27,7 @@ ran run(const fs::path& dir, const std::string& program, const std::string& args
 
 const std::string light = "_Permutation_times 100\n_Gibbs_sample_size 1000\n_show_all_peaks 1\n";
 
-// A folder with the map, data and settings files of a data set.
-void stage(const fs::path& dir, const fs::path& map, const fs::path& data, const std::string& settings) {
-    fs::create_directories(dir);
-    fs::copy_file(map, dir / "map.txt", fs::copy_options::overwrite_existing);
-    fs::copy_file(data, dir / "data.txt", fs::copy_options::overwrite_existing);
-    write_file(dir / "harrowvine.conf", settings);
-}
+using hv_test::stage;
 
 struct data_set {
     const char* name;

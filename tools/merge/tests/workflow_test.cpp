@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "tests/support/program_run.h"
 #include "tests/support/scratch.h"
+#include "tests/support/staging.h"
 
 namespace {
 
@@ -21,11 +21,9 @@ TEST(Workflow, SplitRunAndMergedAreTheWholeRun) {
     const fs::path work = hv_test::scratch_dir();
     fs::create_directories(work / "whole");
     const fs::path split = fs::path(MERGE_SOURCE_DIR) / "tests" / "driver" / "data" / "split";
-    for (const fs::path& dir : {work, work / "whole"}) {
-        fs::copy_file(split / "map.txt", dir / "map.txt");
-        fs::copy_file(split / "data-one-env.txt", dir / "data.txt");
-        std::ofstream(dir / "harrowvine.conf") << "_map_epistasis 1\n_Permutation_times 100\n_Gibbs_sample_size 1000\n";
-    }
+    for (const fs::path& dir : {work, work / "whole"})
+        hv_test::stage(dir, split / "map.txt", split / "data-one-env.txt",
+                       "_map_epistasis 1\n_Permutation_times 100\n_Gibbs_sample_size 1000\n");
     const std::string bin = fs::path(SEED_PROGRAM).parent_path().string();
     const std::string seed = hv_test::quoted(SEED_PROGRAM);
     ASSERT_EQ(hv_test::run_program(work / "whole", seed + " map.txt data.txt result.txt", "", 900).status, 0);

@@ -14,6 +14,7 @@
 
 #include "tests/support/program_run.h"
 #include "tests/support/scratch.h"
+#include "tests/support/staging.h"
 #include "tools/plot/cairo_output.h"
 
 namespace plot_test {

@@ -336,14 +336,11 @@ TEST(PlotProgram, ExampleRunsTurnIntoPictures)
 {
     for (const char* example : {"single", "two-environments"}) {
         for (int epistasis : {0, 1}) {
-            const std::string src = std::string(PLOT_SOURCE_DIR) + "/examples/" + example;
-            if (!plot_test::fs::exists(src + "/map.txt")) GTEST_SKIP() << "example " << src << " not found";
             const std::string what = std::string(example) + " _map_epistasis " + std::to_string(epistasis);
             const std::string dir = scratch(std::string("example-") + example + std::to_string(epistasis));
-            for (const char* f : {"map.txt", "data.txt", "harrowvine.conf"})
-                if (plot_test::fs::exists(src + "/" + f)) plot_test::fs::copy_file(src + "/" + f, dir + "/" + f);
             // The last value of a key counts.
-            std::ofstream(dir + "/harrowvine.conf", std::ios::app) << "\n_map_epistasis " << epistasis << "\n";
+            const std::string settings = "\n_map_epistasis " + std::to_string(epistasis) + "\n";
+            hv_test::stage_example(dir, example, hv_test::example_settings(example) + settings);
             const auto seed = run_program(dir, quoted(seed_program), "map.txt\ndata.txt\nresult.txt\n\n", 900);
             ASSERT_EQ(seed.status, 0) << what << ": " << seed.out;
             const auto r =

@@ -16,9 +16,7 @@ const std::string program = TABLES_PROGRAM;
 // prediction file is dir/result.txt.pred.txt.
 void run_example(const std::string& dir, const std::string& example, const std::string& settings)
 {
-    for (const char* name : {"map.txt", "data.txt"})
-        write_file(dir + "/" + name, read_file(source("examples/" + example + "/" + name)));
-    write_file(dir + "/harrowvine.conf", read_file(source("examples/" + example + "/harrowvine.conf")) + settings);
+    hv_test::stage_example(dir, example, hv_test::example_settings(example) + settings);
     const run_result r =
         run_program(dir, quoted(std::string(TOP_BINARY_DIR) + "/harrowvine-seed"), "map.txt\ndata.txt\nresult.txt\n\n");
     ASSERT_EQ(r.status, 0) << r.out;
