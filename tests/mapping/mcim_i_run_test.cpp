@@ -12,13 +12,12 @@
 #include "mapping/trait_result.h"
 #include "selection/mk_slct_i.h"
 #include "tests/mapping/epi_map_fixture.h"
-#include "tests/mapping/text_lines.h"
 #include "tests/support/scratch.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using text_lines::read_file;
+using hv_test::read_file;
 
 mapping_options test_options()
 {

@@ -18,16 +18,16 @@
 #include "mapping/trait_result.h"
 #include "numeric/f_dist.h"
 #include "tests/mapping/mapping_probe.h"
-#include "tests/mapping/text_lines.h"
 #include "tests/selection/sim_population.h"
 #include "tests/support/scratch.h"
+#include "tests/support/text_lines.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using text_lines::read_file;
-using text_lines::split_lines;
-using text_lines::words;
+using hv_test::read_file;
+using hv_test::split_lines;
+using hv_test::words;
 
 // A fixed-point number with exactly `decimals` decimals: -?digits.digits.
 bool is_fixed(const std::string& w, int decimals)

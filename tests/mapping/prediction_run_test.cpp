@@ -32,16 +32,16 @@
 #include "selection/mk_slct_i.h"
 #include "selection/mk_slct_ie.h"
 #include "tests/mapping/epi_map_fixture.h"
-#include "tests/mapping/text_lines.h"
 #include "tests/selection/env_population.h"
 #include "tests/support/scratch.h"
+#include "tests/support/text_lines.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using text_lines::read_file;
-using text_lines::split_lines;
-using text_lines::words;
+using hv_test::read_file;
+using hv_test::split_lines;
+using hv_test::words;
 
 std::string fixed(double v, int decimals)
 {

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <set>
 
+#include "tests/support/text_lines.h"
 #include "tools/plot/tests/plot_test_support.h"
 
 using plot_test::fixture;
@@ -35,13 +36,7 @@ std::string svg_num(double v)
     return s;
 }
 
-std::vector<std::string> lines_of(const std::string& s)
-{
-    std::vector<std::string> out;
-    std::istringstream in(s);
-    for (std::string l; std::getline(in, l);) out.push_back(l);
-    return out;
-}
+using hv_test::split_lines;
 
 }  // namespace
 
@@ -77,7 +72,7 @@ TEST(PlotProgram, DrawsEveryBlockOfTheFourAnalyses)
         std::vector<std::string> expected;
         for (const std::string& p : c.pictures) expected.push_back("pictures/" + p);
         expected.push_back("pictures/overlay_profile.svg");
-        EXPECT_EQ(lines_of(r.out), expected) << c.file;
+        EXPECT_EQ(split_lines(r.out), expected) << c.file;
         std::vector<std::string> pictures = c.pictures;
         pictures.push_back("overlay_profile.svg");
         for (const std::string& p : pictures) {
@@ -133,7 +128,7 @@ TEST(PlotProgram, PdfAndPngOfEveryPictureKind)
         ASSERT_EQ(png.status, 0) << png.err;
         const auto png300 = run_program(dir, quoted(plot_program) + " --format png " + args + " png300");
         ASSERT_EQ(png300.status, 0) << png300.err;
-        EXPECT_EQ(lines_of(pdf.out).front(), "pdf/trait1_T1_profile.pdf");
+        EXPECT_EQ(split_lines(pdf.out).front(), "pdf/trait1_T1_profile.pdf");
         // The dot chart of the environments, whose height follows its rows.
         if (std::string(file) == "epistasis_environments.txt") {
             EXPECT_EQ(read_file(dir + "/pdf/trait1_T1_environments.pdf").rfind("%PDF-", 0), 0u);
@@ -196,7 +191,7 @@ TEST(PlotProgram, BadOptionsGiveAMessage)
     // only, trait 2 only.
     const auto r = run_program(dir, quoted(plot_program) + " --chr ch3 --traits 2 " + files + " part");
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(lines_of(r.out), std::vector<std::string>({"part/trait2_T2_profile.svg", "part/trait2_T2_selection.svg",
+    EXPECT_EQ(split_lines(r.out), std::vector<std::string>({"part/trait2_T2_profile.svg", "part/trait2_T2_selection.svg",
                                                          "part/trait2_T2_pairs.svg"}));
     const std::string profile = read_file(dir + "/part/trait2_T2_profile.svg");
     EXPECT_NE(profile.find(">Ch3</text>"), std::string::npos);
@@ -232,7 +227,7 @@ TEST(PlotProgram, SameInputSameBytes)
     // Without OUTDIR the pictures go into the current folder.
     const auto r = run_program(dir, quoted(plot_program) + " " + args);
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(lines_of(r.out).front(), "./trait1_T1_profile.svg");
+    EXPECT_EQ(split_lines(r.out).front(), "./trait1_T1_profile.svg");
     EXPECT_EQ(read_file(dir + "/trait1_T1_profile.svg"), read_file(dir + "/a/trait1_T1_profile.svg"));
 }
 
@@ -312,7 +307,7 @@ namespace {
 std::vector<std::vector<std::string>> table_rows(const std::string& result, const std::string& label, int n)
 {
     std::vector<std::vector<std::string>> rows;
-    const std::vector<std::string> lines = lines_of(result);
+    const std::vector<std::string> lines = split_lines(result);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (lines[i].rfind("_trait", 0) == 0 && i > 0) break;  // the second trait
         if (lines[i] != label) continue;

@@ -2,24 +2,12 @@
 // take, turned into the same effect names in the same order.
 #include <gtest/gtest.h>
 
+#include "tests/support/text_lines.h"
 #include "tools/tables/effect_cells.h"
 
 namespace {
 
-std::vector<std::string> split_words(const std::string& s)
-{
-    std::vector<std::string> out;
-    std::string w;
-    for (char c : s + " ") {
-        if (c == ' ') {
-            if (!w.empty()) out.push_back(w);
-            w.clear();
-        } else {
-            w += c;
-        }
-    }
-    return out;
-}
+using hv_test::words;
 
 struct layout_case {
     const char* name;
@@ -68,12 +56,12 @@ TEST(EffectLayout, EveryLayoutGivesTheSameNamesInTheSameOrder)
     for (const layout_case& c : cases) {
         effect_table table;
         table.present = true;
-        table.titles = split_words(c.titles);
+        table.titles = words(c.titles);
         effect_row row;
         row.line = 5;
         // The cells are numbered (all numbers, as a row must hold); the
         // expectation names them as written in `cells`.
-        std::vector<std::string> cells = split_words(c.cells);
+        std::vector<std::string> cells = words(c.cells);
         std::vector<std::string> numeric;
         for (std::size_t i = 0; i < cells.size(); ++i) numeric.push_back(std::to_string(i + 1) + ".5");
         row.cells = numeric;
@@ -110,7 +98,7 @@ TEST(EffectLayout, FaultsNameTheFileAndLine)
     };
     for (const fault_case& f : faults) {
         effect_table table;
-        table.titles = split_words(f.titles);
+        table.titles = words(f.titles);
         effect_row row;
         row.line = 5;
         row.cells.assign(f.cells, "0.5");

@@ -13,6 +13,7 @@
 
 // The plot tests' helpers: read_file, write_file, scratch (a fresh folder of
 // the running test) and run_program (a command in a folder, both streams kept).
+#include "tests/support/text_lines.h"
 #include "tools/plot/tests/plot_test_support.h"
 
 namespace tables_test {
@@ -45,13 +46,7 @@ inline std::vector<std::string> split(const std::string& s, char sep)
     return out;
 }
 
-inline std::vector<std::string> words(const std::string& s)
-{
-    std::istringstream in(s);
-    std::vector<std::string> out;
-    for (std::string w; in >> w;) out.push_back(w);
-    return out;
-}
+using hv_test::words;
 
 // A tab-separated file: the header and the rows as maps from column name to
 // cell. `width_ok` is false when a line has another number of cells.

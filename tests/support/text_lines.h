@@ -1,5 +1,5 @@
-// Reading the text files of a test run: a whole file, its lines, the words of
-// a line.
+// Reading the text of a test run: the lines of a text, the words of a line
+// (whole files: read_file of scratch.h).
 #pragma once
 
 #include <sstream>
@@ -8,10 +8,7 @@
 
 #include "tests/support/scratch.h"
 
-namespace text_lines {
-
-// The whole file (empty when it cannot be read).
-using hv_test::read_file;
+namespace hv_test {
 
 // The lines of a text, without their line ends.
 inline std::vector<std::string> split_lines(const std::string& text)
@@ -33,4 +30,4 @@ inline std::vector<std::string> words(const std::string& line)
     return out;
 }
 
-}  // namespace text_lines
+}  // namespace hv_test
