@@ -1,5 +1,6 @@
 // The manual pages of man/: every key of the default settings file has its
-// entry in harrowvine-seed's page, and every page is clean to the formatter.
+// entry in harrowvine-seed's page, every page shows the build's version and
+// is clean to the formatter.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "hv_version.h"
 #include "tests/support/program_run.h"
 #include "tests/support/scratch.h"
 
@@ -43,6 +45,17 @@ TEST(ManualPages, EverySettingsKeyIsDocumented) {
         EXPECT_NE(page.find(".BR " + key + " \""), std::string::npos) << key << " has no entry";
     }
     EXPECT_GE(keys, 21) << "default settings file not written in " << dir;
+}
+
+TEST(ManualPages, EveryPageShowsTheBuildsVersion) {
+    const std::vector<fs::path> pages = manual_pages();
+    ASSERT_GE(pages.size(), 6u) << "the pages of the six programs";
+    for (const fs::path& page : pages) {
+        const std::string text = hv_test::read_file(page);
+        const std::string first_line = text.substr(0, text.find('\n'));
+        EXPECT_NE(first_line.find(std::string("\"Harrowvine-Seed ") + hv_version + "\""), std::string::npos)
+            << page.filename() << ": " << first_line;
+    }
 }
 
 TEST(ManualPages, EveryPageFormatsWithoutWarnings) {
