@@ -104,8 +104,9 @@ TEST(SimFixtures, SinglePopulationPlantsEveryEffectKindOnItsMarker)
 
 TEST(SimFixtures, EnvironmentPopulationPlantsTheEffectsOfEachEnvironment)
 {
-    // Labels in the order of first appearance; Am and De with a part per
-    // environment; the second trait carries no QTL.
+    // Labels in the order of first appearance; every effect kind with a part
+    // per environment (the maternal ones on every record, the offspring ones
+    // in a second data set); the second trait carries no QTL.
     envsim::design d;
     d.envs = {"Y2", "Y1", "S3"};
     d.env_effect = {0.5, -0.5};  // S3: none
@@ -114,21 +115,37 @@ TEST(SimFixtures, EnvironmentPopulationPlantsTheEffectsOfEachEnvironment)
     envsim::qtl q(0, 2);
     q.am = 1;
     q.am_e = {0.5, -0.5, 0.25};
-    q.de = 0.6;
-    q.de_e = {0, 0.3};
+    q.dm = -0.4;
+    q.dm_e = {0, 0.7};
     d.qtls = {q};
     auto pop = envsim::load(d, hv_test::scratch_dir().string());
     ASSERT_EQ(pop->get_env_labels(0).front(), "Y2");
     const auto index = [&](const std::string& e) { return e == "Y2" ? 0 : e == "Y1" ? 1 : 2; };
-    const double env_effect[3] = {0.5, -0.5, 0}, am_e[3] = {0.5, -0.5, 0.25}, de_e[3] = {0, 0.3, 0};
-    const int n = compare(*pop, 0, {{0, 2}}, parents_fix, [&](const std::vector<locus_codes>& c, const std::string& e) {
-        const int k = index(e);
-        return 10 + env_effect[k] + (1 + am_e[k]) * c[0].am() + (0.6 + de_e[k]) * c[0].de();
-    });
-    EXPECT_GT(n, 30);
+    const double env_effect[3] = {0.5, -0.5, 0};
+    const double am_e[3] = {0.5, -0.5, 0.25}, dm_e[3] = {0, 0.7, 0};
+    EXPECT_EQ(compare(*pop, 0, {{0, 2}}, every,
+                      [&](const std::vector<locus_codes>& c, const std::string& e) {
+                          const int k = index(e);
+                          return 10 + env_effect[k] + (1 + am_e[k]) * c[0].am() + (-0.4 + dm_e[k]) * (c[0].m == 1);
+                      }),
+              80 * 3);
     EXPECT_EQ(compare(*pop, 1, {}, every,
                       [&](const std::vector<locus_codes>&, const std::string& e) { return 10 + env_effect[index(e)]; }),
               80 * 3);
+
+    envsim::qtl o(1, 3);
+    o.ae = 0.8;
+    o.ae_e = {-0.3, 0.3, 0.1};
+    o.de = 0.6;
+    o.de_e = {0, 0.3};
+    d.qtls = {o};
+    pop = envsim::load(d, hv_test::scratch_dir().string());
+    const double ae_e[3] = {-0.3, 0.3, 0.1}, de_e[3] = {0, 0.3, 0};
+    const int n = compare(*pop, 0, {{1, 3}}, parents_fix, [&](const std::vector<locus_codes>& c, const std::string& e) {
+        const int k = index(e);
+        return 10 + env_effect[k] + (0.8 + ae_e[k]) * c[0].ae() + (0.6 + de_e[k]) * c[0].de();
+    });
+    EXPECT_GT(n, 30);
 }
 
 TEST(SimFixtures, EpistaticPairsMultiplyTheCodesOfTheirLoci)
