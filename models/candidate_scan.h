@@ -17,8 +17,9 @@
 //   before (slots are reused from run to run too). Every test it makes goes
 //   through count_test (test_columns does this), which keeps the permutation
 //   maxima in the worker and the degrees of freedom in the slot.
-// - reduce(k, slot) runs after the tests, for k = 0 .. n-1 in that order, on
-//   the calling thread: it gathers slot k into the caller's results.
+// - reduce(k, slot) runs after the tests (with run_prepared, after those of
+//   its chunk), for k = 0 .. n-1 in that order, on the calling thread: it
+//   gathers slot k into the caller's results.
 // - The returned scan_family holds, per permutation, the largest permuted F
 //   of all the tests (the workers' maxima combined: a maximum is the same
 //   whatever the order of the values, and no value is lost), and the degrees
