@@ -145,7 +145,8 @@ public:
     // then second interval.
     static std::vector<std::array<int, 2>> pairs_to_scan(const std::array<std::vector<int>, 2>& pairs);
     // Peaks of the grids: with `significant`, only cells at or above the
-    // critical F (into epi_pairs); otherwise every peak (into all_peaks_2d).
+    // critical F (into the pairs of the epistasis result); otherwise every
+    // peak (into its all_peaks).
     void find_peaks_2d(bool significant);
     // Support intervals of the loci of the significant peaks.
     void support_interval_2d();
@@ -193,7 +194,7 @@ protected:
     // its environment interaction when the columns are crossed), estimated.
     std::unique_ptr<trait_effect_model> fit_epistasis_model(int t) const;
     // Takes the estimates of the pairs of trait t from its model (epi_num,
-    // epi_eff_est, epi_eff_p, epi_effE_est, epi_effE_p, epi_kept) and writes
+    // epi_eff_est, epi_eff_p, epi_effE_est, epi_effE_p, the texts' epi_kept) and writes
     // the epistasis table lines as read_qtl_effects does (rows as pair_table
     // keeps them).
     void read_pair_effects(int t, const trait_effect_model& m, std::ostringstream& buf, int interval_width,

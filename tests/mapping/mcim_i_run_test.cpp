@@ -154,6 +154,34 @@ TEST_F(EpiRunTest, ResultFileHasTheEpistasisSections)
     EXPECT_NE(shared->heritability.find("_epistasis_heritability\n"), std::string::npos);
 }
 
+// The results and texts are the whole state the writers read: an object that
+// did not run, started from them, writes the same blocks (but the selection
+// block, which is the selector's) and the same companion file.
+TEST_F(EpiRunTest, AnObjectStartedFromTheResultsAndTextsWritesTheSameBlocks)
+{
+    const MCIM_I& m = *shared->mapping;
+    MCIM_I copy(std::make_unique<mk_slct_I>(*shared->pop), *shared->pop);
+    copy.set_options(test_options());
+    copy.init_trait_data(0);
+    for (int t = 0; t < m.get_trait_num(); ++t) {
+        copy.set_result(t, m.get_result(t));
+        copy.set_texts(t, m.get_texts(t));
+    }
+    std::ostringstream original, started;
+    m.output(original, 4, 15, false, true);
+    copy.output(started, 4, 15, false, true);
+    EXPECT_NE(original.str().find("\n_plot_epistasis\n"), std::string::npos);
+    EXPECT_NE(original.str().find("\n_epistasis_effect\n"), std::string::npos);
+    EXPECT_TRUE(started.str() == original.str());
+    std::ostringstream h_original, h_started;
+    m.output_heritability(h_original);
+    copy.output_heritability(h_started);
+    EXPECT_TRUE(h_started.str() == h_original.str());
+    // The estimates travel with the result.
+    EXPECT_EQ(copy.get_result(0).effects.pairs.size(), m.get_epi_pairs(0).size());
+    EXPECT_EQ(copy.get_result(0).effects.mean, m.get_pop_mean(0));
+}
+
 TEST_F(EpiRunTest, RepeatedRunGivesIdenticalFiles)
 {
     const analysis again = run(hv_test::scratch_dir("again").string());

@@ -295,6 +295,35 @@ TEST_F(RunTest, HeritabilitiesAreSharesOfThePhenotypicVariance)
     }
 }
 
+// The results and texts are the whole state the writers read: an object that
+// did not run, started from them, writes the same blocks (but the selection
+// block, which is the selector's) and the same companion file.
+TEST_F(RunTest, AnObjectStartedFromTheResultsAndTextsWritesTheSameBlocks)
+{
+    const MCIM& m = *shared->mapping;
+    std::ostringstream console;
+    const std::unique_ptr<MCIM> copy = new_mapping(*shared->pop, console);
+    copy->set_options(test_options());
+    copy->init_trait_data(0);
+    for (int t = 0; t < m.get_trait_num(); ++t) {
+        copy->set_result(t, m.get_result(t));
+        copy->set_texts(t, m.get_texts(t));
+    }
+    std::ostringstream original, started;
+    m.output(original, 4, 15, false, true);
+    copy->output(started, 4, 15, false, true);
+    EXPECT_NE(original.str().find("\n_plot_QTL\n"), std::string::npos);
+    EXPECT_NE(original.str().find("\n_QTL_effect\n"), std::string::npos);
+    EXPECT_TRUE(started.str() == original.str());
+    std::ostringstream h_original, h_started;
+    m.output_heritability(h_original);
+    copy->output_heritability(h_started);
+    EXPECT_TRUE(h_started.str() == h_original.str());
+    // The estimates and heritabilities travel with the result.
+    EXPECT_EQ(copy->get_result(0).effects.qtl.size(), m.get_qtl(0).size());
+    EXPECT_EQ(copy->get_result(0).h2.var_p, m.get_result(0).h2.var_p);
+}
+
 TEST_F(RunTest, CompanionFileHoldsTheHeritabilityTexts)
 {
     const MCIM& m = *shared->mapping;
