@@ -40,6 +40,7 @@ void mk_slct::init(int P, const selection_options& options)
     U_env.assign(trait_num, Mat());
     coeff_a.assign(trait_num, std::vector<Mat>());
     coeff_d.assign(trait_num, std::vector<Mat>());
+    selections.assign(trait_num, interval_selection());
     for (int t = 0; t < trait_num; ++t) {
         BackgroundFunc::load_trait(pop, t, rep_num, env_num, y[t], X_mean[t], U_rep[t], U_env[t]);
         obs_num[t] = static_cast<int>(y[t].size());
@@ -75,13 +76,6 @@ void mk_slct::interval_X(int t, int g, Mat& out) const
 void mk_slct::test_intervals()
 {
     const int P = permutation_times;
-    interval_F.assign(trait_num, Vec());
-    df1.assign(trait_num, 0.0);
-    df2.assign(trait_num, 0.0);
-    if (P <= 0)
-        interval_p.assign(trait_num, Vec());
-    else
-        perm_max_F.assign(trait_num, Vec(P, 0.0));
 
     // Every interval is a candidate of its own, tested on the trait's fitted
     // tester; its F and p-value go straight to its own cells.
@@ -90,8 +84,12 @@ void mk_slct::test_intervals()
     };
     candidate_scan<interval_worker, scan_slot> scan;
     for (int t = 0; t < trait_num; ++t) {
-        interval_F[t].assign(interval_num, 0.0);
-        if (P <= 0) interval_p[t].assign(interval_num, 0.0);
+        interval_selection& s = selections[t];
+        s.F.assign(interval_num, 0.0);
+        s.p.clear();
+        if (P <= 0) s.p.assign(interval_num, 0.0);
+        s.perm_max.clear();
+        if (P > 0) s.perm_max.assign(P, 0.0);
         // One tester per trait: the background is fitted once and, with
         // permutations, every interval meets the same shuffled residuals.
         std::unique_ptr<Hend3_ST> h = new_hend3(P, t);
@@ -101,26 +99,20 @@ void mk_slct::test_intervals()
             interval_num, P,
             [&](int k, interval_worker& w, scan_slot& slot) {
                 interval_X(t, intervals[k], w.X);
-                interval_F[t][k] = test_columns(tester, w.X, w, slot, P > 0 ? nullptr : &interval_p[t][k]);
+                s.F[k] = test_columns(tester, w.X, w, slot, P > 0 ? nullptr : &s.p[k]);
                 if (progress) progress->advance();
             },
             [](int, const scan_slot&) {});
-        if (P > 0) perm_max_F[t] = family.perm_max;
+        if (P > 0) s.perm_max = family.perm_max;
         // The degrees of freedom of the last test.
-        df1[t] = family.df1;
-        df2[t] = family.df2;
+        s.df1 = family.df1;
+        s.df2 = family.df2;
     }
 }
 
 void mk_slct::set_threshold()
 {
     const double alpha = opts.SL_marker;
-    p_threshold.assign(trait_num, 0.0);
-    F_threshold.assign(trait_num, 0.0);
-    for (int t = 0; t < trait_num; ++t) {
-        const ThresholdFunc::critical_value c =
-            ThresholdFunc::critical_value_of(permutation_times, perm_max_F, interval_p, t, df1[t], df2[t], alpha);
-        F_threshold[t] = c.F;
-        p_threshold[t] = c.p;
-    }
+    for (interval_selection& s : selections)
+        s.critical = ThresholdFunc::critical_value_of(permutation_times, s.perm_max, s.p, s.df1, s.df2, alpha);
 }

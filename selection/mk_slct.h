@@ -5,7 +5,8 @@
 // F by permutation or by false discovery rate, keeps the significant intervals
 // that are local maxima of the F profile and thins them by stepwise regression.
 // The genome scan then asks it, interval by interval, which chosen intervals
-// may serve as cofactors there.
+// may serve as cofactors there. The interval selection of a trait is one
+// interval_selection value, the state the steps read and write.
 //
 // Extending it: an environment variant sets its columns crossed with the
 // environments (column_kind; every design column of an interval or a pair
@@ -29,10 +30,23 @@
 #include "numeric/column_crossing.h"
 #include "numeric/types.h"
 #include "selection/selection_options.h"
+#include "selection/threshold_func.h"
 
 class data;
 class Hend3_ST;
 class progress_meter;
+
+// The interval selection of one trait as one value: the test of every
+// interval, its critical value and the chosen intervals.
+struct interval_selection {
+    Vec F;         // F of every interval, by candidate index
+    Vec p;         // their p-values (without permutations)
+    Vec perm_max;  // per permutation, the largest F over all intervals (with permutations)
+    double df1 = 0, df2 = 0;  // of the last test
+    ThresholdFunc::critical_value critical;
+    std::vector<int> selected;    // chosen intervals g, map order
+    std::vector<Mat> selected_X;  // their interval_X columns
+};
 
 class mk_slct {
 public:
@@ -102,10 +116,25 @@ public:
     // Read access for the mapping object, the writers and the tests.
     const std::vector<int>& get_intervals() const { return intervals; }
     int get_interval_num() const { return interval_num; }
-    const std::vector<int>& get_selected(int t) const { return selected[t]; }
-    const Vec& get_interval_F(int t) const { return interval_F[t]; }
-    double get_F_threshold(int t) const { return F_threshold[t]; }
-    double get_p_threshold(int t) const { return p_threshold[t]; }
+    const std::vector<int>& get_selected(int t) const { return selections[t].selected; }
+    const Vec& get_interval_F(int t) const { return selections[t].F; }
+    double get_F_threshold(int t) const { return selections[t].critical.F; }
+    double get_p_threshold(int t) const { return selections[t].critical.p; }
+    // The interval selection of trait t, the state every step reads and
+    // writes; set_selection puts `s` in its place (a test, or a caller that
+    // starts a step from a given state), after init, t below get_trait_num().
+    const interval_selection& get_selection(int t) const { return selections[t]; }
+    void set_selection(int t, interval_selection s) { selections.at(t) = std::move(s); }
+    int get_trait_num() const { return trait_num; }
+    int get_permutation_times() const { return permutation_times; }
+    // The response of trait t over its present observations, its mean,
+    // replication and environment columns, and the additive coefficient
+    // tables of marker g (index g - 1).
+    const Vec& get_y(int t) const { return y[t]; }
+    const Mat& get_X_mean(int t) const { return X_mean[t]; }
+    const Mat& get_U_rep(int t) const { return U_rep[t]; }
+    const Mat& get_U_env(int t) const { return U_env[t]; }
+    const Mat& get_coeff_a(int t, int g) const { return coeff_a[t][g - 1]; }
 
 protected:
     const data& pop;
@@ -132,13 +161,8 @@ protected:
     std::vector<std::vector<Mat>> coeff_d;
 
     int permutation_times = 0;
-    std::vector<Vec> perm_max_F;   // P > 0: per permutation, the largest F over all intervals
-    std::vector<Vec> interval_F;   // by candidate index
-    std::vector<Vec> interval_p;   // P <= 0: by candidate index
-    Vec df1, df2;
-    Vec p_threshold, F_threshold;
-    std::vector<std::vector<int>> selected;   // chosen intervals g, map order
-    std::vector<std::vector<Mat>> selected_X; // their interval_X columns
+    // The interval selection of every trait (one entry per trait from init).
+    std::vector<interval_selection> selections;
 
     // State of the interaction selection, per trait; used only by the
     // interaction variants. pair_F is interval_num x interval_num (entry (j, k)

@@ -92,7 +92,7 @@ void mk_slct_I::test_pairs()
         // Background of every pair: mean, replications, environments and all
         // chosen intervals of the trait, fitted once.
         std::unique_ptr<Hend3_ST> h = new_hend3(P, t);
-        for (const Mat& X : selected_X[t]) h->PushBackX(X);
+        for (const Mat& X : selections[t].selected_X) h->PushBackX(X);
         h->FitBase();
 
         pair_F[t].assign(N, Vec(N, 0.0));

@@ -106,8 +106,8 @@ void mk_slct_I::pick_pairs()
 void mk_slct_I::refine_pairs()
 {
     for (int t = 0; t < trait_num; ++t) {
-        selected_X[t].assign(selected[t].size(), Mat());
-        for (std::size_t i = 0; i < selected[t].size(); ++i) interval_X(t, selected[t][i], selected_X[t][i]);
+        selections[t].selected_X.assign(selections[t].selected.size(), Mat());
+        for (std::size_t i = 0; i < selections[t].selected.size(); ++i) interval_X(t, selections[t].selected[i], selections[t].selected_X[i]);
 
         std::vector<int>& first = selected_pairs[t][0];
         std::vector<int>& second = selected_pairs[t][1];
@@ -115,7 +115,7 @@ void mk_slct_I::refine_pairs()
         if (m <= 1) continue;  // a single candidate stays without a test
         const double level = ThresholdFunc::sidak_level(opts.SL_marker, m);
         std::unique_ptr<Hend3_ST> h = new_hend3(0, t);
-        for (const Mat& X : selected_X[t]) h->PushBackX(X);
+        for (const Mat& X : selections[t].selected_X) h->PushBackX(X);
         const std::vector<int> kept = h->Stepwise(selected_pairs_X[t], level, level);
         for (int i = m - 1; i >= 0; --i) {
             if (std::find(kept.begin(), kept.end(), i) != kept.end()) continue;

@@ -20,19 +20,18 @@
 #include <vector>
 
 #include "input/data.h"
+#include "tests/selection/edit_selection.h"
 #include "tests/selection/env_population.h"
 #include "tests/selection/sim_population.h"
 
 namespace epi {
 
-// Opens the protected state of a selector class S (mk_slct_I or a class
-// derived from it) for the tests.
+// Opens the pair state of a selector class S (mk_slct_I or a class derived
+// from it) for the tests; its interval selection is placed and read through
+// the public interface (get_selection, set_selection).
 template <class S>
 struct open_selector : S {
     explicit open_selector(const data& pop) : mk_slct(pop), S(pop) {}
-    using S::coeff_a;
-    using S::F_threshold;
-    using S::interval_F;
     using S::pair_df1;
     using S::pair_df2;
     using S::pair_F;
@@ -41,22 +40,18 @@ struct open_selector : S {
     using S::pair_p_threshold;
     using S::pair_perm_max_F;
     using S::permutation_times;
-    using S::selected;
     using S::selected_pairs;
     using S::selected_pairs_X;
-    using S::selected_X;
     using S::trait_num;
-    using S::U_env;
-    using S::U_rep;
-    using S::X_mean;
-    using S::y;
 
     // Sets the chosen intervals of trait t and their columns.
     void choose(int t, const std::vector<int>& chosen)
     {
-        selected[t] = chosen;
-        selected_X[t].assign(chosen.size(), Mat());
-        for (std::size_t i = 0; i < chosen.size(); ++i) this->interval_X(t, chosen[i], selected_X[t][i]);
+        interval_selection x = this->get_selection(t);
+        x.selected = chosen;
+        x.selected_X.assign(chosen.size(), Mat());
+        for (std::size_t i = 0; i < chosen.size(); ++i) this->interval_X(t, chosen[i], x.selected_X[i]);
+        this->set_selection(t, std::move(x));
     }
 
     // Sets the chosen pairs of trait t and their columns.
@@ -75,10 +70,11 @@ struct open_selector : S {
         const int T = trait_num;
         const int N = this->get_interval_num();
         permutation_times = permutations;
-        selected.assign(T, {});
-        selected_X.assign(T, {});
-        F_threshold.assign(T, 0.0);
-        interval_F.assign(T, Vec(N, 0.0));
+        for (int t = 0; t < T; ++t) {
+            interval_selection x;
+            x.F.assign(N, 0.0);
+            this->set_selection(t, std::move(x));
+        }
         pair_F.assign(T, Mat(N, Vec(N, 0.0)));
         pair_p.assign(T, Vec());
         pair_perm_max_F.assign(T, Vec());

@@ -19,17 +19,6 @@
 
 namespace {
 
-struct probe_E : mk_slct_E {
-    explicit probe_E(const data& pop) : mk_slct(pop), mk_slct_E(pop) {}
-    using mk_slct::df1;
-    using mk_slct::df2;
-    using mk_slct::interval_p;
-    using mk_slct::perm_max_F;
-    using mk_slct::selected_X;
-    using mk_slct::X_mean;
-    using mk_slct::y;
-};
-
 // The plain selector on columns crossed by the test itself: the reference
 // for everything that follows from the columns.
 struct hand_crossed : mk_slct {
@@ -40,7 +29,6 @@ struct hand_crossed : mk_slct {
         mk_slct::interval_X(t, g, marker);
         out = envsim::cross_by_hand(marker, env);
     }
-    using mk_slct::perm_max_F;
     Mat env;
 };
 
@@ -88,7 +76,7 @@ TEST_F(EnvSelectionTest, IntervalColumnsAreTheMarkerColumnsTimesEachEnvironment)
     auto pop = envsim::load(three_environments(), hv_test::scratch_dir().string());
     ASSERT_EQ(pop->get_env_num(), 3);
     ASSERT_EQ(pop->get_env_labels(0)[0], "S3");
-    probe_E s(*pop);
+    mk_slct_E s(*pop);
     s.init(0);
     std::vector<Mat> a, d;
     pop->marker_coeff_a(0, a);
@@ -111,14 +99,14 @@ TEST_F(EnvSelectionTest, IntervalColumnsAreTheMarkerColumnsTimesEachEnvironment)
 TEST_F(EnvSelectionTest, IntervalTestsAreFTestsOfTheCrossedColumns)
 {
     auto pop = envsim::load(three_environments(), hv_test::scratch_dir().string());
-    probe_E s(*pop);
+    mk_slct_E s(*pop);
     select(s, 0);
     const Mat env = envsim::env_indicators(*pop, 0);
-    const Vec& y = s.y[0];
+    const Vec& y = s.get_y(0);
     const int n = static_cast<int>(y.size());
     mk_slct plain(*pop);  // the marker columns before the crossing
     plain.init(0);
-    Mat base = s.X_mean[0];
+    Mat base = s.get_X_mean(0);
     base.insert(base.end(), env.begin(), env.end());
     const int base_rank = test_la::least_squares(base, y).rank;
     ASSERT_EQ(base_rank, 3);
@@ -128,7 +116,7 @@ TEST_F(EnvSelectionTest, IntervalTestsAreFTestsOfTheCrossedColumns)
     Hend3_ST h;
     h.init(y);
     h.CalcuYY();
-    h.PushBackX(s.X_mean[0]);
+    h.PushBackX(s.get_X_mean(0));
     h.PushBackX(env);
     h.FitBase();
     const std::vector<int>& intervals = s.get_intervals();
@@ -144,7 +132,7 @@ TEST_F(EnvSelectionTest, IntervalTestsAreFTestsOfTheCrossedColumns)
         double F = 0;
         p[k] = h.FTest(crossed, F);
         EXPECT_NEAR(s.get_interval_F(0)[k], F, 1e-10 * F) << "interval " << g;
-        EXPECT_NEAR(s.interval_p[0][k], p[k], 1e-12) << "interval " << g;
+        EXPECT_NEAR(s.get_selection(0).p[k], p[k], 1e-12) << "interval " << g;
         const double reference = test_la::nested_F(base, crossed, y);
         EXPECT_NEAR(s.get_interval_F(0)[k], reference, 1e-7 * reference) << "interval " << g;
     }
@@ -152,14 +140,14 @@ TEST_F(EnvSelectionTest, IntervalTestsAreFTestsOfTheCrossedColumns)
     Mat full = base;
     full.insert(full.end(), crossed.begin(), crossed.end());
     const int full_rank = test_la::least_squares(full, y).rank;
-    EXPECT_EQ(s.df1[0], full_rank - base_rank);
-    EXPECT_EQ(s.df2[0], n - full_rank);
-    EXPECT_GT(s.df1[0], 8);
+    EXPECT_EQ(s.get_selection(0).df1, full_rank - base_rank);
+    EXPECT_EQ(s.get_selection(0).df2, n - full_rank);
+    EXPECT_GT(s.get_selection(0).df1, 8);
 
     // The critical value from the false discovery rule over these p-values.
     const double p_threshold = StatFunc::ControlFDR(p, selection_options{}.SL_marker);
     EXPECT_NEAR(s.get_p_threshold(0), p_threshold, 1e-12);
-    EXPECT_NEAR(s.get_F_threshold(0), StatFunc::FCritical(s.df1[0], s.df2[0], p_threshold), 1e-6);
+    EXPECT_NEAR(s.get_F_threshold(0), StatFunc::FCritical(s.get_selection(0).df1, s.get_selection(0).df2, p_threshold), 1e-6);
 }
 
 TEST_F(EnvSelectionTest, SelectionIsThatOfTheHandCrossedColumns)
@@ -168,14 +156,14 @@ TEST_F(EnvSelectionTest, SelectionIsThatOfTheHandCrossedColumns)
     const Mat env = envsim::env_indicators(*pop, 0);
     for (int P : {0, 40}) {
         SCOPED_TRACE("P = " + std::to_string(P));
-        probe_E s(*pop);
+        mk_slct_E s(*pop);
         hand_crossed r(*pop, env);
         select(s, P);
         select(r, P);
         EXPECT_EQ(s.get_interval_F(0), r.get_interval_F(0));
         EXPECT_EQ(s.get_F_threshold(0), r.get_F_threshold(0));
         if (P > 0) {
-            EXPECT_EQ(s.perm_max_F[0], r.perm_max_F[0]);
+            EXPECT_EQ(s.get_selection(0).perm_max, r.get_selection(0).perm_max);
         }
         EXPECT_EQ(s.get_selected(0), r.get_selected(0));
         const auto has = [&](int g) {
@@ -185,8 +173,8 @@ TEST_F(EnvSelectionTest, SelectionIsThatOfTheHandCrossedColumns)
         // The QTL sit on marker 3 (intervals 2, 3) and on marker 10 (intervals 9, 10).
         EXPECT_TRUE(has(2) || has(3));
         EXPECT_TRUE(has(9) || has(10));
-        ASSERT_EQ(s.selected_X[0].size(), s.get_selected(0).size());
-        for (const Mat& X : s.selected_X[0]) EXPECT_EQ(X.size(), 24u);
+        ASSERT_EQ(s.get_selection(0).selected_X.size(), s.get_selected(0).size());
+        for (const Mat& X : s.get_selection(0).selected_X) EXPECT_EQ(X.size(), 24u);
 
         // The cofactors handed to the scan of interval 1 with a window wider
         // than the chromosome are the crossed columns of the chosen
@@ -215,16 +203,16 @@ TEST_F(EnvSelectionTest, PermutationFValuesAreThoseOfAPermutationTesterOnTheCros
 {
     auto pop = envsim::load(three_environments(), hv_test::scratch_dir().string());
     const int P = 30;
-    probe_E s(*pop);
+    mk_slct_E s(*pop);
     s.init(P);
     s.test_intervals();
     mk_slct plain(*pop);  // the marker columns before the crossing
     plain.init(0);
     const Mat env = envsim::env_indicators(*pop, 0);
     Hend3_Permu h(P);
-    h.init(s.y[0]);
+    h.init(s.get_y(0));
     h.CalcuYY();
-    h.PushBackX(s.X_mean[0]);
+    h.PushBackX(s.get_X_mean(0));
     h.PushBackX(env);
     h.FitBase();
     Vec maxima(P, 0.0), F;
@@ -237,14 +225,14 @@ TEST_F(EnvSelectionTest, PermutationFValuesAreThoseOfAPermutationTesterOnTheCros
         EXPECT_NEAR(s.get_interval_F(0)[k], F[0], 1e-10 * F[0]) << "interval " << intervals[k];
         for (int r = 0; r < P; ++r) maxima[r] = std::max(maxima[r], F[r + 1]);
     }
-    ASSERT_EQ(s.perm_max_F[0].size(), maxima.size());
-    for (int r = 0; r < P; ++r) EXPECT_NEAR(s.perm_max_F[0][r], maxima[r], 1e-10 * maxima[r]) << "permutation " << r;
+    ASSERT_EQ(s.get_selection(0).perm_max.size(), maxima.size());
+    for (int r = 0; r < P; ++r) EXPECT_NEAR(s.get_selection(0).perm_max[r], maxima[r], 1e-10 * maxima[r]) << "permutation " << r;
 }
 
 TEST_F(EnvSelectionTest, ResultBlockHasThePlainLayout)
 {
     auto pop = envsim::load(three_environments(), hv_test::scratch_dir().string());
-    probe_E s(*pop);
+    mk_slct_E s(*pop);
     select(s, 0);
     std::istringstream in(block(s));
     std::vector<std::string> lines;
@@ -275,7 +263,7 @@ TEST_F(EnvSelectionTest, OneEnvironmentHasNothingToCrossWith)
     d.observations = 60;
     auto pop = sim::load(d, hv_test::scratch_dir().string());
     ASSERT_EQ(pop->get_env_num(), 1);
-    probe_E s(*pop);
+    mk_slct_E s(*pop);
     s.init(0);
     Mat X;
     try {

@@ -56,7 +56,7 @@ void expect_pair_by_pair_values(Probe& s, int P, int chosen)
     s.test_pairs();
 
     std::unique_ptr<Hend3_ST> h = s.new_hend3(P, 0);
-    h->PushBackX(s.selected_X[0][0]);
+    h->PushBackX(s.get_selection(0).selected_X[0]);
     h->FitBase();
     const std::vector<int>& intervals = s.get_intervals();
     const int N = s.get_interval_num();

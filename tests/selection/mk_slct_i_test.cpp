@@ -112,12 +112,12 @@ TEST_F(InteractionSelectionTest, PairFWithoutPermutationIsTheNestedLeastSquaresF
     const std::vector<int>& intervals = s.get_intervals();
     const int N = s.get_interval_num();
     for (int t = 0; t < 2; ++t) {
-        Mat base = s.X_mean[t];
-        base.insert(base.end(), s.U_rep[t].begin(), s.U_rep[t].end());
-        ASSERT_EQ(s.U_rep[t].size(), 3u);
-        for (const Mat& X : s.selected_X[t]) base.insert(base.end(), X.begin(), X.end());
-        const int n = static_cast<int>(s.y[t].size());
-        const int base_rank = test_la::least_squares(base, s.y[t]).rank;
+        Mat base = s.get_X_mean(t);
+        base.insert(base.end(), s.get_U_rep(t).begin(), s.get_U_rep(t).end());
+        ASSERT_EQ(s.get_U_rep(t).size(), 3u);
+        for (const Mat& X : s.get_selection(t).selected_X) base.insert(base.end(), X.begin(), X.end());
+        const int n = static_cast<int>(s.get_y(t).size());
+        const int base_rank = test_la::least_squares(base, s.get_y(t)).rank;
         ASSERT_EQ(s.pair_p[t].size(), static_cast<std::size_t>(N * (N - 1) / 2));
         std::size_t order = 0;
         for (int j = 0; j < N; ++j)
@@ -131,11 +131,11 @@ TEST_F(InteractionSelectionTest, PairFWithoutPermutationIsTheNestedLeastSquaresF
                 s.interaction_X(t, intervals[j], intervals[k], X);
                 Mat full = base;
                 full.insert(full.end(), X.begin(), X.end());
-                const int rank = test_la::least_squares(full, s.y[t]).rank;
+                const int rank = test_la::least_squares(full, s.get_y(t)).rank;
                 // The normal equations of the tester lose a few more digits
                 // than the orthogonalization (the left and right products of
                 // neighbouring markers are close to collinear).
-                const double expected = test_la::nested_F(base, X, s.y[t]);
+                const double expected = test_la::nested_F(base, X, s.get_y(t));
                 EXPECT_NEAR(F, expected, 1e-6 * expected) << "trait " << t << " pair " << j << ", " << k;
                 EXPECT_NEAR(s.pair_p[t][order], StatFunc::FProb(rank - base_rank, n - rank, expected), 1e-7)
                     << "p-values in test order, pair " << j << ", " << k;
@@ -161,12 +161,12 @@ TEST_F(InteractionSelectionTest, PairFWithPermutationIsTheFOfTheResidualAndMaxim
     s.choose(0, {5});
     s.test_pairs();
 
-    Mat base = s.X_mean[0];
-    base.insert(base.end(), s.selected_X[0][0].begin(), s.selected_X[0][0].end());
-    const Vec e = test_la::residual(base, s.y[0]);
+    Mat base = s.get_X_mean(0);
+    base.insert(base.end(), s.get_selection(0).selected_X[0].begin(), s.get_selection(0).selected_X[0].end());
+    const Vec e = test_la::residual(base, s.get_y(0));
     // The shuffled residuals every tester of this trait and background uses.
     std::unique_ptr<Hend3_ST> h = s.new_hend3(P, 0);
-    h->PushBackX(s.selected_X[0][0]);
+    h->PushBackX(s.get_selection(0).selected_X[0]);
     h->FitBase();
     const Vec& rows = dynamic_cast<const Hend3_Permu&>(*h).permu_Y();
     const std::size_t n = e.size();
@@ -301,16 +301,17 @@ TEST_F(InteractionRefineTest, StepwiseKeepsTheRealPairAndDropsTheNullOne)
     s.init(0);
     s.blank_state();
     s.choose(0, {8});
-    s.selected_X[0][0].clear();  // refined columns are rebuilt from the chosen intervals
+    // Refined columns are rebuilt from the chosen intervals.
+    edit_selection(s, 0, [](interval_selection& x) { x.selected_X[0].clear(); });
     s.choose_pairs(0, {1, 3}, {8, 10});
     s.refine_pairs();
     EXPECT_EQ(pairs_of(s.get_selected_pairs(0)), (pair_list{{3, 10}}));
     expect_pair_columns(s, 0);
     Mat X;
     s.interval_X(0, 8, X);
-    ASSERT_EQ(s.selected_X[0].size(), 1u);
-    EXPECT_EQ(s.selected_X[0][0], X);
-    EXPECT_EQ(s.selected[0], (std::vector<int>{8}));
+    ASSERT_EQ(s.get_selection(0).selected_X.size(), 1u);
+    EXPECT_EQ(s.get_selection(0).selected_X[0], X);
+    EXPECT_EQ(s.get_selection(0).selected, (std::vector<int>{8}));
 }
 
 TEST_F(InteractionRefineTest, ASingleCandidateStaysWithoutATest)
@@ -518,8 +519,10 @@ TEST_F(InteractionSelectionTest, ResultBlockLayout)
     probe s(*pop);
     s.init(0);
     s.blank_state();
-    s.interval_F = {{1, 2.5, 9.126, 3}};
-    s.F_threshold = {4.5678};
+    edit_selection(s, 0, [](interval_selection& x) {
+        x.F = {1, 2.5, 9.126, 3};
+        x.critical.F = 4.5678;
+    });
     s.choose(0, {4});
     s.pair_F_threshold = {7.254};
     s.pair_F[0][0][2] = 12.346;
@@ -571,8 +574,10 @@ TEST_F(InteractionSelectionTest, WithoutTheTwoDimensionalScanOnlyTheSelectionBlo
     probe s(*pop);
     s.init(0);
     s.blank_state();
-    s.interval_F = {{1, 2, 3, 4}};
-    s.F_threshold = {2.5};
+    edit_selection(s, 0, [](interval_selection& x) {
+        x.F = {1, 2, 3, 4};
+        x.critical.F = 2.5;
+    });
     s.choose(0, {2});
     std::ostringstream base;
     s.mk_slct::output(0, base, 2);
@@ -588,9 +593,11 @@ TEST_F(InteractionSelectionTest, WithoutTheTwoDimensionalScanOnlyTheSelectionBlo
     probe fresh(*pop);
     fresh.init(0, selection_options{});
     ASSERT_TRUE(fresh.get_options().scan_2d);
-    fresh.interval_F = {{1, 2, 3, 4}};
-    fresh.F_threshold = {2.5};
-    fresh.selected = {{2}};
+    edit_selection(fresh, 0, [](interval_selection& x) {
+        x.F = {1, 2, 3, 4};
+        x.critical.F = 2.5;
+        x.selected = {2};
+    });
     std::ostringstream untouched;
     fresh.output(0, untouched, 2);
     EXPECT_EQ(untouched.str(), base.str());

@@ -120,12 +120,12 @@ TEST_F(EnvInteractionSelectionTest, PairFIsTheNestedLeastSquaresFOfTheCrossedCol
     s.choose(0, {5});
     s.test_pairs();
 
-    Mat base = s.X_mean[0];
-    base.insert(base.end(), s.U_env[0].begin(), s.U_env[0].end());
-    ASSERT_EQ(s.selected_X[0][0].size(), 16u);  // a crossed interval as cofactor
-    base.insert(base.end(), s.selected_X[0][0].begin(), s.selected_X[0][0].end());
-    const int n = static_cast<int>(s.y[0].size());
-    const int base_rank = test_la::least_squares(base, s.y[0]).rank;
+    Mat base = s.get_X_mean(0);
+    base.insert(base.end(), s.get_U_env(0).begin(), s.get_U_env(0).end());
+    ASSERT_EQ(s.get_selection(0).selected_X[0].size(), 16u);  // a crossed interval as cofactor
+    base.insert(base.end(), s.get_selection(0).selected_X[0].begin(), s.get_selection(0).selected_X[0].end());
+    const int n = static_cast<int>(s.get_y(0).size());
+    const int base_rank = test_la::least_squares(base, s.get_y(0)).rank;
     const std::vector<int>& intervals = s.get_intervals();
     const int N = s.get_interval_num();
     for (int j = 0; j < N; ++j)
@@ -133,12 +133,12 @@ TEST_F(EnvInteractionSelectionTest, PairFIsTheNestedLeastSquaresFOfTheCrossedCol
             Mat X;
             s.interaction_X(0, intervals[j], intervals[k], X);
             ASSERT_EQ(X.size(), 16u);
-            const double expected = test_la::nested_F(base, X, s.y[0]);
+            const double expected = test_la::nested_F(base, X, s.get_y(0));
             EXPECT_NEAR(s.get_pair_F(0)[j][k], expected, 1e-6 * expected) << "pair " << j << ", " << k;
             if (j == N - 2 && k == N - 1) {
                 Mat full = base;
                 full.insert(full.end(), X.begin(), X.end());
-                const int rank = test_la::least_squares(full, s.y[0]).rank;
+                const int rank = test_la::least_squares(full, s.get_y(0)).rank;
                 EXPECT_EQ(s.pair_df1[0], rank - base_rank);
                 EXPECT_EQ(s.pair_df2[0], n - rank);
             }
@@ -190,13 +190,13 @@ TEST_F(EnvInteractionSelectionTest, ResultBlockHasTheLayoutOfThePlainSelector)
     probe s(*pop);
     s.init(0);
     s.blank_state();
-    s.interval_F.assign(1, Vec(8, 1.5));
+    edit_selection(s, 0, [](interval_selection& x) { x.F.assign(8, 1.5); });
     s.pair_F[0][0][5] = 9.5;
     s.choose_pairs(0, {1}, {7});
     plain_probe plain(*pop);
     plain.init(0);
     plain.blank_state();
-    plain.interval_F.assign(1, Vec(8, 1.5));
+    edit_selection(plain, 0, [](interval_selection& x) { x.F.assign(8, 1.5); });
     plain.pair_F[0][0][5] = 9.5;
     plain.choose_pairs(0, {1}, {7});
     std::ostringstream crossed, simple;

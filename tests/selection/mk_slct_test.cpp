@@ -10,28 +10,11 @@
 #include "numeric/f_dist.h"
 #include "selection/mk_slct.h"
 #include "tests/support/reference_linalg.h"
+#include "tests/selection/edit_selection.h"
 #include "tests/selection/sim_population.h"
 #include "tests/support/scratch.h"
 
 namespace {
-
-// Opens the protected state so that a test can set F profiles and choices.
-struct probe : mk_slct {
-    using mk_slct::mk_slct;
-    using mk_slct::df1;
-    using mk_slct::df2;
-    using mk_slct::F_threshold;
-    using mk_slct::interval_F;
-    using mk_slct::interval_p;
-    using mk_slct::p_threshold;
-    using mk_slct::perm_max_F;
-    using mk_slct::permutation_times;
-    using mk_slct::selected;
-    using mk_slct::selected_X;
-    using mk_slct::y;
-    using mk_slct::X_mean;
-    using mk_slct::U_rep;
-};
 
 class SelectionTest : public ::testing::Test {
 protected:
@@ -46,26 +29,40 @@ protected:
     }
 
     // Sets one trait's profile and threshold and runs the candidate choice.
-    static std::vector<int> pick(probe& s, const Vec& F, double threshold)
+    static std::vector<int> pick(mk_slct& s, const Vec& F, double threshold)
     {
-        s.interval_F = {F};
-        s.F_threshold = {threshold};
+        edit_selection(s, 0, [&](interval_selection& x) {
+            x.F = F;
+            x.critical.F = threshold;
+        });
         s.pick_candidates();
-        return s.selected[0];
+        return s.get_selection(0).selected;
     }
 
-    static void choose(probe& s, const std::vector<int>& chosen)
+    // The p-values of trait 0 with 8 and 50 degrees of freedom.
+    static void set_p_values(mk_slct& s, const Vec& p)
     {
-        s.selected = {chosen};
-        s.selected_X = {std::vector<Mat>(chosen.size())};
-        for (std::size_t i = 0; i < chosen.size(); ++i) s.interval_X(0, chosen[i], s.selected_X[0][i]);
+        edit_selection(s, 0, [&](interval_selection& x) {
+            x.p = p;
+            x.df1 = 8;
+            x.df2 = 50;
+        });
+    }
+
+    static void choose(mk_slct& s, const std::vector<int>& chosen)
+    {
+        edit_selection(s, 0, [&](interval_selection& x) {
+            x.selected = chosen;
+            x.selected_X.assign(chosen.size(), Mat());
+            for (std::size_t i = 0; i < chosen.size(); ++i) s.interval_X(0, chosen[i], x.selected_X[i]);
+        });
     }
 };
 
 TEST_F(SelectionTest, IntervalsSkipTheLastMarkerOfEveryChromosome)
 {
     auto pop = small_map();
-    probe s(*pop);
+    mk_slct s(*pop);
     s.init(0);
     EXPECT_EQ(s.get_intervals(), (std::vector<int>{1, 2, 3, 4, 6, 8, 9, 10}));
     EXPECT_EQ(s.get_interval_num(), 8);
@@ -74,7 +71,7 @@ TEST_F(SelectionTest, IntervalsSkipTheLastMarkerOfEveryChromosome)
 TEST_F(SelectionTest, IntervalColumnsAreTheFlankingMarkerCoefficientsInOrder)
 {
     auto pop = small_map();
-    probe s(*pop);
+    mk_slct s(*pop);
     s.init(0);
     std::vector<Mat> a, d;
     pop->marker_coeff_a(0, a);
@@ -96,12 +93,12 @@ TEST_F(SelectionTest, IntervalFWithoutPermutationIsTheNestedLeastSquaresF)
         d.replications = replications;
         d.qtls = {{0, 1, 1.0, 0.8, 0.5, 0.3}};
         auto pop = sim::load(d, hv_test::scratch_dir().string());
-        probe s(*pop);
+        mk_slct s(*pop);
         s.init(0);
         s.test_intervals();
         // The background: the mean, and the replication indicators when there are several.
-        Mat base = s.X_mean[0];
-        base.insert(base.end(), s.U_rep[0].begin(), s.U_rep[0].end());
+        Mat base = s.get_X_mean(0);
+        base.insert(base.end(), s.get_U_rep(0).begin(), s.get_U_rep(0).end());
         EXPECT_EQ(base.size(), replications > 1 ? 4u : 1u);
         const std::vector<int>& intervals = s.get_intervals();
         ASSERT_EQ(s.get_interval_F(0).size(), intervals.size());
@@ -110,16 +107,16 @@ TEST_F(SelectionTest, IntervalFWithoutPermutationIsTheNestedLeastSquaresF)
             s.interval_X(0, intervals[k], X);
             Mat full = base;
             full.insert(full.end(), X.begin(), X.end());
-            const int rank = test_la::least_squares(full, s.y[0]).rank;
-            const int base_rank = test_la::least_squares(base, s.y[0]).rank;
-            const double expected = test_la::nested_F(base, X, s.y[0]);
+            const int rank = test_la::least_squares(full, s.get_y(0)).rank;
+            const int base_rank = test_la::least_squares(base, s.get_y(0)).rank;
+            const double expected = test_la::nested_F(base, X, s.get_y(0));
             EXPECT_NEAR(s.get_interval_F(0)[k], expected, 1e-8 * expected) << "interval " << intervals[k];
-            EXPECT_NEAR(s.interval_p[0][k],
+            EXPECT_NEAR(s.get_selection(0).p[k],
                         StatFunc::FProb(rank - base_rank, 120 - rank, s.get_interval_F(0)[k]), 1e-12)
                 << "interval " << intervals[k];
             if (k + 1 == intervals.size()) {  // the degrees of freedom of the last test remain
-                EXPECT_EQ(s.df1[0], rank - base_rank);
-                EXPECT_EQ(s.df2[0], 120 - rank);
+                EXPECT_EQ(s.get_selection(0).df1, rank - base_rank);
+                EXPECT_EQ(s.get_selection(0).df2, 120 - rank);
             }
         }
     }
@@ -132,10 +129,10 @@ TEST_F(SelectionTest, IntervalFWithPermutationIsTheFOfTheResidualAgainstNoBase)
     d.observations = 120;
     d.qtls = {{1, 2, 1.0, 0.0, 0.0, 0.0}};
     auto pop = sim::load(d, hv_test::scratch_dir().string());
-    probe s(*pop);
+    mk_slct s(*pop);
     s.init(100);
     s.test_intervals();
-    const Vec e = test_la::residual(s.X_mean[0], s.y[0]);
+    const Vec e = test_la::residual(s.get_X_mean(0), s.get_y(0));
     const std::vector<int>& intervals = s.get_intervals();
     for (std::size_t k = 0; k < intervals.size(); ++k) {
         Mat X;
@@ -143,46 +140,45 @@ TEST_F(SelectionTest, IntervalFWithPermutationIsTheFOfTheResidualAgainstNoBase)
         const double expected = test_la::nested_F({}, X, e);
         EXPECT_NEAR(s.get_interval_F(0)[k], expected, 1e-8 * expected) << "interval " << intervals[k];
     }
-    ASSERT_EQ(s.perm_max_F[0].size(), 100u);
+    ASSERT_EQ(s.get_selection(0).perm_max.size(), 100u);
     // Every permutation maximum is at least the permuted F of some interval,
     // so none is zero, and the observed maximum of a real QTL is far above
     // most of them.
-    for (double m : s.perm_max_F[0]) EXPECT_GT(m, 0);
+    for (double m : s.get_selection(0).perm_max) EXPECT_GT(m, 0);
     const double observed = *std::max_element(s.get_interval_F(0).begin(), s.get_interval_F(0).end());
-    EXPECT_GT(observed, *std::min_element(s.perm_max_F[0].begin(), s.perm_max_F[0].end()));
-    EXPECT_EQ(s.df1[0], 8);
-    EXPECT_EQ(s.df2[0], 120 - 8);
+    EXPECT_GT(observed, *std::min_element(s.get_selection(0).perm_max.begin(), s.get_selection(0).perm_max.end()));
+    EXPECT_EQ(s.get_selection(0).df1, 8);
+    EXPECT_EQ(s.get_selection(0).df2, 120 - 8);
 }
 
 TEST_F(SelectionTest, PermutationThresholdIsTheMeanOfThe950thAnd951stMaxima)
 {
     auto pop = small_map();
-    probe s(*pop);
-    s.init(0);
-    s.permutation_times = 1000;
+    mk_slct s(*pop);
+    s.init(1000);
     Vec maxima(1000);
     std::iota(maxima.begin(), maxima.end(), 1.0);  // 1 .. 1000
     std::reverse(maxima.begin(), maxima.end());
     std::rotate(maxima.begin(), maxima.begin() + 337, maxima.end());
-    s.perm_max_F = {maxima};
-    s.df1 = {8};
-    s.df2 = {50};
+    edit_selection(s, 0, [&](interval_selection& x) {
+        x.perm_max = maxima;
+        x.df1 = 8;
+        x.df2 = 50;
+    });
     s.set_threshold();
     EXPECT_DOUBLE_EQ(s.get_F_threshold(0), 950.5);
     EXPECT_DOUBLE_EQ(s.get_p_threshold(0), StatFunc::FProb(8, 50, 950.5));
-    EXPECT_TRUE(std::is_sorted(s.perm_max_F[0].begin(), s.perm_max_F[0].end()));
+    EXPECT_TRUE(std::is_sorted(s.get_selection(0).perm_max.begin(), s.get_selection(0).perm_max.end()));
 }
 
 TEST_F(SelectionTest, WithoutPermutationTheThresholdComesFromTheFalseDiscoveryRule)
 {
     auto pop = small_map();
-    probe s(*pop);
+    mk_slct s(*pop);
     s.init(0);
-    s.df1 = {8};
-    s.df2 = {50};
     // Sorted p-values 0.001, 0.004, 0.3, 0.5 against the lines 0.05 k / 4:
     // the first crossing is at k = 2 (0.004 <= 0.025 < 0.3).
-    s.interval_p = {{0.5, 0.004, 0.3, 0.001}};
+    set_p_values(s, {0.5, 0.004, 0.3, 0.001});
     s.set_threshold();
     EXPECT_DOUBLE_EQ(s.get_p_threshold(0), 0.025);
     EXPECT_NEAR(StatFunc::FProb(8, 50, s.get_F_threshold(0)), 0.025, 1e-7);
@@ -191,7 +187,7 @@ TEST_F(SelectionTest, WithoutPermutationTheThresholdComesFromTheFalseDiscoveryRu
 TEST_F(SelectionTest, TheLevelAndTheWindowHandedToInitAreTheOnesTheStepsUse)
 {
     auto pop = small_map();
-    probe s(*pop);
+    mk_slct s(*pop);
     selection_options o;
     o.SL_marker = 0.01;
     o.test_window = 10.5;
@@ -199,9 +195,7 @@ TEST_F(SelectionTest, TheLevelAndTheWindowHandedToInitAreTheOnesTheStepsUse)
     // Sorted p-values 0.001, 0.004, 0.3, 0.5 against the lines 0.01 k / 4:
     // the first crossing is at k = 1 (0.001 <= 0.0025 < 0.004), where the
     // default level crosses only at k = 2.
-    s.df1 = {8};
-    s.df2 = {50};
-    s.interval_p = {{0.5, 0.004, 0.3, 0.001}};
+    set_p_values(s, {0.5, 0.004, 0.3, 0.001});
     s.set_threshold();
     EXPECT_DOUBLE_EQ(s.get_p_threshold(0), 0.0025);
     // Interval 10 is 10 cM from interval 8: inside a window of 10.5, so it
@@ -216,7 +210,7 @@ TEST_F(SelectionTest, TheLevelAndTheWindowHandedToInitAreTheOnesTheStepsUse)
 TEST_F(SelectionTest, CandidatesAreLocalMaximaWithinTheirChromosome)
 {
     auto pop = small_map();
-    probe s(*pop);
+    mk_slct s(*pop);
     s.init(0);
     // Candidate index:          0  1  2  3 | 4 | 5  6  7   (intervals 1 2 3 4 | 6 | 8 9 10)
     struct pick_case {
@@ -239,11 +233,11 @@ TEST_F(SelectionTest, CandidatesAreLocalMaximaWithinTheirChromosome)
     };
     for (const pick_case& c : cases) {
         EXPECT_EQ(pick(s, c.F, 5.0), c.expected) << c.what;
-        ASSERT_EQ(s.selected_X[0].size(), c.expected.size()) << c.what;
+        ASSERT_EQ(s.get_selection(0).selected_X.size(), c.expected.size()) << c.what;
         for (std::size_t i = 0; i < c.expected.size(); ++i) {
             Mat X;
             s.interval_X(0, c.expected[i], X);
-            EXPECT_EQ(s.selected_X[0][i], X) << c.what;
+            EXPECT_EQ(s.get_selection(0).selected_X[i], X) << c.what;
         }
     }
 }
@@ -251,7 +245,7 @@ TEST_F(SelectionTest, CandidatesAreLocalMaximaWithinTheirChromosome)
 TEST_F(SelectionTest, NothingChosenLeavesRefineAndCofactorsEmpty)
 {
     auto pop = small_map();
-    probe s(*pop);
+    mk_slct s(*pop);
     s.init(0);
     pick(s, {1, 1, 1, 1, 1, 1, 1, 1}, 5.0);
     s.refine();
@@ -267,7 +261,7 @@ TEST_F(SelectionTest, NothingChosenLeavesRefineAndCofactorsEmpty)
 TEST_F(SelectionTest, CofactorsRespectTheTestWindowAndSharedMarkers)
 {
     auto pop = small_map();
-    probe s(*pop);
+    mk_slct s(*pop);
     s.init(0);
     struct cofactor_case {
         const char* what;
@@ -313,15 +307,15 @@ TEST_F(SelectionTest, RefineKeepsTheRealQtlIntervalAndDropsANullOne)
     d.observations = 200;
     d.qtls = {{0, 2, 1.2, 0.8, 0.0, 0.0}};
     auto pop = sim::load(d, hv_test::scratch_dir().string());
-    probe s(*pop);
+    mk_slct s(*pop);
     s.init(0);
     choose(s, {2, 8});  // interval 2 flanks the QTL marker; 8 is on the other chromosome
     s.refine();
     EXPECT_EQ(s.get_selected(0), (std::vector<int>{2}));
-    ASSERT_EQ(s.selected_X[0].size(), 1u);
+    ASSERT_EQ(s.get_selection(0).selected_X.size(), 1u);
     Mat X;
     s.interval_X(0, 2, X);
-    EXPECT_EQ(s.selected_X[0][0], X);
+    EXPECT_EQ(s.get_selection(0).selected_X[0], X);
 }
 
 TEST_F(SelectionTest, SelectionFindsLargeQtlAtTheirIntervals)
@@ -334,7 +328,7 @@ TEST_F(SelectionTest, SelectionFindsLargeQtlAtTheirIntervals)
     d.qtls = {{0, 3, 1.5, 1.0, 0.0, 0.0}, {2, 5, 0.0, 1.5, 0.8, 0.0}};
     auto pop = sim::load(d, hv_test::scratch_dir().string());
     for (int P : {0, 200}) {
-        probe s(*pop);
+        mk_slct s(*pop);
         s.init(P);
         s.test_intervals();
         s.set_threshold();
@@ -353,10 +347,12 @@ TEST_F(SelectionTest, SelectionFindsLargeQtlAtTheirIntervals)
 TEST_F(SelectionTest, OutputBlockLayout)
 {
     auto pop = small_map();
-    probe s(*pop);
+    mk_slct s(*pop);
     s.init(0);
-    s.interval_F = {{1, 2.5, 9.126, 3, 0.004, 11, 2, 1.5}};
-    s.F_threshold = {4.5678};
+    edit_selection(s, 0, [](interval_selection& x) {
+        x.F = {1, 2.5, 9.126, 3, 0.004, 11, 2, 1.5};
+        x.critical.F = 4.5678;
+    });
     choose(s, {3, 8});
     std::ostringstream os;
     s.output(0, os, 2);
