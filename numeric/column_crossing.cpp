@@ -1,8 +1,6 @@
 // The identity and the crossing of design columns with level columns.
 #include "numeric/column_crossing.h"
 
-#include <vector>
-
 #include "numeric/mat_func.h"
 
 void column_crossing::check(std::size_t count, std::size_t n) const
@@ -11,26 +9,36 @@ void column_crossing::check(std::size_t count, std::size_t n) const
     if ((*levels_)[0].size() != n) throw "The two matrices mismatch! MatFunc::coeff_interaction";
 }
 
-void column_crossing::apply(const Vec* const* columns, std::size_t count, Mat& out) const
+namespace {
+
+// Column i of a list of `count` columns, `column(i)`, crossed with the
+// levels (or copied without them) into out.
+template <class Column>
+void cross(const Mat* levels, std::size_t count, const Column& column, Mat& out)
 {
-    if (is_identity()) {
+    if (!levels) {
         out.resize(count);
-        for (std::size_t i = 0; i < count; ++i) out[i] = *columns[i];
+        for (std::size_t i = 0; i < count; ++i) out[i] = column(i);
         return;
     }
-    check(count, count > 0 ? columns[0]->size() : 0);
-    const Mat& levels = *levels_;
-    const std::size_t L = levels.size();
+    const std::size_t L = levels->size();
     out.resize(count * L);
     for (std::size_t i = 0; i < count; ++i)
-        for (std::size_t e = 0; e < L; ++e) MatFunc::comp_product(*columns[i], levels[e], out[i * L + e]);
+        for (std::size_t e = 0; e < L; ++e) MatFunc::comp_product(column(i), (*levels)[e], out[i * L + e]);
+}
+
+}  // namespace
+
+void column_crossing::apply(const Vec* const* columns, std::size_t count, Mat& out) const
+{
+    if (!is_identity()) check(count, count > 0 ? columns[0]->size() : 0);
+    cross(levels_, count, [columns](std::size_t i) -> const Vec& { return *columns[i]; }, out);
 }
 
 void column_crossing::apply(const Mat& columns, Mat& out) const
 {
-    std::vector<const Vec*> list(columns.size());
-    for (std::size_t i = 0; i < columns.size(); ++i) list[i] = &columns[i];
-    apply(list.data(), list.size(), out);
+    if (!is_identity()) check(columns.size(), columns.empty() ? 0 : columns[0].size());
+    cross(levels_, columns.size(), [&columns](std::size_t i) -> const Vec& { return columns[i]; }, out);
 }
 
 void column_crossing::apply_products(const product* factors, std::size_t count, Mat& out) const
