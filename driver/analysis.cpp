@@ -7,7 +7,6 @@
 #include <streambuf>
 
 #include "driver/safe_files.h"
-#include "driver/settings.h"
 #include "hv_version.h"
 #include "input/data_reader.h"
 #include "input/population_loader.h"
@@ -113,10 +112,10 @@ bool leave_out_unmappable(data& pop, bool chosen, std::ostream& out, run_record&
 }
 
 // The output files of a run in its record.
-void record_outputs(const std::string& result_file, run_record& record) {
+void record_outputs(const std::string& result_file, const settings& s, run_record& record) {
     record.files.push_back(describe_file("result", result_file));
     record.files.push_back(describe_file("companion", heritability_file_name(result_file)));
-    if (run_settings._superior_genotype_prediction == 1)
+    if (s._superior_genotype_prediction == 1)
         record.files.push_back(describe_file("prediction", prediction_file_name(result_file)));
 }
 
@@ -128,11 +127,11 @@ void begin_run(run_log& log) {
     log.record.folder = current_folder();
 }
 
-void run_analysis(const analysis_request& request, std::ostream& out, run_log& log) {
+void run_analysis(const analysis_request& request, const settings& s, std::ostream& out, run_log& log) {
     run_record& record = log.record;
     record.settings_file = request.settings_file;
     record.settings_written = request.settings_written;
-    record.settings = setting_values(run_settings);
+    record.settings = setting_values(s);
     record.threads = ParallelFunc::thread_count();
 
     check_output_names(request.result_file, {{"map file", request.map_file},
@@ -158,13 +157,13 @@ void run_analysis(const analysis_request& request, std::ostream& out, run_log& l
         // the pieces of a split data file still merge into the whole run.
         write_text_file(request.result_file, "");
         write_text_file(heritability_file_name(request.result_file), "");
-        if (run_settings._superior_genotype_prediction == 1)
+        if (s._superior_genotype_prediction == 1)
             write_text_file(prediction_file_name(request.result_file), "");
-        record_outputs(request.result_file, record);
+        record_outputs(request.result_file, s, record);
         return;
     }
 
-    std::unique_ptr<MCIM> mapping = make_mapping(*pop, run_settings);
+    std::unique_ptr<MCIM> mapping = make_mapping(*pop, s);
     // Progress of the long steps on standard error (only on a terminal), and
     // the step times with HV_TIMING=1; standard output is left as it is.
     const std::unique_ptr<progress_meter> meter = progress_meter::on_stderr();
@@ -180,10 +179,10 @@ void run_analysis(const analysis_request& request, std::ostream& out, run_log& l
     // The result file is written only after the whole analysis; it appears
     // under its name complete or not at all.
     log.clock.begin("writing the result files");
-    const bool show = run_settings._show_F_value == 1;
-    write_results(*mapping, request.result_file, run_settings._max_decimal, 15, show, show);
+    const bool show = s._show_F_value == 1;
+    write_results(*mapping, request.result_file, s._max_decimal, 15, show, show);
     log.clock.end();
-    record_outputs(request.result_file, record);
+    record_outputs(request.result_file, s, record);
 }
 
 void finish_run(run_log& log, const analysis_request& request, int status, const std::string& message,

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "driver/run_record.h"
+#include "driver/settings.h"
 #include "driver/trait_selection.h"
 
 struct analysis_request {
@@ -33,10 +34,11 @@ struct run_log {
 void begin_run(run_log& log);
 
 // Checks the output names (safe_files.h), reads the map and data files,
-// keeps the traits of the request, runs the mapping and writes the result
-// file and its companion; progress messages go to `out`. Failures are thrown
-// as const char* or std::string messages. `log` is filled as the run goes.
-void run_analysis(const analysis_request& request, std::ostream& out, run_log& log);
+// keeps the traits of the request, runs the mapping with the settings `s` and
+// writes the result file and its companion; progress messages go to `out`.
+// Failures are thrown as const char* or std::string messages. `log` is filled
+// as the run goes (its record lists the values of `s`).
+void run_analysis(const analysis_request& request, const settings& s, std::ostream& out, run_log& log);
 
 // Completes the record with the exit status, the message reported (empty
 // when none) and the times, and writes it into RESULT.run.txt when the log

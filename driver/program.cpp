@@ -62,12 +62,13 @@ int run_program(std::istream& in, std::ostream& out) {
     run_log log;
     begin_run(log);
     analysis_request request;
+    settings s;
     std::string reported;
     const bool failure = failed(
         [&] {
             // Settings come first, so a settings error is reported without the banner.
             request.settings_file = settings_file_name;
-            request.settings_written = load_settings(&std::cerr);
+            request.settings_written = load_settings(s, &std::cerr);
             print_banner(out);
             const file_names names = ask_file_names(in, out);
             // The rest of the third name's line is dropped, so that the key
@@ -76,7 +77,7 @@ int run_program(std::istream& in, std::ostream& out) {
             request.map_file = names.map_file;
             request.data_file = names.data_file;
             request.result_file = names.result_file;
-            run_analysis(request, out, log);
+            run_analysis(request, s, out, log);
         },
         reported);
     if (failure) out << reported << '\n';
@@ -94,19 +95,20 @@ int run_script(const script_request& script, std::ostream& out, std::ostream& er
     request.data_file = script.data_file;
     request.result_file = script.result_file;
     request.traits = script.traits;
+    settings s;
     std::string reported;
     const bool failure = failed(
         [&] {
             // As in the dialogue, a settings error is reported without the banner.
             if (script.settings_file.empty()) {
                 request.settings_file = settings_file_name;
-                request.settings_written = load_settings(&err);
+                request.settings_written = load_settings(s, &err);
             } else {
                 request.settings_file = script.settings_file;
-                load_settings_file(script.settings_file, &err);
+                load_settings_file(script.settings_file, s, &err);
             }
             print_banner(out);
-            run_analysis(request, out, log);
+            run_analysis(request, s, out, log);
         },
         reported);
     if (failure) {

@@ -10,8 +10,6 @@
 
 #include "input/str_func.h"
 
-settings run_settings;
-
 namespace {
 
 // One key of the settings file: the field it fills (a double or an int field),
@@ -250,27 +248,27 @@ void write_settings(std::ostream& out, const settings& s) {
 void write_default_settings() {
     std::ofstream out(settings_file_name, std::ios::out | std::ios::trunc);
     if (!out) throw "Can not create the configuration file \"harrowvine.conf\"!";
-    write_settings(out, run_settings);
+    write_settings(out, settings{});
     out.flush();
     if (!out) throw "Can not create the configuration file \"harrowvine.conf\"!";
 }
 
-bool load_settings(std::ostream* warnings) {
-    run_settings = settings{};
+bool load_settings(settings& s, std::ostream* warnings) {
+    s = settings{};
     std::ifstream in(settings_file_name);
     if (!in) {
         write_default_settings();
         return true;
     }
-    read_settings(in, run_settings, settings_file_name, warnings);
+    read_settings(in, s, settings_file_name, warnings);
     return false;
 }
 
-void load_settings_file(const std::string& path, std::ostream* warnings) {
-    run_settings = settings{};
+void load_settings_file(const std::string& path, settings& s, std::ostream* warnings) {
+    s = settings{};
     std::ifstream in(path);
     if (!in) throw "Can not open the settings file \"" + path + "\"!";
-    read_settings(in, run_settings, path, warnings);
+    read_settings(in, s, path, warnings);
 }
 
 mapping_options mapping_options_of(const settings& s)

@@ -9,9 +9,9 @@
 
 #include "mapping/mapping_options.h"
 
-// One field per key of harrowvine.conf, named after the key. Filled once by
-// load_settings before any other work; afterwards only read. (The map
-// function belongs to the map: data::map_func.)
+// One field per key of harrowvine.conf, named after the key. The program
+// fills one record before any other work and passes it on; afterwards it is
+// only read. (The map function belongs to the map: data::map_func.)
 struct settings {
     double _SL_filter_marker = 0.05;
     int _grouping_criteria = 0;
@@ -35,29 +35,26 @@ struct settings {
     int _max_decimal = 4;
 };
 
-// The process-wide record.
-extern settings run_settings;
-
 // Name of the settings file, read from the current directory.
 inline constexpr const char* settings_file_name = "harrowvine.conf";
 
-// Resets run_settings to the defaults, then reads harrowvine.conf from the
-// current directory into it. When the file cannot be opened for reading, the
-// default file is written instead (write_default_settings). Throws the key's
+// Resets `s` to the defaults, then reads harrowvine.conf from the current
+// directory into it. When the file cannot be opened for reading, the default
+// file is written instead (write_default_settings). Throws the key's
 // "Invalid option after ..." message (const char*) on a value that is out of
 // range or cannot be read as a number. Returns whether the default file was
 // written. Unknown keys are reported on `warnings` when it is given (see
 // read_settings).
-bool load_settings(std::ostream* warnings = nullptr);
+bool load_settings(settings& s, std::ostream* warnings = nullptr);
 
-// Resets run_settings to the defaults, then reads the settings file `path`
-// into it. A file that cannot be opened is an error (nothing is written in
-// its place): the std::string "Can not open the settings file \"PATH\"!" is
-// thrown. Bad values throw as load_settings does.
-void load_settings_file(const std::string& path, std::ostream* warnings = nullptr);
+// Resets `s` to the defaults, then reads the settings file `path` into it. A
+// file that cannot be opened is an error (nothing is written in its place):
+// the std::string "Can not open the settings file \"PATH\"!" is thrown. Bad
+// values throw as load_settings does.
+void load_settings_file(const std::string& path, settings& s, std::ostream* warnings = nullptr);
 
 // Creates (or empties) harrowvine.conf in the current directory and writes the
-// default file with the values run_settings holds. Throws
+// default file with the default values. Throws
 // "Can not create the configuration file \"harrowvine.conf\"!" when the file
 // cannot be created or written.
 void write_default_settings();

@@ -92,7 +92,6 @@ inline void check_map(const data& pop) {
 }
 
 inline int fuzz_map(const std::uint8_t* bytes, std::size_t size) {
-    run_settings = settings{};
     const std::string path = write_scratch_file("map.txt", as_text(bytes, size));
     data pop;
     if (!completes([&] {
@@ -162,7 +161,6 @@ inline void check_population(const data& pop) {
 }
 
 inline int fuzz_data(const std::uint8_t* bytes, std::size_t size) {
-    run_settings = settings{};
     static const std::string map_path = write_scratch_file("data-target-map.txt", data_target_map);
     const std::string path = write_scratch_file("data.txt", as_text(bytes, size));
     std::unique_ptr<data> pop;
@@ -227,7 +225,7 @@ inline int fuzz_analysis(const std::uint8_t* bytes, std::size_t size) {
         settings_text = text.substr(0, map_at);
         map_from = map_at + std::string(map_marker).size();
     }
-    run_settings = analysis_settings(settings_text);
+    const settings s = analysis_settings(settings_text);
     const std::string map_path = write_scratch_file("analysis-map.txt", text.substr(map_from, data_at - map_from));
     const std::string data_path =
         write_scratch_file("analysis-data.txt", text.substr(data_at + std::string(data_marker).size()));
@@ -238,20 +236,20 @@ inline int fuzz_analysis(const std::uint8_t* bytes, std::size_t size) {
     pop->keep_traits(mappable_traits(*pop));
     if (pop->obs_num > analysis_max_obs || pop->trait_num > analysis_max_traits ||
         pop->total_marker > analysis_max_markers || pop->env_num > analysis_max_env ||
-        pop->get_map_length() / run_settings._walk_speed > analysis_max_positions)
+        pop->get_map_length() / s._walk_speed > analysis_max_positions)
         return 0;
 
     std::unique_ptr<MCIM> mapping;
     if (pop->get_env_num() >= 2) {
-        mapping = std::make_unique<MCIM_E>(std::make_unique<mk_slct_E>(*pop), *pop, mapping_options_of(run_settings));
+        mapping = std::make_unique<MCIM_E>(std::make_unique<mk_slct_E>(*pop), *pop, mapping_options_of(s));
     } else {
-        mapping = std::make_unique<MCIM>(std::make_unique<mk_slct>(*pop), *pop, mapping_options_of(run_settings));
+        mapping = std::make_unique<MCIM>(std::make_unique<mk_slct>(*pop), *pop, mapping_options_of(s));
     }
     std::ostringstream console, result, companion;
     if (!completes([&] {
             run_mapping(*mapping, console);
-            const bool show = run_settings._show_F_value == 1;
-            mapping->output(result, run_settings._max_decimal, 15, show, show);
+            const bool show = s._show_F_value == 1;
+            mapping->output(result, s._max_decimal, 15, show, show);
             mapping->output_heritability(companion);
         }))
         return 0;

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "driver/analysis.h"
-#include "driver/settings.h"
 #include "tests/driver/driver_test_support.h"
 
 using namespace driver_test;
@@ -17,7 +16,6 @@ namespace {
 class Dialogue : public testing::Test {
 protected:
     Dialogue() : dir_(scratch_dir()), cwd_(dir_) {}
-    void TearDown() override { run_settings = settings{}; }
     fs::path dir_;
     working_dir cwd_;
 };

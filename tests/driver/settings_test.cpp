@@ -349,54 +349,76 @@ TEST(MappingOptions, EveryKeyOfAFileReachesItsField) {
 class SettingsFile : public testing::Test {
 protected:
     SettingsFile() : dir_(scratch_dir()), cwd_(dir_) {}
-    void TearDown() override { run_settings = settings{}; }
     fs::path dir_;
     working_dir cwd_;
 };
 
 TEST_F(SettingsFile, MissingFileIsWrittenWithDefaults) {
-    run_settings._SL_QTL = 0.09;  // left from an earlier load
-    load_settings();
-    expect_same(run_settings, settings{});
+    settings s;
+    s._SL_QTL = 0.09;  // left from an earlier load
+    EXPECT_TRUE(load_settings(s));
+    expect_same(s, settings{});
     EXPECT_EQ(read_file(dir_ / "harrowvine.conf"), expected_default_file);
     // Loading again reads the written file and gives the same record.
-    load_settings();
-    expect_same(run_settings, settings{});
+    EXPECT_FALSE(load_settings(s));
+    expect_same(s, settings{});
 }
 
 TEST_F(SettingsFile, EmptyFileGivesDefaultsAndIsNotRewritten) {
     write_file(dir_ / "harrowvine.conf", "");
-    load_settings();
-    expect_same(run_settings, settings{});
+    settings s;
+    EXPECT_FALSE(load_settings(s));
+    expect_same(s, settings{});
     EXPECT_EQ(read_file(dir_ / "harrowvine.conf"), "");
 }
 
 TEST_F(SettingsFile, ExistingFileIsReadOverTheDefaults) {
     write_file(dir_ / "harrowvine.conf", "_map_epistasis 0\r\n_SL_QTL 0.01\r\n");
-    run_settings._walk_speed = 3;
-    load_settings();
+    settings s;
+    s._walk_speed = 3;
+    load_settings(s);
     settings want;
     want._map_epistasis = 0;
     want._SL_QTL = 0.01;
-    expect_same(run_settings, want);
+    expect_same(s, want);
 }
 
 TEST_F(SettingsFile, BadValueInTheFileThrows) {
     write_file(dir_ / "harrowvine.conf", "_map_epistasis 0\n_show_all_peaks 3\n");
+    settings s;
     try {
-        load_settings();
+        load_settings(s);
         FAIL() << "no message thrown";
     } catch (const char* message) {
         EXPECT_STREQ(message, "Invalid option after \"_show_all_peaks\" in the config file");
     }
-    EXPECT_EQ(run_settings._map_epistasis, 0);
+    EXPECT_EQ(s._map_epistasis, 0);
+}
+
+TEST_F(SettingsFile, NamedFileIsReadOverTheDefaultsAndMustExist) {
+    write_file(dir_ / "light.conf", "_SL_QTL 0.01\n");
+    settings s;
+    s._walk_speed = 3;  // left from an earlier load
+    load_settings_file("light.conf", s);
+    settings want;
+    want._SL_QTL = 0.01;
+    expect_same(s, want);
+    try {
+        load_settings_file("missing.conf", s);
+        FAIL() << "no message thrown";
+    } catch (const std::string& message) {
+        EXPECT_EQ(message, "Can not open the settings file \"missing.conf\"!");
+    }
+    EXPECT_FALSE(fs::exists(dir_ / "missing.conf"));
+    EXPECT_FALSE(fs::exists(dir_ / "harrowvine.conf"));
 }
 
 TEST_F(SettingsFile, FileThatCannotBeCreatedThrows) {
     // A link into a missing directory: not readable, and not creatable even by root.
     fs::create_symlink("no-such-dir/harrowvine.conf", dir_ / "harrowvine.conf");
+    settings s;
     try {
-        load_settings();
+        load_settings(s);
         FAIL() << "no message thrown";
     } catch (const char* message) {
         EXPECT_STREQ(message, "Can not create the configuration file \"harrowvine.conf\"!");
