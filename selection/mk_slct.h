@@ -13,8 +13,8 @@
 // goes through crossing(t), and the rest of the procedure follows the
 // columns); an interaction variant overrides
 // select_interaction, get_scan_pairs, get_pair_cofactors and output and keeps
-// its state in the pair members below. A variant derives virtually, so a class
-// that combines two variants holds one mk_slct part.
+// its own state (mk_slct_I: a pair_selection per trait). A variant derives
+// virtually, so a class that combines two variants holds one mk_slct part.
 //
 // Indexing: t is a trait from 0; g is an interval, the global 1-based number of
 // its left marker (its right marker is g + 1); k is a candidate index, the
@@ -163,16 +163,4 @@ protected:
     int permutation_times = 0;
     // The interval selection of every trait (one entry per trait from init).
     std::vector<interval_selection> selections;
-
-    // State of the interaction selection, per trait; used only by the
-    // interaction variants. pair_F is interval_num x interval_num (entry (j, k)
-    // with j < k is the F of the pair); selected_pairs holds the first and the
-    // second interval of each chosen pair.
-    std::vector<Mat> pair_F;
-    std::vector<Vec> pair_perm_max_F;
-    std::vector<Vec> pair_p;
-    Vec pair_df1, pair_df2;
-    Vec pair_p_threshold, pair_F_threshold;
-    std::vector<std::array<std::vector<int>, 2>> selected_pairs;
-    std::vector<std::vector<Mat>> selected_pairs_X;
 };

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <ostream>
+#include <utility>
 #include <vector>
 
 #include "models/candidate_scan.h"
@@ -71,32 +72,41 @@ void mk_slct_I::select_interaction()
     refine_pairs();
 }
 
+const pair_selection& mk_slct_I::get_pair_selection(int t) const
+{
+    static const pair_selection none;
+    return t >= 0 && t < static_cast<int>(pair_selections.size()) ? pair_selections[t] : none;
+}
+
+void mk_slct_I::set_pair_selection(int t, pair_selection s)
+{
+    if (static_cast<int>(pair_selections.size()) != trait_num) pair_selections.assign(trait_num, pair_selection());
+    pair_selections.at(t) = std::move(s);
+}
+
 void mk_slct_I::test_pairs()
 {
     const int P = permutation_times;
     const int N = interval_num;
-    pair_F.assign(trait_num, Mat());
-    pair_perm_max_F.assign(trait_num, Vec());
-    pair_p.assign(trait_num, Vec());
-    pair_df1.assign(trait_num, 0.0);
-    pair_df2.assign(trait_num, 0.0);
+    pair_selections.assign(trait_num, pair_selection());
 
     // A row j of the pair-F matrix, the pairs (j, k) for k = j + 1 .. N - 1, is
-    // a candidate of its own: its cells of pair_F and of pair_p are its own.
+    // a candidate of its own: its cells of F and of p are its own.
     struct row_worker : scan_worker {
         Mat X;  // interaction columns of the pair under test
     };
     candidate_scan<row_worker, scan_slot> scan;
     const int rows = N > 1 ? N - 1 : 0;
     for (int t = 0; t < trait_num; ++t) {
+        pair_selection& s = pair_selections[t];
         // Background of every pair: mean, replications, environments and all
         // chosen intervals of the trait, fitted once.
         std::unique_ptr<Hend3_ST> h = new_hend3(P, t);
         for (const Mat& X : selections[t].selected_X) h->PushBackX(X);
         h->FitBase();
 
-        pair_F[t].assign(N, Vec(N, 0.0));
-        if (P <= 0 && N > 1) pair_p[t].assign(static_cast<std::size_t>(pair_index(N - 2, N - 1) + 1), 0.0);
+        s.F.assign(N, Vec(N, 0.0));
+        if (P <= 0 && N > 1) s.p.assign(static_cast<std::size_t>(pair_index(N - 2, N - 1) + 1), 0.0);
 
         // With permutations, the marker-pair products are shared between
         // the interval pairs that use them (when there are pair columns: the
@@ -104,14 +114,14 @@ void mk_slct_I::test_pairs()
         const Hend3_MT* multi = P > 0 && pair_levels(t) > 0 ? dynamic_cast<const Hend3_MT*>(h.get()) : nullptr;
         scan_family family;
         if (multi != nullptr) {
-            family = scan_pairs_shared(t, *multi);
+            family = scan_pairs_shared(t, *multi, s.F);
         } else {
             const Hend3_ST& tester = *h;
             family = scan.run(
                 rows, P,
                 [&](int j, row_worker& w, scan_slot& slot) {
-                    Vec& F_row = pair_F[t][j];
-                    double* p_row = P > 0 ? nullptr : pair_p[t].data() + pair_index(j, j + 1);
+                    Vec& F_row = s.F[j];
+                    double* p_row = P > 0 ? nullptr : s.p.data() + pair_index(j, j + 1);
                     for (int k = j + 1; k < N; ++k) {
                         interaction_X(t, intervals[j], intervals[k], w.X);
                         F_row[k] = test_columns(tester, w.X, w, slot, P > 0 ? nullptr : p_row + (k - j - 1));
@@ -120,23 +130,20 @@ void mk_slct_I::test_pairs()
                 },
                 [](int, const scan_slot&) {});
         }
-        if (P > 0) pair_perm_max_F[t] = family.perm_max;
+        if (P > 0) s.perm_max = family.perm_max;
         // The degrees of freedom of the last pair tested, (N - 2, N - 1).
-        pair_df1[t] = family.df1;
-        pair_df2[t] = family.df2;
+        s.df1 = family.df1;
+        s.df2 = family.df2;
+        s.tested = true;
     }
 }
 
 void mk_slct_I::set_pair_threshold()
 {
     const double alpha = opts.SL_marker;
-    pair_p_threshold.assign(trait_num, 0.0);
-    pair_F_threshold.assign(trait_num, 0.0);
-    for (int t = 0; t < trait_num; ++t) {
-        const ThresholdFunc::critical_value c = ThresholdFunc::critical_value_of(
-            permutation_times, pair_perm_max_F, pair_p, t, pair_df1[t], pair_df2[t], alpha);
-        pair_F_threshold[t] = c.F;
-        pair_p_threshold[t] = c.p;
+    for (pair_selection& s : pair_selections) {
+        s.critical = ThresholdFunc::critical_value_of(permutation_times, s.perm_max, s.p, s.df1, s.df2, alpha);
+        s.thresholded = true;
     }
 }
 
@@ -145,17 +152,17 @@ void mk_slct_I::output(int t, std::ostream& os, int precision) const
     mk_slct::output(t, os, precision);
     // Without the two-dimensional scan the pair selection never runs, and
     // there is nothing to report.
-    const auto ran = [t](const auto& per_trait) { return t < static_cast<int>(per_trait.size()); };
-    if (!opts.scan_2d || !ran(pair_F) || !ran(pair_F_threshold) || !ran(selected_pairs)) return;
+    const pair_selection& s = get_pair_selection(t);
+    if (!opts.scan_2d || !s.tested || !s.thresholded || !s.picked) return;
     os << "_plot_interval_interaction\n";
-    os << "_critical_value_2D: " << pair_F_threshold[t] << '\n';
+    os << "_critical_value_2D: " << s.critical.F << '\n';
     os << "interval_i: ";
-    for (int g : selected_pairs[t][0]) os << g << '\t';
+    for (int g : s.selected[0]) os << g << '\t';
     os << ";\n";
     os << "interval_j: ";
-    for (int g : selected_pairs[t][1]) os << g << '\t';
+    for (int g : s.selected[1]) os << g << '\t';
     os << ";\n";
-    for (const Vec& row : pair_F[t]) {
+    for (const Vec& row : s.F) {
         for (double F : row) os << F << '\t';
         os << ";\n";
     }

@@ -13,13 +13,13 @@
 //
 // Extending it: the pair columns go through the selector's crossing(t) (the
 // environment variant crosses them with the environments); every step uses
-// the columns through interaction_X and marker_pair_columns. The state lives
-// in the pair members of mk_slct.
+// the columns through interaction_X and marker_pair_columns. The pair
+// selection of a trait is one pair_selection value, the state the steps read
+// and write.
 //
 // Indexing as in mk_slct: t a trait from 0, g an interval (global 1-based
 // number of its left marker), j and k candidate indices (positions in
-// `intervals`). pair_F[t] is interval_num x interval_num, row j, column k;
-// only cells with j < k hold a statistic, the others stay 0.
+// `intervals`).
 #pragma once
 
 #include <array>
@@ -29,8 +29,28 @@
 #include "models/hend3_mt.h"
 #include "numeric/types.h"
 #include "selection/mk_slct.h"
+#include "selection/threshold_func.h"
 
 struct scan_family;
+
+// The pair selection of one trait as one value: the test of every interval
+// pair, its critical value, the chosen pairs, and which steps have run (the
+// result block is written only when the tests, the critical value and the
+// choice are all there).
+struct pair_selection {
+    // interval_num x interval_num, row j, column k: cells with j < k hold the
+    // F of the pair, the others 0.
+    Mat F;
+    Vec p;         // p-values of the pairs in test order, row by row (without permutations)
+    Vec perm_max;  // per permutation, the largest F over all pairs (with permutations)
+    double df1 = 0, df2 = 0;  // of the last pair tested
+    ThresholdFunc::critical_value critical;
+    std::array<std::vector<int>, 2> selected;  // first and second interval of each chosen pair
+    std::vector<Mat> selected_X;               // their interaction_X columns
+    bool tested = false;       // test_pairs ran
+    bool thresholded = false;  // set_pair_threshold ran
+    bool picked = false;       // pick_pairs ran
+};
 
 class mk_slct_I : public virtual mk_slct {
 public:
@@ -86,24 +106,32 @@ public:
     void marker_pair_columns(int t, int a, int b, double* const* out) const;
 
     // The steps of select_interaction, each over every trait, in this order.
-    // Pair scan: pair_F, and pair_p (P <= 0) or pair_perm_max_F (P > 0),
-    // pair_df1 and pair_df2 of the last pair tested.
+    // Pair scan: a new pair selection of every trait with F, and p (P <= 0)
+    // or perm_max (P > 0), df1 and df2 of the last pair tested.
     void test_pairs();
-    // pair_p_threshold and pair_F_threshold at the level _SL_marker.
+    // The critical value at the level SL_marker.
     void set_pair_threshold();
-    // selected_pairs: the pairs at or above the critical F that are local
-    // maxima within two intervals in each dimension (not across chromosome
-    // ends) and not adjacent; selected_pairs_X their interaction columns.
+    // selected: the pairs at or above the critical F that are local maxima
+    // within two intervals in each dimension (not across chromosome ends) and
+    // not adjacent; selected_X their interaction columns.
     void pick_pairs();
-    // Rebuilds selected_X and thins the candidate pairs by stepwise regression
-    // at the Sidak level over their number; a single candidate stays untested.
+    // Rebuilds the chosen intervals' columns (selected_X of the interval
+    // selection) and thins the candidate pairs by stepwise regression at the
+    // Sidak level over their number; a single candidate stays untested.
     void refine_pairs();
 
-    // Read access for the mapping object, the writers and the tests.
-    const Mat& get_pair_F(int t) const { return pair_F[t]; }
-    double get_pair_F_threshold(int t) const { return pair_F_threshold[t]; }
-    double get_pair_p_threshold(int t) const { return pair_p_threshold[t]; }
-    const std::array<std::vector<int>, 2>& get_selected_pairs(int t) const { return selected_pairs[t]; }
+    // The pair selection of trait t, the state every step reads and writes
+    // (before the first step, or for a trait the steps never reached, an
+    // empty one on which no step has run). set_pair_selection puts `s` in its
+    // place (a test, or a caller that starts a step from a given state), after
+    // init, t below get_trait_num().
+    const pair_selection& get_pair_selection(int t) const;
+    void set_pair_selection(int t, pair_selection s);
+    // Parts of it, for the writers and the tests.
+    const Mat& get_pair_F(int t) const { return get_pair_selection(t).F; }
+    double get_pair_F_threshold(int t) const { return get_pair_selection(t).critical.F; }
+    double get_pair_p_threshold(int t) const { return get_pair_selection(t).critical.p; }
+    const std::array<std::vector<int>, 2>& get_selected_pairs(int t) const { return get_pair_selection(t).selected; }
 
 protected:
     // The 8 factor pairs of interaction_X, in its column order: column i is
@@ -118,9 +146,10 @@ protected:
     // The pair scan of trait t with permutations on the fitted permutation
     // tester h: the products of every marker pair with the responses are
     // formed once per block of rows and columns and serve both interval pairs
-    // that use them. Fills pair_F[t]; returns the permutation maxima and the
-    // degrees of freedom of the pair (N - 2, N - 1).
-    scan_family scan_pairs_shared(int t, const Hend3_MT& h);
+    // that use them. Fills the cells j < k of F (interval_num x interval_num,
+    // sized by the caller); returns the permutation maxima and the degrees of
+    // freedom of the pair (N - 2, N - 1).
+    scan_family scan_pairs_shared(int t, const Hend3_MT& h, Mat& F);
 
     // Position of the pair (j, k), j < k, in test order (row by row).
     long pair_index(int j, int k) const;
@@ -129,4 +158,8 @@ protected:
     // Rows (or columns) j - 2 .. j + 2 around candidate j that stay on its
     // chromosome: lo .. hi.
     void neighbourhood(int j, int& lo, int& hi) const;
+
+    // The pair selection of every trait (one entry per trait from the first
+    // step or set_pair_selection on).
+    std::vector<pair_selection> pair_selections;
 };

@@ -52,7 +52,7 @@ struct block_buffers : scan_worker {
 
 }  // namespace
 
-scan_family mk_slct_I::scan_pairs_shared(int t, const Hend3_MT& h)
+scan_family mk_slct_I::scan_pairs_shared(int t, const Hend3_MT& h, Mat& F)
 {
     const int N = interval_num;
     const int P = permutation_times;
@@ -73,9 +73,8 @@ scan_family mk_slct_I::scan_pairs_shared(int t, const Hend3_MT& h)
         j0 = j1;
     }
 
-    // Every block is a candidate of its own: its cells of pair_F are its own.
+    // Every block is a candidate of its own: its cells of F are its own.
     candidate_scan<block_buffers, scan_slot> scan;
-    Mat& pair_F_t = pair_F[t];
     const auto test = [&](int index, block_buffers& b, scan_slot& slot) {
         const pair_block& blk = blocks[static_cast<std::size_t>(index)];
         // First markers: the left marker of row j0 to the right marker of row j1 - 1.
@@ -145,7 +144,7 @@ scan_family mk_slct_I::scan_pairs_shared(int t, const Hend3_MT& h)
                 }
                 Hend3_result res;
                 h.FValues_given(b.pair_cols.data(), pair_width, b.pair_products.data(), 1, b.F, b.ws, &res);
-                pair_F_t[j][k] = b.F[0];
+                F[j][k] = b.F[0];
                 count_test(res, b, slot);
             }
         if (progress) {

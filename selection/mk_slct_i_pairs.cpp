@@ -67,10 +67,10 @@ void mk_slct_I::neighbourhood(int j, int& lo, int& hi) const
 void mk_slct_I::pick_pairs()
 {
     const int N = interval_num;
-    selected_pairs.assign(trait_num, std::array<std::vector<int>, 2>());
-    selected_pairs_X.assign(trait_num, std::vector<Mat>());
-    for (int t = 0; t < trait_num; ++t) {
-        const Mat& F = pair_F[t];
+    for (int t = 0; t < static_cast<int>(pair_selections.size()); ++t) {
+        pair_selection& s = pair_selections[t];
+        s.selected = {};
+        const Mat& F = s.F;
         for (int j = 0; j + 1 < N; ++j) {
             int row_lo, row_hi;
             neighbourhood(j, row_lo, row_hi);
@@ -78,7 +78,7 @@ void mk_slct_I::pick_pairs()
                 const double f = F[j][k];
                 // Below the critical F (a critical value that is not a number
                 // lets nothing pass).
-                if (!(f >= pair_F_threshold[t]) || !(f > 0)) continue;
+                if (!(f >= s.critical.F) || !(f > 0)) continue;
                 int col_lo, col_hi;
                 neighbourhood(k, col_lo, col_hi);
                 // A local maximum: no other cell of the neighbourhood is
@@ -92,36 +92,40 @@ void mk_slct_I::pick_pairs()
                         }
                 if (!is_max) continue;
                 if (std::abs(intervals[j] - intervals[k]) < 2) continue;  // adjacent intervals
-                selected_pairs[t][0].push_back(intervals[j]);
-                selected_pairs[t][1].push_back(intervals[k]);
+                s.selected[0].push_back(intervals[j]);
+                s.selected[1].push_back(intervals[k]);
             }
         }
-        const std::size_t m = selected_pairs[t][0].size();
-        selected_pairs_X[t].resize(m);
-        for (std::size_t i = 0; i < m; ++i)
-            interaction_X(t, selected_pairs[t][0][i], selected_pairs[t][1][i], selected_pairs_X[t][i]);
+        const std::size_t m = s.selected[0].size();
+        s.selected_X.assign(m, Mat());
+        for (std::size_t i = 0; i < m; ++i) interaction_X(t, s.selected[0][i], s.selected[1][i], s.selected_X[i]);
+        s.picked = true;
     }
 }
 
 void mk_slct_I::refine_pairs()
 {
     for (int t = 0; t < trait_num; ++t) {
-        selections[t].selected_X.assign(selections[t].selected.size(), Mat());
-        for (std::size_t i = 0; i < selections[t].selected.size(); ++i) interval_X(t, selections[t].selected[i], selections[t].selected_X[i]);
+        interval_selection& chosen = selections[t];
+        chosen.selected_X.assign(chosen.selected.size(), Mat());
+        for (std::size_t i = 0; i < chosen.selected.size(); ++i)
+            interval_X(t, chosen.selected[i], chosen.selected_X[i]);
+        if (t >= static_cast<int>(pair_selections.size())) continue;
 
-        std::vector<int>& first = selected_pairs[t][0];
-        std::vector<int>& second = selected_pairs[t][1];
+        pair_selection& s = pair_selections[t];
+        std::vector<int>& first = s.selected[0];
+        std::vector<int>& second = s.selected[1];
         const int m = static_cast<int>(first.size());
         if (m <= 1) continue;  // a single candidate stays without a test
         const double level = ThresholdFunc::sidak_level(opts.SL_marker, m);
         std::unique_ptr<Hend3_ST> h = new_hend3(0, t);
-        for (const Mat& X : selections[t].selected_X) h->PushBackX(X);
-        const std::vector<int> kept = h->Stepwise(selected_pairs_X[t], level, level);
+        for (const Mat& X : chosen.selected_X) h->PushBackX(X);
+        const std::vector<int> kept = h->Stepwise(s.selected_X, level, level);
         for (int i = m - 1; i >= 0; --i) {
             if (std::find(kept.begin(), kept.end(), i) != kept.end()) continue;
             first.erase(first.begin() + i);
             second.erase(second.begin() + i);
-            selected_pairs_X[t].erase(selected_pairs_X[t].begin() + i);
+            s.selected_X.erase(s.selected_X.begin() + i);
         }
     }
 }
@@ -129,13 +133,14 @@ void mk_slct_I::refine_pairs()
 void mk_slct_I::get_scan_pairs(std::vector<std::array<std::vector<int>, 2>>& out) const
 {
     out.assign(trait_num, std::array<std::vector<int>, 2>());
-    for (int t = 0; t < trait_num && t < static_cast<int>(selected_pairs.size()); ++t) {
-        const Mat& F = pair_F[t];
-        const double df1 = pair_df1[t], df2 = pair_df2[t];
+    for (int t = 0; t < trait_num; ++t) {
+        const pair_selection& s = get_pair_selection(t);
+        const Mat& F = s.F;
+        const double df1 = s.df1, df2 = s.df2;
         const auto p = [df1, df2](double f) { return StatFunc::FProb(df1, df2, f); };
         std::vector<std::pair<int, int>> pairs;
-        for (std::size_t i = 0; i < selected_pairs[t][0].size(); ++i) {
-            const int A = selected_pairs[t][0][i], C = selected_pairs[t][1][i];
+        for (std::size_t i = 0; i < s.selected[0].size(); ++i) {
+            const int A = s.selected[0][i], C = s.selected[1][i];
             const int k = candidate_index(A), l = candidate_index(C);
             const double limit = 10 * p(F[k][l]);  // ten times p0
             const double VA = marker_position(pop, A), VC = marker_position(pop, C);
@@ -190,11 +195,12 @@ void mk_slct_I::get_scan_pairs(std::vector<std::array<std::vector<int>, 2>>& out
 bool mk_slct_I::get_pair_cofactors(int t, int g1, int g2, Mat& out) const
 {
     out.clear();
-    if (t >= static_cast<int>(selected_pairs.size()) || selected_pairs[t][0].empty()) return false;
+    const pair_selection& s = get_pair_selection(t);
+    if (s.selected[0].empty()) return false;
     const int chr1 = pop.get_chr_of(g1), chr2 = pop.get_chr_of(g2);
     const double w = opts.test_window;
-    for (std::size_t i = 0; i < selected_pairs[t][0].size(); ++i) {
-        const int A = selected_pairs[t][0][i], C = selected_pairs[t][1][i];
+    for (std::size_t i = 0; i < s.selected[0].size(); ++i) {
+        const int A = s.selected[0][i], C = s.selected[1][i];
         bool use = true;
         // Only A against g1 and C against g2, never the swapped pairing.
         if (pop.get_chr_of(A) == chr1 && pop.get_chr_of(C) == chr2) {
@@ -203,7 +209,7 @@ bool mk_slct_I::get_pair_cofactors(int t, int g1, int g2, Mat& out) const
             closeness(pop, chr2, C, g2, w, shares2, near2);
             if ((shares1 && shares2) || (near1 && near2)) use = false;
         }
-        if (use) out.insert(out.end(), selected_pairs_X[t][i].begin(), selected_pairs_X[t][i].end());
+        if (use) out.insert(out.end(), s.selected_X[i].begin(), s.selected_X[i].end());
     }
     return true;
 }

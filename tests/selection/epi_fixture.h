@@ -1,6 +1,7 @@
-// Test support for the interaction selectors: a probe that opens their
-// protected state, and seed experiments with additive-by-additive epistatic
-// pairs on top of the small simulator of sim_population.h.
+// Test support for the interaction selectors: their state placed through
+// their public interface (chosen intervals and pairs, a blank state), and seed
+// experiments with additive-by-additive epistatic pairs on top of the small
+// simulator of sim_population.h.
 //
 // The epistatic data set is the design's (same map, lines and single-locus
 // QTL, simulated by hv_simulate) with additive-by-additive pairs planted, so
@@ -17,75 +18,53 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "input/data.h"
+#include "selection/mk_slct_i.h"
 #include "tests/selection/edit_selection.h"
 #include "tests/selection/env_population.h"
 #include "tests/selection/sim_population.h"
 
 namespace epi {
 
-// Opens the pair state of a selector class S (mk_slct_I or a class derived
-// from it) for the tests; its interval selection is placed and read through
-// the public interface (get_selection, set_selection).
-template <class S>
-struct open_selector : S {
-    explicit open_selector(const data& pop) : mk_slct(pop), S(pop) {}
-    using S::pair_df1;
-    using S::pair_df2;
-    using S::pair_F;
-    using S::pair_F_threshold;
-    using S::pair_p;
-    using S::pair_p_threshold;
-    using S::pair_perm_max_F;
-    using S::permutation_times;
-    using S::selected_pairs;
-    using S::selected_pairs_X;
-    using S::trait_num;
-
-    // Sets the chosen intervals of trait t and their columns.
-    void choose(int t, const std::vector<int>& chosen)
-    {
-        interval_selection x = this->get_selection(t);
+// Sets the chosen intervals of trait t of `s` and their columns.
+inline void choose(mk_slct& s, int t, const std::vector<int>& chosen)
+{
+    edit_selection(s, t, [&](interval_selection& x) {
         x.selected = chosen;
         x.selected_X.assign(chosen.size(), Mat());
-        for (std::size_t i = 0; i < chosen.size(); ++i) this->interval_X(t, chosen[i], x.selected_X[i]);
-        this->set_selection(t, std::move(x));
-    }
+        for (std::size_t i = 0; i < chosen.size(); ++i) s.interval_X(t, chosen[i], x.selected_X[i]);
+    });
+}
 
-    // Sets the chosen pairs of trait t and their columns.
-    void choose_pairs(int t, const std::vector<int>& first, const std::vector<int>& second)
-    {
-        selected_pairs[t] = {first, second};
-        selected_pairs_X[t].assign(first.size(), Mat());
-        for (std::size_t i = 0; i < first.size(); ++i)
-            this->interaction_X(t, first[i], second[i], selected_pairs_X[t][i]);
-    }
+// Sets the chosen pairs of trait t of `s` and their columns.
+inline void choose_pairs(mk_slct_I& s, int t, const std::vector<int>& first, const std::vector<int>& second)
+{
+    edit_pair_selection(s, t, [&](pair_selection& x) {
+        x.selected = {first, second};
+        x.selected_X.assign(first.size(), Mat());
+        for (std::size_t i = 0; i < first.size(); ++i) s.interaction_X(t, first[i], second[i], x.selected_X[i]);
+    });
+}
 
-    // Sizes the per-trait members as the selection steps would, with no
-    // chosen interval or pair and a pair-F matrix of zeros.
-    void blank_state(int permutations = 0)
-    {
-        const int T = trait_num;
-        const int N = this->get_interval_num();
-        permutation_times = permutations;
-        for (int t = 0; t < T; ++t) {
-            interval_selection x;
-            x.F.assign(N, 0.0);
-            this->set_selection(t, std::move(x));
-        }
-        pair_F.assign(T, Mat(N, Vec(N, 0.0)));
-        pair_p.assign(T, Vec());
-        pair_perm_max_F.assign(T, Vec());
-        pair_df1.assign(T, 0.0);
-        pair_df2.assign(T, 0.0);
-        pair_p_threshold.assign(T, 0.0);
-        pair_F_threshold.assign(T, 0.0);
-        selected_pairs.assign(T, {});
-        selected_pairs_X.assign(T, {});
+// Gives every trait of `s` (after init) the state of selection steps that
+// found nothing: no chosen interval or pair, interval F and pair-F matrix of
+// zeros, every pair step marked as run.
+inline void blank_state(mk_slct_I& s)
+{
+    const int N = s.get_interval_num();
+    for (int t = 0; t < s.get_trait_num(); ++t) {
+        interval_selection x;
+        x.F.assign(N, 0.0);
+        s.set_selection(t, std::move(x));
+        pair_selection pairs;
+        pairs.F.assign(N, Vec(N, 0.0));
+        pairs.tested = pairs.thresholded = pairs.picked = true;
+        s.set_pair_selection(t, std::move(pairs));
     }
-};
+}
 
 struct pair_effect {
     int chr1, marker1;  // first locus: chromosome from 0, marker position from 0

@@ -47,12 +47,12 @@ private:
 
 // Runs the pair scan of selector s (P permutations, one chosen interval as
 // background) and compares every statistic with the pair-by-pair test.
-template <class Probe>
-void expect_pair_by_pair_values(Probe& s, int P, int chosen)
+template <class Selector>
+void expect_pair_by_pair_values(Selector& s, int P, int chosen)
 {
     s.init(P);
-    s.blank_state(P);
-    s.choose(0, {chosen});
+    epi::blank_state(s);
+    epi::choose(s, 0, {chosen});
     s.test_pairs();
 
     std::unique_ptr<Hend3_ST> h = s.new_hend3(P, 0);
@@ -69,11 +69,11 @@ void expect_pair_by_pair_values(Probe& s, int P, int chosen)
             ASSERT_EQ(s.get_pair_F(0)[j][k], F[0]) << "pair " << j << ", " << k;
             for (int r = 0; r < P; ++r) max_F[r] = std::max(max_F[r], F[r + 1]);
         }
-    ASSERT_EQ(s.pair_perm_max_F[0].size(), static_cast<std::size_t>(P));
-    for (int r = 0; r < P; ++r) EXPECT_EQ(s.pair_perm_max_F[0][r], max_F[r]) << "permutation " << r;
+    ASSERT_EQ(s.get_pair_selection(0).perm_max.size(), static_cast<std::size_t>(P));
+    for (int r = 0; r < P; ++r) EXPECT_EQ(s.get_pair_selection(0).perm_max[r], max_F[r]) << "permutation " << r;
     // The degrees of freedom of the last pair tested.
-    EXPECT_EQ(s.pair_df1[0], h->df1());
-    EXPECT_EQ(s.pair_df2[0], h->df2());
+    EXPECT_EQ(s.get_pair_selection(0).df1, h->df1());
+    EXPECT_EQ(s.get_pair_selection(0).df2, h->df2());
 }
 
 class SharedPairProductsTest : public ::testing::Test {};
@@ -91,7 +91,7 @@ TEST_F(SharedPairProductsTest, PermutationPairScanGivesThePairByPairStatistics)
     for (const char* threads : {"1", "3"}) {
         SCOPED_TRACE(std::string("threads ") + threads);
         const thread_setting setting(threads);
-        epi::open_selector<mk_slct_I> s(*pop);
+        mk_slct_I s(*pop);
         expect_pair_by_pair_values(s, 7, 14);
     }
 }
@@ -105,7 +105,7 @@ TEST_F(SharedPairProductsTest, PermutationPairScanWithEnvironmentColumns)
     d.env_effect = {0.0, 1.0, -0.5};
     auto pop = envsim::load(d, hv_test::scratch_dir().string());
     const thread_setting setting("2");
-    epi::open_selector<mk_slct_IE> s(*pop);
+    mk_slct_IE s(*pop);
     expect_pair_by_pair_values(s, 5, 3);
 }
 
@@ -119,7 +119,7 @@ TEST_F(SharedPairProductsTest, ColumnBlocksCutByTheirSize)
     d.lines = 16;
     auto pop = sim::load(d, hv_test::scratch_dir().string());
     const thread_setting setting("2");
-    epi::open_selector<mk_slct_I> s(*pop);
+    mk_slct_I s(*pop);
     expect_pair_by_pair_values(s, 3, 20);
 }
 
@@ -135,10 +135,10 @@ TEST_F(SharedPairProductsTest, ProgressCountsEveryPairOnce)
     const thread_setting setting("3");
     for (int P : {3, 0}) {
         SCOPED_TRACE(P);
-        epi::open_selector<mk_slct_I> s(*pop);
+        mk_slct_I s(*pop);
         s.init(P);
-        s.blank_state(P);
-        s.choose(0, {20});
+        epi::blank_state(s);
+        epi::choose(s, 0, {20});
         std::ostringstream os;
         progress_meter meter(os, true, false);
         const long N = s.get_interval_num();

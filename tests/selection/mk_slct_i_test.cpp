@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <numeric>
 #include <sstream>
@@ -22,7 +23,6 @@
 
 namespace {
 
-using probe = epi::open_selector<mk_slct_I>;
 using pair_list = std::vector<std::pair<int, int>>;
 
 class InteractionSelectionTest : public ::testing::Test {
@@ -49,14 +49,31 @@ protected:
         return out;
     }
 
-    static void expect_pair_columns(const probe& s, int t)
+    // The scan pairs of trait 0 (of s, after init) around the chosen pair at
+    // cell (j, k), the only cell with a non-zero F (40 on 8 and 100 degrees
+    // of freedom).
+    static pair_list scan_around_peak(mk_slct_I& s, int j, int k)
     {
-        const auto& lists = s.selected_pairs[t];
-        ASSERT_EQ(s.selected_pairs_X[t].size(), lists[0].size());
+        epi::blank_state(s);
+        edit_pair_selection(s, 0, [&](pair_selection& x) {
+            x.df1 = 8;
+            x.df2 = 100;
+            x.F[j][k] = 40;
+        });
+        epi::choose_pairs(s, 0, {s.get_intervals()[j]}, {s.get_intervals()[k]});
+        std::vector<std::array<std::vector<int>, 2>> out;
+        s.get_scan_pairs(out);
+        return pairs_of(out[0]);
+    }
+
+    static void expect_pair_columns(const mk_slct_I& s, int t)
+    {
+        const auto& lists = s.get_selected_pairs(t);
+        ASSERT_EQ(s.get_pair_selection(t).selected_X.size(), lists[0].size());
         for (std::size_t i = 0; i < lists[0].size(); ++i) {
             Mat X;
             s.interaction_X(t, lists[0][i], lists[1][i], X);
-            EXPECT_EQ(s.selected_pairs_X[t][i], X) << "pair " << i;
+            EXPECT_EQ(s.get_pair_selection(t).selected_X[i], X) << "pair " << i;
         }
     }
 };
@@ -64,7 +81,7 @@ protected:
 TEST_F(InteractionSelectionTest, InteractionColumnsAreLeftWithLeftAndRightWithRightMarkerProducts)
 {
     auto pop = small_map();
-    probe s(*pop);
+    mk_slct_I s(*pop);
     s.init(0);
     std::vector<Mat> a;
     pop->marker_coeff_a(0, a);
@@ -104,10 +121,10 @@ TEST_F(InteractionSelectionTest, PairFWithoutPermutationIsTheNestedLeastSquaresF
     d.replications = 3;    // replications are part of the background
     d.qtls = {{0, 1, 1.0, 0.8, 0.5, 0.3}};
     auto pop = sim::load(d, hv_test::scratch_dir().string());
-    probe s(*pop);
+    mk_slct_I s(*pop);
     s.init(0);
-    s.blank_state();
-    s.choose(0, {2});  // a cofactor interval in the base of trait 0 only
+    epi::blank_state(s);
+    epi::choose(s, 0, {2});  // a cofactor interval in the base of trait 0 only
     s.test_pairs();
     const std::vector<int>& intervals = s.get_intervals();
     const int N = s.get_interval_num();
@@ -118,7 +135,7 @@ TEST_F(InteractionSelectionTest, PairFWithoutPermutationIsTheNestedLeastSquaresF
         for (const Mat& X : s.get_selection(t).selected_X) base.insert(base.end(), X.begin(), X.end());
         const int n = static_cast<int>(s.get_y(t).size());
         const int base_rank = test_la::least_squares(base, s.get_y(t)).rank;
-        ASSERT_EQ(s.pair_p[t].size(), static_cast<std::size_t>(N * (N - 1) / 2));
+        ASSERT_EQ(s.get_pair_selection(t).p.size(), static_cast<std::size_t>(N * (N - 1) / 2));
         std::size_t order = 0;
         for (int j = 0; j < N; ++j)
             for (int k = 0; k < N; ++k) {
@@ -137,12 +154,12 @@ TEST_F(InteractionSelectionTest, PairFWithoutPermutationIsTheNestedLeastSquaresF
                 // neighbouring markers are close to collinear).
                 const double expected = test_la::nested_F(base, X, s.get_y(t));
                 EXPECT_NEAR(F, expected, 1e-6 * expected) << "trait " << t << " pair " << j << ", " << k;
-                EXPECT_NEAR(s.pair_p[t][order], StatFunc::FProb(rank - base_rank, n - rank, expected), 1e-7)
+                EXPECT_NEAR(s.get_pair_selection(t).p[order], StatFunc::FProb(rank - base_rank, n - rank, expected), 1e-7)
                     << "p-values in test order, pair " << j << ", " << k;
                 ++order;
                 if (j == N - 2 && k == N - 1) {  // the last pair tested leaves its degrees of freedom
-                    EXPECT_EQ(s.pair_df1[t], rank - base_rank);
-                    EXPECT_EQ(s.pair_df2[t], n - rank);
+                    EXPECT_EQ(s.get_pair_selection(t).df1, rank - base_rank);
+                    EXPECT_EQ(s.get_pair_selection(t).df2, n - rank);
                 }
             }
     }
@@ -155,10 +172,10 @@ TEST_F(InteractionSelectionTest, PairFWithPermutationIsTheFOfTheResidualAndMaxim
     d.observations = 80;
     auto pop = epi::load_epistatic(d, {{0, 1, 1, 2, 1.0, 0.0, 0.0, 0.0}}, hv_test::scratch_dir().string());
     const int P = 20;
-    probe s(*pop);
+    mk_slct_I s(*pop);
     s.init(P);
-    s.blank_state(P);
-    s.choose(0, {5});
+    epi::blank_state(s);
+    epi::choose(s, 0, {5});
     s.test_pairs();
 
     Mat base = s.get_X_mean(0);
@@ -185,36 +202,41 @@ TEST_F(InteractionSelectionTest, PairFWithPermutationIsTheFOfTheResidualAndMaxim
                 max_F[r] = std::max(max_F[r], test_la::nested_F({}, X, shuffled));
             }
         }
-    ASSERT_EQ(s.pair_perm_max_F[0].size(), static_cast<std::size_t>(P));
-    for (int r = 0; r < P; ++r) EXPECT_NEAR(s.pair_perm_max_F[0][r], max_F[r], 1e-8 * max_F[r]) << r;
-    EXPECT_TRUE(s.pair_p[0].empty());
-    EXPECT_EQ(s.pair_df1[0], 8);
-    EXPECT_EQ(s.pair_df2[0], 80 - 8);
+    ASSERT_EQ(s.get_pair_selection(0).perm_max.size(), static_cast<std::size_t>(P));
+    for (int r = 0; r < P; ++r) EXPECT_NEAR(s.get_pair_selection(0).perm_max[r], max_F[r], 1e-8 * max_F[r]) << r;
+    EXPECT_TRUE(s.get_pair_selection(0).p.empty());
+    EXPECT_EQ(s.get_pair_selection(0).df1, 8);
+    EXPECT_EQ(s.get_pair_selection(0).df2, 80 - 8);
 }
 
 TEST_F(InteractionSelectionTest, CriticalValuesComeFromThePairStatistics)
 {
     auto pop = small_map();
-    probe s(*pop);
-    s.init(0);
+    mk_slct_I s(*pop);
 
     // Permutation: the mean of the 950th and 951st smallest of 1000 maxima.
-    s.blank_state(1000);
+    s.init(1000);
+    epi::blank_state(s);
     Vec maxima(1000);
     std::iota(maxima.begin(), maxima.end(), 1.0);
     std::rotate(maxima.begin(), maxima.begin() + 411, maxima.end());
-    s.pair_perm_max_F = {maxima};
-    s.pair_df1 = {8};
-    s.pair_df2 = {50};
+    edit_pair_selection(s, 0, [&](pair_selection& x) {
+        x.perm_max = maxima;
+        x.df1 = 8;
+        x.df2 = 50;
+    });
     s.set_pair_threshold();
     EXPECT_DOUBLE_EQ(s.get_pair_F_threshold(0), 950.5);
     EXPECT_DOUBLE_EQ(s.get_pair_p_threshold(0), StatFunc::FProb(8, 50, 950.5));
 
     // False discovery rate over the pair p-values.
-    s.blank_state(0);
-    s.pair_p = {{0.5, 0.004, 0.3, 0.001}};
-    s.pair_df1 = {8};
-    s.pair_df2 = {50};
+    s.init(0);
+    epi::blank_state(s);
+    edit_pair_selection(s, 0, [](pair_selection& x) {
+        x.p = {0.5, 0.004, 0.3, 0.001};
+        x.df1 = 8;
+        x.df2 = 50;
+    });
     s.set_pair_threshold();
     EXPECT_DOUBLE_EQ(s.get_pair_p_threshold(0), 0.025);
     EXPECT_NEAR(StatFunc::FProb(8, 50, s.get_pair_F_threshold(0)), 0.025, 1e-7);
@@ -223,9 +245,9 @@ TEST_F(InteractionSelectionTest, CriticalValuesComeFromThePairStatistics)
 TEST_F(InteractionSelectionTest, ASinglePairWithoutPermutationLeavesTooFewPValues)
 {
     auto pop = map_of({3}, 10);  // intervals 1 and 2: one pair
-    probe s(*pop);
+    mk_slct_I s(*pop);
     s.init(0);
-    s.blank_state();
+    epi::blank_state(s);
     s.test_pairs();
     try {
         s.set_pair_threshold();
@@ -238,7 +260,7 @@ TEST_F(InteractionSelectionTest, ASinglePairWithoutPermutationLeavesTooFewPValue
 TEST_F(InteractionSelectionTest, CandidatePairsAreNonAdjacentLocalMaximaWithinChromosomes)
 {
     auto pop = small_map();
-    probe s(*pop);
+    mk_slct_I s(*pop);
     s.init(0);
     struct cell {
         int j, k;
@@ -270,9 +292,11 @@ TEST_F(InteractionSelectionTest, CandidatePairsAreNonAdjacentLocalMaximaWithinCh
         {"a critical value that is not a number passes nothing", {{0, 5, 10}}, {}, nan},
     };
     for (const pick_case& c : cases) {
-        s.blank_state();
-        for (const cell& x : c.cells) s.pair_F[0][x.j][x.k] = x.F;
-        s.pair_F_threshold = {c.threshold};
+        epi::blank_state(s);
+        edit_pair_selection(s, 0, [&](pair_selection& x) {
+            for (const cell& e : c.cells) x.F[e.j][e.k] = e.F;
+            x.critical.F = c.threshold;
+        });
         s.pick_pairs();
         EXPECT_EQ(pairs_of(s.get_selected_pairs(0)), c.expected) << c.what;
         expect_pair_columns(s, 0);
@@ -297,13 +321,13 @@ protected:
 TEST_F(InteractionRefineTest, StepwiseKeepsTheRealPairAndDropsTheNullOne)
 {
     auto pop = epistatic();
-    probe s(*pop);
+    mk_slct_I s(*pop);
     s.init(0);
-    s.blank_state();
-    s.choose(0, {8});
+    epi::blank_state(s);
+    epi::choose(s, 0, {8});
     // Refined columns are rebuilt from the chosen intervals.
     edit_selection(s, 0, [](interval_selection& x) { x.selected_X[0].clear(); });
-    s.choose_pairs(0, {1, 3}, {8, 10});
+    epi::choose_pairs(s, 0, {1, 3}, {8, 10});
     s.refine_pairs();
     EXPECT_EQ(pairs_of(s.get_selected_pairs(0)), (pair_list{{3, 10}}));
     expect_pair_columns(s, 0);
@@ -317,10 +341,10 @@ TEST_F(InteractionRefineTest, StepwiseKeepsTheRealPairAndDropsTheNullOne)
 TEST_F(InteractionRefineTest, ASingleCandidateStaysWithoutATest)
 {
     auto pop = epistatic();
-    probe s(*pop);
+    mk_slct_I s(*pop);
     s.init(0);
-    s.blank_state();
-    s.choose_pairs(0, {1}, {8});  // the null pair alone
+    epi::blank_state(s);
+    epi::choose_pairs(s, 0, {1}, {8});  // the null pair alone
     s.refine_pairs();
     EXPECT_EQ(pairs_of(s.get_selected_pairs(0)), (pair_list{{1, 8}}));
     expect_pair_columns(s, 0);
@@ -332,7 +356,7 @@ TEST_F(InteractionSelectionTest, ScanPairsGrowARectangleAroundEveryChosenPair)
     // intervals 1 .. 5, 5 .. 9 = intervals 7 .. 11. No line is within 10 cM
     // of another, so only the p-values make a rectangle grow.
     auto pop = map_of({6, 6}, 20, 2);
-    probe s(*pop);
+    mk_slct_I s(*pop);
     s.init(0);
     struct scan_case {
         const char* what;
@@ -377,18 +401,23 @@ TEST_F(InteractionSelectionTest, ScanPairsGrowARectangleAroundEveryChosenPair)
           {5, 10}, {5, 11}}},
     };
     for (const scan_case& c : cases) {
-        s.blank_state();
-        s.pair_df1 = {8, 8};
-        s.pair_df2 = {100, 100};
-        for (int j = 0; j < 10; ++j)
-            for (int k = j + 1; k < 10; ++k) s.pair_F[0][j][k] = c.flat;
-        for (const auto& p : c.peaks) s.pair_F[0][p[0]][p[1]] = 40;
+        epi::blank_state(s);
+        for (int t = 0; t < 2; ++t)
+            edit_pair_selection(s, t, [](pair_selection& x) {
+                x.df1 = 8;
+                x.df2 = 100;
+            });
+        edit_pair_selection(s, 0, [&](pair_selection& x) {
+            for (int j = 0; j < 10; ++j)
+                for (int k = j + 1; k < 10; ++k) x.F[j][k] = c.flat;
+            for (const auto& p : c.peaks) x.F[p[0]][p[1]] = 40;
+        });
         std::vector<int> first, second;
         for (const auto& p : c.chosen) {
             first.push_back(p.first);
             second.push_back(p.second);
         }
-        s.choose_pairs(0, first, second);
+        epi::choose_pairs(s, 0, first, second);
         std::vector<std::array<std::vector<int>, 2>> out(3);  // former contents are replaced
         out[0][0] = {99};
         s.get_scan_pairs(out);
@@ -403,21 +432,15 @@ TEST_F(InteractionSelectionTest, ScanRectangleKeepsGrowingOverLinesWithin10cM)
     // One chromosome of 8 markers 5 cM apart: intervals 1 .. 7 at candidate
     // indices 0 .. 6; the chosen pair (2, 6) sits at markers 5 and 25 cM.
     auto pop = map_of({8}, 5);
-    probe s(*pop);
+    mk_slct_I s(*pop);
     s.init(0);
-    s.blank_state();
-    s.pair_df1 = {8};
-    s.pair_df2 = {100};
-    s.pair_F[0][1][5] = 40;
-    s.choose_pairs(0, {2}, {6});
-    std::vector<std::array<std::vector<int>, 2>> out;
-    s.get_scan_pairs(out);
+    const pair_list region = scan_around_peak(s, 1, 5);
     // Rows reach marker 1 (0 cM, the chromosome start) and marker 4 (15 cM,
     // 10 cM away: that line is added and stops the growth); columns reach
     // marker 4 (15 cM) and marker 7 (30 cM, the last interval).
     const pair_list expected = {{1, 4}, {1, 5}, {1, 6}, {1, 7}, {2, 4}, {2, 5}, {2, 6}, {2, 7},
                                 {3, 4}, {3, 5}, {3, 6}, {3, 7}, {4, 5}, {4, 6}, {4, 7}};
-    EXPECT_EQ(pairs_of(out[0]), expected);
+    EXPECT_EQ(region, expected);
 }
 
 // Columns three candidate intervals apart, on a map whose chromosomes are long
@@ -426,7 +449,7 @@ TEST_F(InteractionSelectionTest, ThreeColumnsApartIsOutsideTheNeighbourhood)
 {
     // Candidate index 0 .. 6 = intervals 1 .. 7, 7 .. 13 = intervals 9 .. 15.
     auto pop = map_of({8, 8}, 10);
-    probe s(*pop);
+    mk_slct_I s(*pop);
     s.init(0);
     struct cell {
         int j, k;
@@ -434,9 +457,11 @@ TEST_F(InteractionSelectionTest, ThreeColumnsApartIsOutsideTheNeighbourhood)
     };
     const std::vector<std::vector<cell>> cases = {{{0, 8, 10}, {0, 11, 12}}, {{0, 8, 12}, {0, 11, 10}}};
     for (const std::vector<cell>& cells : cases) {
-        s.blank_state();
-        for (const cell& x : cells) s.pair_F[0][x.j][x.k] = x.F;
-        s.pair_F_threshold = {5.0};
+        epi::blank_state(s);
+        edit_pair_selection(s, 0, [&](pair_selection& x) {
+            for (const cell& e : cells) x.F[e.j][e.k] = e.F;
+            x.critical.F = 5.0;
+        });
         s.pick_pairs();
         EXPECT_EQ(pairs_of(s.get_selected_pairs(0)), (pair_list{{1, 10}, {1, 13}})) << cells[0].F;
     }
@@ -449,35 +474,29 @@ TEST_F(InteractionSelectionTest, ScanRectangleStopsAtTheFirstLine10cMAwayInEvery
     // One chromosome of 14 markers 5 cM apart: intervals 1 .. 13 at candidate
     // indices 0 .. 12; the chosen pair (5, 10) sits at markers 20 and 45 cM.
     auto pop = map_of({14}, 5);
-    probe s(*pop);
+    mk_slct_I s(*pop);
     s.init(0);
-    s.blank_state();
-    s.pair_df1 = {8};
-    s.pair_df2 = {100};
-    s.pair_F[0][4][9] = 40;
-    s.choose_pairs(0, {5}, {10});
-    std::vector<std::array<std::vector<int>, 2>> out;
-    s.get_scan_pairs(out);
+    const pair_list region = scan_around_peak(s, 4, 9);
     // Rows: markers 15 cM (kept growing) and 10 cM (the stop) below, 25 and
     // 30 cM above: intervals 3 .. 7. Columns likewise: intervals 8 .. 12.
     pair_list expected;
     for (int r = 3; r <= 7; ++r)
         for (int c = 8; c <= 12; ++c) expected.emplace_back(r, c);
-    EXPECT_EQ(pairs_of(out[0]), expected);
+    EXPECT_EQ(region, expected);
 }
 
 TEST_F(InteractionSelectionTest, PairCofactorsLeaveOutPairsNearTheTestedPairInBothDimensions)
 {
     auto pop = small_map();
-    probe s(*pop);
+    mk_slct_I s(*pop);
     s.init(0);
-    s.blank_state();
+    epi::blank_state(s);
     Mat out = {{1.0}};
     EXPECT_FALSE(s.get_pair_cofactors(0, 2, 9, out)) << "no chosen pair";
     EXPECT_TRUE(out.empty());
 
     // Chosen pairs (2, 9), (1, 6), (3, 10); intervals 1 2 3 4 | 6 | 8 9 10, 10 cM apart.
-    s.choose_pairs(0, {2, 1, 3}, {9, 6, 10});
+    epi::choose_pairs(s, 0, {2, 1, 3}, {9, 6, 10});
     struct cofactor_case {
         const char* what;
         int g1, g2;
@@ -501,14 +520,14 @@ TEST_F(InteractionSelectionTest, PairCofactorsLeaveOutPairsNearTheTestedPairInBo
         EXPECT_TRUE(s.get_pair_cofactors(0, c.g1, c.g2, out)) << c.what;
         Mat expected;
         for (int i : c.expected)
-            expected.insert(expected.end(), s.selected_pairs_X[0][i].begin(), s.selected_pairs_X[0][i].end());
+            expected.insert(expected.end(), s.get_pair_selection(0).selected_X[i].begin(), s.get_pair_selection(0).selected_X[i].end());
         EXPECT_EQ(out, expected) << c.what;
     }
 
     selection_options no_window;
     no_window.test_window = 0;
     s.set_options(no_window);
-    s.choose_pairs(0, {2}, {9});
+    epi::choose_pairs(s, 0, {2}, {9});
     EXPECT_TRUE(s.get_pair_cofactors(0, 2, 9, out)) << "every pair left out";
     EXPECT_TRUE(out.empty());
 }
@@ -516,20 +535,22 @@ TEST_F(InteractionSelectionTest, PairCofactorsLeaveOutPairsNearTheTestedPairInBo
 TEST_F(InteractionSelectionTest, ResultBlockLayout)
 {
     auto pop = map_of({3, 3}, 10);  // intervals 1 2 | 4 5
-    probe s(*pop);
+    mk_slct_I s(*pop);
     s.init(0);
-    s.blank_state();
+    epi::blank_state(s);
     edit_selection(s, 0, [](interval_selection& x) {
         x.F = {1, 2.5, 9.126, 3};
         x.critical.F = 4.5678;
     });
-    s.choose(0, {4});
-    s.pair_F_threshold = {7.254};
-    s.pair_F[0][0][2] = 12.346;
-    s.pair_F[0][0][3] = 3;
-    s.pair_F[0][1][2] = 0.004;
-    s.pair_F[0][1][3] = 8.1;
-    s.choose_pairs(0, {1}, {4});
+    epi::choose(s, 0, {4});
+    edit_pair_selection(s, 0, [](pair_selection& x) {
+        x.critical.F = 7.254;
+        x.F[0][2] = 12.346;
+        x.F[0][3] = 3;
+        x.F[1][2] = 0.004;
+        x.F[1][3] = 8.1;
+    });
+    epi::choose_pairs(s, 0, {1}, {4});
     std::ostringstream os;
     s.output(0, os, 2);
     EXPECT_EQ(os.str(),
@@ -549,7 +570,7 @@ TEST_F(InteractionSelectionTest, ResultBlockLayout)
               "0.00\t0.00\t0.00\t0.00\t;\n"
               "\n");
 
-    s.choose_pairs(0, {}, {});
+    epi::choose_pairs(s, 0, {}, {});
     std::ostringstream none;
     s.output(0, none, 2);
     EXPECT_NE(none.str().find("\n_critical_value_2D: 7.25\ninterval_i: ;\ninterval_j: ;\n0.00\t"), std::string::npos)
@@ -559,10 +580,10 @@ TEST_F(InteractionSelectionTest, ResultBlockLayout)
 TEST_F(InteractionSelectionTest, ResultBlockListsTheChosenPairsTabSeparated)
 {
     auto pop = map_of({6, 8, 8}, 10);  // intervals 1-5 | 7-13 | 15-21
-    probe s(*pop);
+    mk_slct_I s(*pop);
     s.init(0);
-    s.blank_state();
-    s.choose_pairs(0, {3, 5}, {12, 20});
+    epi::blank_state(s);
+    epi::choose_pairs(s, 0, {3, 5}, {12, 20});
     std::ostringstream os;
     s.output(0, os, 2);
     EXPECT_NE(os.str().find("\ninterval_i: 3\t5\t;\ninterval_j: 12\t20\t;\n"), std::string::npos) << os.str();
@@ -571,14 +592,14 @@ TEST_F(InteractionSelectionTest, ResultBlockListsTheChosenPairsTabSeparated)
 TEST_F(InteractionSelectionTest, WithoutTheTwoDimensionalScanOnlyTheSelectionBlockIsWritten)
 {
     auto pop = map_of({3, 3}, 10);
-    probe s(*pop);
+    mk_slct_I s(*pop);
     s.init(0);
-    s.blank_state();
+    epi::blank_state(s);
     edit_selection(s, 0, [](interval_selection& x) {
         x.F = {1, 2, 3, 4};
         x.critical.F = 2.5;
     });
-    s.choose(0, {2});
+    epi::choose(s, 0, {2});
     std::ostringstream base;
     s.mk_slct::output(0, base, 2);
 
@@ -590,7 +611,7 @@ TEST_F(InteractionSelectionTest, WithoutTheTwoDimensionalScanOnlyTheSelectionBlo
     EXPECT_EQ(os.str(), base.str());
 
     // The same when the pair selection never ran at all, the 2D scan on.
-    probe fresh(*pop);
+    mk_slct_I fresh(*pop);
     fresh.init(0, selection_options{});
     ASSERT_TRUE(fresh.get_options().scan_2d);
     edit_selection(fresh, 0, [](interval_selection& x) {
@@ -601,6 +622,45 @@ TEST_F(InteractionSelectionTest, WithoutTheTwoDimensionalScanOnlyTheSelectionBlo
     std::ostringstream untouched;
     fresh.output(0, untouched, 2);
     EXPECT_EQ(untouched.str(), base.str());
+}
+
+// The interaction block is written once the pair tests, their critical value
+// and the choice have all run, and the pair selection carries that with it:
+// placed in another selector it writes the same block.
+TEST_F(InteractionSelectionTest, TheInteractionBlockWaitsForEveryPairStepAndTravelsWithTheSelection)
+{
+    auto pop = map_of({3, 3}, 10);  // intervals 1 2 | 4 5: six pairs
+    mk_slct_I s(*pop);
+    s.init(0);
+    const auto block = [](const mk_slct_I& x) {
+        std::ostringstream os;
+        x.output(0, os, 2);
+        return os.str().find("_plot_interval_interaction") != std::string::npos;
+    };
+    const std::function<void()> steps[] = {[&] { s.test_pairs(); }, [&] { s.set_pair_threshold(); },
+                                           [&] { s.pick_pairs(); }};
+    for (const auto& step : steps) {
+        EXPECT_FALSE(block(s));
+        step();
+    }
+    const pair_selection& done = s.get_pair_selection(0);
+    EXPECT_TRUE(done.tested && done.thresholded && done.picked);
+    EXPECT_TRUE(block(s));
+
+    mk_slct_I other(*pop);
+    other.init(0);
+    other.set_selection(0, s.get_selection(0));
+    other.set_pair_selection(0, s.get_pair_selection(0));
+    std::ostringstream a, b;
+    s.output(0, a, 2);
+    other.output(0, b, 2);
+    EXPECT_EQ(a.str(), b.str());
+
+    // A new pair scan starts every trait afresh: the critical value and the
+    // choice have to run again before the block is written.
+    s.test_pairs();
+    EXPECT_FALSE(s.get_pair_selection(0).thresholded || s.get_pair_selection(0).picked);
+    EXPECT_FALSE(block(s));
 }
 
 TEST_F(InteractionSelectionTest, ASimulatedAdditiveByAdditivePairIsFound)
@@ -614,7 +674,7 @@ TEST_F(InteractionSelectionTest, ASimulatedAdditiveByAdditivePairIsFound)
     d.lines = 60;
     auto pop = epi::load_epistatic(d, {{0, 2, 2, 3, 1.2, 0.0, 0.0, 0.0}}, hv_test::scratch_dir().string());
     for (int P : {0, 100}) {
-        probe s(*pop);
+        mk_slct_I s(*pop);
         s.init(P);
         s.test_intervals();
         s.set_threshold();

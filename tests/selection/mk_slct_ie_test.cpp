@@ -15,8 +15,6 @@
 
 namespace {
 
-using probe = epi::open_selector<mk_slct_IE>;
-using plain_probe = epi::open_selector<mk_slct_I>;
 using pair_list = std::vector<std::pair<int, int>>;
 
 pair_list pairs_of(const std::array<std::vector<int>, 2>& lists)
@@ -43,7 +41,7 @@ protected:
 TEST_F(EnvInteractionSelectionTest, InteractionColumnsAreThePairProductsCrossedWithTheEnvironments)
 {
     auto pop = three_environments();
-    probe s(*pop);
+    mk_slct_IE s(*pop);
     s.init(0);
     std::vector<Mat> a;
     pop->marker_coeff_a(0, a);
@@ -95,7 +93,7 @@ TEST_F(EnvInteractionSelectionTest, SingleEnvironmentDataHaveNoColumnsToCross)
     sim::design d;
     d.markers = {4, 4};
     auto pop = sim::load(d, hv_test::scratch_dir().string());
-    probe s(*pop);
+    mk_slct_IE s(*pop);
     s.init(0);
     Mat X;
     try {
@@ -114,10 +112,10 @@ TEST_F(EnvInteractionSelectionTest, PairFIsTheNestedLeastSquaresFOfTheCrossedCol
     d.envs = {"E1", "E2"};
     d.env_effect = {0.0, 0.8};
     auto pop = epi::load_epistatic_env(d, {{0, 1, 1, 2, 0.5, 0.0, 0.0, 0.0, {0.6, -0.6}}}, hv_test::scratch_dir().string());
-    probe s(*pop);
+    mk_slct_IE s(*pop);
     s.init(0);
-    s.blank_state();
-    s.choose(0, {5});
+    epi::blank_state(s);
+    epi::choose(s, 0, {5});
     s.test_pairs();
 
     Mat base = s.get_X_mean(0);
@@ -139,8 +137,8 @@ TEST_F(EnvInteractionSelectionTest, PairFIsTheNestedLeastSquaresFOfTheCrossedCol
                 Mat full = base;
                 full.insert(full.end(), X.begin(), X.end());
                 const int rank = test_la::least_squares(full, s.get_y(0)).rank;
-                EXPECT_EQ(s.pair_df1[0], rank - base_rank);
-                EXPECT_EQ(s.pair_df2[0], n - rank);
+                EXPECT_EQ(s.get_pair_selection(0).df1, rank - base_rank);
+                EXPECT_EQ(s.get_pair_selection(0).df2, n - rank);
             }
         }
 }
@@ -187,18 +185,18 @@ TEST_F(EnvInteractionSelectionTest, APairWhoseEffectChangesSignBetweenEnvironmen
 TEST_F(EnvInteractionSelectionTest, ResultBlockHasTheLayoutOfThePlainSelector)
 {
     auto pop = three_environments();
-    probe s(*pop);
+    mk_slct_IE s(*pop);
     s.init(0);
-    s.blank_state();
+    epi::blank_state(s);
     edit_selection(s, 0, [](interval_selection& x) { x.F.assign(8, 1.5); });
-    s.pair_F[0][0][5] = 9.5;
-    s.choose_pairs(0, {1}, {7});
-    plain_probe plain(*pop);
+    edit_pair_selection(s, 0, [](pair_selection& x) { x.F[0][5] = 9.5; });
+    epi::choose_pairs(s, 0, {1}, {7});
+    mk_slct_I plain(*pop);
     plain.init(0);
-    plain.blank_state();
+    epi::blank_state(plain);
     edit_selection(plain, 0, [](interval_selection& x) { x.F.assign(8, 1.5); });
-    plain.pair_F[0][0][5] = 9.5;
-    plain.choose_pairs(0, {1}, {7});
+    edit_pair_selection(plain, 0, [](pair_selection& x) { x.F[0][5] = 9.5; });
+    epi::choose_pairs(plain, 0, {1}, {7});
     std::ostringstream crossed, simple;
     s.output(0, crossed, 2);
     plain.output(0, simple, 2);
