@@ -52,7 +52,6 @@
 #include "selection/mk_slct.h"
 
 class data;
-struct fitted_effects;
 class Hend3_ST;
 class permutation_table;
 class progress_meter;
@@ -101,8 +100,9 @@ public:
     // variance-component texts (the companion file of the result file).
     virtual void output_heritability(std::ostream& os) const;
     // The final effect model of trait t (mean, loci, estimates, p-values and
-    // interaction levels), read by the genotype prediction (fitted_effects.cpp).
-    virtual fitted_effects get_fitted_effects(int t) const;
+    // interaction levels; empty before estimate_effects), read by the
+    // genotype prediction: the effects of its result.
+    const fitted_effects& get_fitted_effects(int t) const { return results[t].effects; }
     // A copy of the result of trait t (trait_result.cpp): what is not
     // computed yet is empty.
     virtual trait_result get_result(int t) const;
@@ -233,7 +233,7 @@ public:
     const Mat& get_U_env(int t) const { return U_env[t]; }
     const std::string& get_h2_text(int t) const { return texts[t].h2; }
     const std::string& get_var_comp_text(int t) const { return texts[t].var_comp; }
-    double get_pop_mean(int t) const { return pop_mean[t]; }
+    double get_pop_mean(int t) const { return results[t].effects.mean; }
     const data& get_population() const { return pop; }
 
 protected:
@@ -255,9 +255,9 @@ protected:
     };
     // The effect models of every trait: fit(t) builds and estimates the model
     // of trait t (possibly for several traits at once, on several threads:
-    // it may only read the object), then read(t, model) takes its results,
-    // trait by trait in order on the calling thread, and the estimates
-    // (get_fitted_effects) become part of the trait's result.
+    // it may only read the object), then read(t, model) takes its results
+    // into the trait's result and texts, trait by trait in order on the
+    // calling thread.
     void for_each_trait_model(const std::function<std::unique_ptr<trait_effect_model>(int)>& fit,
                               const std::function<void(int, const trait_effect_model&)>& read);
     // A new effect model of trait t holding the response, the mean (fixed), the
@@ -272,13 +272,19 @@ protected:
     void fit_effect_model(int t, effect_model& model) const;
     // new_effect_model(t), estimated.
     std::unique_ptr<trait_effect_model> fit_qtl_model(int t) const;
-    // Takes the mean and the QTL estimates of trait t from its model
-    // (qtl_num, pop_mean, eff_est, eff_p, eff_env_est, eff_env_p) and writes
+    // Takes the mean and the QTL estimates of trait t from its model (in
+    // place of the effects of its result: mean, then its QTL) and writes
     // the QTL table lines (the header first when t has QTL; a row as
     // qtl_table keeps it) through `buf`, which keeps its precision from row
     // to row; `decimals`: the precision after each p-value.
     void read_qtl_effects(int t, const trait_effect_model& m, std::ostringstream& buf, int interval_width,
                           int value_width, int decimals);
+    // The estimates, p-values and interaction levels of an effect group as
+    // its result keeps them.
+    static effect_estimates estimates_of(const std::array<effect_model::estimate, 4>& est);
+    // Empties the effects and heritabilities of every trait's result and the
+    // effect tables and companion texts.
+    void reset_effects();
     // Parts of calcu_heritability.
     void calcu_var_comp(int t);
     void calcu_qtl_var(int t);
@@ -320,15 +326,6 @@ protected:
 
     std::vector<int> intervals;  // copy of the selector's interval list
 
-    // Effect estimates, per trait (the heritabilities are part of the
-    // results); the arrays are indexed by effect_kind. The estimates are
-    // copied into the trait's result when its model is read.
-    std::vector<int> qtl_num;
-    Vec pop_mean;
-    std::array<std::vector<Vec>, 4> eff_est, eff_p;
-    // With environments: per kind, trait and QTL, the interaction level in
-    // every environment and its p-value.
-    std::array<std::vector<std::vector<Vec>>, 4> eff_env_est, eff_env_p;
     Vec geno_freq;
 };
 

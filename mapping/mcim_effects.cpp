@@ -18,19 +18,7 @@ void MCIM::estimate_effects(int decimals)
     std::ostringstream buf;
     effect_table::set_up(buf, decimals);
 
-    qtl_num.assign(trait_num, 0);
-    pop_mean.assign(trait_num, 0.0);
-    clear_effect_texts();
-    for (int k = 0; k < 4; ++k) {
-        eff_est[k].assign(trait_num, Vec());
-        eff_p[k].assign(trait_num, Vec());
-        eff_env_est[k].assign(trait_num, std::vector<Vec>());
-        eff_env_p[k].assign(trait_num, std::vector<Vec>());
-    }
-    for (trait_result& r : results) {
-        r.effects = fitted_effects();
-        r.h2 = heritabilities();
-    }
+    reset_effects();
 
     // y = mean + replications, environments (random) + Am, Ae, Dm, De of
     // every QTL (fixed; with crossed columns each with its environment
@@ -51,26 +39,15 @@ void MCIM::read_qtl_effects(int t, const trait_effect_model& m, std::ostringstre
 {
     const std::vector<locus>& qtl = results[t].qtl;
     const int nq = static_cast<int>(qtl.size());
-    qtl_num[t] = nq;
-    pop_mean[t] = m.model.read(m.mean).b;
-    for (int k = 0; k < 4; ++k) {
-        eff_est[k][t].assign(nq, 0.0);
-        eff_p[k][t].assign(nq, 0.0);
-        eff_env_est[k][t].assign(nq, Vec());
-        eff_env_p[k][t].assign(nq, Vec());
-    }
+    fitted_effects& effects = results[t].effects;
+    effects = fitted_effects();
+    effects.mean = m.model.read(m.mean).b;
     if (nq > 0) effect_header(t, iw, vw);
     const effect_table table(qtl_table, vw, env_num);
     for (int q = 0; q < nq; ++q) {
         std::array<effect_model::estimate, 4> est;
-        for (int j = 0; j < 4; ++j) {
-            est[j] = m.model.read(m.qtl[q][j]);
-            const int kind = table_kind[j];
-            eff_est[kind][t][q] = est[j].b;
-            eff_p[kind][t][q] = est[j].p;
-            eff_env_est[kind][t][q] = est[j].levels;
-            eff_env_p[kind][t][q] = est[j].levels_p;
-        }
+        for (int j = 0; j < 4; ++j) est[j] = m.model.read(m.qtl[q][j]);
+        effects.add_qtl(qtl[q].interval, qtl[q].pos, estimates_of(est));
         write_row_head(qtl[q].interval, buf, iw, true, qtl[q].pos, qtl[q].lower, qtl[q].upper);
         if (table.write_cells(buf, est, decimals, opts.SL_QTL)) texts[t].effect_lines.push_back(buf.str());
         buf.str("");
@@ -141,9 +118,29 @@ void MCIM::for_each_trait_model(const std::function<std::unique_ptr<trait_effect
             const std::size_t sc = static_cast<std::size_t>(c);
             if (failures[sc]) std::rethrow_exception(failures[sc]);
             read(t0 + c, *models[sc]);
-            results[t0 + c].effects = get_fitted_effects(t0 + c);
         }
     }
+}
+
+void MCIM::reset_effects()
+{
+    clear_effect_texts();
+    for (trait_result& r : results) {
+        r.effects = fitted_effects();
+        r.h2 = heritabilities();
+    }
+}
+
+effect_estimates MCIM::estimates_of(const std::array<effect_model::estimate, 4>& est)
+{
+    effect_estimates e;
+    for (int j = 0; j < 4; ++j) {
+        e.est[j] = est[j].b;
+        e.p[j] = est[j].p;
+        e.env_est[j] = est[j].levels;
+        e.env_p[j] = est[j].levels_p;
+    }
+    return e;
 }
 
 void MCIM::effect_header(int t, int iw, int vw)
@@ -198,15 +195,17 @@ void MCIM::calcu_qtl_var(int t)
     const double c_a = (1 - delta * delta) / 2;
     const double c_e = 2 * (1 - geno_freq[1]) + 0.25 - 2.25 * delta;
     const double c[4] = {c_a, c_a, c_e, c_a};  // by effect_kind: Am, Dm, Ae, De
+    const std::vector<effect_estimates>& qtl = results[t].effects.qtl;
     heritabilities& h = results[t].h2;
-    h.qtl.assign(qtl_num[t], {});
+    h.qtl.assign(qtl.size(), {});
     double sum = 0;
     for (int k = 0; k < 4; ++k) {
-        for (int q = 0; q < qtl_num[t]; ++q) {
-            if (!(eff_p[k][t][q] < opts.SL_effect)) continue;
-            // table_kind is its own inverse: kind k is column table_kind[k].
-            double& v = h.qtl[q][table_kind[k]];
-            v = c[k] * eff_est[k][t][q] * eff_est[k][t][q];
+        // table_kind is its own inverse: kind k is column table_kind[k].
+        const int j = table_kind[k];
+        for (std::size_t q = 0; q < qtl.size(); ++q) {
+            if (!(qtl[q].p[j] < opts.SL_effect)) continue;
+            double& v = h.qtl[q][j];
+            v = c[k] * qtl[q].est[j] * qtl[q].est[j];
             sum += v;
         }
     }
@@ -232,14 +231,15 @@ void MCIM::write_h2(int decimals)
         buf.setf(std::ios::fixed, std::ios::floatfield);
         buf.setf(std::ios::left, std::ios::adjustfield);
         buf.precision(decimals);
-        if (qtl_num[t] > 0) {
+        const int nq = static_cast<int>(results[t].effects.qtl.size());
+        if (nq > 0) {
             buf << "_QTL_heritability\n";
             buf << std::setw(10) << "QTL";
             for (const char* label : {"h^2(Am)", "h^2(Ae)", "h^2(Dm)", "h^2(De)"})
                 buf << std::setw(15) << label;
         }
         buf << '\n';
-        for (int q = 0; q < qtl_num[t]; ++q) {
+        for (int q = 0; q < nq; ++q) {
             const int g = results[t].qtl[q].interval;
             buf << std::setw(10)
                 << std::to_string(pop.get_chr_of(g) + 1) + "-" +

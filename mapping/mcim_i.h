@@ -68,8 +68,6 @@ public:
     // Per trait: QTL heritabilities, epistatic heritabilities, variance
     // components (the companion file of the result file).
     void output_heritability(std::ostream& os) const override;
-    // The effects of MCIM and those of every epistatic pair.
-    fitted_effects get_fitted_effects(int t) const override;
     // The result of MCIM with the epistasis result.
     trait_result get_result(int t) const override;
 
@@ -186,15 +184,13 @@ protected:
     static void plain_epi_X(const Mat& a1, const Mat& a2, Mat& out);
     // Removes epistatic pair k of trait t.
     void remove_pair(int t, int k);
-    // Gives every per-trait effect member one fresh entry per trait.
-    void reset_effect_members();
     // The effect model of MCIM (new_effect_model) with, kind by kind (AmAm,
     // AeAe, AmAe, AeAm) and pair by pair, the epistatic effect of every pair
     // of trait t (the product of the plain additive columns of its loci, with
     // its environment interaction when the columns are crossed), estimated.
     std::unique_ptr<trait_effect_model> fit_epistasis_model(int t) const;
-    // Takes the estimates of the pairs of trait t from its model (epi_num,
-    // epi_eff_est, epi_eff_p, epi_effE_est, epi_effE_p, the texts' epi_kept) and writes
+    // Takes the estimates of the pairs of trait t from its model (after its
+    // QTL in the effects of its result; the texts' epi_kept) and writes
     // the epistasis table lines as read_qtl_effects does (rows as pair_table
     // keeps them).
     void read_pair_effects(int t, const trait_effect_model& m, std::ostringstream& buf, int interval_width,
@@ -211,16 +207,6 @@ protected:
     // its epi_X.
     epistasis_result& epistasis_of(int t);
     const epistasis_result& epistasis_of(int t) const;
-
-    // Effects of the epistatic pairs, per trait: their number in the effect
-    // model and per kind (AmAm, AeAe, AmAe, AeAm) the estimates and p-values.
-    std::vector<int> epi_num;
-    std::array<std::vector<Vec>, 4> epi_eff_est, epi_eff_p;
-
-    // Environment-interaction estimates of the epistatic effects (empty
-    // without environments): per kind, per trait, per pair, one value per
-    // environment.
-    std::array<std::vector<std::vector<Vec>>, 4> epi_effE_est, epi_effE_p;
     // The layout of the epistasis table (its rows kept only when one of
     // their effects is significant); an environment variant's constructor
     // sets its own.

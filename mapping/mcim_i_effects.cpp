@@ -19,28 +19,6 @@ std::string locus_label(const data& pop, int g)
 
 }  // namespace
 
-void MCIM_I::reset_effect_members()
-{
-    qtl_num.assign(trait_num, 0);
-    epi_num.assign(trait_num, 0);
-    pop_mean.assign(trait_num, 0.0);
-    clear_effect_texts();
-    for (int k = 0; k < 4; ++k) {
-        eff_est[k].assign(trait_num, Vec());
-        eff_p[k].assign(trait_num, Vec());
-        eff_env_est[k].assign(trait_num, std::vector<Vec>());
-        eff_env_p[k].assign(trait_num, std::vector<Vec>());
-        epi_eff_est[k].assign(trait_num, Vec());
-        epi_eff_p[k].assign(trait_num, Vec());
-        epi_effE_est[k].assign(trait_num, std::vector<Vec>());
-        epi_effE_p[k].assign(trait_num, std::vector<Vec>());
-    }
-    for (trait_result& r : results) {
-        r.effects = fitted_effects();
-        r.h2 = heritabilities();
-    }
-}
-
 void MCIM_I::write_pair_head(int t, int k, std::ostream& os, int iw) const
 {
     for (int s = 0; s < 2; ++s)
@@ -70,7 +48,7 @@ void MCIM_I::estimate_effects(int decimals)
 {
     std::ostringstream buf;
     effect_table::set_up(buf, decimals);
-    reset_effect_members();
+    reset_effects();
 
     // y = mean + replications, environments (random) + Am, Ae, Dm, De of
     // every QTL + AmAm of every pair, AeAe, AmAe, AeAm (all fixed; with
@@ -91,26 +69,17 @@ void MCIM_I::estimate_effects(int decimals)
 void MCIM_I::read_pair_effects(int t, const trait_effect_model& m, std::ostringstream& buf, int iw, int vw,
                                int decimals)
 {
-    const int np = static_cast<int>(epistasis_of(t).pairs.size());
-    epi_num[t] = np;
-    for (int kind = 0; kind < 4; ++kind) {
-        epi_eff_est[kind][t].assign(np, 0.0);
-        epi_eff_p[kind][t].assign(np, 0.0);
-        epi_effE_est[kind][t].assign(np, Vec());
-        epi_effE_p[kind][t].assign(np, Vec());
-    }
+    const std::vector<epistatic_pair>& pairs = epistasis_of(t).pairs;
+    const int np = static_cast<int>(pairs.size());
+    fitted_effects& effects = results[t].effects;
     texts[t].epi_kept.assign(np, 0);
     if (np > 0) epi_effect_header(t, iw, vw);
     const effect_table table(pair_table, vw, env_num);
     for (int k = 0; k < np; ++k) {
         std::array<effect_model::estimate, 4> est;
-        for (int kind = 0; kind < 4; ++kind) {
-            est[kind] = m.model.read(m.pairs[k][kind]);
-            epi_eff_est[kind][t][k] = est[kind].b;
-            epi_eff_p[kind][t][k] = est[kind].p;
-            epi_effE_est[kind][t][k] = est[kind].levels;
-            epi_effE_p[kind][t][k] = est[kind].levels_p;
-        }
+        for (int kind = 0; kind < 4; ++kind) est[kind] = m.model.read(m.pairs[k][kind]);
+        const std::array<locus, 2>& loci = pairs[k].loci;
+        effects.add_pair(loci[0].interval, loci[0].pos, loci[1].interval, loci[1].pos, estimates_of(est));
         write_pair_head(t, k, buf, iw);
         const bool kept = table.write_cells(buf, est, decimals, opts.SL_QTL);
         if (kept) texts[t].epi_effect_lines.push_back(buf.str());
@@ -137,14 +106,14 @@ void MCIM_I::calcu_heritability(int t, const Vec& var_comp)
     const double b = (1 - delta * delta) / 2;
     const double c = 2 * (1 - geno_freq[1]) + 0.25 - 2.25 * delta;
     const double factor[4] = {b * b, c * c, c * b, b * c};
-    const int np = epi_num[t];
+    const std::vector<effect_estimates>& pairs = results[t].effects.pairs;
     heritabilities& h = results[t].h2;
-    h.pairs.assign(np, {});
+    h.pairs.assign(pairs.size(), {});
     double sum = 0;
     for (int kind = 0; kind < 4; ++kind) {
-        for (int k = 0; k < np; ++k) {
-            if (!(epi_eff_p[kind][t][k] < opts.SL_effect)) continue;
-            const double e = epi_eff_est[kind][t][k];
+        for (std::size_t k = 0; k < pairs.size(); ++k) {
+            if (!(pairs[k].p[kind] < opts.SL_effect)) continue;
+            const double e = pairs[k].est[kind];
             h.pairs[k][kind] = factor[kind] * e * e;
             sum += h.pairs[k][kind];
         }
@@ -172,14 +141,15 @@ void MCIM_I::write_epi_h2()
         buf.setf(std::ios::fixed, std::ios::floatfield);
         buf.setf(std::ios::left, std::ios::adjustfield);
         buf.precision(opts.max_decimal);
-        if (epi_num[t] > 0 && texts[t].epi_effect_lines.size() > 1) {
+        const int np = static_cast<int>(results[t].effects.pairs.size());
+        if (np > 0 && texts[t].epi_effect_lines.size() > 1) {
             buf << "_epistasis_heritability\n";
             buf << std::setw(10) << "QTL_i" << std::setw(10) << "QTL_j";
             for (const char* label : {"h^2(AmAm)", "h^2(AeAe)", "h^2(AmAe)", "h^2(AeAm)"})
                 buf << std::setw(15) << label;
         }
         buf << '\n';
-        for (int k = 0; k < epi_num[t]; ++k) {
+        for (int k = 0; k < np; ++k) {
             if (texts[t].epi_kept[k] != 1) continue;
             for (int s = 0; s < 2; ++s)
                 buf << std::setw(10) << locus_label(pop, epistasis_of(t).pairs[k].loci[s].interval);

@@ -44,8 +44,4 @@ public:
     MCIM_IE(std::unique_ptr<mk_slct> selector, const data& pop,
             const mapping_options& options = mapping_options{});
     ~MCIM_IE() override;
-
-    // Read access for tests.
-    const Vec& get_epi_effE_est(int kind, int t, int k) const { return epi_effE_est[kind][t][k]; }
-    const Vec& get_epi_effE_p(int kind, int t, int k) const { return epi_effE_p[kind][t][k]; }
 };

@@ -153,7 +153,7 @@ void write_predictions(const MCIM& mapping, const mapping_options& opts, std::os
 
     for (int t = 0; t < mapping.get_trait_num(); ++t) {
         os << "_trait " << pop.get_trait_number(t) << ' ' << pop.get_trait_name(t) << "\n\n";
-        const fitted_effects model = mapping.get_fitted_effects(t);
+        const fitted_effects& model = mapping.get_fitted_effects(t);
         const std::vector<std::string> levels = pop.get_env_num() > 1 ? env_levels(pop, t)
                                                                       : std::vector<std::string>();
         bool any = !genetic_predictor(model, opts.SL_effect, -1).empty();

@@ -141,13 +141,13 @@ TEST_F(EnvEpiTest, TablesReadTheModelBuiltInTheStatedOrder)
     for (int kind = 0; kind < 4; ++kind) {
         EXPECT_EQ(e.pairs[0].est[kind], model._b[5 + kind]) << kind;
         EXPECT_EQ(e.pairs[0].p[kind], model._b_p[5 + kind]) << kind;
-        EXPECT_EQ(m->get_epi_effE_est(kind, 0, 0), model._e[5 + kind]) << kind;
-        EXPECT_EQ(m->get_epi_effE_p(kind, 0, 0), model._e_p[5 + kind]) << kind;
+        EXPECT_EQ(e.pairs[0].env_est[kind], model._e[5 + kind]) << kind;
+        EXPECT_EQ(e.pairs[0].env_p[kind], model._e_p[5 + kind]) << kind;
     }
     EXPECT_EQ(m->get_pop_mean(0), model._b[0]);
     // The environment-specific AmAm is found in its environment cells.
-    EXPECT_GT(m->get_epi_effE_est(MCIM_I::AmAm, 0, 0)[0], 0.0);
-    EXPECT_LT(m->get_epi_effE_est(MCIM_I::AmAm, 0, 0)[1], 0.0);
+    EXPECT_GT(e.pairs[0].env_est[MCIM_I::AmAm][0], 0.0);
+    EXPECT_LT(e.pairs[0].env_est[MCIM_I::AmAm][1], 0.0);
 
     // The pair row: head, then per kind estimate, SE, p-value and two
     // environment cells of prediction and p-value.
@@ -236,7 +236,7 @@ TEST_F(EnvEpiTest, PairKeptThroughOneEnvironmentCell)
     const effect_estimates pair = m->get_result(0).effects.pairs.at(0);
     for (int kind = 0; kind < 4; ++kind) {
         fixed_min = std::min(fixed_min, pair.p[kind]);
-        for (double p : m->get_epi_effE_p(kind, 0, 0)) env_min = std::min(env_min, p);
+        for (double p : pair.env_p[kind]) env_min = std::min(env_min, p);
     }
     ASSERT_LT(env_min, fixed_min);
 
