@@ -18,7 +18,7 @@ MCIM::MCIM(std::unique_ptr<mk_slct> slct, const data& population, const mapping_
 
 column_crossing MCIM::crossing(int t) const
 {
-    return column_kind == mk_slct::columns::by_environment ? column_crossing(U_env[t]) : column_crossing();
+    return column_kind == mk_slct::columns::by_environment ? column_crossing(backgrounds[t].U_env) : column_crossing();
 }
 
 MCIM::~MCIM() = default;
@@ -40,17 +40,10 @@ void MCIM::init_trait_data(int P)
     rep_num = pop.get_rep_num();
     permutation_times = P;
 
-    obs_num.assign(trait_num, 0);
-    y.assign(trait_num, Vec());
-    X_mean.assign(trait_num, Mat());
-    U_rep.assign(trait_num, Mat());
-    U_env.assign(trait_num, Mat());
+    backgrounds.clear();
     results.assign(trait_num, trait_result());
     texts.assign(trait_num, trait_texts());
-    for (int t = 0; t < trait_num; ++t) {
-        BackgroundFunc::load_trait(pop, t, rep_num, env_num, y[t], X_mean[t], U_rep[t], U_env[t]);
-        obs_num[t] = static_cast<int>(y[t].size());
-    }
+    for (int t = 0; t < trait_num; ++t) backgrounds.push_back(BackgroundFunc::load_trait(pop, t, rep_num, env_num));
 }
 
 void MCIM::set_progress(progress_meter* meter)
@@ -61,16 +54,16 @@ void MCIM::set_progress(progress_meter* meter)
 
 std::unique_ptr<Hend3_ST> MCIM::new_hend3(int P, int t, const permutation_table* table) const
 {
-    return BackgroundFunc::new_tester(
-        P, y[t], {&X_mean[t], rep_num > 1 ? &U_rep[t] : nullptr, env_num > 1 ? &U_env[t] : nullptr}, table);
+    return BackgroundFunc::new_tester(P, backgrounds[t], table);
 }
 
 std::unique_ptr<permutation_table> MCIM::new_permutation_table(int P, int t) const
 {
     // With fewer than 2 observations the testers report the shuffle's own
     // message at the point where the serial run would.
-    if (P <= 0 || y[t].size() < 2) return nullptr;
-    return std::make_unique<permutation_table>(static_cast<int>(y[t].size()), P);
+    const int n = backgrounds[t].obs_num();
+    if (P <= 0 || n < 2) return nullptr;
+    return std::make_unique<permutation_table>(n, P);
 }
 
 void MCIM::search_qtl()

@@ -49,6 +49,7 @@
 #include "models/effect_model.h"
 #include "numeric/column_crossing.h"
 #include "numeric/types.h"
+#include "selection/background_func.h"
 #include "selection/mk_slct.h"
 
 class data;
@@ -226,11 +227,13 @@ public:
     const std::vector<locus>& get_all_peaks(int t) const { return results[t].all_peaks; }
     const std::vector<std::string>& get_effect_lines(int t) const { return texts[t].effect_lines; }
     const std::string& get_all_peaks_text(int t) const { return texts[t].all_peaks; }
-    // The response of trait t and its mean column, over its present observations.
-    const Vec& get_y(int t) const { return y[t]; }
-    const Mat& get_X_mean(int t) const { return X_mean[t]; }
-    // Its environment indicator columns (with several environments).
-    const Mat& get_U_env(int t) const { return U_env[t]; }
+    // The background of trait t: its response and its mean column over its
+    // present observations, and its replication and environment indicator
+    // columns (filled with several of them); then some of those one by one.
+    const trait_background& get_background(int t) const { return backgrounds[t]; }
+    const Vec& get_y(int t) const { return backgrounds[t].y; }
+    const Mat& get_X_mean(int t) const { return backgrounds[t].X_mean; }
+    const Mat& get_U_env(int t) const { return backgrounds[t].U_env; }
     const std::string& get_h2_text(int t) const { return texts[t].h2; }
     const std::string& get_var_comp_text(int t) const { return texts[t].var_comp; }
     double get_pop_mean(int t) const { return results[t].effects.mean; }
@@ -309,12 +312,8 @@ protected:
     int rep_num = 0;
     int permutation_times = 0;
 
-    // Per-trait data.
-    std::vector<int> obs_num;
-    std::vector<Vec> y;
-    std::vector<Mat> X_mean;  // one column of 1.0
-    std::vector<Mat> U_rep;   // when rep_num > 1
-    std::vector<Mat> U_env;   // when env_num > 1
+    // The background of every trait (one entry per trait from init_trait_data).
+    std::vector<trait_background> backgrounds;
 
     // The result of every trait (one entry per trait from init_trait_data).
     std::vector<trait_result> results;

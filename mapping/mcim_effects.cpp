@@ -56,10 +56,11 @@ void MCIM::read_qtl_effects(int t, const trait_effect_model& m, std::ostringstre
 
 std::unique_ptr<MCIM::trait_effect_model> MCIM::new_effect_model(int t) const
 {
-    auto m = std::make_unique<trait_effect_model>(y[t], crossing(t));
-    m->mean = m->model.add_fixed(X_mean[t][0]);
-    if (rep_num > 1) m->model.add_random(U_rep[t]);
-    if (env_num > 1) m->model.add_random(U_env[t]);
+    const trait_background& b = backgrounds[t];
+    auto m = std::make_unique<trait_effect_model>(b.y, crossing(t));
+    m->mean = m->model.add_fixed(b.X_mean[0]);
+    if (rep_num > 1) m->model.add_random(b.U_rep);
+    if (env_num > 1) m->model.add_random(b.U_env);
     mixed_model& model = m->model.model();
     model._var_method = 1;
     model._fix_method = 1;
@@ -168,9 +169,9 @@ void MCIM::calcu_var_comp(int t)
     // y = mean + replications + genotypes (one level per cross label), all but
     // the mean random, by iterated MINQUE.
     mixed_model model;
-    model.import(y[t]);
-    model.push_back_X(X_mean[t]);
-    if (rep_num > 1) model.push_back_U(U_rep[t]);
+    model.import(backgrounds[t].y);
+    model.push_back_X(backgrounds[t].X_mean);
+    if (rep_num > 1) model.push_back_U(backgrounds[t].U_rep);
     model._fix_method = 1;
     model._pred_method = 1;
     model._var_method = 2;

@@ -33,17 +33,12 @@ void mk_slct::init(int P, const selection_options& options)
     rep_num = pop.get_rep_num();
     permutation_times = P;
 
-    obs_num.assign(trait_num, 0);
-    y.assign(trait_num, Vec());
-    X_mean.assign(trait_num, Mat());
-    U_rep.assign(trait_num, Mat());
-    U_env.assign(trait_num, Mat());
+    backgrounds.clear();
     coeff_a.assign(trait_num, std::vector<Mat>());
     coeff_d.assign(trait_num, std::vector<Mat>());
     selections.assign(trait_num, interval_selection());
     for (int t = 0; t < trait_num; ++t) {
-        BackgroundFunc::load_trait(pop, t, rep_num, env_num, y[t], X_mean[t], U_rep[t], U_env[t]);
-        obs_num[t] = static_cast<int>(y[t].size());
+        backgrounds.push_back(BackgroundFunc::load_trait(pop, t, rep_num, env_num));
         pop.marker_coeff_a(t, coeff_a[t]);
         pop.marker_coeff_d(t, coeff_d[t]);
     }
@@ -51,13 +46,12 @@ void mk_slct::init(int P, const selection_options& options)
 
 std::unique_ptr<Hend3_ST> mk_slct::new_hend3(int P, int t) const
 {
-    return BackgroundFunc::new_tester(P, y[t], {&X_mean[t], rep_num > 1 ? &U_rep[t] : nullptr,
-                                                env_num > 1 ? &U_env[t] : nullptr});
+    return BackgroundFunc::new_tester(P, backgrounds[t]);
 }
 
 column_crossing mk_slct::crossing(int t) const
 {
-    return column_kind == columns::by_environment ? column_crossing(U_env[t]) : column_crossing();
+    return column_kind == columns::by_environment ? column_crossing(backgrounds[t].U_env) : column_crossing();
 }
 
 void mk_slct::interval_X(int t, int g, Mat& out) const

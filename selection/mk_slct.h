@@ -29,6 +29,7 @@
 
 #include "numeric/column_crossing.h"
 #include "numeric/types.h"
+#include "selection/background_func.h"
 #include "selection/selection_options.h"
 #include "selection/threshold_func.h"
 
@@ -127,13 +128,14 @@ public:
     void set_selection(int t, interval_selection s) { selections.at(t) = std::move(s); }
     int get_trait_num() const { return trait_num; }
     int get_permutation_times() const { return permutation_times; }
-    // The response of trait t over its present observations, its mean,
-    // replication and environment columns, and the additive coefficient
-    // tables of marker g (index g - 1).
-    const Vec& get_y(int t) const { return y[t]; }
-    const Mat& get_X_mean(int t) const { return X_mean[t]; }
-    const Mat& get_U_rep(int t) const { return U_rep[t]; }
-    const Mat& get_U_env(int t) const { return U_env[t]; }
+    // The background of trait t (its response over its present observations,
+    // its mean, replication and environment columns), those columns one by
+    // one, and the additive coefficient tables of marker g (index g - 1).
+    const trait_background& get_background(int t) const { return backgrounds[t]; }
+    const Vec& get_y(int t) const { return backgrounds[t].y; }
+    const Mat& get_X_mean(int t) const { return backgrounds[t].X_mean; }
+    const Mat& get_U_rep(int t) const { return backgrounds[t].U_rep; }
+    const Mat& get_U_env(int t) const { return backgrounds[t].U_env; }
     const Mat& get_coeff_a(int t, int g) const { return coeff_a[t][g - 1]; }
 
 protected:
@@ -152,11 +154,7 @@ protected:
     int trait_num = 0;
 
     // Per trait.
-    std::vector<int> obs_num;
-    std::vector<Vec> y;
-    std::vector<Mat> X_mean;                  // one column of 1.0
-    std::vector<Mat> U_rep;                   // replication indicators, when rep_num > 1
-    std::vector<Mat> U_env;                   // environment indicators, when env_num > 1
+    std::vector<trait_background> backgrounds;
     std::vector<std::vector<Mat>> coeff_a;    // per marker (g - 1): maternal, offspring
     std::vector<std::vector<Mat>> coeff_d;
 
