@@ -27,10 +27,12 @@
 #include "mapping/mcim_i.h"
 #include "mapping/mcim_ie.h"
 #include "mapping/prediction.h"
+#include "mapping/prediction_writer.h"
 #include "mapping/result_writer.h"
 #include "selection/mk_slct_e.h"
 #include "selection/mk_slct_i.h"
 #include "selection/mk_slct_ie.h"
+#include "tests/mapping/edit_result.h"
 #include "tests/mapping/epi_map_fixture.h"
 #include "tests/selection/env_population.h"
 #include "tests/support/scratch.h"
@@ -552,6 +554,34 @@ TEST(PredictionFile, SettingZeroWritesNoFileAndChangesNothingElse)
     EXPECT_EQ(read_file(other), r->result);
     EXPECT_EQ(read_file(other + ".h2.txt"), h2);
     EXPECT_EQ(prediction_file_name(other), other + ".pred.txt");
+}
+
+TEST(PredictionFile, PredictsFromTheEstimatesOfTheStoredResult)
+{
+    // The estimates are the trait's stored result: placed there, they are what
+    // the prediction reads. With every p-value of trait 1 raised to 1 its
+    // block is the one of a trait without significant effects; trait 2's
+    // block is unchanged.
+    std::unique_ptr<finished_run> r = run_analysis({"epistasis", kind::epistasis, false});
+    MCIM& m = *r->mapping;
+    ASSERT_FALSE(m.get_fitted_effects(0).qtl.empty());
+    std::ostringstream same;
+    write_predictions(m, m.get_options(), same);
+    ASSERT_EQ(same.str(), r->pred);
+
+    edit_result(m, 0, [](trait_result& t) {
+        for (std::vector<effect_estimates>* group : {&t.effects.qtl, &t.effects.pairs})
+            for (effect_estimates& e : *group) e.p.fill(1.0);
+    });
+    EXPECT_EQ(m.get_fitted_effects(0).qtl.front().p[0], 1.0);
+    std::ostringstream edited;
+    write_predictions(m, m.get_options(), edited);
+    const std::string trait2 = "_trait 2 T2\n\n";
+    const std::size_t at = r->pred.find(trait2);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(edited.str(), "_trait 1 T1\n\n"
+                            "no QTL effect with a p-value below 0.05 (_SL_effect): nothing to predict\n\n" +
+                                r->pred.substr(at));
 }
 
 TEST(PredictionFile, TheLevelIsWrittenAsTheSettingsFileHoldsIt)
