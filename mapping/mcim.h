@@ -229,11 +229,8 @@ public:
     const std::string& get_all_peaks_text(int t) const { return texts[t].all_peaks; }
     // The background of trait t: its response and its mean column over its
     // present observations, and its replication and environment indicator
-    // columns (filled with several of them); then some of those one by one.
+    // columns (filled with several of them).
     const trait_background& get_background(int t) const { return backgrounds[t]; }
-    const Vec& get_y(int t) const { return backgrounds[t].y; }
-    const Mat& get_X_mean(int t) const { return backgrounds[t].X_mean; }
-    const Mat& get_U_env(int t) const { return backgrounds[t].U_env; }
     const std::string& get_h2_text(int t) const { return texts[t].h2; }
     const std::string& get_var_comp_text(int t) const { return texts[t].var_comp; }
     double get_pop_mean(int t) const { return results[t].effects.mean; }

@@ -129,13 +129,9 @@ public:
     int get_trait_num() const { return trait_num; }
     int get_permutation_times() const { return permutation_times; }
     // The background of trait t (its response over its present observations,
-    // its mean, replication and environment columns), those columns one by
-    // one, and the additive coefficient tables of marker g (index g - 1).
+    // its mean, replication and environment columns) and the additive
+    // coefficient tables of marker g (index g - 1).
     const trait_background& get_background(int t) const { return backgrounds[t]; }
-    const Vec& get_y(int t) const { return backgrounds[t].y; }
-    const Mat& get_X_mean(int t) const { return backgrounds[t].X_mean; }
-    const Mat& get_U_rep(int t) const { return backgrounds[t].U_rep; }
-    const Mat& get_U_env(int t) const { return backgrounds[t].U_env; }
     const Mat& get_coeff_a(int t, int g) const { return coeff_a[t][g - 1]; }
 
 protected:

@@ -122,8 +122,8 @@ protected:
                                 const std::vector<std::pair<int, double>>& qtl, mixed_model& model)
     {
         const Mat env = envsim::env_indicators(pop, 0);
-        model.import(m.get_y(0));
-        model.push_back_X(m.get_X_mean(0));
+        model.import(m.get_background(0).y);
+        model.push_back_X(m.get_background(0).X_mean);
         model.push_back_U(env);
         for (const auto& q : qtl) {
             const int c = pop.get_chr_of(q.first), k = pop.get_pos_in_chr(q.first);

@@ -62,7 +62,7 @@ TEST_F(EffectsTest, EstimatesAreReadAtTheirPositionsInTheFixedEffects)
     // One environment, no replications: the model has the residual only, so
     // its fixed effects are the least-squares coefficients of
     // mean, Am Ae Dm De of each QTL, AmAm of each pair, AeAe, AmAe, AeAm.
-    Mat X = m->get_X_mean(0);
+    Mat X = m->get_background(0).X_mean;
     Mat a, d;
     for (int q = 0; q < 2; ++q) {
         m->qtl_X_a(0, m->get_qtl(0)[q].interval, m->get_qtl(0)[q].pos, a);
@@ -79,12 +79,12 @@ TEST_F(EffectsTest, EstimatesAreReadAtTheirPositionsInTheFixedEffects)
     const int factors[4][2] = {{0, 0}, {1, 1}, {1, 0}, {0, 1}};
     for (const auto& f : factors)
         for (int k = 0; k < 2; ++k) {
-            Vec c(m->get_y(0).size());
+            Vec c(m->get_background(0).y.size());
             for (std::size_t i = 0; i < c.size(); ++i)
                 c[i] = pair_tables2[k][f[0]][i] * pair_tables[k][f[1]][i];
             X.push_back(c);
         }
-    const Vec b = ols(X, m->get_y(0));
+    const Vec b = ols(X, m->get_background(0).y);
     ASSERT_EQ(b.size(), 17u);
 
     EXPECT_NEAR(m->get_pop_mean(0), b[0], 1e-6);

@@ -82,15 +82,15 @@ protected:
     // p-value of `factor` over the mean, the QTL columns and `extra`.
     double reference_p(const Mat& factor, const Mat& extra = {}) const
     {
-        Mat base = m->get_X_mean(0);
+        Mat base = m->get_background(0).X_mean;
         for (const ::locus& q : m->get_qtl(0)) base.insert(base.end(), q.cols.begin(), q.cols.end());
         base.insert(base.end(), extra.begin(), extra.end());
-        const double F = test_la::nested_F(base, factor, m->get_y(0));
+        const double F = test_la::nested_F(base, factor, m->get_background(0).y);
         Mat full = base;
         full.insert(full.end(), factor.begin(), factor.end());
-        const int rank = test_la::least_squares(full, m->get_y(0)).rank;
-        const int df1 = rank - test_la::least_squares(base, m->get_y(0)).rank;
-        return StatFunc::FProb(df1, static_cast<double>(m->get_y(0).size()) - rank, F);
+        const int rank = test_la::least_squares(full, m->get_background(0).y).rank;
+        const int df1 = rank - test_la::least_squares(base, m->get_background(0).y).rank;
+        return StatFunc::FProb(df1, static_cast<double>(m->get_background(0).y.size()) - rank, F);
     }
 
     std::unique_ptr<data> pop;

@@ -127,7 +127,7 @@ protected:
 
     Mat base_columns(bool with_cofactors) const
     {
-        Mat base = m->get_X_mean(0);
+        Mat base = m->get_background(0).X_mean;
         for (const Vec& c : m->get_qtl(0)[0].cols) base.push_back(c);
         if (with_cofactors) {
             Mat a;
@@ -172,7 +172,7 @@ TEST_F(Scan2DTest, GridLinesAndTestedCellsMatchTheNestedLeastSquaresF)
             }
             ++tested;
             const double expected =
-                test_la::nested_F(base, epi_columns(rows[i], pos[i], cols[j], pos[j]), m->get_y(0));
+                test_la::nested_F(base, epi_columns(rows[i], pos[i], cols[j], pos[j]), m->get_background(0).y);
             EXPECT_NEAR(F, expected, 1e-7 * expected) << i << "," << j;
         }
     }
@@ -185,7 +185,7 @@ TEST_F(Scan2DTest, GridLinesAndTestedCellsMatchTheNestedLeastSquaresF)
     EXPECT_DOUBLE_EQ(g.p[2],
                      StatFunc::FProb(g.df1, g.df2, g.F[1][0]));
     EXPECT_EQ(g.df1, 4);
-    EXPECT_EQ(g.df2, static_cast<double>(m->get_y(0).size()) - 1 - 4 - 1 - 4);
+    EXPECT_EQ(g.df2, static_cast<double>(m->get_background(0).y.size()) - 1 - 4 - 1 - 4);
     // The selector was asked for the cofactors of every scanned pair, in order.
     const std::vector<std::array<int, 3>> asked{{0, 1, 7}, {0, 1, 9}, {0, 2, 7}, {0, 2, 9}, {0, 9, 11}};
     EXPECT_EQ(*selector->cofactor_calls, asked);
@@ -199,7 +199,7 @@ TEST_F(Scan2DTest, WithPermutationsCellsAreTheResidualFAndMaximaCoverEveryCell)
     ASSERT_EQ(g.F.size(), 2u);
     // The observed F of a permutation tester is the F of the residual after
     // the base, tested against the empty model.
-    const Vec e = test_la::residual(base_columns(false), m->get_y(0));
+    const Vec e = test_la::residual(base_columns(false), m->get_background(0).y);
     double largest = 0;
     for (int i = 0; i < 2; ++i)
         for (int j = 0; j < 2; ++j) {

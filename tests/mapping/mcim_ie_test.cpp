@@ -106,16 +106,16 @@ TEST_F(EnvEpiTest, TablesReadTheModelBuiltInTheStatedOrder)
     // y = mean + env (random) + QTL: Am Ae (fixed), AmE AeE, Dm De, DmE DeE
     //   + pair: AmAm (fixed), AmAmE, AeAe, AeAeE, AmAe, AmAeE, AeAm, AeAmE.
     mixed_model model;
-    model.import(m->get_y(0));
-    model.push_back_X(m->get_X_mean(0));
-    model.push_back_U(m->get_U_env(0));
+    model.import(m->get_background(0).y);
+    model.push_back_X(m->get_background(0).X_mean);
+    model.push_back_U(m->get_background(0).U_env);
     Mat a, dom, a2, crossed;
     m->qtl_X_a(0, 4, 0, a);
     m->qtl_X_d(0, 4, 0, dom);
     for (const Mat* table : {&a, &dom}) {
         model.push_back_X(*table);
         for (const Vec& c : *table) {
-            MatFunc::coeff_interaction(c, m->get_U_env(0), crossed);
+            MatFunc::coeff_interaction(c, m->get_background(0).U_env, crossed);
             model.push_back_U(crossed);
         }
     }
@@ -126,7 +126,7 @@ TEST_F(EnvEpiTest, TablesReadTheModelBuiltInTheStatedOrder)
         Vec c;
         MatFunc::comp_product(a2[f[0]], a[f[1]], c);
         model.push_back_X(c);
-        MatFunc::coeff_interaction(c, m->get_U_env(0), crossed);
+        MatFunc::coeff_interaction(c, m->get_background(0).U_env, crossed);
         model.push_back_U(crossed);
     }
     model._var_method = 1;

@@ -93,14 +93,14 @@ TEST_F(ScanTest, PositionFIsTheNestedFOverMeanAndAllowedCofactors)
         for (std::size_t i = 0; i < g.size(); i += 7) {
             Mat cofactors;
             m->get_selector().get_cofactors(g[i], 0, cofactors);
-            Mat base = m->get_X_mean(0);
+            Mat base = m->get_background(0).X_mean;
             base.insert(base.end(), cofactors.begin(), cofactors.end());
             Mat X;
             m->qtl_X(0, g[i], m->get_scan_pos(0)[i], X);
             // Without permutations the F of base + QTL over the base; with them,
             // the F of the residual after the base over no base at all.
-            const double expected = P == 0 ? test_la::nested_F(base, X, m->get_y(0))
-                                           : test_la::nested_F({}, X, test_la::residual(base, m->get_y(0)));
+            const double expected = P == 0 ? test_la::nested_F(base, X, m->get_background(0).y)
+                                           : test_la::nested_F({}, X, test_la::residual(base, m->get_background(0).y));
             EXPECT_NEAR(m->get_scan_F(0)[i], expected, 1e-7 * expected) << "position " << i;
         }
     }

@@ -102,11 +102,11 @@ TEST_F(EnvSelectionTest, IntervalTestsAreFTestsOfTheCrossedColumns)
     mk_slct_E s(*pop);
     select(s, 0);
     const Mat env = envsim::env_indicators(*pop, 0);
-    const Vec& y = s.get_y(0);
+    const Vec& y = s.get_background(0).y;
     const int n = static_cast<int>(y.size());
     mk_slct plain(*pop);  // the marker columns before the crossing
     plain.init(0);
-    Mat base = s.get_X_mean(0);
+    Mat base = s.get_background(0).X_mean;
     base.insert(base.end(), env.begin(), env.end());
     const int base_rank = test_la::least_squares(base, y).rank;
     ASSERT_EQ(base_rank, 3);
@@ -116,7 +116,7 @@ TEST_F(EnvSelectionTest, IntervalTestsAreFTestsOfTheCrossedColumns)
     Hend3_ST h;
     h.init(y);
     h.CalcuYY();
-    h.PushBackX(s.get_X_mean(0));
+    h.PushBackX(s.get_background(0).X_mean);
     h.PushBackX(env);
     h.FitBase();
     const std::vector<int>& intervals = s.get_intervals();
@@ -210,9 +210,9 @@ TEST_F(EnvSelectionTest, PermutationFValuesAreThoseOfAPermutationTesterOnTheCros
     plain.init(0);
     const Mat env = envsim::env_indicators(*pop, 0);
     Hend3_Permu h(P);
-    h.init(s.get_y(0));
+    h.init(s.get_background(0).y);
     h.CalcuYY();
-    h.PushBackX(s.get_X_mean(0));
+    h.PushBackX(s.get_background(0).X_mean);
     h.PushBackX(env);
     h.FitBase();
     Vec maxima(P, 0.0), F;

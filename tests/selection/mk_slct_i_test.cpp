@@ -129,12 +129,12 @@ TEST_F(InteractionSelectionTest, PairFWithoutPermutationIsTheNestedLeastSquaresF
     const std::vector<int>& intervals = s.get_intervals();
     const int N = s.get_interval_num();
     for (int t = 0; t < 2; ++t) {
-        Mat base = s.get_X_mean(t);
-        base.insert(base.end(), s.get_U_rep(t).begin(), s.get_U_rep(t).end());
-        ASSERT_EQ(s.get_U_rep(t).size(), 3u);
+        Mat base = s.get_background(t).X_mean;
+        base.insert(base.end(), s.get_background(t).U_rep.begin(), s.get_background(t).U_rep.end());
+        ASSERT_EQ(s.get_background(t).U_rep.size(), 3u);
         for (const Mat& X : s.get_selection(t).selected_X) base.insert(base.end(), X.begin(), X.end());
-        const int n = static_cast<int>(s.get_y(t).size());
-        const int base_rank = test_la::least_squares(base, s.get_y(t)).rank;
+        const int n = static_cast<int>(s.get_background(t).y.size());
+        const int base_rank = test_la::least_squares(base, s.get_background(t).y).rank;
         ASSERT_EQ(s.get_pair_selection(t).p.size(), static_cast<std::size_t>(N * (N - 1) / 2));
         std::size_t order = 0;
         for (int j = 0; j < N; ++j)
@@ -148,11 +148,11 @@ TEST_F(InteractionSelectionTest, PairFWithoutPermutationIsTheNestedLeastSquaresF
                 s.interaction_X(t, intervals[j], intervals[k], X);
                 Mat full = base;
                 full.insert(full.end(), X.begin(), X.end());
-                const int rank = test_la::least_squares(full, s.get_y(t)).rank;
+                const int rank = test_la::least_squares(full, s.get_background(t).y).rank;
                 // The normal equations of the tester lose a few more digits
                 // than the orthogonalization (the left and right products of
                 // neighbouring markers are close to collinear).
-                const double expected = test_la::nested_F(base, X, s.get_y(t));
+                const double expected = test_la::nested_F(base, X, s.get_background(t).y);
                 EXPECT_NEAR(F, expected, 1e-6 * expected) << "trait " << t << " pair " << j << ", " << k;
                 EXPECT_NEAR(s.get_pair_selection(t).p[order], StatFunc::FProb(rank - base_rank, n - rank, expected), 1e-7)
                     << "p-values in test order, pair " << j << ", " << k;
@@ -178,9 +178,9 @@ TEST_F(InteractionSelectionTest, PairFWithPermutationIsTheFOfTheResidualAndMaxim
     epi::choose(s, 0, {5});
     s.test_pairs();
 
-    Mat base = s.get_X_mean(0);
+    Mat base = s.get_background(0).X_mean;
     base.insert(base.end(), s.get_selection(0).selected_X[0].begin(), s.get_selection(0).selected_X[0].end());
-    const Vec e = test_la::residual(base, s.get_y(0));
+    const Vec e = test_la::residual(base, s.get_background(0).y);
     // The shuffled residuals every tester of this trait and background uses.
     std::unique_ptr<Hend3_ST> h = s.new_hend3(P, 0);
     h->PushBackX(s.get_selection(0).selected_X[0]);

@@ -118,12 +118,12 @@ TEST_F(EnvInteractionSelectionTest, PairFIsTheNestedLeastSquaresFOfTheCrossedCol
     epi::choose(s, 0, {5});
     s.test_pairs();
 
-    Mat base = s.get_X_mean(0);
-    base.insert(base.end(), s.get_U_env(0).begin(), s.get_U_env(0).end());
+    Mat base = s.get_background(0).X_mean;
+    base.insert(base.end(), s.get_background(0).U_env.begin(), s.get_background(0).U_env.end());
     ASSERT_EQ(s.get_selection(0).selected_X[0].size(), 16u);  // a crossed interval as cofactor
     base.insert(base.end(), s.get_selection(0).selected_X[0].begin(), s.get_selection(0).selected_X[0].end());
-    const int n = static_cast<int>(s.get_y(0).size());
-    const int base_rank = test_la::least_squares(base, s.get_y(0)).rank;
+    const int n = static_cast<int>(s.get_background(0).y.size());
+    const int base_rank = test_la::least_squares(base, s.get_background(0).y).rank;
     const std::vector<int>& intervals = s.get_intervals();
     const int N = s.get_interval_num();
     for (int j = 0; j < N; ++j)
@@ -131,12 +131,12 @@ TEST_F(EnvInteractionSelectionTest, PairFIsTheNestedLeastSquaresFOfTheCrossedCol
             Mat X;
             s.interaction_X(0, intervals[j], intervals[k], X);
             ASSERT_EQ(X.size(), 16u);
-            const double expected = test_la::nested_F(base, X, s.get_y(0));
+            const double expected = test_la::nested_F(base, X, s.get_background(0).y);
             EXPECT_NEAR(s.get_pair_F(0)[j][k], expected, 1e-6 * expected) << "pair " << j << ", " << k;
             if (j == N - 2 && k == N - 1) {
                 Mat full = base;
                 full.insert(full.end(), X.begin(), X.end());
-                const int rank = test_la::least_squares(full, s.get_y(0)).rank;
+                const int rank = test_la::least_squares(full, s.get_background(0).y).rank;
                 EXPECT_EQ(s.get_pair_selection(0).df1, rank - base_rank);
                 EXPECT_EQ(s.get_pair_selection(0).df2, n - rank);
             }

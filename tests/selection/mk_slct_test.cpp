@@ -97,8 +97,8 @@ TEST_F(SelectionTest, IntervalFWithoutPermutationIsTheNestedLeastSquaresF)
         s.init(0);
         s.test_intervals();
         // The background: the mean, and the replication indicators when there are several.
-        Mat base = s.get_X_mean(0);
-        base.insert(base.end(), s.get_U_rep(0).begin(), s.get_U_rep(0).end());
+        Mat base = s.get_background(0).X_mean;
+        base.insert(base.end(), s.get_background(0).U_rep.begin(), s.get_background(0).U_rep.end());
         EXPECT_EQ(base.size(), replications > 1 ? 4u : 1u);
         const std::vector<int>& intervals = s.get_intervals();
         ASSERT_EQ(s.get_interval_F(0).size(), intervals.size());
@@ -107,9 +107,9 @@ TEST_F(SelectionTest, IntervalFWithoutPermutationIsTheNestedLeastSquaresF)
             s.interval_X(0, intervals[k], X);
             Mat full = base;
             full.insert(full.end(), X.begin(), X.end());
-            const int rank = test_la::least_squares(full, s.get_y(0)).rank;
-            const int base_rank = test_la::least_squares(base, s.get_y(0)).rank;
-            const double expected = test_la::nested_F(base, X, s.get_y(0));
+            const int rank = test_la::least_squares(full, s.get_background(0).y).rank;
+            const int base_rank = test_la::least_squares(base, s.get_background(0).y).rank;
+            const double expected = test_la::nested_F(base, X, s.get_background(0).y);
             EXPECT_NEAR(s.get_interval_F(0)[k], expected, 1e-8 * expected) << "interval " << intervals[k];
             EXPECT_NEAR(s.get_selection(0).p[k],
                         StatFunc::FProb(rank - base_rank, 120 - rank, s.get_interval_F(0)[k]), 1e-12)
@@ -132,7 +132,7 @@ TEST_F(SelectionTest, IntervalFWithPermutationIsTheFOfTheResidualAgainstNoBase)
     mk_slct s(*pop);
     s.init(100);
     s.test_intervals();
-    const Vec e = test_la::residual(s.get_X_mean(0), s.get_y(0));
+    const Vec e = test_la::residual(s.get_background(0).X_mean, s.get_background(0).y);
     const std::vector<int>& intervals = s.get_intervals();
     for (std::size_t k = 0; k < intervals.size(); ++k) {
         Mat X;
