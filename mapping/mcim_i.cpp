@@ -7,8 +7,8 @@
 #include "numeric/mat_func.h"
 #include "numeric/progress.h"
 
-MCIM_I::MCIM_I(std::unique_ptr<mk_slct> slct, const data& population, const mapping_options& options)
-    : MCIM(std::move(slct), population, options)
+MCIM_I::MCIM_I(interaction_selector slct, const data& population, const mapping_options& options)
+    : MCIM(std::move(slct.owner), population, options), pair_ops(*slct.pairs)
 {
     qtl_table.significant_rows_only = true;
 }
@@ -39,9 +39,9 @@ void MCIM_I::search_epistasis()
             // cleared before the next message.
             const long n = static_cast<long>(selector->get_intervals().size());
             progress_step step(progress, "Marker interval interaction analysis", trait_num * n * (n - 1) / 2);
-            selector->select_interaction();
+            pair_ops.select_interaction();
             std::vector<std::array<std::vector<int>, 2>> scan_pairs;
-            selector->get_scan_pairs(scan_pairs);
+            pair_ops.get_scan_pairs(scan_pairs);
             for (int t = 0; t < trait_num && t < static_cast<int>(scan_pairs.size()); ++t)
                 epistasis_of(t).scan_pairs = std::move(scan_pairs[t]);
         }

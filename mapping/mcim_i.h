@@ -41,16 +41,28 @@
 #include "mapping/mcim.h"
 #include "models/candidate_scan.h"
 #include "numeric/types.h"
+#include "selection/pair_selector.h"
+
+// An owned interval selector and its pair operations, one object seen twice:
+// made from a unique_ptr to a class that is both an mk_slct and a
+// pair_selector (mk_slct_I, mk_slct_IE or a stand-in).
+struct interaction_selector {
+    template <class Selector>
+    interaction_selector(std::unique_ptr<Selector> s) : pairs(s.get()), owner(std::move(s)) {}
+    pair_selector* pairs;
+    std::unique_ptr<mk_slct> owner;
+};
 
 class MCIM_I : public MCIM {
 public:
     // The four epistatic kinds in their order in models, columns and tables.
     enum epi_kind { AmAm = 0, AeAe = 1, AmAe = 2, AeAm = 3 };
 
-    // Takes ownership of the selector (normally an interaction selector, used
-    // through the interaction operations of mk_slct); keeps a reference to the
-    // population object, which must outlive the mapping object.
-    MCIM_I(std::unique_ptr<mk_slct> selector, const data& pop,
+    // Takes ownership of the selector (normally an mk_slct_I), used as the
+    // interval selector and, for the pairs, through its pair_selector part;
+    // keeps a reference to the population object, which must outlive the
+    // mapping object.
+    MCIM_I(interaction_selector selector, const data& pop,
            const mapping_options& options = mapping_options{});
     ~MCIM_I() override;
 
@@ -199,6 +211,10 @@ protected:
     void write_pair_head(int t, int k, std::ostream& os, int interval_width) const;
     // True when trait t has a 2D grid (it had scan pairs).
     bool has_grid(int t) const;
+
+    // The pair operations of the selector (the object MCIM owns as its
+    // selector).
+    pair_selector& pair_ops;
 
     // The epistasis result of trait t (reset_search_members gives every
     // trait one): scan pairs, grid, critical value, 2D peaks, QTL pairs and

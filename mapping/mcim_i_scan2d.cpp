@@ -98,7 +98,7 @@ bool MCIM_I::pair_has_cells(int g1, int g2) const
 void MCIM_I::scan_pair(int t, int g1, int g2, pair_scan& out, const permutation_table* table) const
 {
     // The selector is asked only for a pair that has cells to test.
-    out.has_cofactors = pair_has_cells(g1, g2) && selector->get_pair_cofactors(t, g1, g2, out.cofactors);
+    out.has_cofactors = pair_has_cells(g1, g2) && pair_ops.get_pair_cofactors(t, g1, g2, out.cofactors);
     pair_scan_work work;
     work.perm_max.assign(permutation_times > 0 ? permutation_times : 0, 0.0);
     scan_pair_cells(t, g1, g2, out, work, table);
@@ -179,7 +179,7 @@ void MCIM_I::scan_2d()
             [&](int s, pair_scan& slot) {
                 const std::array<int, 2>& pair = pairs[static_cast<std::size_t>(s)];
                 slot.has_cofactors =
-                    pair_has_cells(pair[0], pair[1]) && selector->get_pair_cofactors(t, pair[0], pair[1], slot.cofactors);
+                    pair_has_cells(pair[0], pair[1]) && pair_ops.get_pair_cofactors(t, pair[0], pair[1], slot.cofactors);
             },
             [&](int s, pair_scan_work& work, pair_scan& slot) {
                 const std::array<int, 2>& pair = pairs[static_cast<std::size_t>(s)];

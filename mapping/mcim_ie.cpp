@@ -3,7 +3,7 @@
 // and its two effect tables.
 #include "mapping/mcim_ie.h"
 
-MCIM_IE::MCIM_IE(std::unique_ptr<mk_slct> slct, const data& population, const mapping_options& options)
+MCIM_IE::MCIM_IE(interaction_selector slct, const data& population, const mapping_options& options)
     : MCIM_I(std::move(slct), population, options)
 {
     column_kind = mk_slct::columns::by_environment;

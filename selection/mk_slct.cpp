@@ -15,10 +15,6 @@ mk_slct::mk_slct(const data& population) : pop(population) {}
 
 mk_slct::~mk_slct() = default;
 
-void mk_slct::get_scan_pairs(std::vector<std::array<std::vector<int>, 2>>&) const {}
-
-bool mk_slct::get_pair_cofactors(int, int, int, Mat&) const { return false; }
-
 void mk_slct::init(int P, const selection_options& options)
 {
     opts = options;

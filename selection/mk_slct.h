@@ -11,9 +11,9 @@
 // Extending it: an environment variant sets its columns crossed with the
 // environments (column_kind; every design column of an interval or a pair
 // goes through crossing(t), and the rest of the procedure follows the
-// columns); an interaction variant overrides
-// select_interaction, get_scan_pairs, get_pair_cofactors and output and keeps
-// its own state (mk_slct_I: a pair_selection per trait). A variant derives
+// columns); an interaction variant implements
+// pair_selector (the pair operations), overrides output and keeps its own
+// state (mk_slct_I: a pair_selection per trait). A variant derives
 // virtually, so a class that combines two variants holds one mk_slct part.
 //
 // Indexing: t is a trait from 0; g is an interval, the global 1-based number of
@@ -22,7 +22,6 @@
 // observations of one trait; a Mat is a list of such columns.
 #pragma once
 
-#include <array>
 #include <iosfwd>
 #include <memory>
 #include <vector>
@@ -62,14 +61,6 @@ public:
     mk_slct(const mk_slct&) = delete;
     mk_slct& operator=(const mk_slct&) = delete;
 
-    // Interaction selection; nothing here.
-    virtual void select_interaction() {}
-    // Interval pairs of the two-dimensional scan, per trait two parallel lists
-    // (first intervals, second intervals); nothing here.
-    virtual void get_scan_pairs(std::vector<std::array<std::vector<int>, 2>>& out) const;
-    // Interaction cofactors of the interval pair (g1, g2); none here: returns
-    // false and leaves `out` alone.
-    virtual bool get_pair_cofactors(int t, int g1, int g2, Mat& out) const;
     // Writes the selection block of trait t: selected intervals, critical value,
     // interval list and interval F values, numbers in fixed notation with
     // `precision` decimals. Leaves fixed, left-justified and the precision set.

@@ -29,6 +29,7 @@
 #include "models/hend3_mt.h"
 #include "numeric/types.h"
 #include "selection/mk_slct.h"
+#include "selection/pair_selector.h"
 #include "selection/threshold_func.h"
 
 struct scan_family;
@@ -52,7 +53,7 @@ struct pair_selection {
     bool picked = false;       // pick_pairs ran
 };
 
-class mk_slct_I : public virtual mk_slct {
+class mk_slct_I : public virtual mk_slct, public pair_selector {
 public:
     // Keeps a reference to the population object; it must outlive the selector.
     explicit mk_slct_I(const data& pop);

@@ -18,13 +18,15 @@
 #include "input/population_loader.h"
 #include "mapping/mcim_i.h"
 #include "selection/mk_slct.h"
+#include "selection/pair_selector.h"
 #include "tests/mapping/epi_population.h"
 
 namespace episim {
 
-// A stand-in for the interaction selector: the interval selection of mk_slct,
-// preset scan pairs and pair cofactors, and a count of interaction selections.
-struct preset_selector : mk_slct {
+// A stand-in for the interaction selector: the interval selection of mk_slct
+// and, as its pair_selector, preset scan pairs and pair cofactors and a count
+// of interaction selections.
+struct preset_selector : mk_slct, pair_selector {
     explicit preset_selector(const data& pop) : mk_slct(pop) {}
 
     void select_interaction() override { ++*select_calls; }

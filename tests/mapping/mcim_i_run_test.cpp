@@ -60,12 +60,10 @@ analysis run(const std::string& dir, const mapping_options& options = test_optio
     fs::create_directories(dir);
     analysis a;
     a.pop = episim::load(epi_design(), dir);
-    std::unique_ptr<mk_slct> s;
     if (real_selector)
-        s = std::make_unique<mk_slct_I>(*a.pop);
+        a.mapping = std::make_unique<MCIM_I>(std::make_unique<mk_slct_I>(*a.pop), *a.pop);
     else
-        s = std::make_unique<episim::preset_selector>(*a.pop);
-    a.mapping = std::make_unique<MCIM_I>(std::move(s), *a.pop);
+        a.mapping = std::make_unique<MCIM_I>(std::make_unique<episim::preset_selector>(*a.pop), *a.pop);
     a.mapping->set_options(options);
     std::ostringstream console;
     run_mapping(*a.mapping, console);
