@@ -28,33 +28,28 @@ public:
     std::string text;
 
 protected:
-    int overflow(int c) override
-    {
+    int overflow(int c) override {
         if (c != traits_type::eof()) put(static_cast<char>(c));
         return c;
     }
-    std::streamsize xsputn(const char* s, std::streamsize n) override
-    {
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
         for (std::streamsize i = 0; i < n; ++i) put(s[i]);
         return n;
     }
 
 private:
-    void put(char c)
-    {
+    void put(char c) {
         text.push_back(c);
         const std::size_t n = text.size();
         if (n >= 2 && text[n - 1] == '\n' && text[n - 2] == '\n') stamps.push_back(clock_type::now());
     }
 };
 
-double seconds(clock_type::time_point a, clock_type::time_point b)
-{
+double seconds(clock_type::time_point a, clock_type::time_point b) {
     return std::chrono::duration<double>(b - a).count();
 }
 
-sim::design bench_design()
-{
+sim::design bench_design() {
     sim::design d;
     d.markers = std::vector<int>(10, 21);
     d.spacing = 5;
@@ -64,8 +59,7 @@ sim::design bench_design()
     return d;
 }
 
-void BM_default_single_locus_run(benchmark::State& state)
-{
+void BM_default_single_locus_run(benchmark::State& state) {
     const mapping_options options;
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / "hv_mapping_bench";
     std::filesystem::create_directories(dir);

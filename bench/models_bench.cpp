@@ -29,8 +29,7 @@ struct allocation_meter {
     long start = allocations.load();
     void report(benchmark::State& state) const {
         state.counters["allocs/call"] =
-            benchmark::Counter(static_cast<double>(allocations.load() - start),
-                               benchmark::Counter::kAvgIterations);
+            benchmark::Counter(static_cast<double>(allocations.load() - start), benchmark::Counter::kAvgIterations);
     }
 };
 

@@ -11,16 +11,14 @@
 
 namespace {
 
-effect_estimates significant(std::array<double, 4> est)
-{
+effect_estimates significant(std::array<double, 4> est) {
     effect_estimates e;
     e.est = est;
     e.p = {0.001, 0.001, 0.001, 0.001};
     return e;
 }
 
-fitted_effects five_qtl_model()
-{
+fitted_effects five_qtl_model() {
     fitted_effects m;
     m.mean = 10;
     for (int q = 0; q < 5; ++q) m.add_qtl(3 * q + 1, 2.5, significant({1.0, 0.5, -0.3, 0.2}));
@@ -30,8 +28,7 @@ fitted_effects five_qtl_model()
 }
 
 // Class probabilities of `lines` lines at `loci` loci, drawn from a fixed seed.
-std::vector<std::vector<class_prob>> random_probabilities(std::size_t loci, int lines)
-{
+std::vector<std::vector<class_prob>> random_probabilities(std::size_t loci, int lines) {
     std::mt19937 gen(20261225);
     std::uniform_real_distribution<double> u(0, 1);
     std::vector<std::vector<class_prob>> probs(loci, std::vector<class_prob>(static_cast<std::size_t>(lines)));
@@ -43,8 +40,7 @@ std::vector<std::vector<class_prob>> random_probabilities(std::size_t loci, int 
     return probs;
 }
 
-void BM_CrossLists(benchmark::State& state)
-{
+void BM_CrossLists(benchmark::State& state) {
     const fitted_effects model = five_qtl_model();
     const genetic_predictor predictor(model, 0.05, -1);
     const auto probs = random_probabilities(model.loci.size(), static_cast<int>(state.range(0)));
@@ -57,8 +53,7 @@ void BM_CrossLists(benchmark::State& state)
 }
 BENCHMARK(BM_CrossLists)->Arg(100)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
 
-void BM_SuperiorGenotype(benchmark::State& state)
-{
+void BM_SuperiorGenotype(benchmark::State& state) {
     // A chain of n loci, each joined to the next by a pair, each with a QTL.
     const int n = static_cast<int>(state.range(0));
     fitted_effects m;

@@ -134,9 +134,9 @@ void run_analysis(const analysis_request& request, const settings& s, std::ostre
     record.settings = setting_values(s);
     record.threads = ParallelFunc::thread_count();
 
-    check_output_names(request.result_file, {{"map file", request.map_file},
-                                             {"data file", request.data_file},
-                                             {"settings file", request.settings_file}});
+    check_output_names(
+        request.result_file,
+        {{"map file", request.map_file}, {"data file", request.data_file}, {"settings file", request.settings_file}});
     log.armed = true;
 
     // The map is always read before the data file: the data reader checks its
@@ -157,8 +157,7 @@ void run_analysis(const analysis_request& request, const settings& s, std::ostre
         // the pieces of a split data file still merge into the whole run.
         write_text_file(request.result_file, "");
         write_text_file(heritability_file_name(request.result_file), "");
-        if (s._superior_genotype_prediction == 1)
-            write_text_file(prediction_file_name(request.result_file), "");
+        if (s._superior_genotype_prediction == 1) write_text_file(prediction_file_name(request.result_file), "");
         record_outputs(request.result_file, s, record);
         return;
     }

@@ -89,9 +89,7 @@ script_request parse_arguments(int argc, char** argv) {
     bool options_end = false;
     for (int i = 1; i < argc; ++i) {
         const std::string word = argv[i];
-        auto is = [&](const char* name) {
-            return word == name || word.rfind(std::string(name) + "=", 0) == 0;
-        };
+        auto is = [&](const char* name) { return word == name || word.rfind(std::string(name) + "=", 0) == 0; };
         if (options_end || word.empty() || word[0] != '-' || word == "-") {
             names.push_back(word);
         } else if (word == "--") {
@@ -128,8 +126,7 @@ script_request parse_arguments(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc == 1) return run_program(std::cin, std::cout);
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
         std::cout << help_text;

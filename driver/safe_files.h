@@ -16,5 +16,4 @@ bool same_file(const std::string& a, const std::string& b);
 // file, one of its companion files or its run record (NAME being that file) is one of
 // the inputs; then checks that the result file can be created in its folder
 // (check_result_folder).
-void check_output_names(const std::string& result_file,
-                        const std::vector<std::pair<std::string, std::string>>& inputs);
+void check_output_names(const std::string& result_file, const std::vector<std::pair<std::string, std::string>>& inputs);

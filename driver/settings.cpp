@@ -40,8 +40,7 @@ const key_rule key_rules[] = {
      "Invalid option after \"_map_epistasis\" in the config file!"},
     {"_map_high_order_epistasis", nullptr, &settings::_map_high_order_epistasis, 0, 1, false,
      "Invalid option after \"_map_high_order_epistasis\" in the config file!"},
-    {"_2D_scan", nullptr, &settings::_2D_scan, 0, 1, false,
-     "Invalid option after \"_2D_scan\" in the config file!"},
+    {"_2D_scan", nullptr, &settings::_2D_scan, 0, 1, false, "Invalid option after \"_2D_scan\" in the config file!"},
     {"_SL_marker", &settings::_SL_marker, nullptr, 1e-8, 0.1, false,
      "Invalid option after \"_SL_marker\" in the config file!"},
     {"_test_window", &settings::_test_window, nullptr, 0, 50, false,
@@ -50,8 +49,7 @@ const key_rule key_rules[] = {
      "Invalid option after \"_walk_speed\" in the config file!"},
     {"_filter_window", &settings::_filter_window, nullptr, 2, 50, false,
      "Invalid option after \"_filter_window\" in the config file!"},
-    {"_SL_QTL", &settings::_SL_QTL, nullptr, 1e-8, 0.1, false,
-     "Invalid option after \"_SL_QTL\" in the config file!"},
+    {"_SL_QTL", &settings::_SL_QTL, nullptr, 1e-8, 0.1, false, "Invalid option after \"_SL_QTL\" in the config file!"},
     {"_permutation_times", nullptr, &settings::_permutation_times, 100, 5000, true,
      "Invalid option after \"_permutation_times\" in the config file!"},
     {"_Gibbs_sample_size", nullptr, &settings::_Gibbs_sample_size, 1000, 50000, true,
@@ -115,9 +113,7 @@ bool looks_like_unknown_key(const std::string& word) {
     return word.size() > 1 && word[0] == '_' && !StrFunc::equal_nocase(word, "_map_function");
 }
 
-bool accepted(const key_rule& rule, double v) {
-    return (rule.zero_too && v == 0) || (v >= rule.low && v <= rule.high);
-}
+bool accepted(const key_rule& rule, double v) { return (rule.zero_too && v == 0) || (v >= rule.low && v <= rule.high); }
 
 // Reads the value after a key into the rule's field. The value is read into a
 // local first, so a failed read leaves the field as it was.
@@ -194,8 +190,8 @@ void write_settings(std::ostream& out, const settings& s) {
     out << "# Significant level (SL) for filtering markers" << '\n'
         << "_SL_filter_marker " << number_text(s._SL_filter_marker) << '\n';
     // Written for the reader's information only; it is not read back.
-    entry(out, "# Map function used for linkage group construction, 0 for haldane and 1 for kosambi",
-          "_map_function", "1");
+    entry(out, "# Map function used for linkage group construction, 0 for haldane and 1 for kosambi", "_map_function",
+          "1");
     entry(out, "# Grouping criteria, 0 for p value and 1 for distance", "_grouping_criteria",
           number_text(s._grouping_criteria));
     entry(out, "# The significant level (SL) for grouping", "_SL_grouping", number_text(s._SL_grouping));
@@ -215,8 +211,7 @@ void write_settings(std::ostream& out, const settings& s) {
           "# Whether do 2-dimensional scan to detect epistatic QTLs without main effects, "
           "1 for yes and 0 for no",
           "_2D_scan", number_text(s._2D_scan));
-    entry(out,
-          "# Experimetal-wise significant level (SL) in candidate marker (or marker interaction) detection",
+    entry(out, "# Experimetal-wise significant level (SL) in candidate marker (or marker interaction) detection",
           "_SL_marker", number_text(s._SL_marker));
     entry(out,
           "# Define a window adjacent to the testing interval (one for each direction)\n"
@@ -224,15 +219,13 @@ void write_settings(std::ostream& out, const settings& s) {
           "_test_window", number_text(s._test_window));
     entry(out, "# The space between two adjacent test point in genome scan (unit cM)", "_walk_speed",
           number_text(s._walk_speed));
-    entry(out,
-          "# Define a window to distinguish two adjacent test statistic peaks whether they are two QTLs or not",
+    entry(out, "# Define a window to distinguish two adjacent test statistic peaks whether they are two QTLs or not",
           "_filter_window", number_text(s._filter_window));
     entry(out, "# Experimetal-wise significant level (SL) in putative QTL (or epistasis) detection", "_SL_QTL",
           number_text(s._SL_QTL));
     entry(out, "# The times of permutation shuffling, 0 indicate not doing permutation", "_Permutation_times",
           number_text(s._permutation_times));
-    entry(out, "# The Gibbs sampling size of MCMC procedure", "_Gibbs_sample_size",
-          number_text(s._Gibbs_sample_size));
+    entry(out, "# The Gibbs sampling size of MCMC procedure", "_Gibbs_sample_size", number_text(s._Gibbs_sample_size));
     entry(out, "# Predict superior genotypes based on QTL effects, 1 for yes and 0 for no",
           "_superior_genotype_prediction", number_text(s._superior_genotype_prediction));
     entry(out, "# The threshold probabilty to present significant QTL effects", "_SL_effect",
@@ -241,8 +234,8 @@ void write_settings(std::ostream& out, const settings& s) {
           number_text(s._show_F_value));
     entry(out, "# Show the all peaks when doing the genome search, 1 for yes and 0 for no", "_show_all_peaks",
           number_text(s._show_all_peaks));
-    entry(out, "# Specifies the maximum number of decimal places to display value in the output",
-          "_max_decimal", number_text(s._max_decimal));
+    entry(out, "# Specifies the maximum number of decimal places to display value in the output", "_max_decimal",
+          number_text(s._max_decimal));
 }
 
 void write_default_settings() {
@@ -271,8 +264,7 @@ void load_settings_file(const std::string& path, settings& s, std::ostream* warn
     read_settings(in, s, path, warnings);
 }
 
-mapping_options mapping_options_of(const settings& s)
-{
+mapping_options mapping_options_of(const settings& s) {
     mapping_options o;
     o.SL_marker = s._SL_marker;
     o.test_window = s._test_window;

@@ -9,8 +9,7 @@
 namespace {
 
 bool all_digits(const std::string& text) {
-    return !text.empty() &&
-           std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
 }
 
 // A number of digits; numbers too large for an int count as INT_MAX, which
@@ -37,8 +36,7 @@ std::vector<trait_item> parse_trait_list(const std::string& list) {
         const std::size_t dash = item.find('-');
         if (all_digits(item)) {
             parsed.first = parsed.last = to_number(item);
-        } else if (dash != std::string::npos && all_digits(item.substr(0, dash)) &&
-                   all_digits(item.substr(dash + 1))) {
+        } else if (dash != std::string::npos && all_digits(item.substr(0, dash)) && all_digits(item.substr(dash + 1))) {
             parsed.first = to_number(item.substr(0, dash));
             parsed.last = to_number(item.substr(dash + 1));
             if (parsed.first > parsed.last) throw "--traits: the range \"" + item + "\" runs backwards";
@@ -61,13 +59,15 @@ std::vector<int> select_traits(const std::vector<trait_item>& items, const data&
             int found = -1;
             for (int t = 0; t < n && found < 0; ++t)
                 if (pop.get_trait_name(t) == item.name) found = t;
-            if (found < 0) throw "The trait \"" + item.name + "\" of --traits is not in the data file \"" + data_file + "\"!";
+            if (found < 0)
+                throw "The trait \"" + item.name + "\" of --traits is not in the data file \"" + data_file + "\"!";
             chosen[static_cast<std::size_t>(found)] = true;
             continue;
         }
         if (item.last > n) {
-            throw "The trait " + std::to_string(std::max(item.first, n + 1)) + " of --traits is not in the data file \"" +
-                data_file + "\", which has " + std::to_string(n) + (n == 1 ? " trait!" : " traits!");
+            throw "The trait " + std::to_string(std::max(item.first, n + 1)) +
+                " of --traits is not in the data file \"" + data_file + "\", which has " + std::to_string(n) +
+                (n == 1 ? " trait!" : " traits!");
         }
         for (int t = item.first; t <= item.last; ++t) chosen[static_cast<std::size_t>(t - 1)] = true;
     }

@@ -52,8 +52,7 @@ inline int fuzz_settings(const std::uint8_t* bytes, std::size_t size) {
     const auto same = [](double a, double b) { return std::fabs(a - b) <= 1e-5 * std::max(std::fabs(a), 1e-300); };
     expect(same(s._SL_filter_marker, back._SL_filter_marker) && s._grouping_criteria == back._grouping_criteria &&
                same(s._SL_grouping, back._SL_grouping) && same(s._critical_distance, back._critical_distance) &&
-               s._critical_marker_number == back._critical_marker_number &&
-               s._map_epistasis == back._map_epistasis &&
+               s._critical_marker_number == back._critical_marker_number && s._map_epistasis == back._map_epistasis &&
                s._map_high_order_epistasis == back._map_high_order_epistasis && s._2D_scan == back._2D_scan &&
                same(s._SL_marker, back._SL_marker) && same(s._test_window, back._test_window) &&
                same(s._walk_speed, back._walk_speed) && same(s._filter_window, back._filter_window) &&
@@ -153,7 +152,8 @@ inline void check_population(const data& pop) {
         for (std::size_t g = 0; g < a.size(); ++g) {
             for (int col = 0; col < 2; ++col) {
                 expect(a[g][col].size() == present.size() && d[g][col].size() == present.size(), "coefficients");
-                for (double v : a[g][col]) expect(finite(v) && v >= -1.5 - 1e-9 && v <= 1.5 + 1e-9, "additive coefficient");
+                for (double v : a[g][col])
+                    expect(finite(v) && v >= -1.5 - 1e-9 && v <= 1.5 + 1e-9, "additive coefficient");
                 for (double v : d[g][col]) expect(finite(v) && v >= -1e-9 && v <= 1 + 1e-9, "dominance coefficient");
             }
         }
@@ -257,8 +257,7 @@ inline int fuzz_analysis(const std::uint8_t* bytes, std::size_t size) {
     const std::string file = result.str();
     expect(file.rfind("_trait " + std::to_string(pop->get_trait_number(0)) + " ", 0) == 0,
            "the result does not start with the first trait");
-    expect(file.find("_trait " + std::to_string(pop->get_trait_number(pop->trait_num - 1)) + " ") !=
-               std::string::npos,
+    expect(file.find("_trait " + std::to_string(pop->get_trait_number(pop->trait_num - 1)) + " ") != std::string::npos,
            "the result lacks the last trait");
     if (!names_look_non_finite(*pop)) {
         expect(!has_non_finite_text(file), "NaN or infinity in the result file");

@@ -107,9 +107,7 @@ int data::get_trait_num() const { return trait_num; }
 
 std::string data::get_trait_name(int t) const { return trait_names[t]; }
 
-void data::get_pop_labels(int t, std::vector<std::string>& out) const {
-    out.assign(present_obs[t].size(), pop_name);
-}
+void data::get_pop_labels(int t, std::vector<std::string>& out) const { out.assign(present_obs[t].size(), pop_name); }
 
 int data::get_env_num() const { return env_num; }
 

@@ -38,41 +38,41 @@ public:
     data& operator=(data&&) = delete;
 
     // ---- members (filled by the readers) ----
-    double unit_factor = 1;                 // 1 for cM, 100 for M
-    std::vector<std::string> chr_names;     // per chromosome
-    std::vector<int> marker_num;            // per chromosome, each >= 2
-    std::vector<Vec> dist;                  // per chromosome: [0] first-marker position, [k] distance k-1..k (cM)
+    double unit_factor = 1;              // 1 for cM, 100 for M
+    std::vector<std::string> chr_names;  // per chromosome
+    std::vector<int> marker_num;         // per chromosome, each >= 2
+    std::vector<Vec> dist;               // per chromosome: [0] first-marker position, [k] distance k-1..k (cM)
     int chr_num = 0;
-    double map_length = 0;                  // cM
-    int map_func = 2;                       // of the map file: 0 Haldane, 1 Haldane-Waddington, 2 Kosambi
-    std::string pop_name;                   // upper-cased population word
-    std::string mode;                       // mode word as written; empty when absent
-    int pop_type = 0;                       // 5 for IF2RND
+    double map_length = 0;  // cM
+    int map_func = 2;       // of the map file: 0 Haldane, 1 Haldane-Waddington, 2 Kosambi
+    std::string pop_name;   // upper-cased population word
+    std::string mode;       // mode word as written; empty when absent
+    int pop_type = 0;       // 5 for IF2RND
     int obs_num = 0;
     int line_num = 0;
     bool has_rep = false;
     bool has_env = false;
     int total_marker = 0;
     int trait_num = 0;
-    std::array<char, 5> marker_codes{};     // code of P1, P2, F1, F1P1, F1P2; 0 = no code
+    std::array<char, 5> marker_codes{};                  // code of P1, P2, F1, F1P1, F1P2; 0 = no code
     std::vector<std::vector<std::string>> marker_names;  // per chromosome, in map order
-    std::vector<std::string> line_names;    // per line
-    std::vector<std::vector<std::string>> geno;  // [chr][line]: one code character per marker of chr
-    std::vector<std::string> trait_names;   // per trait
+    std::vector<std::string> line_names;                 // per line
+    std::vector<std::vector<std::string>> geno;          // [chr][line]: one code character per marker of chr
+    std::vector<std::string> trait_names;                // per trait
     int rep_num = 1;
     int env_num = 1;
-    std::vector<std::string> rep_levels;    // distinct labels, in order of first appearance
+    std::vector<std::string> rep_levels;  // distinct labels, in order of first appearance
     std::vector<std::string> env_levels;
-    std::vector<std::string> obs_rep;       // per observation (empty without the column)
-    std::vector<std::string> obs_env;       // per observation (empty without the column)
-    std::vector<std::string> obs_names;     // per observation: cross label
-    std::vector<std::vector<int>> present_obs;   // per trait: ascending observation indices
-    std::vector<std::vector<std::string>> trait_text;  // [t][observation]: value as written
-    std::vector<std::vector<int>> missing_obs;   // per trait: ascending observation indices
-    Vec prior;                              // 0.25, 0.5, 0.25 for P1, F1, P2
+    std::vector<std::string> obs_rep;                      // per observation (empty without the column)
+    std::vector<std::string> obs_env;                      // per observation (empty without the column)
+    std::vector<std::string> obs_names;                    // per observation: cross label
+    std::vector<std::vector<int>> present_obs;             // per trait: ascending observation indices
+    std::vector<std::vector<std::string>> trait_text;      // [t][observation]: value as written
+    std::vector<std::vector<int>> missing_obs;             // per trait: ascending observation indices
+    Vec prior;                                             // 0.25, 0.5, 0.25 for P1, F1, P2
     std::vector<std::array<std::vector<int>, 2>> parents;  // [t][0] mother, [t][1] father line, per present observation
-    std::vector<int> trait_numbers;         // per trait: its number in the data file, from 1
-    std::vector<trait_fault> trait_faults;  // per trait
+    std::vector<int> trait_numbers;                        // per trait: its number in the data file, from 1
+    std::vector<trait_fault> trait_faults;                 // per trait
 
     // ---- map ----
     // Entry k of chr's distance list (cM).
@@ -151,8 +151,7 @@ public:
     // markers `left` (may be -1) and `right`, `code` restricting the point's
     // own genotype, r_left / r_right the fractions from the point to the two
     // markers. Throws for negative indices or fractions outside 0..0.5.
-    void calcu_pk(int chr, int line, int left, int right, char code, double r_left, double r_right,
-                  Vec& out) const;
+    void calcu_pk(int chr, int line, int left, int right, char code, double r_left, double r_right, Vec& out) const;
     // Probabilities (P1, F1, P2) of line `line` at marker pos of chr.
     void marker_geno_prob(int chr, int pos, int line, Vec& out) const;
 

@@ -21,17 +21,34 @@ using Mat3 = double[9];  // row-major: [row * 3 + column]
 // position whose code has class `cls` (-1: missing); excluded columns are 0.
 void transition(double r, int cls, Mat3 out) {
     const double d = 1 - r;
-    out[0] = d * d;     out[1] = 2 * r * d;         out[2] = r * r;
-    out[3] = r * d;     out[4] = d * d + r * r;     out[5] = r * d;
-    out[6] = r * r;     out[7] = 2 * r * d;         out[8] = d * d;
+    out[0] = d * d;
+    out[1] = 2 * r * d;
+    out[2] = r * r;
+    out[3] = r * d;
+    out[4] = d * d + r * r;
+    out[5] = r * d;
+    out[6] = r * r;
+    out[7] = 2 * r * d;
+    out[8] = d * d;
     bool keep[3] = {true, true, true};
     switch (cls) {
-        case code_P1: keep[1] = keep[2] = false; break;
-        case code_P2: keep[0] = keep[1] = false; break;
-        case code_F1: keep[0] = keep[2] = false; break;
-        case code_F1P1: keep[2] = false; break;
-        case code_F1P2: keep[0] = false; break;
-        default: break;
+        case code_P1:
+            keep[1] = keep[2] = false;
+            break;
+        case code_P2:
+            keep[0] = keep[1] = false;
+            break;
+        case code_F1:
+            keep[0] = keep[2] = false;
+            break;
+        case code_F1P1:
+            keep[2] = false;
+            break;
+        case code_F1P2:
+            keep[0] = false;
+            break;
+        default:
+            break;
     }
     for (int row = 0; row < 3; ++row)
         for (int col = 0; col < 3; ++col)
@@ -143,11 +160,11 @@ void data::geno_prob(int chr, int line, int left, int right, char code, double r
     for (int g = 0; g < 3; ++g) p[g] = p[g] / sum;
 }
 
-void data::calcu_pk(int chr, int line, int left, int right, char code, double r_left, double r_right,
-                    Vec& out) const {
+void data::calcu_pk(int chr, int line, int left, int right, char code, double r_left, double r_right, Vec& out) const {
     double p[3];
-    geno_prob(chr, line, left, right, code, r_left, r_right,
-              [&](int k) { return GenetFunc::r(get_dist(chr, k), map_func); }, p);
+    geno_prob(
+        chr, line, left, right, code, r_left, r_right, [&](int k) { return GenetFunc::r(get_dist(chr, k), map_func); },
+        p);
     out.assign(p, p + 3);
 }
 
@@ -161,8 +178,8 @@ void data::marker_prob(int chr, int pos, int line, const double* interval_r, dou
         return;
     }
     const double r_right = pos == marker_num[chr] - 1 ? 0 : interval_r[pos + 1];
-    geno_prob(chr, line, pos - 1, pos + 1, c, interval_r[pos], r_right,
-              [interval_r](int k) { return interval_r[k]; }, p);
+    geno_prob(
+        chr, line, pos - 1, pos + 1, c, interval_r[pos], r_right, [interval_r](int k) { return interval_r[k]; }, p);
 }
 
 namespace {
@@ -199,8 +216,7 @@ inline void coefficients(const double* m, const double* f, bool offspring, doubl
     } else {  // endosperm additive: two maternal doses, one paternal
         maternal = m[0] - m[2];
         if (offspring) {
-            child = 1.5 * a_m * a_f + 0.5 * a_m * (1 - a_f) - 0.5 * (1 - a_m) * a_f -
-                    1.5 * (1 - a_m) * (1 - a_f);
+            child = 1.5 * a_m * a_f + 0.5 * a_m * (1 - a_f) - 0.5 * (1 - a_m) * a_f - 1.5 * (1 - a_m) * (1 - a_f);
         }
     }
 }
@@ -208,8 +224,8 @@ inline void coefficients(const double* m, const double* f, bool offspring, doubl
 // The formula of a coeff_kind as a template argument: 0 endosperm additive,
 // 1 embryo additive, 2 dominance.
 template <int Kind, class Prob>
-void fill_columns(const std::vector<int>& mothers, const std::vector<int>& fathers, bool offspring,
-                  const Prob& prob, Vec& col0, Vec& col1) {
+void fill_columns(const std::vector<int>& mothers, const std::vector<int>& fathers, bool offspring, const Prob& prob,
+                  Vec& col0, Vec& col1) {
     double m[3], f[3];
     for (std::size_t j = 0; j < mothers.size(); ++j) {
         prob(mothers[j], m);
@@ -222,9 +238,15 @@ template <class Prob>
 void fill_any(int kind, const std::vector<int>& mothers, const std::vector<int>& fathers, bool offspring,
               const Prob& prob, Vec& col0, Vec& col1) {
     switch (kind) {
-        case 0: fill_columns<0>(mothers, fathers, offspring, prob, col0, col1); break;
-        case 1: fill_columns<1>(mothers, fathers, offspring, prob, col0, col1); break;
-        default: fill_columns<2>(mothers, fathers, offspring, prob, col0, col1); break;
+        case 0:
+            fill_columns<0>(mothers, fathers, offspring, prob, col0, col1);
+            break;
+        case 1:
+            fill_columns<1>(mothers, fathers, offspring, prob, col0, col1);
+            break;
+        default:
+            fill_columns<2>(mothers, fathers, offspring, prob, col0, col1);
+            break;
     }
 }
 

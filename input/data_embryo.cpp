@@ -1,12 +1,8 @@
 #include "input/data_embryo.h"
 
-void data_embryo::marker_coeff_a(int t, std::vector<Mat>& out) const {
-    marker_coeff(t, coeff_kind::embryo_a, out);
-}
+void data_embryo::marker_coeff_a(int t, std::vector<Mat>& out) const { marker_coeff(t, coeff_kind::embryo_a, out); }
 
-void data_embryo::marker_coeff_d(int t, std::vector<Mat>& out) const {
-    marker_coeff(t, coeff_kind::dominance, out);
-}
+void data_embryo::marker_coeff_d(int t, std::vector<Mat>& out) const { marker_coeff(t, coeff_kind::dominance, out); }
 
 void data_embryo::qtl_coeff_a(Mat& out, int t, int chr, int pos, double r_left, double r_right) const {
     qtl_coeff(out, t, chr, pos, r_left, r_right, coeff_kind::embryo_a);

@@ -20,8 +20,17 @@ using Views = std::vector<std::string_view>;
 using RecordFunc::rest_of_line;
 
 // Required keywords of the header part, in the order their absence is reported.
-enum header_key { key_population, key_genotypes, key_observations, key_total_marker, key_trait_number,
-                  key_marker_code, key_environments, key_replications, key_count };
+enum header_key {
+    key_population,
+    key_genotypes,
+    key_observations,
+    key_total_marker,
+    key_trait_number,
+    key_marker_code,
+    key_environments,
+    key_replications,
+    key_count
+};
 
 // A count after a keyword: at least 1 and within the int range.
 int read_count(std::istream& in, const char* no_number, const char* invalid) {
@@ -90,7 +99,8 @@ void read_header(std::istream& in, data& pop) {
         } else if (word == "_TOTALMARKER") {
             pop.total_marker = read_count(in, "No number found after \"_TotalMarker\" in data file!",
                                           "Invalid total marker number in data file!");
-            if (pop.total_marker != map_markers) throw "The total marker number are not the same in the map and data files!";
+            if (pop.total_marker != map_markers)
+                throw "The total marker number are not the same in the map and data files!";
             seen[key_total_marker] = true;
         } else if (word == "_TRAITNUMBER") {
             pop.trait_num = read_count(in, "No number found after \"_TraitNumber\" in data file!",
@@ -242,13 +252,12 @@ void check_trait_values(data& pop) {
             const std::string& text = pop.trait_text[t][present[j]];
             double v = 0;
             if (!ParseFunc::whole_double(text, v)) {
-                throw "The value \"" + text + "\" of trait \"" + name + "\" in line " +
-                    std::to_string(present[j] + 1) +
+                throw "The value \"" + text + "\" of trait \"" + name + "\" in line " + std::to_string(present[j] + 1) +
                     " in data file is not a number, please write a missing value as \".\"!";
             }
             if (!(std::fabs(v) < max_trait_magnitude)) {
-                throw "The value \"" + text + "\" of trait \"" + name + "\" in line " +
-                    std::to_string(present[j] + 1) + " in data file is too large!";
+                throw "The value \"" + text + "\" of trait \"" + name + "\" in line " + std::to_string(present[j] + 1) +
+                    " in data file is too large!";
             }
             if (j == 0) first = v;
             varies = varies || v != first;

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-
 namespace GenetFunc {
 
 double haldance(double d) {
@@ -33,10 +32,14 @@ double kosambi(double d) {
 
 double r(double d, int map_func) {
     switch (map_func) {
-        case 0: return haldance(d);
-        case 1: return haldance_wadington(d);
-        case 2: return kosambi(d);
-        default: throw "Illegal map GenetFunc! GenetFunc::r";
+        case 0:
+            return haldance(d);
+        case 1:
+            return haldance_wadington(d);
+        case 2:
+            return kosambi(d);
+        default:
+            throw "Illegal map GenetFunc! GenetFunc::r";
     }
 }
 

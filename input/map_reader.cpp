@@ -105,8 +105,7 @@ void read_distance_line(const Tokens& tokens, int n, long long k, long long line
         if (k - 1 < m) ++expected;
     }
     if (n < expected) {
-        throw std::to_string(expected - n) + " distance(s) absent in line " + std::to_string(line_no) +
-            " in map file!";
+        throw std::to_string(expected - n) + " distance(s) absent in line " + std::to_string(line_no) + " in map file!";
     }
     if (n > expected) throw "Too many distances specified in line " + std::to_string(line_no) + " in map file!";
 

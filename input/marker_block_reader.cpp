@@ -44,8 +44,7 @@ void header_record(const Views& tokens, int n, const data& pop, marker_block& bl
 }
 
 // Data record j (from 1) whose upper-cased first token is `name`.
-void data_record(const Views& tokens, int n, long long j, const std::string& name, const data& pop,
-                 marker_block& blk) {
+void data_record(const Views& tokens, int n, long long j, const std::string& name, const data& pop, marker_block& blk) {
     if (blk.by_marker) {
         if (j > pop.total_marker) throw "Too many marker data lines specified in data file!";
         const long long want = static_cast<long long>(pop.line_num) + 1;
@@ -99,8 +98,8 @@ void check_codes(const marker_block& blk, const data& pop) {
     for (std::size_t m = 0; m < blk.marker_names.size(); ++m) {
         for (std::size_t i = 0; i < blk.line_names.size(); ++i) {
             if (!allowed[static_cast<unsigned char>(code_at(blk, m, i))]) {
-                throw "Invalid genotype type of marker \"" + blk.marker_names[m] + "\" from ind. " +
-                    blk.line_names[i] + " in data file!";
+                throw "Invalid genotype type of marker \"" + blk.marker_names[m] + "\" from ind. " + blk.line_names[i] +
+                    " in data file!";
             }
         }
     }

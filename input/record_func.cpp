@@ -11,9 +11,7 @@ int rest_of_line(std::istream& in, std::vector<std::string>& tokens, bool upper)
     return StrFunc::tokenize(line, StrFunc::file_separators, tokens);
 }
 
-bool next_record(std::istream& in, std::string& record) {
-    return static_cast<bool>(std::getline(in, record, ';'));
-}
+bool next_record(std::istream& in, std::string& record) { return static_cast<bool>(std::getline(in, record, ';')); }
 
 namespace {
 // A token byte under the file separators: printable ASCII other than blank,

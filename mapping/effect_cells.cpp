@@ -10,8 +10,7 @@ namespace EffectCells {
 namespace {
 
 // A p-value cell: 6 decimals padded to w, then the precision at `decimals`.
-void write_p(std::ostream& os, int w, int decimals, double p)
-{
+void write_p(std::ostream& os, int w, int decimals, double p) {
     os.precision(6);
     os << std::setw(w) << p;
     os.precision(decimals);
@@ -19,20 +18,17 @@ void write_p(std::ostream& os, int w, int decimals, double p)
 
 }  // namespace
 
-void write_estimate(std::ostream& os, int w, int decimals, double estimate, double p)
-{
+void write_estimate(std::ostream& os, int w, int decimals, double estimate, double p) {
     os << std::setw(w) << estimate;
     write_p(os, w, decimals, p);
 }
 
-void write_estimate(std::ostream& os, int w, int decimals, double estimate, double se, double p)
-{
+void write_estimate(std::ostream& os, int w, int decimals, double estimate, double se, double p) {
     os << std::setw(w) << estimate << std::setw(w) << se;
     write_p(os, w, decimals, p);
 }
 
-void write_predictions(std::ostream& os, int w, int decimals, const Vec& e, const Vec& p)
-{
+void write_predictions(std::ostream& os, int w, int decimals, const Vec& e, const Vec& p) {
     for (std::size_t j = 0; j < e.size(); ++j) {
         os << std::setw(w) << e[j];
         if (j < p.size()) {

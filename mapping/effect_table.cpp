@@ -7,19 +7,15 @@
 #include "mapping/effect_cells.h"
 
 effect_table::effect_table(const effect_table_layout& layout, int value_width, int level_count)
-    : layout_(layout), value_width_(value_width), level_count_(level_count)
-{
-}
+    : layout_(layout), value_width_(value_width), level_count_(level_count) {}
 
-void effect_table::set_up(std::ostream& os, int decimals)
-{
+void effect_table::set_up(std::ostream& os, int decimals) {
     os.setf(std::ios::fixed, std::ios::floatfield);
     os.setf(std::ios::left, std::ios::adjustfield);
     os.precision(decimals);
 }
 
-std::string effect_table::locus_titles(int iw)
-{
+std::string effect_table::locus_titles(int iw) {
     std::ostringstream buf;
     buf.setf(std::ios::left, std::ios::adjustfield);
     buf << std::setw(10) << "QTL" << std::setw(iw) << "interval" << std::setw(12) << "position" << std::setw(15)
@@ -27,24 +23,21 @@ std::string effect_table::locus_titles(int iw)
     return buf.str();
 }
 
-std::string effect_table::pair_titles(int iw)
-{
+std::string effect_table::pair_titles(int iw) {
     std::ostringstream buf;
     buf.setf(std::ios::left, std::ios::adjustfield);
     for (const char* s : {"_i", "_j"})
-        buf << std::setw(10) << std::string("QTL") + s << std::setw(iw) << std::string("interval") + s
-            << std::setw(12) << std::string("position") + s << std::setw(15) << std::string("range") + s;
+        buf << std::setw(10) << std::string("QTL") + s << std::setw(iw) << std::string("interval") + s << std::setw(12)
+            << std::string("position") + s << std::setw(15) << std::string("range") + s;
     return buf.str();
 }
 
-void effect_table::write_level_titles(std::ostream& os, const char* label) const
-{
+void effect_table::write_level_titles(std::ostream& os, const char* label) const {
     for (int e = 1; e <= level_count_; ++e)
         os << std::setw(value_width_) << label + ("E" + std::to_string(e)) << std::setw(12) << "P-Value";
 }
 
-std::string effect_table::titles(const std::string& head) const
-{
+std::string effect_table::titles(const std::string& head) const {
     using levels = effect_table_layout::levels;
     std::ostringstream buf;
     buf.setf(std::ios::left, std::ios::adjustfield);
@@ -61,8 +54,7 @@ std::string effect_table::titles(const std::string& head) const
 }
 
 bool effect_table::write_cells(std::ostream& os, const std::array<effect_model::estimate, 4>& effects, int decimals,
-                               double level) const
-{
+                               double level) const {
     using levels = effect_table_layout::levels;
     const int w = value_width_;
     bool significant = false;

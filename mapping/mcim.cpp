@@ -12,29 +12,19 @@
 #include "selection/background_func.h"
 
 MCIM::MCIM(std::unique_ptr<mk_slct> slct, const data& population, const mapping_options& options)
-    : pop(population), selector(std::move(slct)), opts(options)
-{
-}
+    : pop(population), selector(std::move(slct)), opts(options) {}
 
-column_crossing MCIM::crossing(int t) const
-{
+column_crossing MCIM::crossing(int t) const {
     return column_kind == mk_slct::columns::by_environment ? column_crossing(backgrounds[t].U_env) : column_crossing();
 }
 
 MCIM::~MCIM() = default;
 
-void MCIM::message(const char* text) const
-{
-    *console << text << "\n\n";
-}
+void MCIM::message(const char* text) const { *console << text << "\n\n"; }
 
-int MCIM::interval_width() const
-{
-    return std::max(2 * pop.get_max_name_len() + 5, 12);
-}
+int MCIM::interval_width() const { return std::max(2 * pop.get_max_name_len() + 5, 12); }
 
-void MCIM::init_trait_data(int P)
-{
+void MCIM::init_trait_data(int P) {
     trait_num = pop.get_trait_num();
     env_num = pop.get_env_num();
     rep_num = pop.get_rep_num();
@@ -46,19 +36,16 @@ void MCIM::init_trait_data(int P)
     for (int t = 0; t < trait_num; ++t) backgrounds.push_back(BackgroundFunc::load_trait(pop, t, rep_num, env_num));
 }
 
-void MCIM::set_progress(progress_meter* meter)
-{
+void MCIM::set_progress(progress_meter* meter) {
     progress = meter;
     if (selector) selector->set_progress(meter);
 }
 
-std::unique_ptr<Hend3_ST> MCIM::new_hend3(int P, int t, const permutation_table* table) const
-{
+std::unique_ptr<Hend3_ST> MCIM::new_hend3(int P, int t, const permutation_table* table) const {
     return BackgroundFunc::new_tester(P, backgrounds[t], table);
 }
 
-std::unique_ptr<permutation_table> MCIM::new_permutation_table(int P, int t) const
-{
+std::unique_ptr<permutation_table> MCIM::new_permutation_table(int P, int t) const {
     // With fewer than 2 observations the testers report the shuffle's own
     // message at the point where the serial run would.
     const int n = backgrounds[t].obs_num();
@@ -66,8 +53,7 @@ std::unique_ptr<permutation_table> MCIM::new_permutation_table(int P, int t) con
     return std::make_unique<permutation_table>(n, P);
 }
 
-void MCIM::search_qtl()
-{
+void MCIM::search_qtl() {
     message("Marker interval selection ......");
     {
         // One unit per interval test (every marker but the last of each
@@ -111,24 +97,18 @@ void MCIM::search_qtl()
     message("1D genome scan complete!");
 }
 
-void MCIM::remove_qtl(int t, int q)
-{
-    results[t].qtl.erase(results[t].qtl.begin() + q);
-}
+void MCIM::remove_qtl(int t, int q) { results[t].qtl.erase(results[t].qtl.begin() + q); }
 
-void MCIM::check_scan_size() const
-{
-    ScanFunc::check_scan_size(pop, opts.walk_speed);
-}
+void MCIM::check_scan_size() const { ScanFunc::check_scan_size(pop, opts.walk_speed); }
 
-void run_mapping(MCIM& m, std::ostream& console)
-{
+void run_mapping(MCIM& m, std::ostream& console) {
     const mapping_options& opts = m.get_options();
     m.set_console(console);
     m.check_scan_size();
     m.init_trait_data(opts.permutation_times);
     m.search_qtl();
-    console << "Now perform genetic effect estimation ......" << "\n\n";
+    console << "Now perform genetic effect estimation ......"
+            << "\n\n";
     {
         // Gibbs sampling: one unit per sweep of every trait's chain; the
         // jackknife: 1000 units per trait.
@@ -138,5 +118,6 @@ void run_mapping(MCIM& m, std::ostream& console)
                            traits * (N != 0 ? 11 * N : 1000));
         m.estimate_effects(opts.max_decimal);
     }
-    console << "Computation complete, have fun!" << "\n\n";
+    console << "Computation complete, have fun!"
+            << "\n\n";
 }

@@ -74,8 +74,7 @@ public:
 
     // Writes the result blocks of every trait (mcim_output.cpp). decimals and
     // width are not used here: the effect lines were formatted beforehand.
-    virtual void output(std::ostream& os, int decimals, int width, bool show_selection,
-                        bool show_plot) const;
+    virtual void output(std::ostream& os, int decimals, int width, bool show_selection, bool show_plot) const;
     // Replaces `out` with the 4 columns of a putative QTL at x in interval g for
     // trait t: Am, Ae (additive, maternal then offspring), Dm, De, through
     // crossing(t) (crossed: 4 x env_num columns, column i * env_num + e; throws
@@ -121,10 +120,10 @@ public:
     struct trait_texts {
         std::vector<std::string> effect_lines;      // QTL table: header, then the rows
         std::vector<std::string> epi_effect_lines;  // epistasis table, the same (epistasis analyses)
-        std::vector<int> epi_kept;  // per epistatic pair: 1 when it has a row in its table
-        std::string all_peaks;      // "_all_peaks_1D" block (only when all peaks are shown)
-        std::string all_peaks_2d;   // "_all_peaks_2D" block (the same)
-        std::string h2, epi_h2, var_comp;  // the texts of the companion file
+        std::vector<int> epi_kept;                  // per epistatic pair: 1 when it has a row in its table
+        std::string all_peaks;                      // "_all_peaks_1D" block (only when all peaks are shown)
+        std::string all_peaks_2d;                   // "_all_peaks_2D" block (the same)
+        std::string h2, epi_h2, var_comp;           // the texts of the companion file
     };
     const trait_texts& get_texts(int t) const { return texts[t]; }
     // Puts `x` in place of the texts of trait t, as set_result does for the
@@ -163,10 +162,10 @@ public:
     // Scan results of one interval of one trait, in position order, with the
     // degrees of freedom of its last position (scan_slot).
     struct interval_scan : scan_slot {
-        Vec F;          // F of every position
-        Vec p;          // p-values (no permutation)
-        Vec pos;        // positions, cM from the left marker
-        Vec perm_max;   // per permutation, the largest F over the interval
+        Vec F;         // F of every position
+        Vec p;         // p-values (no permutation)
+        Vec pos;       // positions, cM from the left marker
+        Vec perm_max;  // per permutation, the largest F over the interval
     };
     // Scratch of the interval scans of one thread.
     struct interval_scan_work : scan_worker {
@@ -200,13 +199,12 @@ public:
     // First cells of a table row for a locus at x in interval g: "chr-interval"
     // (10), flanking marker names (interval_width), map position (12) and, with
     // range, "lo-hi" (15), all with 1 decimal.
-    void write_row_head(int g, std::ostream& os, int interval_width, bool with_range, double x,
-                        double lo, double hi) const;
+    void write_row_head(int g, std::ostream& os, int interval_width, bool with_range, double x, double lo,
+                        double hi) const;
     // Estimate and standard error (current precision), then the p-value with 6
     // decimals, each padded to w; leaves the precision at `decimals`. Returns
     // whether p is below the QTL significance level.
-    bool write_effect(std::ostream& os, int w, int decimals, double estimate, double se,
-                      double p) const;
+    bool write_effect(std::ostream& os, int w, int decimals, double estimate, double se, double p) const;
     // The "_plot_QTL" block of trait t.
     void write_plot(int t, std::ostream& os) const;
     // The heritability and variance-component texts of every trait.

@@ -46,7 +46,6 @@ class MCIM_E : public virtual MCIM {
 public:
     // Takes ownership of the selector; keeps a reference to the population
     // object, which must outlive the mapping object.
-    MCIM_E(std::unique_ptr<mk_slct_E> selector, const data& pop,
-           const mapping_options& options = mapping_options{});
+    MCIM_E(std::unique_ptr<mk_slct_E> selector, const data& pop, const mapping_options& options = mapping_options{});
     ~MCIM_E() override;
 };

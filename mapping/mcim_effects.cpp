@@ -13,8 +13,7 @@
 #include "models/mixed_model.h"
 #include "numeric/parallel.h"
 
-void MCIM::estimate_effects(int decimals)
-{
+void MCIM::estimate_effects(int decimals) {
     std::ostringstream buf;
     effect_table::set_up(buf, decimals);
 
@@ -24,19 +23,18 @@ void MCIM::estimate_effects(int decimals)
     // every QTL (fixed; with crossed columns each with its environment
     // interaction, random).
     const int iw = interval_width();
-    for_each_trait_model([this](int t) { return fit_qtl_model(t); }, [&](int t, const trait_effect_model& m) {
-        read_qtl_effects(t, m, buf, iw, decimals + 8, decimals);
-        if (computes_heritabilities) calcu_heritability(t, m.model.model().var_cmp());
-    });
+    for_each_trait_model([this](int t) { return fit_qtl_model(t); },
+                         [&](int t, const trait_effect_model& m) {
+                             read_qtl_effects(t, m, buf, iw, decimals + 8, decimals);
+                             if (computes_heritabilities) calcu_heritability(t, m.model.model().var_cmp());
+                         });
     // Without heritabilities the texts of the companion file stay empty.
     if (!computes_heritabilities) return;
     write_h2(opts.max_decimal);
     write_var_comp();
 }
 
-void MCIM::read_qtl_effects(int t, const trait_effect_model& m, std::ostringstream& buf, int iw, int vw,
-                            int decimals)
-{
+void MCIM::read_qtl_effects(int t, const trait_effect_model& m, std::ostringstream& buf, int iw, int vw, int decimals) {
     const std::vector<locus>& qtl = results[t].qtl;
     const int nq = static_cast<int>(qtl.size());
     fitted_effects& effects = results[t].effects;
@@ -54,8 +52,7 @@ void MCIM::read_qtl_effects(int t, const trait_effect_model& m, std::ostringstre
     }
 }
 
-std::unique_ptr<MCIM::trait_effect_model> MCIM::new_effect_model(int t) const
-{
+std::unique_ptr<MCIM::trait_effect_model> MCIM::new_effect_model(int t) const {
     const trait_background& b = backgrounds[t];
     auto m = std::make_unique<trait_effect_model>(b.y, crossing(t));
     m->mean = m->model.add_fixed(b.X_mean[0]);
@@ -77,15 +74,13 @@ std::unique_ptr<MCIM::trait_effect_model> MCIM::new_effect_model(int t) const
     return m;
 }
 
-std::unique_ptr<MCIM::trait_effect_model> MCIM::fit_qtl_model(int t) const
-{
+std::unique_ptr<MCIM::trait_effect_model> MCIM::fit_qtl_model(int t) const {
     std::unique_ptr<trait_effect_model> m = new_effect_model(t);
     fit_effect_model(t, m->model);
     return m;
 }
 
-void MCIM::fit_effect_model(int t, effect_model& m) const
-{
+void MCIM::fit_effect_model(int t, effect_model& m) const {
     mixed_model& model = m.model();
     model.set_progress(progress);
     if (opts.Gibbs_sample_size != 0)
@@ -95,8 +90,7 @@ void MCIM::fit_effect_model(int t, effect_model& m) const
 }
 
 void MCIM::for_each_trait_model(const std::function<std::unique_ptr<trait_effect_model>(int)>& fit,
-                                const std::function<void(int, const trait_effect_model&)>& read)
-{
+                                const std::function<void(int, const trait_effect_model&)>& read) {
     // With Gibbs sampling the models of several traits are estimated in
     // parallel (each chain has its own stream from the fixed seed), a chunk
     // of traits at a time to bound the memory; the jackknife runs its
@@ -123,8 +117,7 @@ void MCIM::for_each_trait_model(const std::function<std::unique_ptr<trait_effect
     }
 }
 
-void MCIM::reset_effects()
-{
+void MCIM::reset_effects() {
     clear_effect_texts();
     for (trait_result& r : results) {
         r.effects = fitted_effects();
@@ -132,8 +125,7 @@ void MCIM::reset_effects()
     }
 }
 
-effect_estimates MCIM::estimates_of(const std::array<effect_model::estimate, 4>& est)
-{
+effect_estimates MCIM::estimates_of(const std::array<effect_model::estimate, 4>& est) {
     effect_estimates e;
     for (int j = 0; j < 4; ++j) {
         e.est[j] = est[j].b;
@@ -144,28 +136,24 @@ effect_estimates MCIM::estimates_of(const std::array<effect_model::estimate, 4>&
     return e;
 }
 
-void MCIM::effect_header(int t, int iw, int vw)
-{
+void MCIM::effect_header(int t, int iw, int vw) {
     const effect_table table(qtl_table, vw, env_num);
     texts[t].effect_lines.insert(texts[t].effect_lines.begin(), table.titles(effect_table::locus_titles(iw)));
 }
 
-bool MCIM::write_effect(std::ostream& os, int w, int decimals, double estimate, double se, double p) const
-{
+bool MCIM::write_effect(std::ostream& os, int w, int decimals, double estimate, double se, double p) const {
     EffectCells::write_estimate(os, w, decimals, estimate, se, p);
     return p < opts.SL_QTL;
 }
 
-void MCIM::calcu_heritability(int t, const Vec&)
-{
+void MCIM::calcu_heritability(int t, const Vec&) {
     calcu_var_comp(t);
     geno_freq = {0.25, 0.5, 0.25};
     calcu_qtl_var(t);
     calcu_h2(t);
 }
 
-void MCIM::calcu_var_comp(int t)
-{
+void MCIM::calcu_var_comp(int t) {
     // y = mean + replications + genotypes (one level per cross label), all but
     // the mean random, by iterated MINQUE.
     mixed_model model;
@@ -187,8 +175,7 @@ void MCIM::calcu_var_comp(int t)
     h.residual = h.var_p > 0 ? v_e / h.var_p : 1.0;
 }
 
-void MCIM::calcu_qtl_var(int t)
-{
+void MCIM::calcu_qtl_var(int t) {
     // Variance of an effect of size e: c * e^2, with c = (1 - delta^2) / 2 for
     // Am, Dm and De and c = 2 (1 - f1) + 0.25 - 2.25 delta for Ae, where
     // delta = f0 - f2 (0.5 and 1.25 at the frequencies 0.25, 0.5, 0.25).
@@ -213,8 +200,7 @@ void MCIM::calcu_qtl_var(int t)
     h.var_p += sum;
 }
 
-void MCIM::calcu_h2(int t)
-{
+void MCIM::calcu_h2(int t) {
     heritabilities& h = results[t].h2;
     for (int j = 0; j < 4; ++j) {
         h.qtl_total[j] = 0;
@@ -225,8 +211,7 @@ void MCIM::calcu_h2(int t)
     }
 }
 
-void MCIM::write_h2(int decimals)
-{
+void MCIM::write_h2(int decimals) {
     for (int t = 0; t < trait_num; ++t) {
         std::ostringstream buf;
         buf.setf(std::ios::fixed, std::ios::floatfield);
@@ -236,15 +221,13 @@ void MCIM::write_h2(int decimals)
         if (nq > 0) {
             buf << "_QTL_heritability\n";
             buf << std::setw(10) << "QTL";
-            for (const char* label : {"h^2(Am)", "h^2(Ae)", "h^2(Dm)", "h^2(De)"})
-                buf << std::setw(15) << label;
+            for (const char* label : {"h^2(Am)", "h^2(Ae)", "h^2(Dm)", "h^2(De)"}) buf << std::setw(15) << label;
         }
         buf << '\n';
         for (int q = 0; q < nq; ++q) {
             const int g = results[t].qtl[q].interval;
             buf << std::setw(10)
-                << std::to_string(pop.get_chr_of(g) + 1) + "-" +
-                       std::to_string(pop.get_pos_in_chr(g) + 1);
+                << std::to_string(pop.get_chr_of(g) + 1) + "-" + std::to_string(pop.get_pos_in_chr(g) + 1);
             for (int j = 0; j < 4; ++j) buf << std::setw(15) << results[t].h2.qtl[q][j];
             buf << '\n';
         }
@@ -252,8 +235,7 @@ void MCIM::write_h2(int decimals)
     }
 }
 
-void MCIM::write_var_comp()
-{
+void MCIM::write_var_comp() {
     for (int t = 0; t < trait_num; ++t) {
         std::ostringstream buf;
         buf.setf(std::ios::fixed, std::ios::floatfield);
@@ -261,8 +243,7 @@ void MCIM::write_var_comp()
         buf.precision(opts.max_decimal);
         const trait_result& r = results[t];
         buf << "_variance_components ( population mean: " << r.effects.mean << '\t'
-            << "phenotypic variance: " << r.h2.var_p << '\t' << "Total Heritability: "
-            << 1 - r.h2.residual << " )\n";
+            << "phenotypic variance: " << r.h2.var_p << '\t' << "Total Heritability: " << 1 - r.h2.residual << " )\n";
         for (const char* label : {"V(Am)/V(P)", "V(Ae)/V(P)", "V(Dm)/V(P)", "V(De)/V(P)", "V(e)/V(p)"})
             buf << std::setw(15) << label;
         buf << '\n';

@@ -8,27 +8,23 @@
 #include "numeric/progress.h"
 
 MCIM_I::MCIM_I(interaction_selector slct, const data& population, const mapping_options& options)
-    : MCIM(std::move(slct.owner), population, options), pair_ops(*slct.pairs)
-{
+    : MCIM(std::move(slct.owner), population, options), pair_ops(*slct.pairs) {
     qtl_table.significant_rows_only = true;
 }
 
 MCIM_I::~MCIM_I() = default;
 
-void MCIM_I::search_qtl()
-{
+void MCIM_I::search_qtl() {
     MCIM::search_qtl();
     search_epistasis();
 }
 
-void MCIM_I::reset_search_members()
-{
+void MCIM_I::reset_search_members() {
     for (trait_result& r : results) r.epistasis.emplace();
     for (trait_texts& x : texts) x.all_peaks_2d.clear();
 }
 
-void MCIM_I::search_epistasis()
-{
+void MCIM_I::search_epistasis() {
     // A trait (or a run) without a grid reads as empty lists and zero
     // thresholds in the writers.
     reset_search_members();
@@ -79,8 +75,7 @@ namespace {
 
 // The four products of the interaction columns of two loci from their
 // additive tables, in kind order, the column of locus 2 first.
-std::array<column_crossing::product, 4> epi_products(const Mat& a1, const Mat& a2)
-{
+std::array<column_crossing::product, 4> epi_products(const Mat& a1, const Mat& a2) {
     return {{{&a2[0], &a1[0]},    // AmAm
              {&a2[1], &a1[1]},    // AeAe
              {&a2[1], &a1[0]},    // AmAe: maternal at locus 1, offspring at locus 2
@@ -89,26 +84,22 @@ std::array<column_crossing::product, 4> epi_products(const Mat& a1, const Mat& a
 
 }  // namespace
 
-void MCIM_I::plain_epi_X(const Mat& a1, const Mat& a2, Mat& out)
-{
+void MCIM_I::plain_epi_X(const Mat& a1, const Mat& a2, Mat& out) {
     const auto products = epi_products(a1, a2);
     column_crossing().apply_products(products.data(), products.size(), out);
 }
 
-void MCIM_I::epi_X(int t, const Mat& a1, const Mat&, const Mat& a2, const Mat&, Mat& out) const
-{
+void MCIM_I::epi_X(int t, const Mat& a1, const Mat&, const Mat& a2, const Mat&, Mat& out) const {
     const auto products = epi_products(a1, a2);
     crossing(t).apply_products(products.data(), products.size(), out);
 }
 
-void MCIM_I::locus_tables(int t, int g, double x, Mat& a, Mat& d) const
-{
+void MCIM_I::locus_tables(int t, int g, double x, Mat& a, Mat& d) const {
     qtl_X_a(t, g, x, a);
     qtl_X_d(t, g, x, d);
 }
 
-void MCIM_I::pair_X(int t, int k, Mat& out) const
-{
+void MCIM_I::pair_X(int t, int k, Mat& out) const {
     Mat a1, d1, a2, d2;
     const epistatic_pair& pair = epistasis_of(t).pairs[k];
     locus_tables(t, pair.loci[0].interval, pair.loci[0].pos, a1, d1);
@@ -116,24 +107,15 @@ void MCIM_I::pair_X(int t, int k, Mat& out) const
     epi_X(t, a1, d1, a2, d2, out);
 }
 
-void MCIM_I::remove_pair(int t, int k)
-{
+void MCIM_I::remove_pair(int t, int k) {
     std::vector<epistatic_pair>& pairs = epistasis_of(t).pairs;
     pairs.erase(pairs.begin() + k);
 }
 
-bool MCIM_I::has_grid(int t) const
-{
-    return t < static_cast<int>(results.size()) && results[t].epistasis &&
-           !results[t].epistasis->scan_pairs[0].empty();
+bool MCIM_I::has_grid(int t) const {
+    return t < static_cast<int>(results.size()) && results[t].epistasis && !results[t].epistasis->scan_pairs[0].empty();
 }
 
-epistasis_result& MCIM_I::epistasis_of(int t)
-{
-    return results[t].epistasis.value();
-}
+epistasis_result& MCIM_I::epistasis_of(int t) { return results[t].epistasis.value(); }
 
-const epistasis_result& MCIM_I::epistasis_of(int t) const
-{
-    return results[t].epistasis.value();
-}
+const epistasis_result& MCIM_I::epistasis_of(int t) const { return results[t].epistasis.value(); }

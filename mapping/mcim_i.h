@@ -62,13 +62,11 @@ public:
     // interval selector and, for the pairs, through its pair_selector part;
     // keeps a reference to the population object, which must outlive the
     // mapping object.
-    MCIM_I(interaction_selector selector, const data& pop,
-           const mapping_options& options = mapping_options{});
+    MCIM_I(interaction_selector selector, const data& pop, const mapping_options& options = mapping_options{});
     ~MCIM_I() override;
 
     // Result blocks of every trait, with the epistasis sections.
-    void output(std::ostream& os, int decimals, int width, bool show_selection,
-                bool show_plot) const override;
+    void output(std::ostream& os, int decimals, int width, bool show_selection, bool show_plot) const override;
     // The single-locus search of MCIM, then search_epistasis.
     void search_qtl() override;
     // One mixed model per trait with the QTL and the epistatic effects; the
@@ -90,8 +88,7 @@ public:
     // crossing(t) (crossed: 4 x env_num columns, each product times every
     // environment indicator); the dominance tables are not used. Reuses the
     // storage of `out`.
-    virtual void epi_X(int t, const Mat& a1, const Mat& d1, const Mat& a2, const Mat& d2,
-                       Mat& out) const;
+    virtual void epi_X(int t, const Mat& a1, const Mat& d1, const Mat& a2, const Mat& d2, Mat& out) const;
     // The epistasis run sequence with its console messages.
     virtual void search_epistasis();
     // Epistatic pairs among the single-locus QTLs of every trait (stepwise at
@@ -226,6 +223,5 @@ protected:
     // The layout of the epistasis table (its rows kept only when one of
     // their effects is significant); an environment variant's constructor
     // sets its own.
-    effect_table_layout pair_table{
-        {"AmAm", "AeAe", "AmAe", "AeAm"}, true, effect_table_layout::levels::none, true};
+    effect_table_layout pair_table{{"AmAm", "AeAe", "AmAe", "AeAm"}, true, effect_table_layout::levels::none, true};
 };

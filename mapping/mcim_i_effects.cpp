@@ -12,22 +12,19 @@
 namespace {
 
 // "chromosome-interval", both from 1, as in the row heads.
-std::string locus_label(const data& pop, int g)
-{
+std::string locus_label(const data& pop, int g) {
     return std::to_string(pop.get_chr_of(g) + 1) + "-" + std::to_string(pop.get_pos_in_chr(g) + 1);
 }
 
 }  // namespace
 
-void MCIM_I::write_pair_head(int t, int k, std::ostream& os, int iw) const
-{
+void MCIM_I::write_pair_head(int t, int k, std::ostream& os, int iw) const {
     for (int s = 0; s < 2; ++s)
         write_row_head(epistasis_of(t).pairs[k].loci[s].interval, os, iw, true, epistasis_of(t).pairs[k].loci[s].pos,
                        epistasis_of(t).pairs[k].loci[s].lower, epistasis_of(t).pairs[k].loci[s].upper);
 }
 
-std::unique_ptr<MCIM::trait_effect_model> MCIM_I::fit_epistasis_model(int t) const
-{
+std::unique_ptr<MCIM::trait_effect_model> MCIM_I::fit_epistasis_model(int t) const {
     std::unique_ptr<trait_effect_model> m = new_effect_model(t);
     const std::vector<epistatic_pair>& pairs = epistasis_of(t).pairs;
     std::vector<Mat> pair_cols(pairs.size());
@@ -44,8 +41,7 @@ std::unique_ptr<MCIM::trait_effect_model> MCIM_I::fit_epistasis_model(int t) con
     return m;
 }
 
-void MCIM_I::estimate_effects(int decimals)
-{
+void MCIM_I::estimate_effects(int decimals) {
     std::ostringstream buf;
     effect_table::set_up(buf, decimals);
     reset_effects();
@@ -54,11 +50,12 @@ void MCIM_I::estimate_effects(int decimals)
     // every QTL + AmAm of every pair, AeAe, AmAe, AeAm (all fixed; with
     // crossed columns each with its environment interaction, random).
     const int iw = interval_width();
-    for_each_trait_model([this](int t) { return fit_epistasis_model(t); }, [&](int t, const trait_effect_model& m) {
-        read_qtl_effects(t, m, buf, iw, decimals + 8, decimals);
-        read_pair_effects(t, m, buf, iw, decimals + 8, decimals);
-        if (computes_heritabilities) calcu_heritability(t, m.model.model().var_cmp());
-    });
+    for_each_trait_model([this](int t) { return fit_epistasis_model(t); },
+                         [&](int t, const trait_effect_model& m) {
+                             read_qtl_effects(t, m, buf, iw, decimals + 8, decimals);
+                             read_pair_effects(t, m, buf, iw, decimals + 8, decimals);
+                             if (computes_heritabilities) calcu_heritability(t, m.model.model().var_cmp());
+                         });
     // Without heritabilities their texts stay empty.
     if (!computes_heritabilities) return;
     write_h2(opts.max_decimal);
@@ -67,8 +64,7 @@ void MCIM_I::estimate_effects(int decimals)
 }
 
 void MCIM_I::read_pair_effects(int t, const trait_effect_model& m, std::ostringstream& buf, int iw, int vw,
-                               int decimals)
-{
+                               int decimals) {
     const std::vector<epistatic_pair>& pairs = epistasis_of(t).pairs;
     const int np = static_cast<int>(pairs.size());
     fitted_effects& effects = results[t].effects;
@@ -88,14 +84,12 @@ void MCIM_I::read_pair_effects(int t, const trait_effect_model& m, std::ostrings
     }
 }
 
-void MCIM_I::epi_effect_header(int t, int iw, int vw)
-{
+void MCIM_I::epi_effect_header(int t, int iw, int vw) {
     const effect_table table(pair_table, vw, env_num);
     texts[t].epi_effect_lines.insert(texts[t].epi_effect_lines.begin(), table.titles(effect_table::pair_titles(iw)));
 }
 
-void MCIM_I::calcu_heritability(int t, const Vec& var_comp)
-{
+void MCIM_I::calcu_heritability(int t, const Vec& var_comp) {
     geno_freq = {0.25, 0.5, 0.25};
     calcu_qtl_var(t);
 
@@ -134,8 +128,7 @@ void MCIM_I::calcu_heritability(int t, const Vec& var_comp)
     }
 }
 
-void MCIM_I::write_epi_h2()
-{
+void MCIM_I::write_epi_h2() {
     for (int t = 0; t < trait_num; ++t) {
         std::ostringstream buf;
         buf.setf(std::ios::fixed, std::ios::floatfield);
@@ -160,8 +153,7 @@ void MCIM_I::write_epi_h2()
     }
 }
 
-void MCIM_I::write_epi_var_comp()
-{
+void MCIM_I::write_epi_var_comp() {
     for (int t = 0; t < trait_num; ++t) {
         std::ostringstream buf;
         buf.setf(std::ios::fixed, std::ios::floatfield);
@@ -169,11 +161,9 @@ void MCIM_I::write_epi_var_comp()
         buf.precision(opts.max_decimal);
         const trait_result& r = results[t];
         buf << "_Variance_components(population mean: " << r.effects.mean << '\t'
-            << "phenotypic variance: " << r.h2.var_p << '\t' << "Total Heritability:"
-            << 1 - r.h2.residual << ")\n";
-        for (const char* label : {"V(Am)/V(p)", "V(Ae)/V(p)", "V(Dm)/V(p)", "V(De)/V(p)",
-                                  "V(AmAm)/V(p)", "V(AeAe)/V(p)", "V(AmAe)/V(p)", "V(AeAm)/V(p)",
-                                  "V(e)/V(P)"})
+            << "phenotypic variance: " << r.h2.var_p << '\t' << "Total Heritability:" << 1 - r.h2.residual << ")\n";
+        for (const char* label : {"V(Am)/V(p)", "V(Ae)/V(p)", "V(Dm)/V(p)", "V(De)/V(p)", "V(AmAm)/V(p)",
+                                  "V(AeAe)/V(p)", "V(AmAe)/V(p)", "V(AeAm)/V(p)", "V(e)/V(P)"})
             buf << std::setw(15) << label;
         buf << '\n';
         for (int j = 0; j < 4; ++j) buf << std::setw(15) << r.h2.qtl_total[j];

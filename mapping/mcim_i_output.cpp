@@ -10,22 +10,19 @@ namespace {
 
 // "_trait" directly followed by the trait number, a blank, the name, a line
 // end and an empty line.
-void write_trait_line(const data& pop, int t, std::ostream& os)
-{
+void write_trait_line(const data& pop, int t, std::ostream& os) {
     os << "_trait" << pop.get_trait_number(t) << ' ' << pop.get_trait_name(t) << "\n\n";
 }
 
 template <typename List>
-void write_tab_list(std::ostream& os, const List& list)
-{
+void write_tab_list(std::ostream& os, const List& list) {
     for (const auto& v : list) os << v << '\t';
     os << ";\n";
 }
 
 }  // namespace
 
-void MCIM_I::output(std::ostream& os, int decimals, int, bool show_selection, bool show_plot) const
-{
+void MCIM_I::output(std::ostream& os, int decimals, int, bool show_selection, bool show_plot) const {
     os.setf(std::ios::fixed, std::ios::floatfield);
     os.setf(std::ios::left, std::ios::adjustfield);
     os.precision(decimals);
@@ -50,8 +47,7 @@ void MCIM_I::output(std::ostream& os, int decimals, int, bool show_selection, bo
     }
 }
 
-void MCIM_I::write_plot_2d(int t, std::ostream& os) const
-{
+void MCIM_I::write_plot_2d(int t, std::ostream& os) const {
     if (!has_grid(t)) return;
     const epistasis_result& e = epistasis_of(t);
     os.setf(std::ios::fixed, std::ios::floatfield);
@@ -70,8 +66,7 @@ void MCIM_I::write_plot_2d(int t, std::ostream& os) const
     os << '\n';
 }
 
-void MCIM_I::format_all_peaks_2d(int)
-{
+void MCIM_I::format_all_peaks_2d(int) {
     const int w = interval_width();
     for (trait_texts& x : texts) x.all_peaks_2d.clear();
     for (int t = 0; t < trait_num; ++t) {
@@ -81,23 +76,21 @@ void MCIM_I::format_all_peaks_2d(int)
         buf.setf(std::ios::fixed, std::ios::floatfield);
         buf.setf(std::ios::left, std::ios::adjustfield);
         buf.precision(2);
-        buf << "_all_peaks_2D\n" << "_critval_value" << e.critical_2d.F << '\n';
-        buf << std::setw(10) << "QTL_i" << std::setw(w) << "interval_i" << std::setw(12)
-            << "position_i" << std::setw(10) << "QTL_j" << std::setw(w) << "interval_j"
-            << std::setw(12) << "position_j" << '\n';
+        buf << "_all_peaks_2D\n"
+            << "_critval_value" << e.critical_2d.F << '\n';
+        buf << std::setw(10) << "QTL_i" << std::setw(w) << "interval_i" << std::setw(12) << "position_i"
+            << std::setw(10) << "QTL_j" << std::setw(w) << "interval_j" << std::setw(12) << "position_j" << '\n';
         for (const epistatic_pair& peak : e.all_peaks) {
             for (const locus& l : peak.loci) write_row_head(l.interval, buf, w, false, l.pos, 0, 0);
             buf.precision(2);
-            buf << std::setw(10) << e.grid.F[peak.loci[0].scan_index][peak.loci[1].scan_index]
-                << '\n';
+            buf << std::setw(10) << e.grid.F[peak.loci[0].scan_index][peak.loci[1].scan_index] << '\n';
         }
         buf << '\n';
         texts[t].all_peaks_2d = buf.str();
     }
 }
 
-void MCIM_I::output_heritability(std::ostream& os) const
-{
+void MCIM_I::output_heritability(std::ostream& os) const {
     for (int t = 0; t < trait_num; ++t) {
         write_trait_line(pop, t, os);
         os << texts[t].h2;

@@ -12,21 +12,16 @@
 
 namespace {
 
-bool contains(const std::vector<int>& list, int v)
-{
-    return std::find(list.begin(), list.end(), v) != list.end();
-}
+bool contains(const std::vector<int>& list, int v) { return std::find(list.begin(), list.end(), v) != list.end(); }
 
 // A number in the default stream format (six significant digits).
-std::string default_text(double v)
-{
+std::string default_text(double v) {
     std::ostringstream s;
     s << v;
     return s.str();
 }
 
-double read_back(const std::string& text)
-{
+double read_back(const std::string& text) {
     std::istringstream s(text);
     double v = 0;
     s >> v;
@@ -34,22 +29,15 @@ double read_back(const std::string& text)
 }
 
 // Closed intervals [a_lo, a_hi] and [b_lo, b_hi] share a point.
-bool overlap(double a_lo, double a_hi, double b_lo, double b_hi)
-{
-    return a_lo <= b_hi && b_lo <= a_hi;
-}
+bool overlap(double a_lo, double a_hi, double b_lo, double b_hi) { return a_lo <= b_hi && b_lo <= a_hi; }
 
 // The place of a locus (interval, position, support interval), without the
 // scan index and the columns it had where it came from.
-locus place_of(const locus& l)
-{
-    return locus{l.interval, l.pos, l.lower, l.upper, -1, Mat()};
-}
+locus place_of(const locus& l) { return locus{l.interval, l.pos, l.lower, l.upper, -1, Mat()}; }
 
 }  // namespace
 
-void MCIM_I::search_qtl_pairs()
-{
+void MCIM_I::search_qtl_pairs() {
     for (int t = 0; t < trait_num; ++t) {
         epistasis_of(t).qtl_pairs.clear();
         const int n = static_cast<int>(results[t].qtl.size());
@@ -81,8 +69,7 @@ void MCIM_I::search_qtl_pairs()
     }
 }
 
-void MCIM_I::merge_qtl_pairs()
-{
+void MCIM_I::merge_qtl_pairs() {
     for (int t = 0; t < trait_num; ++t) {
         epistasis_result& e = epistasis_of(t);
         if (!opts.scan_2d) e.pairs.clear();
@@ -91,8 +78,7 @@ void MCIM_I::merge_qtl_pairs()
     }
 }
 
-void MCIM_I::select_epistasis()
-{
+void MCIM_I::select_epistasis() {
     for (int t = 0; t < trait_num; ++t) {
         // QTL list clean-up: one text key per QTL (interval, position and both
         // bounds in the default format, joined by "+"), sorted as text, repeats
@@ -105,15 +91,12 @@ void MCIM_I::select_epistasis()
         };
         std::vector<keyed> keys;
         for (const locus& q : results[t].qtl) {
-            keyed k{"", default_text(q.pos), default_text(q.lower), default_text(q.upper), q.interval,
-                    q.scan_index};
+            keyed k{"", default_text(q.pos), default_text(q.lower), default_text(q.upper), q.interval, q.scan_index};
             k.key = std::to_string(k.interval) + "+" + k.pos + "+" + k.lower + "+" + k.upper;
             keys.push_back(k);
         }
-        std::stable_sort(keys.begin(), keys.end(),
-                         [](const keyed& a, const keyed& b) { return a.key < b.key; });
-        keys.erase(std::unique(keys.begin(), keys.end(),
-                               [](const keyed& a, const keyed& b) { return a.key == b.key; }),
+        std::stable_sort(keys.begin(), keys.end(), [](const keyed& a, const keyed& b) { return a.key < b.key; });
+        keys.erase(std::unique(keys.begin(), keys.end(), [](const keyed& a, const keyed& b) { return a.key == b.key; }),
                    keys.end());
         results[t].qtl.assign(keys.size(), locus());
         for (std::size_t q = 0; q < keys.size(); ++q) {
@@ -145,8 +128,7 @@ void MCIM_I::select_epistasis()
     }
 }
 
-void MCIM_I::adjust_epistasis()
-{
+void MCIM_I::adjust_epistasis() {
     for (int t = 0; t < trait_num; ++t) {
         std::vector<epistatic_pair>& pairs = epistasis_of(t).pairs;
         const int n = static_cast<int>(pairs.size());
@@ -193,8 +175,7 @@ void MCIM_I::adjust_epistasis()
         int k = 0;
         while (k < static_cast<int>(pairs.size())) {
             bool repeated = false;
-            for (int l = k + 1; l < static_cast<int>(pairs.size()) && !repeated; ++l)
-                repeated = same(k, l);
+            for (int l = k + 1; l < static_cast<int>(pairs.size()) && !repeated; ++l) repeated = same(k, l);
             if (repeated)
                 remove_pair(t, k);
             else

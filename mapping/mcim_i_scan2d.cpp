@@ -18,8 +18,7 @@ namespace {
 
 // Positions 0, w, 2w, ... (each the previous plus w) below the length of
 // interval g; none for an interval of length 0.
-void interval_positions(const data& pop, int g, double w, Vec& out)
-{
+void interval_positions(const data& pop, int g, double w, Vec& out) {
     out.clear();
     const int c = pop.get_chr_of(g);
     const double L = pop.get_dist(c, pop.get_pos_in_chr(g) + 1);
@@ -32,8 +31,7 @@ void interval_positions(const data& pop, int g, double w, Vec& out)
 }
 
 // Grid lines of the distinct intervals of `list`, ascending.
-void grid_lines(const data& pop, double w, std::vector<int> list, std::vector<int>& interval, Vec& pos)
-{
+void grid_lines(const data& pop, double w, std::vector<int> list, std::vector<int>& interval, Vec& pos) {
     std::sort(list.begin(), list.end());
     list.erase(std::unique(list.begin(), list.end()), list.end());
     interval.clear();
@@ -48,20 +46,15 @@ void grid_lines(const data& pop, double w, std::vector<int> list, std::vector<in
 
 // Two neighbouring grid lines are contiguous when their intervals differ by
 // at most 1.
-bool contiguous(const std::vector<int>& interval, int a, int b)
-{
-    return std::abs(interval[a] - interval[b]) <= 1;
-}
+bool contiguous(const std::vector<int>& interval, int a, int b) { return std::abs(interval[a] - interval[b]) <= 1; }
 
-int first_line(const std::vector<int>& interval, int g)
-{
+int first_line(const std::vector<int>& interval, int g) {
     return static_cast<int>(std::find(interval.begin(), interval.end(), g) - interval.begin());
 }
 
 }  // namespace
 
-std::vector<std::array<int, 2>> MCIM_I::pairs_to_scan(const std::array<std::vector<int>, 2>& pairs)
-{
+std::vector<std::array<int, 2>> MCIM_I::pairs_to_scan(const std::array<std::vector<int>, 2>& pairs) {
     std::vector<std::array<int, 2>> out;
     const std::vector<int>& first = pairs[0];
     const std::vector<int>& second = pairs[1];
@@ -86,8 +79,7 @@ std::vector<std::array<int, 2>> MCIM_I::pairs_to_scan(const std::array<std::vect
     return out;
 }
 
-bool MCIM_I::pair_has_cells(int g1, int g2) const
-{
+bool MCIM_I::pair_has_cells(int g1, int g2) const {
     Vec x;
     interval_positions(pop, g1, opts.walk_speed, x);
     if (x.empty()) return false;
@@ -95,8 +87,7 @@ bool MCIM_I::pair_has_cells(int g1, int g2) const
     return !x.empty();
 }
 
-void MCIM_I::scan_pair(int t, int g1, int g2, pair_scan& out, const permutation_table* table) const
-{
+void MCIM_I::scan_pair(int t, int g1, int g2, pair_scan& out, const permutation_table* table) const {
     // The selector is asked only for a pair that has cells to test.
     out.has_cofactors = pair_has_cells(g1, g2) && pair_ops.get_pair_cofactors(t, g1, g2, out.cofactors);
     pair_scan_work work;
@@ -106,8 +97,7 @@ void MCIM_I::scan_pair(int t, int g1, int g2, pair_scan& out, const permutation_
 }
 
 void MCIM_I::scan_pair_cells(int t, int g1, int g2, pair_scan& out, pair_scan_work& work,
-                             const permutation_table* table) const
-{
+                             const permutation_table* table) const {
     const int P = permutation_times;
     Vec row_pos, col_pos;
     interval_positions(pop, g1, opts.walk_speed, row_pos);
@@ -144,8 +134,7 @@ void MCIM_I::scan_pair_cells(int t, int g1, int g2, pair_scan& out, pair_scan_wo
     }
 }
 
-void MCIM_I::scan_2d()
-{
+void MCIM_I::scan_2d() {
     const int P = permutation_times;
     candidate_scan<pair_scan_work, pair_scan> scan;
     const int workers = scan.threads();
@@ -178,8 +167,8 @@ void MCIM_I::scan_2d()
             n_pairs, P, 4 * workers,
             [&](int s, pair_scan& slot) {
                 const std::array<int, 2>& pair = pairs[static_cast<std::size_t>(s)];
-                slot.has_cofactors =
-                    pair_has_cells(pair[0], pair[1]) && pair_ops.get_pair_cofactors(t, pair[0], pair[1], slot.cofactors);
+                slot.has_cofactors = pair_has_cells(pair[0], pair[1]) &&
+                                     pair_ops.get_pair_cofactors(t, pair[0], pair[1], slot.cofactors);
             },
             [&](int s, pair_scan_work& work, pair_scan& slot) {
                 const std::array<int, 2>& pair = pairs[static_cast<std::size_t>(s)];
@@ -206,19 +195,17 @@ void MCIM_I::scan_2d()
     }
 }
 
-void MCIM_I::set_scan_threshold_2d()
-{
+void MCIM_I::set_scan_threshold_2d() {
     const double alpha = opts.SL_QTL;
     for (int t = 0; t < trait_num; ++t) {
         if (!has_grid(t)) continue;
         epistasis_result& e = epistasis_of(t);
-        e.critical_2d = ThresholdFunc::critical_value_of(permutation_times, e.grid.perm_max, e.grid.p,
-                                                         e.grid.df1, e.grid.df2, alpha);
+        e.critical_2d = ThresholdFunc::critical_value_of(permutation_times, e.grid.perm_max, e.grid.p, e.grid.df1,
+                                                         e.grid.df2, alpha);
     }
 }
 
-void MCIM_I::find_peaks_2d(bool significant)
-{
+void MCIM_I::find_peaks_2d(bool significant) {
     for (int t = 0; t < trait_num; ++t) {
         epistasis_result& e = epistasis_of(t);
         std::vector<epistatic_pair>& out = significant ? e.pairs : e.all_peaks;
@@ -229,8 +216,7 @@ void MCIM_I::find_peaks_2d(bool significant)
         const std::vector<int>& col_g = e.grid.interval[1];
         const int rows = static_cast<int>(row_g.size());
         const int cols = static_cast<int>(col_g.size());
-        const int W = ScanFunc::window_steps(opts.filter_window, opts.walk_speed,
-                                             rows > cols ? rows : cols);
+        const int W = ScanFunc::window_steps(opts.filter_window, opts.walk_speed, rows > cols ? rows : cols);
         // Window of at most W lines on each side, over contiguous lines only.
         auto window = [W](const std::vector<int>& g, int n, int i, int& lo, int& hi) {
             lo = i;
@@ -269,8 +255,7 @@ void MCIM_I::find_peaks_2d(bool significant)
     }
 }
 
-void MCIM_I::support_interval_2d()
-{
+void MCIM_I::support_interval_2d() {
     for (int t = 0; t < trait_num; ++t) {
         if (!has_grid(t)) continue;
         epistasis_result& e = epistasis_of(t);

@@ -4,8 +4,7 @@
 #include "mapping/mcim_ie.h"
 
 MCIM_IE::MCIM_IE(interaction_selector slct, const data& population, const mapping_options& options)
-    : MCIM_I(std::move(slct), population, options)
-{
+    : MCIM_I(std::move(slct), population, options) {
     column_kind = mk_slct::columns::by_environment;
     using levels = effect_table_layout::levels;
     qtl_table = {{"Am", "Ae", "Dm", "De"}, true, levels::after_each_effect, true};

@@ -41,7 +41,6 @@ public:
     // Takes ownership of the selector (normally an mk_slct_IE); keeps a
     // reference to the population object, which must outlive the mapping
     // object.
-    MCIM_IE(interaction_selector selector, const data& pop,
-            const mapping_options& options = mapping_options{});
+    MCIM_IE(interaction_selector selector, const data& pop, const mapping_options& options = mapping_options{});
     ~MCIM_IE() override;
 };

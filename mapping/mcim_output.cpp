@@ -7,15 +7,13 @@
 
 namespace {
 
-void write_trait_line(const data& pop, int t, std::ostream& os)
-{
+void write_trait_line(const data& pop, int t, std::ostream& os) {
     os << "_trait " << pop.get_trait_number(t) << ' ' << pop.get_trait_name(t) << "\n\n";
 }
 
 }  // namespace
 
-void MCIM::output(std::ostream& os, int, int, bool show_selection, bool show_plot) const
-{
+void MCIM::output(std::ostream& os, int, int, bool show_selection, bool show_plot) const {
     for (int t = 0; t < trait_num; ++t) {
         write_trait_line(pop, t, os);
         if (show_selection) selector->output(t, os, 2);
@@ -28,8 +26,7 @@ void MCIM::output(std::ostream& os, int, int, bool show_selection, bool show_plo
     }
 }
 
-void MCIM::write_plot(int t, std::ostream& os) const
-{
+void MCIM::write_plot(int t, std::ostream& os) const {
     // Fixed notation is also set by the selection block that normally comes
     // first; setting it here keeps the block the same without it.
     os.setf(std::ios::fixed, std::ios::floatfield);
@@ -46,13 +43,9 @@ void MCIM::write_plot(int t, std::ostream& os) const
     os << ";\n\n";
 }
 
-void MCIM::set_texts(int t, trait_texts x)
-{
-    texts.at(t) = std::move(x);
-}
+void MCIM::set_texts(int t, trait_texts x) { texts.at(t) = std::move(x); }
 
-void MCIM::clear_effect_texts()
-{
+void MCIM::clear_effect_texts() {
     for (trait_texts& x : texts) {
         x.effect_lines.clear();
         x.epi_effect_lines.clear();
@@ -63,8 +56,7 @@ void MCIM::clear_effect_texts()
     }
 }
 
-void MCIM::output_heritability(std::ostream& os) const
-{
+void MCIM::output_heritability(std::ostream& os) const {
     for (int t = 0; t < trait_num; ++t) {
         write_trait_line(pop, t, os);
         os << texts[t].h2;

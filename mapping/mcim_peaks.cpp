@@ -18,15 +18,13 @@ namespace {
 // Neighbouring scan positions lie on one chromosome exactly when their
 // intervals differ by at most 1: the last marker of a chromosome starts no
 // interval, so the intervals of two chromosomes differ by at least 2.
-bool same_chromosome(const std::vector<int>& interval, int i, int j)
-{
+bool same_chromosome(const std::vector<int>& interval, int i, int j) {
     return std::abs(interval[i] - interval[j]) <= 1;
 }
 
 }  // namespace
 
-void MCIM::set_scan_threshold()
-{
+void MCIM::set_scan_threshold() {
     const double alpha = opts.SL_QTL;
     for (int t = 0; t < trait_num; ++t) {
         scan_profile& profile = results[t].profile;
@@ -35,8 +33,7 @@ void MCIM::set_scan_threshold()
     }
 }
 
-std::vector<locus> MCIM::find_peaks(int t, bool use_threshold) const
-{
+std::vector<locus> MCIM::find_peaks(int t, bool use_threshold) const {
     std::vector<locus> out;
     const scan_profile& profile = results[t].profile;
     const double F_critical = results[t].critical.F;
@@ -51,8 +48,7 @@ std::vector<locus> MCIM::find_peaks(int t, bool use_threshold) const
         int left = e;
         while (left > 0 && same_chromosome(g, left, left - 1) && left - 1 >= e - f) --left;
         int right = e;
-        while (right < n - 1 && same_chromosome(g, right, right + 1) && right + 1 <= e + f)
-            ++right;
+        while (right < n - 1 && same_chromosome(g, right, right + 1) && right + 1 <= e + f) ++right;
         bool is_peak = true;
         for (int j = left; j <= right; ++j)
             if (j != e && (F[e] < F[j] || F[e] < 1.0)) is_peak = false;
@@ -66,8 +62,7 @@ std::vector<locus> MCIM::find_peaks(int t, bool use_threshold) const
     return out;
 }
 
-void MCIM::format_all_peaks()
-{
+void MCIM::format_all_peaks() {
     const int iw = interval_width();
     const int dw = opts.max_decimal + 8;
     for (trait_texts& x : texts) x.all_peaks.clear();
@@ -79,8 +74,8 @@ void MCIM::format_all_peaks()
         buf.precision(2);
         buf << "_all_peaks_1D\n";
         buf << "_critical_value " << results[t].critical.F << '\n';
-        buf << std::setw(10) << "QTL" << std::setw(iw) << "interval" << std::setw(12) << "position"
-            << std::setw(dw) << "F" << '\n';
+        buf << std::setw(10) << "QTL" << std::setw(iw) << "interval" << std::setw(12) << "position" << std::setw(dw)
+            << "F" << '\n';
         for (const locus& peak : results[t].all_peaks) {
             write_row_head(peak.interval, buf, iw, false, peak.pos, 0, 0);
             buf.precision(2);
@@ -91,8 +86,7 @@ void MCIM::format_all_peaks()
     }
 }
 
-void MCIM::select_qtl()
-{
+void MCIM::select_qtl() {
     for (int t = 0; t < trait_num; ++t) {
         const int n = static_cast<int>(results[t].qtl.size());
         if (n == 0) continue;
@@ -107,8 +101,7 @@ void MCIM::select_qtl()
     }
 }
 
-void MCIM::support_interval()
-{
+void MCIM::support_interval() {
     for (int t = 0; t < trait_num; ++t) {
         const scan_profile& profile = results[t].profile;
         const Vec& F = profile.F;
@@ -141,8 +134,7 @@ void MCIM::support_interval()
     }
 }
 
-void MCIM::merge_overlaps()
-{
+void MCIM::merge_overlaps() {
     for (int t = 0; t < trait_num; ++t) {
         const Vec& F = results[t].profile.F;
         std::vector<locus>& list = results[t].qtl;
@@ -169,9 +161,7 @@ void MCIM::merge_overlaps()
     }
 }
 
-void MCIM::write_row_head(int g, std::ostream& os, int iw, bool with_range, double x, double lo,
-                          double hi) const
-{
+void MCIM::write_row_head(int g, std::ostream& os, int iw, bool with_range, double x, double lo, double hi) const {
     const int c = pop.get_chr_of(g);
     const int k = pop.get_pos_in_chr(g);
     std::string left, right;

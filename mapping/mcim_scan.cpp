@@ -6,24 +6,21 @@
 #include "models/permutation_table.h"
 #include "numeric/progress.h"
 
-void MCIM::qtl_X_a(int t, int g, double x, Mat& out) const
-{
+void MCIM::qtl_X_a(int t, int g, double x, Mat& out) const {
     const int c = pop.get_chr_of(g);
     const int k = pop.get_pos_in_chr(g);
     const double L = pop.get_dist(c, k + 1);
     pop.qtl_coeff_a(out, t, c, k, GenetFunc::r(x, pop.map_func), GenetFunc::r(L - x, pop.map_func));
 }
 
-void MCIM::qtl_X_d(int t, int g, double x, Mat& out) const
-{
+void MCIM::qtl_X_d(int t, int g, double x, Mat& out) const {
     const int c = pop.get_chr_of(g);
     const int k = pop.get_pos_in_chr(g);
     const double L = pop.get_dist(c, k + 1);
     pop.qtl_coeff_d(out, t, c, k, GenetFunc::r(x, pop.map_func), GenetFunc::r(L - x, pop.map_func));
 }
 
-void MCIM::qtl_X(int t, int g, double x, Mat& out) const
-{
+void MCIM::qtl_X(int t, int g, double x, Mat& out) const {
     const column_crossing cross = crossing(t);
     if (cross.is_identity()) {
         plain_qtl_X(t, g, x, out);
@@ -34,8 +31,7 @@ void MCIM::qtl_X(int t, int g, double x, Mat& out) const
     cross.apply(effects, out);
 }
 
-void MCIM::plain_qtl_X(int t, int g, double x, Mat& out) const
-{
+void MCIM::plain_qtl_X(int t, int g, double x, Mat& out) const {
     // The coefficient tables are filled into `out`'s own columns (lent through
     // `half` and given back), so a caller that reuses `out` from position to
     // position reuses their storage too.
@@ -53,8 +49,7 @@ void MCIM::plain_qtl_X(int t, int g, double x, Mat& out) const
     out[3].swap(half[1]);
 }
 
-void MCIM::scan_one_interval(int t, int g, interval_scan& out, const permutation_table* table) const
-{
+void MCIM::scan_one_interval(int t, int g, interval_scan& out, const permutation_table* table) const {
     interval_scan_work work;
     work.perm_max.assign(permutation_times > 0 ? permutation_times : 0, 0.0);
     scan_one_interval(t, g, out, work, table);
@@ -62,8 +57,7 @@ void MCIM::scan_one_interval(int t, int g, interval_scan& out, const permutation
 }
 
 void MCIM::scan_one_interval(int t, int g, interval_scan& out, interval_scan_work& work,
-                             const permutation_table* table) const
-{
+                             const permutation_table* table) const {
     const int P = permutation_times;
     const int c = pop.get_chr_of(g);
     const int k = pop.get_pos_in_chr(g);
@@ -99,8 +93,7 @@ void MCIM::scan_one_interval(int t, int g, interval_scan& out, interval_scan_wor
     }
 }
 
-void MCIM::genome_scan()
-{
+void MCIM::genome_scan() {
     const int P = permutation_times;
     // Every interval is a candidate of its own, with its own tester (its
     // cofactors depend on it), scanned into its own slot; the profile is

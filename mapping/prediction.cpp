@@ -12,30 +12,26 @@
 #include "input/data.h"
 #include "input/genet_func.h"
 
-int fitted_effects::locus_index(int g, double x)
-{
+int fitted_effects::locus_index(int g, double x) {
     for (std::size_t l = 0; l < loci.size(); ++l)
         if (loci[l].interval == g && loci[l].pos == x) return static_cast<int>(l);
     loci.push_back({g, x});
     return static_cast<int>(loci.size()) - 1;
 }
 
-void fitted_effects::add_qtl(int g, double x, const effect_estimates& e)
-{
+void fitted_effects::add_qtl(int g, double x, const effect_estimates& e) {
     qtl_locus.push_back(locus_index(g, x));
     qtl.push_back(e);
 }
 
-void fitted_effects::add_pair(int g1, double x1, int g2, double x2, const effect_estimates& e)
-{
+void fitted_effects::add_pair(int g1, double x1, int g2, double x2, const effect_estimates& e) {
     const int l1 = locus_index(g1, x1);
     const int l2 = locus_index(g2, x2);
     pair_locus.push_back({l1, l2});
     pairs.push_back(e);
 }
 
-locus_coeff cross_coefficients(const class_prob& m, const class_prob& f, bool endosperm)
-{
+locus_coeff cross_coefficients(const class_prob& m, const class_prob& f, bool endosperm) {
     const double a_m = m[0] + m[1] / 2;
     const double a_f = f[0] + f[1] / 2;
     const double ae = endosperm ? 2 * a_m + a_f - 1.5 : a_m + a_f - 1;
@@ -46,44 +42,38 @@ namespace {
 
 // Weight of effect j of a group: the estimate when significant, plus the
 // significant interaction level of environment env.
-double weight(const effect_estimates& e, int j, double level, int env)
-{
+double weight(const effect_estimates& e, int j, double level, int env) {
     double w = e.p[j] < level ? e.est[j] : 0.0;
     if (env >= 0) {
         const std::size_t s = static_cast<std::size_t>(env);
-        if (s < e.env_est[j].size() && s < e.env_p[j].size() && e.env_p[j][s] < level)
-            w += e.env_est[j][s];
+        if (s < e.env_est[j].size() && s < e.env_p[j].size() && e.env_p[j][s] < level) w += e.env_est[j][s];
     }
     return w;
 }
 
-bool any_weight(const std::array<double, 4>& w)
-{
+bool any_weight(const std::array<double, 4>& w) {
     return std::any_of(w.begin(), w.end(), [](double v) { return v != 0; });
 }
 
 }  // namespace
 
 genetic_predictor::genetic_predictor(const fitted_effects& model, double level, int env)
-    : mean_(model.mean), loci_(model.loci), qtl_locus_(model.qtl_locus), pair_locus_(model.pair_locus)
-{
+    : mean_(model.mean), loci_(model.loci), qtl_locus_(model.qtl_locus), pair_locus_(model.pair_locus) {
     for (const effect_estimates& e : model.qtl)
-        qtl_w_.push_back({weight(e, 0, level, env), weight(e, 1, level, env), weight(e, 2, level, env),
-                          weight(e, 3, level, env)});
+        qtl_w_.push_back(
+            {weight(e, 0, level, env), weight(e, 1, level, env), weight(e, 2, level, env), weight(e, 3, level, env)});
     for (const effect_estimates& e : model.pairs)
-        pair_w_.push_back({weight(e, 0, level, env), weight(e, 1, level, env), weight(e, 2, level, env),
-                           weight(e, 3, level, env)});
+        pair_w_.push_back(
+            {weight(e, 0, level, env), weight(e, 1, level, env), weight(e, 2, level, env), weight(e, 3, level, env)});
 }
 
-bool genetic_predictor::empty() const
-{
+bool genetic_predictor::empty() const {
     for (int l = 0; l < locus_num(); ++l)
         if (locus_used(l)) return false;
     return true;
 }
 
-bool genetic_predictor::locus_used(int l) const
-{
+bool genetic_predictor::locus_used(int l) const {
     for (std::size_t q = 0; q < qtl_w_.size(); ++q)
         if (qtl_locus_[q] == l && any_weight(qtl_w_[q])) return true;
     for (std::size_t k = 0; k < pair_w_.size(); ++k)
@@ -91,8 +81,7 @@ bool genetic_predictor::locus_used(int l) const
     return false;
 }
 
-bool genetic_predictor::father_matters(int l) const
-{
+bool genetic_predictor::father_matters(int l) const {
     for (std::size_t q = 0; q < qtl_w_.size(); ++q)
         if (qtl_locus_[q] == l && (qtl_w_[q][1] != 0 || qtl_w_[q][3] != 0)) return true;
     for (std::size_t k = 0; k < pair_w_.size(); ++k) {
@@ -104,8 +93,7 @@ bool genetic_predictor::father_matters(int l) const
     return false;
 }
 
-double genetic_predictor::value(const std::vector<locus_coeff>& c) const
-{
+double genetic_predictor::value(const std::vector<locus_coeff>& c) const {
     double v = mean_;
     for (std::size_t q = 0; q < qtl_w_.size(); ++q) {
         const locus_coeff& x = c[static_cast<std::size_t>(qtl_locus_[q])];
@@ -122,8 +110,7 @@ double genetic_predictor::value(const std::vector<locus_coeff>& c) const
     return v;
 }
 
-std::vector<std::vector<int>> genetic_predictor::locus_groups() const
-{
+std::vector<std::vector<int>> genetic_predictor::locus_groups() const {
     // Union of the loci of every weighted pair, smallest locus as the root.
     std::vector<int> root(loci_.size());
     std::iota(root.begin(), root.end(), 0);
@@ -151,16 +138,14 @@ std::vector<std::vector<int>> genetic_predictor::locus_groups() const
     return groups;
 }
 
-const char* class_name(int c)
-{
+const char* class_name(int c) {
     static const char* const names[3] = {"P1", "F1", "P2"};
     return names[c];
 }
 
 namespace {
 
-class_prob fixed_class(int c)
-{
+class_prob fixed_class(int c) {
     class_prob p{0, 0, 0};
     p[static_cast<std::size_t>(c)] = 1;
     return p;
@@ -172,8 +157,7 @@ parent_classes combination(int i) { return {i / 3, i % 3}; }
 // The best of the 9 class pairs of locus l with every other locus fixed;
 // changes coeff[l] and choice[l] only when strictly better.
 bool improve_locus(const genetic_predictor& predictor, int l, bool endosperm, bool highest,
-                   std::vector<locus_coeff>& coeff, std::vector<int>& choice, double& best)
-{
+                   std::vector<locus_coeff>& coeff, std::vector<int>& choice, double& best) {
     bool changed = false;
     for (int i = 0; i < 9; ++i) {
         if (i == choice[l]) continue;
@@ -194,8 +178,7 @@ bool improve_locus(const genetic_predictor& predictor, int l, bool endosperm, bo
 
 }  // namespace
 
-superior_genotype find_superior(const genetic_predictor& predictor, bool endosperm, bool highest)
-{
+superior_genotype find_superior(const genetic_predictor& predictor, bool endosperm, bool highest) {
     const int n = predictor.locus_num();
     // Every locus starts at mother P1 x father P1 (choice 0); unused loci keep it.
     std::vector<int> choice(n, 0);
@@ -249,8 +232,7 @@ superior_genotype find_superior(const genetic_predictor& predictor, bool endospe
     return out;
 }
 
-std::string offspring_class(parent_classes c, bool endosperm, bool any_father)
-{
+std::string offspring_class(parent_classes c, bool endosperm, bool any_father) {
     // Alleles a gamete of a line of class c can carry: 1 (P1) and/or 2 (P2).
     const auto alleles = [](int cls) {
         std::vector<int> a;
@@ -280,9 +262,7 @@ std::string offspring_class(parent_classes c, bool endosperm, bool any_father)
     return out;
 }
 
-std::vector<std::vector<class_prob>> line_probabilities(const data& pop,
-                                                        const std::vector<locus_position>& loci)
-{
+std::vector<std::vector<class_prob>> line_probabilities(const data& pop, const std::vector<locus_position>& loci) {
     std::vector<std::vector<class_prob>> probs(loci.size());
     Vec p;
     for (std::size_t l = 0; l < loci.size(); ++l) {
@@ -303,9 +283,8 @@ std::vector<std::vector<class_prob>> line_probabilities(const data& pop,
     return probs;
 }
 
-double predict_cross(const genetic_predictor& predictor, const std::vector<std::vector<class_prob>>& probs,
-                     int mother, int father, bool endosperm, std::vector<locus_coeff>& scratch)
-{
+double predict_cross(const genetic_predictor& predictor, const std::vector<std::vector<class_prob>>& probs, int mother,
+                     int father, bool endosperm, std::vector<locus_coeff>& scratch) {
     scratch.resize(probs.size());
     for (std::size_t l = 0; l < probs.size(); ++l)
         scratch[l] = cross_coefficients(probs[l][mother], probs[l][father], endosperm);
@@ -313,8 +292,7 @@ double predict_cross(const genetic_predictor& predictor, const std::vector<std::
 }
 
 std::vector<cross_value> all_crosses(const genetic_predictor& predictor,
-                                     const std::vector<std::vector<class_prob>>& probs, bool endosperm)
-{
+                                     const std::vector<std::vector<class_prob>>& probs, bool endosperm) {
     const int n = probs.empty() ? 0 : static_cast<int>(probs[0].size());
     std::vector<cross_value> out;
     out.reserve(static_cast<std::size_t>(n) * static_cast<std::size_t>(std::max(n - 1, 0)));
@@ -325,8 +303,7 @@ std::vector<cross_value> all_crosses(const genetic_predictor& predictor,
     return out;
 }
 
-std::vector<cross_value> extreme_crosses(const std::vector<cross_value>& crosses, std::size_t n, bool highest)
-{
+std::vector<cross_value> extreme_crosses(const std::vector<cross_value>& crosses, std::size_t n, bool highest) {
     std::vector<cross_value> out(std::min(n, crosses.size()));
     // The list order breaks ties, so the result does not depend on the sort.
     std::partial_sort_copy(crosses.begin(), crosses.end(), out.begin(), out.end(),
@@ -337,8 +314,7 @@ std::vector<cross_value> extreme_crosses(const std::vector<cross_value>& crosses
     return out;
 }
 
-std::vector<observed_cross> observed_cross_means(const data& pop, int t, int env)
-{
+std::vector<observed_cross> observed_cross_means(const data& pop, int t, int env) {
     Vec y;
     pop.get_trait_values(t, y);
     const std::vector<std::string> env_labels = pop.get_env_labels(t);
@@ -350,8 +326,8 @@ std::vector<observed_cross> observed_cross_means(const data& pop, int t, int env
     const auto& mothers = pop.parents[t][0];
     const auto& fathers = pop.parents[t][1];
     for (std::size_t j = 0; j < y.size(); ++j) {
-        if (env >= 0 && (static_cast<std::size_t>(env) >= levels.size() ||
-                         env_labels[j] != levels[static_cast<std::size_t>(env)]))
+        if (env >= 0 &&
+            (static_cast<std::size_t>(env) >= levels.size() || env_labels[j] != levels[static_cast<std::size_t>(env)]))
             continue;
         auto& s = sums[{mothers[j], fathers[j]}];
         s.first += y[j];
@@ -362,8 +338,7 @@ std::vector<observed_cross> observed_cross_means(const data& pop, int t, int env
     return out;
 }
 
-double correlation(const Vec& a, const Vec& b)
-{
+double correlation(const Vec& a, const Vec& b) {
     const std::size_t n = a.size();
     if (n < 2 || b.size() != n) return std::numeric_limits<double>::quiet_NaN();
     const double ma = std::accumulate(a.begin(), a.end(), 0.0) / static_cast<double>(n);

@@ -97,7 +97,7 @@ private:
     double mean_;
     std::vector<locus_position> loci_;
     std::vector<int> qtl_locus_;
-    std::vector<locus_coeff> qtl_w_;            // Am, Ae, Dm, De
+    std::vector<locus_coeff> qtl_w_;  // Am, Ae, Dm, De
     std::vector<std::array<int, 2>> pair_locus_;
     std::vector<std::array<double, 4>> pair_w_;  // AmAm, AeAe, AmAe, AeAm
 };
@@ -117,11 +117,11 @@ struct parent_classes {
 // father, locus by locus. A locus whose offspring effects carry no weight is
 // marked any_father (its father class is then the first, P1).
 struct superior_genotype {
-    std::vector<int> loci;                  // used loci, in locus order
-    std::vector<parent_classes> classes;    // per entry of loci
-    std::vector<bool> any_father;           // per entry of loci: the father's class does not matter
+    std::vector<int> loci;                // used loci, in locus order
+    std::vector<parent_classes> classes;  // per entry of loci
+    std::vector<bool> any_father;         // per entry of loci: the father's class does not matter
     double value = 0;
-    std::vector<int> local_groups;          // sizes of the groups improved locus by locus
+    std::vector<int> local_groups;  // sizes of the groups improved locus by locus
 };
 constexpr int exhaustive_loci = 6;
 superior_genotype find_superior(const genetic_predictor& predictor, bool endosperm, bool highest);
@@ -138,8 +138,7 @@ const char* class_name(int c);
 // Class probabilities of every line at every locus ([locus][line]), as the
 // analysis computes them for a putative QTL (flanking markers, missing codes
 // walked through).
-std::vector<std::vector<class_prob>> line_probabilities(const data& pop,
-                                                        const std::vector<locus_position>& loci);
+std::vector<std::vector<class_prob>> line_probabilities(const data& pop, const std::vector<locus_position>& loci);
 
 // A cross of two genotyped lines and its predicted value.
 struct cross_value {
@@ -148,18 +147,15 @@ struct cross_value {
     double value = 0;
 };
 // The value of the cross mother x father from the line probabilities.
-double predict_cross(const genetic_predictor& predictor,
-                     const std::vector<std::vector<class_prob>>& probs, int mother, int father,
-                     bool endosperm, std::vector<locus_coeff>& scratch);
+double predict_cross(const genetic_predictor& predictor, const std::vector<std::vector<class_prob>>& probs, int mother,
+                     int father, bool endosperm, std::vector<locus_coeff>& scratch);
 // Every ordered pair of distinct lines, mother first, in the order mother
 // 0..n-1, father 0..n-1.
 std::vector<cross_value> all_crosses(const genetic_predictor& predictor,
-                                     const std::vector<std::vector<class_prob>>& probs,
-                                     bool endosperm);
+                                     const std::vector<std::vector<class_prob>>& probs, bool endosperm);
 // The n crosses of highest (or lowest) value, in that order; ties in the
 // order of all_crosses.
-std::vector<cross_value> extreme_crosses(const std::vector<cross_value>& crosses, std::size_t n,
-                                         bool highest);
+std::vector<cross_value> extreme_crosses(const std::vector<cross_value>& crosses, std::size_t n, bool highest);
 
 // The observed mean of every cross of trait t, over its present
 // observations (env >= 0: only those of the environment env, numbered in

@@ -19,8 +19,7 @@
 namespace {
 
 // _SL_effect as the settings file writes it (six significant digits: 0.05).
-std::string level_text(double level)
-{
+std::string level_text(double level) {
     std::ostringstream s;
     s << level;
     return s.str();
@@ -40,13 +39,12 @@ struct block_context {
     double level;  // _SL_effect
 };
 
-void write_superior(const block_context& c, const genetic_predictor& predictor, bool highest,
-                    std::ostream& os)
-{
+void write_superior(const block_context& c, const genetic_predictor& predictor, bool highest, std::ostream& os) {
     const superior_genotype s = find_superior(predictor, c.endosperm, highest);
     os << (highest ? "_superior_genotype_increase\n" : "_superior_genotype_decrease\n");
-    os << std::setw(10) << "QTL" << std::setw(c.interval_width) << "interval" << std::setw(12)
-       << "position" << std::setw(10) << "mother" << std::setw(10) << "father" << "offspring\n";
+    os << std::setw(10) << "QTL" << std::setw(c.interval_width) << "interval" << std::setw(12) << "position"
+       << std::setw(10) << "mother" << std::setw(10) << "father"
+       << "offspring\n";
     // Rows in map order: interval (global left-marker number), then position.
     std::vector<std::size_t> order(s.loci.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
@@ -65,28 +63,25 @@ void write_superior(const block_context& c, const genetic_predictor& predictor, 
     for (int size : s.local_groups)
         os << "(a group of " << size << " loci joined by epistatic pairs, more than " << exhaustive_loci
            << ": its classes were improved locus by locus until no change, not tried in every combination)\n";
-    os << "predicted value: " << s.value << "\tgain over the mean: " << s.value - predictor.mean()
-       << "\n\n";
+    os << "predicted value: " << s.value << "\tgain over the mean: " << s.value - predictor.mean() << "\n\n";
 }
 
 void write_cross_list(const block_context& c, const std::vector<cross_value>& crosses,
-                      const std::set<std::pair<int, int>>& observed, bool highest, std::ostream& os)
-{
+                      const std::set<std::pair<int, int>>& observed, bool highest, std::ostream& os) {
     os << (highest ? "_best_crosses\n" : "_worst_crosses\n");
-    os << std::setw(c.name_width) << "mother" << std::setw(c.name_width) << "father"
-       << std::setw(c.value_width) << "value" << "observed\n";
+    os << std::setw(c.name_width) << "mother" << std::setw(c.name_width) << "father" << std::setw(c.value_width)
+       << "value"
+       << "observed\n";
     for (const cross_value& x : extreme_crosses(crosses, listed_crosses, highest)) {
-        os << std::setw(c.name_width) << c.pop.line_names[static_cast<std::size_t>(x.mother)]
-           << std::setw(c.name_width) << c.pop.line_names[static_cast<std::size_t>(x.father)]
-           << std::setw(c.value_width) << x.value
+        os << std::setw(c.name_width) << c.pop.line_names[static_cast<std::size_t>(x.mother)] << std::setw(c.name_width)
+           << c.pop.line_names[static_cast<std::size_t>(x.father)] << std::setw(c.value_width) << x.value
            << (observed.count({x.mother, x.father}) ? "yes" : "no") << '\n';
     }
     os << '\n';
 }
 
 void write_check(const block_context& c, const genetic_predictor& predictor,
-                 const std::vector<observed_cross>& observed, std::ostream& os)
-{
+                 const std::vector<observed_cross>& observed, std::ostream& os) {
     Vec predicted, mean;
     std::vector<locus_coeff> scratch;
     for (const observed_cross& x : observed) {
@@ -108,8 +103,7 @@ void write_check(const block_context& c, const genetic_predictor& predictor,
 }
 
 // One prediction block: env < 0 for the main effects, else environment env.
-void write_block(const block_context& c, const fitted_effects& model, int env, std::ostream& os)
-{
+void write_block(const block_context& c, const fitted_effects& model, int env, std::ostream& os) {
     const genetic_predictor predictor(model, c.level, env);
     if (predictor.empty()) {
         os << "no effect with a p-value below " << level_text(c.level) << " in this prediction\n\n";
@@ -129,8 +123,7 @@ void write_block(const block_context& c, const fitted_effects& model, int env, s
 
 // The environment labels of trait t in order of first appearance (the order
 // of the model's interaction levels).
-std::vector<std::string> env_levels(const data& pop, int t)
-{
+std::vector<std::string> env_levels(const data& pop, int t) {
     std::vector<std::string> levels;
     for (const std::string& s : pop.get_env_labels(t))
         if (std::find(levels.begin(), levels.end(), s) == levels.end()) levels.push_back(s);
@@ -139,28 +132,26 @@ std::vector<std::string> env_levels(const data& pop, int t)
 
 }  // namespace
 
-void write_predictions(const MCIM& mapping, const mapping_options& opts, std::ostream& os)
-{
+void write_predictions(const MCIM& mapping, const mapping_options& opts, std::ostream& os) {
     const data& pop = mapping.get_population();
     const bool endosperm = dynamic_cast<const data_embryo*>(&pop) == nullptr;
     os.setf(std::ios::fixed, std::ios::floatfield);
     os.setf(std::ios::left, std::ios::adjustfield);
     os.precision(opts.max_decimal);
     int longest_line = 0;
-    for (const std::string& name : pop.line_names)
-        longest_line = std::max(longest_line, static_cast<int>(name.size()));
+    for (const std::string& name : pop.line_names) longest_line = std::max(longest_line, static_cast<int>(name.size()));
     const int iw = std::max(2 * pop.get_max_name_len() + 5, 12);
 
     for (int t = 0; t < mapping.get_trait_num(); ++t) {
         os << "_trait " << pop.get_trait_number(t) << ' ' << pop.get_trait_name(t) << "\n\n";
         const fitted_effects& model = mapping.get_fitted_effects(t);
-        const std::vector<std::string> levels = pop.get_env_num() > 1 ? env_levels(pop, t)
-                                                                      : std::vector<std::string>();
+        const std::vector<std::string> levels = pop.get_env_num() > 1 ? env_levels(pop, t) : std::vector<std::string>();
         bool any = !genetic_predictor(model, opts.SL_effect, -1).empty();
         for (std::size_t e = 0; e < levels.size(); ++e)
             any = any || !genetic_predictor(model, opts.SL_effect, static_cast<int>(e)).empty();
         if (!any) {
-            os << "no QTL effect with a p-value below " << level_text(opts.SL_effect) << " (_SL_effect): nothing to predict\n\n";
+            os << "no QTL effect with a p-value below " << level_text(opts.SL_effect)
+               << " (_SL_effect): nothing to predict\n\n";
             continue;
         }
         os << "_prediction ( population mean: " << model.mean
@@ -173,8 +164,9 @@ void write_predictions(const MCIM& mapping, const mapping_options& opts, std::os
         os << '\n';
 
         const std::vector<std::vector<class_prob>> probs = line_probabilities(pop, model.loci);
-        const block_context c{mapping, pop, t, endosperm, probs, iw,
-                              std::max(longest_line + 2, 10), opts.max_decimal + 8, opts.SL_effect};
+        const block_context c{
+            mapping,       pop, t, endosperm, probs, iw, std::max(longest_line + 2, 10), opts.max_decimal + 8,
+            opts.SL_effect};
         if (!levels.empty()) os << "_main_effects ( over all environments )\n\n";
         write_block(c, model, -1, os);
         for (std::size_t e = 0; e < levels.size(); ++e) {

@@ -16,23 +16,16 @@
 
 namespace {
 
-std::string write_failure(const std::string& name)
-{
-    return "Can not write the result file \"" + name + "\"!";
-}
+std::string write_failure(const std::string& name) { return "Can not write the result file \"" + name + "\"!"; }
 
-std::string create_failure(const std::string& name)
-{
-    return "Can not create the result file \"" + name + "\"!";
-}
+std::string create_failure(const std::string& name) { return "Can not create the result file \"" + name + "\"!"; }
 
 enum class write_status { done, not_created, not_written };
 
 // Creates a temporary file of its own in the folder of `name` (the name with
 // ".partial." and six random characters appended), with the permissions a
 // new file gets, and returns its name; empty when it cannot be created.
-std::string create_temporary(const std::string& name)
-{
+std::string create_temporary(const std::string& name) {
     std::string temp = name + ".partial.XXXXXX";
     const int fd = mkstemp(&temp[0]);
     if (fd < 0) return std::string();
@@ -53,8 +46,7 @@ std::string create_temporary(const std::string& name)
 // stream stayed good through writing and closing (a full disk shows at the
 // final flush).
 template <typename Fill>
-write_status write_checked(const std::string& temp, Fill fill)
-{
+write_status write_checked(const std::string& temp, Fill fill) {
     if (temp.empty()) return write_status::not_created;
     std::ofstream os(temp, std::ios::out | std::ios::trunc);
     if (!os) return write_status::not_created;
@@ -63,27 +55,19 @@ write_status write_checked(const std::string& temp, Fill fill)
     return os.fail() ? write_status::not_written : write_status::done;
 }
 
-std::string failure(write_status status, const std::string& name)
-{
+std::string failure(write_status status, const std::string& name) {
     return status == write_status::not_created ? create_failure(name) : write_failure(name);
 }
 
-void remove_temporary(const std::string& temp)
-{
+void remove_temporary(const std::string& temp) {
     if (!temp.empty()) std::remove(temp.c_str());
 }
 
 }  // namespace
 
-std::string heritability_file_name(const std::string& result_name)
-{
-    return result_name + ".h2.txt";
-}
+std::string heritability_file_name(const std::string& result_name) { return result_name + ".h2.txt"; }
 
-std::string prediction_file_name(const std::string& result_name)
-{
-    return result_name + ".pred.txt";
-}
+std::string prediction_file_name(const std::string& result_name) { return result_name + ".pred.txt"; }
 
 namespace {
 
@@ -91,8 +75,7 @@ namespace {
 // so that an interruption leaves either all complete files or no file at all.
 class interrupt_guard {
 public:
-    interrupt_guard()
-    {
+    interrupt_guard() {
         sigemptyset(&held_);
         sigaddset(&held_, SIGINT);
         sigaddset(&held_, SIGTERM);
@@ -105,8 +88,7 @@ public:
 
     // True when one of the held signals arrived meanwhile; it is delivered,
     // and normally ends the process, when the guard is released.
-    bool interrupted() const
-    {
+    bool interrupted() const {
         sigset_t pending;
         sigemptyset(&pending);
         if (sigpending(&pending) != 0) return false;
@@ -121,16 +103,14 @@ private:
 
 }  // namespace
 
-void check_result_folder(const std::string& result_name)
-{
+void check_result_folder(const std::string& result_name) {
     const std::string temp = create_temporary(result_name);
     if (temp.empty()) throw create_failure(result_name);
     remove_temporary(temp);
 }
 
-void write_results(const MCIM& mapping, const std::string& result_name, int decimals, int width,
-                   bool show_plot, bool show_selection)
-{
+void write_results(const MCIM& mapping, const std::string& result_name, int decimals, int width, bool show_plot,
+                   bool show_selection) {
     // The predictions are computed before any file is opened (and before
     // the signals are held), so a failure there leaves no file behind.
     const mapping_options& opts = mapping.get_options();
@@ -185,8 +165,7 @@ void write_results(const MCIM& mapping, const std::string& result_name, int deci
     if (!predict && std::filesystem::is_regular_file(old_prediction, ec)) std::remove(old_prediction.c_str());
 }
 
-void write_text_file(const std::string& name, const std::string& text)
-{
+void write_text_file(const std::string& name, const std::string& text) {
     const std::string temp = create_temporary(name);
     const write_status status = write_checked(temp, [&](std::ostream& os) { os << text; });
     if (status != write_status::done || std::rename(temp.c_str(), name.c_str()) != 0) {

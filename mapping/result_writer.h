@@ -29,8 +29,8 @@ class MCIM;
 // An interrupting signal (SIGINT, SIGTERM, SIGHUP) that arrives while the
 // files are written is held back; the temporary files are then removed and the
 // signal ends the process, so an interrupted run leaves no file behind.
-void write_results(const MCIM& mapping, const std::string& result_name, int decimals, int width,
-                   bool show_plot, bool show_selection);
+void write_results(const MCIM& mapping, const std::string& result_name, int decimals, int width, bool show_plot,
+                   bool show_selection);
 
 // Checks that the result file `result_name` can be created, by creating and
 // removing a temporary file in its folder as write_results does; throws

@@ -8,15 +8,13 @@
 
 namespace ScanFunc {
 
-int window_steps(double window, double step, int positions)
-{
+int window_steps(double window, double step, int positions) {
     const double steps = window / step;
     if (!(steps < static_cast<double>(positions))) return positions < 0 ? 0 : positions;
     return steps > 0 ? static_cast<int>(steps) : 0;
 }
 
-long long count_scan_positions(const data& pop, double step)
-{
+long long count_scan_positions(const data& pop, double step) {
     const long long limit = std::numeric_limits<long long>::max();
     long long total = 0;
     for (int c = 0; c < pop.get_chr_num(); ++c) {
@@ -32,8 +30,7 @@ long long count_scan_positions(const data& pop, double step)
     return total;
 }
 
-void check_scan_size(const data& pop, double step)
-{
+void check_scan_size(const data& pop, double step) {
     const long long n = count_scan_positions(pop, step);
     if (n > max_scan_positions)
         throw "Too many scan positions (" + std::to_string(n) + "), please increase \"_walk_speed\"!";

@@ -35,7 +35,7 @@ struct scan_profile : scan_statistics {
 struct scan_grid : scan_statistics {
     std::array<std::vector<int>, 2> interval;  // of every row, of every column
     std::array<Vec, 2> pos;                    // cM from the left marker
-    Mat F;  // per row, the F of every column (0 where nothing was tested)
+    Mat F;                                     // per row, the F of every column (0 where nothing was tested)
 };
 
 struct epistasis_result {
@@ -44,9 +44,9 @@ struct epistasis_result {
     std::array<std::vector<int>, 2> scan_pairs;
     scan_grid grid;
     ThresholdFunc::critical_value critical_2d;  // of the 2D scan (0 without one)
-    std::vector<epistatic_pair> qtl_pairs;       // found among the single-locus QTL
-    std::vector<epistatic_pair> pairs;           // the final pairs, in table order
-    std::vector<epistatic_pair> all_peaks;       // every 2D peak (only with _show_all_peaks)
+    std::vector<epistatic_pair> qtl_pairs;      // found among the single-locus QTL
+    std::vector<epistatic_pair> pairs;          // the final pairs, in table order
+    std::vector<epistatic_pair> all_peaks;      // every 2D peak (only with _show_all_peaks)
 };
 
 // Shares of the phenotypic variance V(P) in the final model: the
@@ -63,8 +63,8 @@ struct heritabilities {
 struct trait_result {
     scan_profile profile;
     ThresholdFunc::critical_value critical;  // of the 1D scan
-    std::vector<locus> all_peaks;  // every peak of the profile (only with _show_all_peaks)
-    std::vector<locus> qtl;  // in table order; their columns are their qtl_X
+    std::vector<locus> all_peaks;            // every peak of the profile (only with _show_all_peaks)
+    std::vector<locus> qtl;                  // in table order; their columns are their qtl_X
     std::optional<epistasis_result> epistasis;
     // Estimates and p-values of the final effect model (empty before the
     // effects are estimated).

@@ -2,8 +2,7 @@
 
 #include "models/hend3_st.h"
 
-void scan_family::add(const scan_family& later)
-{
+void scan_family::add(const scan_family& later) {
     if (perm_max.size() < later.perm_max.size()) perm_max.resize(later.perm_max.size(), 0.0);
     for (std::size_t r = 0; r < later.perm_max.size(); ++r)
         if (later.perm_max[r] > perm_max[r]) perm_max[r] = later.perm_max[r];
@@ -14,8 +13,7 @@ void scan_family::add(const scan_family& later)
     }
 }
 
-void count_test(const Hend3_result& result, scan_worker& work, scan_slot& slot)
-{
+void count_test(const Hend3_result& result, scan_worker& work, scan_slot& slot) {
     const std::size_t P = work.perm_max.size();
     for (std::size_t r = 0; r < P; ++r)
         if (work.F[r + 1] > work.perm_max[r]) work.perm_max[r] = work.F[r + 1];
@@ -24,8 +22,7 @@ void count_test(const Hend3_result& result, scan_worker& work, scan_slot& slot)
     slot.tested = true;
 }
 
-double test_columns(const Hend3_ST& h, const Mat& X, scan_worker& work, scan_slot& slot, double* p)
-{
+double test_columns(const Hend3_ST& h, const Mat& X, scan_worker& work, scan_slot& slot, double* p) {
     Hend3_result result;
     double F = 0;
     if (!work.perm_max.empty()) {

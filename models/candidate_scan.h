@@ -102,9 +102,7 @@ class candidate_scan {
 public:
     // One scratch per thread, `threads` of them (at least one).
     explicit candidate_scan(int threads = ParallelFunc::thread_count())
-        : _work(static_cast<std::size_t>(threads < 1 ? 1 : threads))
-    {
-    }
+        : _work(static_cast<std::size_t>(threads < 1 ? 1 : threads)) {}
 
     int threads() const { return static_cast<int>(_work.size()); }
     // The workers' scratch, for settings that hold for a whole run (blocks).
@@ -113,16 +111,15 @@ public:
     // The candidates 0 .. n-1 with P permutations (P <= 0: none). Nothing is
     // tested or reduced for n <= 0; the family then has P zero maxima.
     template <class Test, class Reduce>
-    scan_family run(int n, int P, Test&& test, Reduce&& reduce)
-    {
-        return run_prepared(n, P, n, [](int, Slot&) {}, test, reduce);
+    scan_family run(int n, int P, Test&& test, Reduce&& reduce) {
+        return run_prepared(
+            n, P, n, [](int, Slot&) {}, test, reduce);
     }
 
     // The same with prepare(k, slot) on the calling thread, in candidate
     // order, `chunk` candidates at a time ahead of their tests.
     template <class Prepare, class Test, class Reduce>
-    scan_family run_prepared(int n, int P, int chunk, Prepare&& prepare, Test&& test, Reduce&& reduce)
-    {
+    scan_family run_prepared(int n, int P, int chunk, Prepare&& prepare, Test&& test, Reduce&& reduce) {
         scan_family family;
         family.perm_max.assign(P > 0 ? static_cast<std::size_t>(P) : 0, 0.0);
         for (Work& w : _work) w.perm_max.assign(family.perm_max.size(), 0.0);

@@ -15,8 +15,8 @@ using namespace lanes_detail;
 // j accumulates y[r][i]*x[col0 + W h + j][i] over i in increasing order. The
 // fixed-size loops are unrolled so that the accumulators stay in registers.
 template <class V, int R, int CH>
-__attribute__((always_inline)) inline void block(const double* const* y, const double* xt, int n, int ldx,
-                                                 double* out, int ldo, int col0, int ncols) {
+__attribute__((always_inline)) inline void block(const double* const* y, const double* xt, int n, int ldx, double* out,
+                                                 int ldo, int col0, int ncols) {
     constexpr int W = lanes<V>::W;
     V acc[R][CH];
 #pragma GCC unroll 8
@@ -51,8 +51,8 @@ __attribute__((always_inline)) inline void block(const double* const* y, const d
 // sum, so RB rows give RB x CH independent sums per observation: enough of
 // them hide the latency of the additions.
 template <class V, int CH, int RB = 4>
-__attribute__((always_inline)) inline void rows_loop(const double* const* y, int rows, const double* xt, int n,
-                                                     int ldx, double* out, int ldo, int col0, int ncols) {
+__attribute__((always_inline)) inline void rows_loop(const double* const* y, int rows, const double* xt, int n, int ldx,
+                                                     double* out, int ldo, int col0, int ncols) {
     int r = 0;
     for (; r + RB <= rows; r += RB)
         block<V, RB, CH>(y + r, xt, n, ldx, out + static_cast<std::ptrdiff_t>(r) * ldo, ldo, col0, ncols);
@@ -101,12 +101,11 @@ inline void bilinear_tail(const double* P, int p, const double* A, int lda, int 
 // registers. A block of four columns takes eight rows at a time (eight
 // independent sums, as many as an eight-column block of four rows). The
 // baseline variants use SSE2 vectors of two lanes.
-__attribute__((target("avx2"))) void multi_dot_avx2(const double* const* y, int rows, const double* xt, int n,
-                                                    int c, int ldx, double* out, int ldo) {
+__attribute__((target("avx2"))) void multi_dot_avx2(const double* const* y, int rows, const double* xt, int n, int c,
+                                                    int ldx, double* out, int ldo) {
     int col0 = 0;
     for (; c - col0 > 4; col0 += 8) rows_loop<v4d, 2>(y, rows, xt, n, ldx, out, ldo, col0, c - col0 < 8 ? c - col0 : 8);
-    for (; col0 < c; col0 += 4)
-        rows_loop<v4d, 1, 8>(y, rows, xt, n, ldx, out, ldo, col0, c - col0 < 4 ? c - col0 : 4);
+    for (; col0 < c; col0 += 4) rows_loop<v4d, 1, 8>(y, rows, xt, n, ldx, out, ldo, col0, c - col0 < 4 ? c - col0 : 4);
 }
 
 __attribute__((target("avx2"))) void bilinear_avx2(const double* P, int p, const double* A, int lda, int nj,
@@ -203,8 +202,8 @@ __attribute__((always_inline)) inline void quad_lanes_fixed(const Src& a_of, int
 }
 
 template <class V, class Src>
-__attribute__((always_inline)) inline void quad_forms_impl(const Src& a_of, int ny, const double* B, int p,
-                                                           double* out, Vec& scratch) {
+__attribute__((always_inline)) inline void quad_forms_impl(const Src& a_of, int ny, const double* B, int p, double* out,
+                                                           Vec& scratch) {
     constexpr int W = lanes<V>::W;
     const std::size_t need = 2 * static_cast<std::size_t>(W) * static_cast<std::size_t>(p > 0 ? p : 0);
     if (scratch.size() < 2 * need + static_cast<std::size_t>(p)) scratch.resize(2 * need + static_cast<std::size_t>(p));
@@ -229,9 +228,8 @@ __attribute__((target("avx2"))) void quad_forms_avx2(const double* A, int lda, i
     quad_forms_impl<v4d>(rows_source{A, lda}, ny, B, p, out, scratch);
 }
 
-__attribute__((target("avx2"))) void quad_forms_columns_avx2(const double* const* cols, std::ptrdiff_t stride,
-                                                             int ny, const double* B, int p, double* out,
-                                                             Vec& scratch) {
+__attribute__((target("avx2"))) void quad_forms_columns_avx2(const double* const* cols, std::ptrdiff_t stride, int ny,
+                                                             const double* B, int p, double* out, Vec& scratch) {
     quad_forms_impl<v4d>(columns_source{cols, stride}, ny, B, p, out, scratch);
 }
 
@@ -254,8 +252,7 @@ int transpose_columns(const double* const* cols, int c, int n, Vec& xt) {
 
 // Columns four at a time: two SSE2 vectors per group; the padding of the
 // last group is computed and discarded.
-void multi_dot_base(const double* const* y, int rows, const double* xt, int n, int c, int ldx, double* out,
-                    int ldo) {
+void multi_dot_base(const double* const* y, int rows, const double* xt, int n, int c, int ldx, double* out, int ldo) {
     for (int col0 = 0; col0 < c; col0 += 4)
         rows_loop<v2d, 2>(y, rows, xt, n, ldx, out, ldo, col0, c - col0 < 4 ? c - col0 : 4);
 }
@@ -333,8 +330,8 @@ void quad_forms_columns_base(const double* const* cols, std::ptrdiff_t stride, i
     quad_forms_impl<v2d>(columns_source{cols, stride}, ny, B, p, out, scratch);
 }
 
-void quad_forms_columns(const double* const* cols, std::ptrdiff_t stride, int ny, const double* B, int p,
-                        double* out, Vec& scratch) {
+void quad_forms_columns(const double* const* cols, std::ptrdiff_t stride, int ny, const double* B, int p, double* out,
+                        Vec& scratch) {
     if (has_avx2())
         quad_forms_columns_avx2(cols, stride, ny, B, p, out, scratch);
     else

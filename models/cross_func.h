@@ -28,8 +28,7 @@ int transpose_columns(const double* const* cols, int c, int n, Vec& xt);
 // out[r*ldo + j] = sum over i = 0..n-1 of y[r][i]*x_j[i], with x_j[i] =
 // xt[i*ldx + j] (ldx from transpose_columns, c <= ldx). y[r] points to n
 // doubles. Only out[r*ldo + j] for j < c is written.
-void multi_dot(const double* const* y, int rows, const double* xt, int n, int c, int ldx, double* out,
-               int ldo);
+void multi_dot(const double* const* y, int rows, const double* xt, int n, int c, int ldx, double* out, int ldo);
 
 // Bilinear sums for a block of vectors: for j < nj,
 // out[j] = sum over l = 0..p-1, m = 0..p-1 (l outer, m inner, one running sum)
@@ -40,8 +39,7 @@ void bilinear_sums(const double* P, int p, const double* A, int lda, int nj, dou
 // The variants multi_dot and bilinear_sums use on processors without AVX2
 // (narrower blocks, same results); callable directly so that both paths can
 // be checked on any machine.
-void multi_dot_base(const double* const* y, int rows, const double* xt, int n, int c, int ldx, double* out,
-                    int ldo);
+void multi_dot_base(const double* const* y, int rows, const double* xt, int n, int c, int ldx, double* out, int ldo);
 void bilinear_base(const double* P, int p, const double* A, int lda, int nj, double* out);
 
 // Elementwise updates over i < n, each element by one multiplication and one
@@ -69,8 +67,8 @@ void quad_forms(const double* A, int lda, int ny, const double* B, int p, double
 void quad_forms_base(const double* A, int lda, int ny, const double* B, int p, double* out, Vec& scratch);
 // The same with the vectors gathered from p columns: a_t[l] =
 // cols[l][t*stride] (out[t] the same bits as quad_form of that vector).
-void quad_forms_columns(const double* const* cols, std::ptrdiff_t stride, int ny, const double* B, int p,
-                        double* out, Vec& scratch);
+void quad_forms_columns(const double* const* cols, std::ptrdiff_t stride, int ny, const double* B, int p, double* out,
+                        Vec& scratch);
 void quad_forms_columns_base(const double* const* cols, std::ptrdiff_t stride, int ny, const double* B, int p,
                              double* out, Vec& scratch);
 

@@ -123,8 +123,8 @@ void run_blocks(const packed_responses& Y, const double* const* x, int c, double
             }
         }
         for (int g0 = 0; g0 < groups; g0 += block_groups) {
-            panel_job job{&Y, nullptr, k0, kn, b == 0, g0, std::min(groups, g0 + block_groups), 0, nullptr, out,
-                          row_stride};
+            panel_job job{&Y, nullptr, k0,  kn,        b == 0, g0, std::min(groups, g0 + block_groups),
+                          0,  nullptr, out, row_stride};
             for (int p = 0; p < panels; ++p) {
                 job.xp = scratch.data() + panel_size * p;
                 job.ncols = std::min(PW, c - p * PW);
@@ -150,8 +150,8 @@ void pack_responses(const double* const* y, int rows, int n, packed_responses& o
     }
 }
 
-void block_dots_base(const packed_responses& Y, const double* const* x, int c, double* out,
-                     std::ptrdiff_t row_stride, const std::ptrdiff_t* col_offset, Vec& scratch) {
+void block_dots_base(const packed_responses& Y, const double* const* x, int c, double* out, std::ptrdiff_t row_stride,
+                     const std::ptrdiff_t* col_offset, Vec& scratch) {
     run_blocks(Y, x, c, out, row_stride, col_offset, scratch, 4, pass_base);
 }
 

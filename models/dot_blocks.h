@@ -40,7 +40,7 @@ void block_dots(const packed_responses& Y, const double* const* x, int c, double
                 const std::ptrdiff_t* col_offset, Vec& scratch);
 // The variant block_dots uses on processors without AVX2 (the same sums),
 // callable directly so that both paths can be checked on any machine.
-void block_dots_base(const packed_responses& Y, const double* const* x, int c, double* out,
-                     std::ptrdiff_t row_stride, const std::ptrdiff_t* col_offset, Vec& scratch);
+void block_dots_base(const packed_responses& Y, const double* const* x, int c, double* out, std::ptrdiff_t row_stride,
+                     const std::ptrdiff_t* col_offset, Vec& scratch);
 
 }  // namespace CrossFunc

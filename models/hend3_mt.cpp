@@ -84,8 +84,8 @@ void Hend3_MT::FValues(const Mat& X, Vec& F, Hend3_workspace& ws, Hend3_result* 
     finish_values(ws, nullptr, 0, F, result);
 }
 
-void Hend3_MT::FValues_given(const double* const* cols, int c, const double* const* xy, std::ptrdiff_t stride,
-                             Vec& F, Hend3_workspace& ws, Hend3_result* result) const {
+void Hend3_MT::FValues_given(const double* const* cols, int c, const double* const* xy, std::ptrdiff_t stride, Vec& F,
+                             Hend3_workspace& ws, Hend3_result* result) const {
     if (_X.empty()) {
         // No base columns: the given products are the whole of every r_t.
         cross_products(cols, c, nullptr, 0, false, ws);
@@ -134,8 +134,7 @@ double Hend3_MT::f_value(int t, double R_full, double df1, double df2, bool df_o
     return f;
 }
 
-void Hend3_MT::FValues(const Mat& X, Vec& F, std::vector<Hend3_workspace>& ws, int blocks,
-                       Hend3_result* result) const {
+void Hend3_MT::FValues(const Mat& X, Vec& F, std::vector<Hend3_workspace>& ws, int blocks, Hend3_result* result) const {
     if (blocks > _trait_num) blocks = _trait_num;
     if (blocks > static_cast<int>(ws.size())) blocks = static_cast<int>(ws.size());
     if (blocks <= 1) {
@@ -164,7 +163,8 @@ void Hend3_MT::FValues(const Mat& X, Vec& F, std::vector<Hend3_workspace>& ws, i
         w.reductions.resize(static_cast<std::size_t>(m));
         CrossFunc::quad_forms(w.dots.data(), p, m, w0.S.data(), p, w.reductions.data(), w.scratch);
         for (int t = t0; t < t1; ++t)
-            F[static_cast<std::size_t>(t)] = f_value(t, w.reductions[static_cast<std::size_t>(t - t0)], df1, df2, df_ok);
+            F[static_cast<std::size_t>(t)] =
+                f_value(t, w.reductions[static_cast<std::size_t>(t - t0)], df1, df2, df_ok);
     });
     if (result != nullptr) {
         result->df1 = df1;

@@ -6,8 +6,7 @@
 #include "numeric/inverse.h"
 #include "numeric/shuffle.h"
 
-Hend3_Permu::Hend3_Permu(int permu_times, const permutation_table* table)
-    : _permu_times(permu_times), _table(table) {}
+Hend3_Permu::Hend3_Permu(int permu_times, const permutation_table* table) : _permu_times(permu_times), _table(table) {}
 
 Hend3_Permu::~Hend3_Permu() = default;
 

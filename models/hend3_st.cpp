@@ -72,9 +72,8 @@ void Hend3_ST::cross_products(const Mat* extra, const double* const* y, int ny, 
     cross_products(ws.rows.data(), static_cast<int>(ws.rows.size()), y, ny, use_cache, ws);
 }
 
-void Hend3_ST::cross_products(const double* const* extra, int count, const double* const* y, int ny,
-                              bool use_cache, Hend3_workspace& ws, const double* const* extra_y,
-                              std::ptrdiff_t stride) const {
+void Hend3_ST::cross_products(const double* const* extra, int count, const double* const* y, int ny, bool use_cache,
+                              Hend3_workspace& ws, const double* const* extra_y, std::ptrdiff_t stride) const {
     ws.cols.clear();
     for (const Vec* c : _X) ws.cols.push_back(c->data());
     ws.cols.insert(ws.cols.end(), extra, extra + count);

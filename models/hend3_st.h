@@ -77,13 +77,13 @@ public:
     // One forward step: tests every remaining candidate on base + selected;
     // moves the best one (p < p_in) from remaining to selected. False when
     // nothing enters.
-    bool StepForward(const std::vector<Mat>& candidates, std::vector<int>& remaining,
-                     std::vector<int>& selected, double p_in);
+    bool StepForward(const std::vector<Mat>& candidates, std::vector<int>& remaining, std::vector<int>& selected,
+                     double p_in);
     // One backward step: tests every selected candidate against the others;
     // moves the worst one (p >= p_out) to the end of remaining. False when
     // nothing leaves.
-    bool StepBackward(const std::vector<Mat>& candidates, std::vector<int>& remaining,
-                      std::vector<int>& selected, double p_out);
+    bool StepBackward(const std::vector<Mat>& candidates, std::vector<int>& remaining, std::vector<int>& selected,
+                      double p_out);
 
     int n() const { return _n; }
     int column_count() const { return static_cast<int>(_X.size()); }
@@ -104,16 +104,14 @@ protected:
     // and a base cache from the last FitBase that still describes the first
     // columns and the same ny responses, only the products with later
     // columns are computed; each entry is the same running sum either way.
-    void cross_products(const Mat* extra, const double* const* y, int ny, bool use_cache,
-                        Hend3_workspace& ws) const;
+    void cross_products(const Mat* extra, const double* const* y, int ny, bool use_cache, Hend3_workspace& ws) const;
     // The same with the extra columns given as `count` pointers to _n values.
     // When extra_y is not null it holds the products of the extra columns
     // with the responses (extra_y[j][t*stride] = the running sum of
     // y_t[i]*extra[j][i]); they are taken as they are instead of being formed
     // again whenever the cache holds every column of the design.
     void cross_products(const double* const* extra, int count, const double* const* y, int ny, bool use_cache,
-                        Hend3_workspace& ws, const double* const* extra_y = nullptr,
-                        std::ptrdiff_t stride = 0) const;
+                        Hend3_workspace& ws, const double* const* extra_y = nullptr, std::ptrdiff_t stride = 0) const;
     // Number of leading columns the base cache holds for ny responses (0 when
     // stale or when it was kept for another number of responses).
     int cached_columns(int ny) const;

@@ -5,8 +5,8 @@
 
 #include "models/hend3_st.h"
 
-bool Hend3_ST::StepForward(const std::vector<Mat>& candidates, std::vector<int>& remaining,
-                           std::vector<int>& selected, double p_in) {
+bool Hend3_ST::StepForward(const std::vector<Mat>& candidates, std::vector<int>& remaining, std::vector<int>& selected,
+                           double p_in) {
     if (remaining.empty()) return false;
     for (int s : selected) PushBackX(candidates[static_cast<std::size_t>(s)]);
     FitBase();
@@ -27,8 +27,8 @@ bool Hend3_ST::StepForward(const std::vector<Mat>& candidates, std::vector<int>&
     return true;
 }
 
-bool Hend3_ST::StepBackward(const std::vector<Mat>& candidates, std::vector<int>& remaining,
-                            std::vector<int>& selected, double p_out) {
+bool Hend3_ST::StepBackward(const std::vector<Mat>& candidates, std::vector<int>& remaining, std::vector<int>& selected,
+                            double p_out) {
     if (selected.empty()) return false;
     std::size_t worst = 0;
     double worst_p = 0.0;

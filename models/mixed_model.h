@@ -120,9 +120,9 @@ public:
     int _Gibbs_sample_size = 20000;
 
     // Results.
-    Vec _var;                 // theta_1 .. theta_k, theta_e
+    Vec _var;  // theta_1 .. theta_k, theta_e
     Vec _b, _b_se, _b_t, _b_p;
-    std::vector<Vec> _e;      // one Vec per component (residual: n values)
+    std::vector<Vec> _e;  // one Vec per component (residual: n values)
     std::vector<Vec> _e_se, _e_p;
 
     // Read access for inspection and tests.
@@ -214,8 +214,8 @@ private:
     bool _dense_always = false;
     bool _structured = false;  // the last build took the structured route
     structured_v _sv;          // its state
-    mutable Vec _Vi;  // n x n, row-major (on the structured route, written out on request)
-    mutable Vec _Q;   // n x n, row-major (likewise)
+    mutable Vec _Vi;           // n x n, row-major (on the structured route, written out on request)
+    mutable Vec _Q;            // n x n, row-major (likewise)
     mutable bool _written_out = false;
     std::vector<Vec> _UQy;
     Vec _yQVQy;

@@ -50,7 +50,7 @@ void mixed_model::gibbs_sampling(int N) {
     };
     auto sparse_sparse = [&](std::size_t a, std::size_t b) {
         const Vec &va = _U_all_val[a], &vb = _U_all_val[b];
-        const std::vector<int> &ra = _U_all_row[a], &rb = _U_all_row[b];
+        const std::vector<int>&ra = _U_all_row[a], &rb = _U_all_row[b];
         double s = 0.0;
         for (std::size_t i = 0, j = 0; i < ra.size() && j < rb.size();) {
             if (ra[i] < rb[j]) {

@@ -12,12 +12,23 @@
 
 void mixed_model::estimate(bool predict) {
     switch (_var_method) {
-        case 0: minque0(); break;
-        case 1: minque1(); break;
-        case 2: minque_iterative(); break;
-        case 3: em_ml(); break;
-        case 5: minque_two_step(); break;
-        default: throw "Illegal method option of variance estimation!";
+        case 0:
+            minque0();
+            break;
+        case 1:
+            minque1();
+            break;
+        case 2:
+            minque_iterative();
+            break;
+        case 3:
+            em_ml();
+            break;
+        case 5:
+            minque_two_step();
+            break;
+        default:
+            throw "Illegal method option of variance estimation!";
     }
     if (_fix_method != 0)
         fixed_gls();
@@ -25,10 +36,17 @@ void mixed_model::estimate(bool predict) {
         fixed_ols();
     if (!predict) return;
     switch (_pred_method) {
-        case 0: blup(); break;
-        case 1: lup(); break;
-        case 2: aup(); break;
-        default: throw "Illegal method option for random prediction!";
+        case 0:
+            blup();
+            break;
+        case 1:
+            lup();
+            break;
+        case 2:
+            aup();
+            break;
+        default:
+            throw "Illegal method option for random prediction!";
     }
 }
 

@@ -340,7 +340,8 @@ void structured_v::minque_traces(const model_columns& m, Mat& S) const {
     const int k = static_cast<int>(levels.size()) - 1;
     const size_t K = static_cast<size_t>(k) + 1;
     std::vector<int> c0(K, 0);
-    for (int f = 1; f <= k; ++f) c0[static_cast<size_t>(f)] = c0[static_cast<size_t>(f - 1)] + levels[static_cast<size_t>(f - 1)];
+    for (int f = 1; f <= k; ++f)
+        c0[static_cast<size_t>(f)] = c0[static_cast<size_t>(f - 1)] + levels[static_cast<size_t>(f - 1)];
 
     // W_t = Q u_t = H u_t - E N E'u_t for the non-zero columns outside the block part.
     std::vector<int> w_of(rows.size(), -1);

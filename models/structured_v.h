@@ -24,10 +24,10 @@
 struct model_columns {
     int n = 0;
     const Vec* Y = nullptr;
-    const Mat* X = nullptr;                          // fixed columns
-    const std::vector<Vec>* U_val = nullptr;         // sparse random columns
+    const Mat* X = nullptr;                   // fixed columns
+    const std::vector<Vec>* U_val = nullptr;  // sparse random columns
     const std::vector<std::vector<int>>* U_row = nullptr;
-    const std::vector<int>* levels = nullptr;        // columns per factor, then n
+    const std::vector<int>* levels = nullptr;  // columns per factor, then n
 };
 
 class structured_v {
@@ -81,23 +81,23 @@ private:
     int _n = 0;
     int _block = -1;
     int _block_c0 = 0;
-    int _mb = 0;                  // columns of the block factor
-    std::vector<int> _row_level;  // level of every row in the block factor, -1 when none
-    Vec _row_val;                 // its entry there (0 when none)
-    std::vector<int> _other;      // non-zero columns of the other factors
-    std::vector<int> _col_factor; // factor of every column
+    int _mb = 0;                   // columns of the block factor
+    std::vector<int> _row_level;   // level of every row in the block factor, -1 when none
+    Vec _row_val;                  // its entry there (0 when none)
+    std::vector<int> _other;       // non-zero columns of the other factors
+    std::vector<int> _col_factor;  // factor of every column
 
     // Built for the weights.
     double _we = 1.0;
-    Vec _kappa;                   // per level: w_b / (w_b |u_l|^2 + w_e)
-    Vec _u2;                      // per level: |u_l|^2
-    int _r = 0;                   // low-rank columns of non-zero weight
-    int _q = 0;                   // columns of E
-    std::vector<int> _Z;          // their column numbers
-    Vec _E;                       // n x q, column-major: F, then A
-    Vec _Kinv;                    // r x r
-    Vec _G;                       // pq x pq
-    int _pq = 0;                  // columns of A
+    Vec _kappa;           // per level: w_b / (w_b |u_l|^2 + w_e)
+    Vec _u2;              // per level: |u_l|^2
+    int _r = 0;           // low-rank columns of non-zero weight
+    int _q = 0;           // columns of E
+    std::vector<int> _Z;  // their column numbers
+    Vec _E;               // n x q, column-major: F, then A
+    Vec _Kinv;            // r x r
+    Vec _G;               // pq x pq
+    int _pq = 0;          // columns of A
     bool _has_Q = false;
-    mutable Vec _level_sum;       // scratch of apply_H, one per level
+    mutable Vec _level_sum;  // scratch of apply_H, one per level
 };

@@ -3,8 +3,7 @@
 
 #include "numeric/mat_func.h"
 
-void column_crossing::check(std::size_t count, std::size_t n) const
-{
+void column_crossing::check(std::size_t count, std::size_t n) const {
     if (levels_->empty() || count == 0) throw "Empty matrix! MatFunc::interact_coeff";
     if ((*levels_)[0].size() != n) throw "The two matrices mismatch! MatFunc::coeff_interaction";
 }
@@ -14,8 +13,7 @@ namespace {
 // Column i of a list of `count` columns, `column(i)`, crossed with the
 // levels (or copied without them) into out.
 template <class Column>
-void cross(const Mat* levels, std::size_t count, const Column& column, Mat& out)
-{
+void cross(const Mat* levels, std::size_t count, const Column& column, Mat& out) {
     if (!levels) {
         out.resize(count);
         for (std::size_t i = 0; i < count; ++i) out[i] = column(i);
@@ -29,20 +27,19 @@ void cross(const Mat* levels, std::size_t count, const Column& column, Mat& out)
 
 }  // namespace
 
-void column_crossing::apply(const Vec* const* columns, std::size_t count, Mat& out) const
-{
+void column_crossing::apply(const Vec* const* columns, std::size_t count, Mat& out) const {
     if (!is_identity()) check(count, count > 0 ? columns[0]->size() : 0);
-    cross(levels_, count, [columns](std::size_t i) -> const Vec& { return *columns[i]; }, out);
+    cross(
+        levels_, count, [columns](std::size_t i) -> const Vec& { return *columns[i]; }, out);
 }
 
-void column_crossing::apply(const Mat& columns, Mat& out) const
-{
+void column_crossing::apply(const Mat& columns, Mat& out) const {
     if (!is_identity()) check(columns.size(), columns.empty() ? 0 : columns[0].size());
-    cross(levels_, columns.size(), [&columns](std::size_t i) -> const Vec& { return columns[i]; }, out);
+    cross(
+        levels_, columns.size(), [&columns](std::size_t i) -> const Vec& { return columns[i]; }, out);
 }
 
-void column_crossing::apply_products(const product* factors, std::size_t count, Mat& out) const
-{
+void column_crossing::apply_products(const product* factors, std::size_t count, Mat& out) const {
     if (is_identity()) {
         out.resize(count);
         for (std::size_t i = 0; i < count; ++i) MatFunc::comp_product(*factors[i][0], *factors[i][1], out[i]);
@@ -61,8 +58,7 @@ void column_crossing::apply_products(const product* factors, std::size_t count, 
         }
 }
 
-void column_crossing::apply_products(const product* factors, std::size_t count, double* const* out) const
-{
+void column_crossing::apply_products(const product* factors, std::size_t count, double* const* out) const {
     const std::size_t L = width();
     for (std::size_t i = 0; i < count; ++i) {
         const Vec& f0 = *factors[i][0];

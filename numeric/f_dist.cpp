@@ -6,9 +6,7 @@
 
 namespace StatFunc {
 
-double FProb(double df1, double df2, double F) {
-    return betai(df2 / 2.0, df1 / 2.0, df2 / (df2 + df1 * F));
-}
+double FProb(double df1, double df2, double F) { return betai(df2 / 2.0, df1 / 2.0, df2 / (df2 + df1 * F)); }
 
 double FCritical(double df1, double df2, double p) {
     const double eps = 1e-8;

@@ -6,8 +6,7 @@ double betai(double a, double b, double x) {
     if (x < 0.0 || x > 1.0) throw "Bad x in routine betai!";
     double front = 0.0;
     if (x != 0.0 && x != 1.0)
-        front = std::exp(log_gamma(a + b) - log_gamma(a) - log_gamma(b) + a * std::log(x) +
-                         b * std::log(1.0 - x));
+        front = std::exp(log_gamma(a + b) - log_gamma(a) - log_gamma(b) + a * std::log(x) + b * std::log(1.0 - x));
     // The continued fraction converges fast below (a+1)/(a+b+2); above it the
     // symmetry I_x(a, b) = 1 - I_{1-x}(b, a) is used.
     if (x < (a + 1.0) / (a + b + 2.0)) return front * beta_cont_frac(a, b, x) / a;
@@ -15,9 +14,8 @@ double betai(double a, double b, double x) {
 }
 
 double log_gamma(double x) {
-    static const double coef[6] = {76.18009172947146,     -86.50532032941677,
-                                   24.01409824083091,     -1.231739572450155,
-                                   0.1208650973866179e-2, -0.5395239384953e-5};
+    static const double coef[6] = {76.18009172947146,  -86.50532032941677,    24.01409824083091,
+                                   -1.231739572450155, 0.1208650973866179e-2, -0.5395239384953e-5};
     const double t = x + 5.5;
     double s = 1.000000000190015;
     for (int j = 0; j < 6; ++j) s += coef[j] / (x + (j + 1));

@@ -27,8 +27,7 @@ inline void add_term(double* __restrict a, const double* __restrict u, std::size
 // inverse A-[i][j] = sum_k V[i][k]*U[j][k]/w[k] (kept k, increasing) through
 // `row(i)`, a pointer to row i of the destination. Returns the rank.
 template <class RowOf>
-double invert_from_copy(std::size_t n, double threshold, double* u, double* v, double* w, double* rv1,
-                        RowOf row) {
+double invert_from_copy(std::size_t n, double threshold, double* u, double* v, double* w, double* rv1, RowOf row) {
     const int in = static_cast<int>(n);
     nr_function::detail::golub_reinsch(nr_function::detail::column_major_view{u, in}, in, in, w,
                                        nr_function::detail::column_major_view{v, in}, rv1, threshold);

@@ -4,8 +4,7 @@
 
 namespace StatFunc {
 
-random_stream::random_stream(int seed)
-    : _seed(seed), _table{}, _last(0), _has_cached(false), _cached(0.0) {}
+random_stream::random_stream(int seed) : _seed(seed), _table{}, _last(0), _has_cached(false), _cached(0.0) {}
 
 // The seed becomes 1 when -seed < 1, else -seed, and is advanced 40 times;
 // the last 32 values fill the table from entry 31 down to entry 0. The two

@@ -50,8 +50,8 @@ private:
 
     int _seed;
     int _table[table_size];
-    int _last;           // last table output; 0 until the table is filled
-    bool _has_cached;    // the second deviate of the last polar pair is held
+    int _last;         // last table output; 0 until the table is filled
+    bool _has_cached;  // the second deviate of the last polar pair is held
     double _cached;
 };
 
@@ -61,7 +61,7 @@ inline double random_stream::uniform(int& seed) {
     const int j = _last / table_divisor;
     _last = _table[j];
     _table[j] = seed;
-    const double u = 4.656612875245797e-10 * _last;  // 1 / modulus
+    const double u = 4.656612875245797e-10 * _last;          // 1 / modulus
     return u > 0.9999999999999997 ? 0.9999999999999997 : u;  // at most 1 - 3 * 2^-53
 }
 

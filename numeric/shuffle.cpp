@@ -10,8 +10,7 @@ namespace MatFunc {
 namespace {
 
 void check_size(const Vec& v) {
-    if (v.size() < 2)
-        throw "The size of vector to be shuffled should not be less than 2! MatFunc::ShuffleVec";
+    if (v.size() < 2) throw "The size of vector to be shuffled should not be less than 2! MatFunc::ShuffleVec";
 }
 
 // Shuffles x[0..n-1] in place: each position j in order is swapped with a

@@ -9,8 +9,7 @@
 
 namespace BackgroundFunc {
 
-trait_background load_trait(const data& pop, int t, int rep_num, int env_num)
-{
+trait_background load_trait(const data& pop, int t, int rep_num, int env_num) {
     trait_background b;
     pop.get_trait_values(t, b.y);
     std::vector<std::string> labels;
@@ -21,8 +20,7 @@ trait_background load_trait(const data& pop, int t, int rep_num, int env_num)
     return b;
 }
 
-std::unique_ptr<Hend3_ST> new_tester(int P, const trait_background& b, const permutation_table* table)
-{
+std::unique_ptr<Hend3_ST> new_tester(int P, const trait_background& b, const permutation_table* table) {
     std::unique_ptr<Hend3_ST> h;
     if (P <= 0)
         h = std::make_unique<Hend3_ST>();

@@ -15,8 +15,7 @@ mk_slct::mk_slct(const data& population) : pop(population) {}
 
 mk_slct::~mk_slct() = default;
 
-void mk_slct::init(int P, const selection_options& options)
-{
+void mk_slct::init(int P, const selection_options& options) {
     opts = options;
     marker_total = pop.get_total_marker();
     intervals.clear();
@@ -40,18 +39,15 @@ void mk_slct::init(int P, const selection_options& options)
     }
 }
 
-std::unique_ptr<Hend3_ST> mk_slct::new_hend3(int P, int t) const
-{
+std::unique_ptr<Hend3_ST> mk_slct::new_hend3(int P, int t) const {
     return BackgroundFunc::new_tester(P, backgrounds[t]);
 }
 
-column_crossing mk_slct::crossing(int t) const
-{
+column_crossing mk_slct::crossing(int t) const {
     return column_kind == columns::by_environment ? column_crossing(backgrounds[t].U_env) : column_crossing();
 }
 
-void mk_slct::interval_X(int t, int g, Mat& out) const
-{
+void mk_slct::interval_X(int t, int g, Mat& out) const {
     // Straight from the stored coefficient tables: no copy of the marker
     // columns is made and `out` keeps its storage from call to call.
     const Mat& a_left = coeff_a[t][g - 1];
@@ -63,8 +59,7 @@ void mk_slct::interval_X(int t, int g, Mat& out) const
     crossing(t).apply(marker, 8, out);
 }
 
-void mk_slct::test_intervals()
-{
+void mk_slct::test_intervals() {
     const int P = permutation_times;
 
     // Every interval is a candidate of its own, tested on the trait's fitted
@@ -100,8 +95,7 @@ void mk_slct::test_intervals()
     }
 }
 
-void mk_slct::set_threshold()
-{
+void mk_slct::set_threshold() {
     const double alpha = opts.SL_marker;
     for (interval_selection& s : selections)
         s.critical = ThresholdFunc::critical_value_of(permutation_times, s.perm_max, s.p, s.df1, s.df2, alpha);

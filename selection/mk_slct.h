@@ -39,9 +39,9 @@ class progress_meter;
 // The interval selection of one trait as one value: the test of every
 // interval, its critical value and the chosen intervals.
 struct interval_selection {
-    Vec F;         // F of every interval, by candidate index
-    Vec p;         // their p-values (without permutations)
-    Vec perm_max;  // per permutation, the largest F over all intervals (with permutations)
+    Vec F;                    // F of every interval, by candidate index
+    Vec p;                    // their p-values (without permutations)
+    Vec perm_max;             // per permutation, the largest F over all intervals (with permutations)
     double df1 = 0, df2 = 0;  // of the last test
     ThresholdFunc::critical_value critical;
     std::vector<int> selected;    // chosen intervals g, map order
@@ -142,7 +142,7 @@ protected:
 
     // Per trait.
     std::vector<trait_background> backgrounds;
-    std::vector<std::vector<Mat>> coeff_a;    // per marker (g - 1): maternal, offspring
+    std::vector<std::vector<Mat>> coeff_a;  // per marker (g - 1): maternal, offspring
     std::vector<std::vector<Mat>> coeff_d;
 
     int permutation_times = 0;

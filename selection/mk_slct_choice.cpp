@@ -9,8 +9,7 @@
 #include "selection/mk_slct.h"
 #include "selection/threshold_func.h"
 
-void mk_slct::pick_candidates()
-{
+void mk_slct::pick_candidates() {
     for (interval_selection& s : selections) {
         s.selected.clear();
         s.selected_X.clear();
@@ -46,8 +45,7 @@ void mk_slct::pick_candidates()
     }
 }
 
-void mk_slct::refine()
-{
+void mk_slct::refine() {
     for (int t = 0; t < trait_num; ++t) {
         const int m = static_cast<int>(selections[t].selected.size());
         if (m == 0) continue;
@@ -62,8 +60,7 @@ void mk_slct::refine()
     }
 }
 
-bool mk_slct::get_cofactors(int g, int t, Mat& out) const
-{
+bool mk_slct::get_cofactors(int g, int t, Mat& out) const {
     out.clear();
     if (selections[t].selected.empty()) return false;
     const int c = pop.get_chr_of(g);
@@ -76,8 +73,8 @@ bool mk_slct::get_cofactors(int g, int t, Mat& out) const
         if (pop.get_chr_of(s) == c) {
             const int Ls = pop.get_pos_in_chr(s);
             const int Rs = pop.get_pos_in_chr(s + 1);
-            const double spans[4] = {pop.get_span(c, Ls, L), pop.get_span(c, Rs, L),
-                                     pop.get_span(c, Ls, R), pop.get_span(c, Rs, R)};
+            const double spans[4] = {pop.get_span(c, Ls, L), pop.get_span(c, Rs, L), pop.get_span(c, Ls, R),
+                                     pop.get_span(c, Rs, R)};
             for (double d : spans)
                 if (std::fabs(d) < zero_tolerance || d < window) use = false;
         }
@@ -86,8 +83,7 @@ bool mk_slct::get_cofactors(int g, int t, Mat& out) const
     return true;
 }
 
-void mk_slct::output(int t, std::ostream& os, int precision) const
-{
+void mk_slct::output(int t, std::ostream& os, int precision) const {
     os.setf(std::ios::fixed, std::ios::floatfield);
     os.setf(std::ios::left, std::ios::adjustfield);
     os.precision(precision);

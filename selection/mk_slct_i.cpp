@@ -17,8 +17,7 @@ mk_slct_I::mk_slct_I(const data& population) : mk_slct(population) {}
 
 mk_slct_I::~mk_slct_I() = default;
 
-void mk_slct_I::marker_pair_factors(int t, int a, int b, marker_factors& factors) const
-{
+void mk_slct_I::marker_pair_factors(int t, int a, int b, marker_factors& factors) const {
     const Mat& A = coeff_a[t][a];
     const Mat& B = coeff_a[t][b];
     // Column 0 of a coefficient table is maternal (Am), column 1 offspring (Ae).
@@ -28,8 +27,7 @@ void mk_slct_I::marker_pair_factors(int t, int a, int b, marker_factors& factors
                 {&B[0], &A[1]}}};  // AeAm: offspring at the first, maternal at the second
 }
 
-void mk_slct_I::interaction_factors(int t, int g1, int g2, pair_factors& factors) const
-{
+void mk_slct_I::interaction_factors(int t, int g1, int g2, pair_factors& factors) const {
     // Left markers (L1 = g1 - 1 with L2 = g2 - 1), then right markers (R1 = g1
     // with R2 = g2), kind by kind.
     marker_factors left, right;
@@ -43,49 +41,42 @@ void mk_slct_I::interaction_factors(int t, int g1, int g2, pair_factors& factors
 
 int mk_slct_I::pair_levels(int t) const { return static_cast<int>(crossing(t).width()); }
 
-void mk_slct_I::marker_pair_columns(int t, int a, int b, double* const* out) const
-{
+void mk_slct_I::marker_pair_columns(int t, int a, int b, double* const* out) const {
     marker_factors factors;
     marker_pair_factors(t, a, b, factors);
     crossing(t).apply_products(factors.data(), factors.size(), out);
 }
 
-void mk_slct_I::interaction_X(int t, int g1, int g2, Mat& out) const
-{
+void mk_slct_I::interaction_X(int t, int g1, int g2, Mat& out) const {
     pair_factors factors;
     interaction_factors(t, g1, g2, factors);
     crossing(t).apply_products(factors.data(), factors.size(), out);
 }
 
-long mk_slct_I::pair_index(int j, int k) const
-{
+long mk_slct_I::pair_index(int j, int k) const {
     // Rows 0 .. j - 1 hold (N - 1) + (N - 2) + ... + (N - j) pairs.
     const long N = interval_num;
     return static_cast<long>(j) * (2 * N - j - 1) / 2 + (k - j - 1);
 }
 
-void mk_slct_I::select_interaction()
-{
+void mk_slct_I::select_interaction() {
     test_pairs();
     set_pair_threshold();
     pick_pairs();
     refine_pairs();
 }
 
-const pair_selection& mk_slct_I::get_pair_selection(int t) const
-{
+const pair_selection& mk_slct_I::get_pair_selection(int t) const {
     static const pair_selection none;
     return t >= 0 && t < static_cast<int>(pair_selections.size()) ? pair_selections[t] : none;
 }
 
-void mk_slct_I::set_pair_selection(int t, pair_selection s)
-{
+void mk_slct_I::set_pair_selection(int t, pair_selection s) {
     if (static_cast<int>(pair_selections.size()) != trait_num) pair_selections.assign(trait_num, pair_selection());
     pair_selections.at(t) = std::move(s);
 }
 
-void mk_slct_I::test_pairs()
-{
+void mk_slct_I::test_pairs() {
     const int P = permutation_times;
     const int N = interval_num;
     pair_selections.assign(trait_num, pair_selection());
@@ -138,8 +129,7 @@ void mk_slct_I::test_pairs()
     }
 }
 
-void mk_slct_I::set_pair_threshold()
-{
+void mk_slct_I::set_pair_threshold() {
     const double alpha = opts.SL_marker;
     for (pair_selection& s : pair_selections) {
         s.critical = ThresholdFunc::critical_value_of(permutation_times, s.perm_max, s.p, s.df1, s.df2, alpha);
@@ -147,8 +137,7 @@ void mk_slct_I::set_pair_threshold()
     }
 }
 
-void mk_slct_I::output(int t, std::ostream& os, int precision) const
-{
+void mk_slct_I::output(int t, std::ostream& os, int precision) const {
     mk_slct::output(t, os, precision);
     // Without the two-dimensional scan the pair selection never runs, and
     // there is nothing to report.

@@ -42,15 +42,15 @@ struct pair_selection {
     // interval_num x interval_num, row j, column k: cells with j < k hold the
     // F of the pair, the others 0.
     Mat F;
-    Vec p;         // p-values of the pairs in test order, row by row (without permutations)
-    Vec perm_max;  // per permutation, the largest F over all pairs (with permutations)
+    Vec p;                    // p-values of the pairs in test order, row by row (without permutations)
+    Vec perm_max;             // per permutation, the largest F over all pairs (with permutations)
     double df1 = 0, df2 = 0;  // of the last pair tested
     ThresholdFunc::critical_value critical;
     std::array<std::vector<int>, 2> selected;  // first and second interval of each chosen pair
     std::vector<Mat> selected_X;               // their interaction_X columns
-    bool tested = false;       // test_pairs ran
-    bool thresholded = false;  // set_pair_threshold ran
-    bool picked = false;       // pick_pairs ran
+    bool tested = false;                       // test_pairs ran
+    bool thresholded = false;                  // set_pair_threshold ran
+    bool picked = false;                       // pick_pairs ran
 };
 
 class mk_slct_I : public virtual mk_slct, public pair_selector {

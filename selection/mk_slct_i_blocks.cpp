@@ -44,16 +44,15 @@ struct block_buffers : scan_worker {
     Vec columns;                         // marker-pair columns, one after another, n values each
     std::vector<double*> column_ptr;
     std::vector<std::ptrdiff_t> offsets;
-    Vec products;  // marker-pair column c (as in `columns`), response t at c * ny + t
-    Vec scratch;   // of block_dots
+    Vec products;                              // marker-pair column c (as in `columns`), response t at c * ny + t
+    Vec scratch;                               // of block_dots
     std::vector<const double*> pair_cols;      // the interval pair's columns
     std::vector<const double*> pair_products;  // and their products with the responses
 };
 
 }  // namespace
 
-scan_family mk_slct_I::scan_pairs_shared(int t, const Hend3_MT& h, Mat& F)
-{
+scan_family mk_slct_I::scan_pairs_shared(int t, const Hend3_MT& h, Mat& F) {
     const int N = interval_num;
     const int P = permutation_times;
     const int ny = h.trait_num();
@@ -69,7 +68,8 @@ scan_family mk_slct_I::scan_pairs_shared(int t, const Hend3_MT& h, Mat& F)
     for (int j0 = 0; j0 + 1 < N;) {
         int j1 = j0 + 1;
         while (j1 < N - 1 && j1 - j0 < strip_rows && intervals[j1] == intervals[j1 - 1] + 1) ++j1;
-        for (int k0 = j0 + 1; k0 < N; k0 += block_columns) blocks.push_back({j0, j1, k0, std::min(N, k0 + block_columns)});
+        for (int k0 = j0 + 1; k0 < N; k0 += block_columns)
+            blocks.push_back({j0, j1, k0, std::min(N, k0 + block_columns)});
         j0 = j1;
     }
 

@@ -15,16 +15,12 @@
 namespace {
 
 // Map position (cM from the chromosome start) of global marker g.
-double marker_position(const data& pop, int g)
-{
-    return pop.get_pos(pop.get_chr_of(g), pop.get_pos_in_chr(g));
-}
+double marker_position(const data& pop, int g) { return pop.get_pos(pop.get_chr_of(g), pop.get_pos_in_chr(g)); }
 
 // Distances between the flanking markers of interval s and those of interval
 // g, both on chromosome chr: `shares` when one of the four is zero, `near`
 // when one is below the window w.
-void closeness(const data& pop, int chr, int s, int g, double w, bool& shares, bool& near)
-{
+void closeness(const data& pop, int chr, int s, int g, double w, bool& shares, bool& near) {
     const int Ls = pop.get_pos_in_chr(s), Rs = pop.get_pos_in_chr(s + 1);
     const int L = pop.get_pos_in_chr(g), R = pop.get_pos_in_chr(g + 1);
     const double spans[4] = {pop.get_span(chr, Ls, L), pop.get_span(chr, Rs, L), pop.get_span(chr, Ls, R),
@@ -43,13 +39,11 @@ struct rectangle {
 
 }  // namespace
 
-int mk_slct_I::candidate_index(int g) const
-{
+int mk_slct_I::candidate_index(int g) const {
     return static_cast<int>(std::lower_bound(intervals.begin(), intervals.end(), g) - intervals.begin());
 }
 
-void mk_slct_I::neighbourhood(int j, int& lo, int& hi) const
-{
+void mk_slct_I::neighbourhood(int j, int& lo, int& hi) const {
     // Two steps at most each way; a step is not taken from the first (last)
     // interval of a chromosome.
     lo = j;
@@ -64,8 +58,7 @@ void mk_slct_I::neighbourhood(int j, int& lo, int& hi) const
     }
 }
 
-void mk_slct_I::pick_pairs()
-{
+void mk_slct_I::pick_pairs() {
     const int N = interval_num;
     for (int t = 0; t < static_cast<int>(pair_selections.size()); ++t) {
         pair_selection& s = pair_selections[t];
@@ -103,8 +96,7 @@ void mk_slct_I::pick_pairs()
     }
 }
 
-void mk_slct_I::refine_pairs()
-{
+void mk_slct_I::refine_pairs() {
     for (int t = 0; t < trait_num; ++t) {
         interval_selection& chosen = selections[t];
         chosen.selected_X.assign(chosen.selected.size(), Mat());
@@ -130,8 +122,7 @@ void mk_slct_I::refine_pairs()
     }
 }
 
-void mk_slct_I::get_scan_pairs(std::vector<std::array<std::vector<int>, 2>>& out) const
-{
+void mk_slct_I::get_scan_pairs(std::vector<std::array<std::vector<int>, 2>>& out) const {
     out.assign(trait_num, std::array<std::vector<int>, 2>());
     for (int t = 0; t < trait_num; ++t) {
         const pair_selection& s = get_pair_selection(t);
@@ -192,8 +183,7 @@ void mk_slct_I::get_scan_pairs(std::vector<std::array<std::vector<int>, 2>>& out
     }
 }
 
-bool mk_slct_I::get_pair_cofactors(int t, int g1, int g2, Mat& out) const
-{
+bool mk_slct_I::get_pair_cofactors(int t, int g1, int g2, Mat& out) const {
     out.clear();
     const pair_selection& s = get_pair_selection(t);
     if (s.selected[0].empty()) return false;

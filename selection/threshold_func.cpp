@@ -8,8 +8,7 @@
 
 namespace ThresholdFunc {
 
-double permutation_critical_F(Vec& maxima, double alpha)
-{
+double permutation_critical_F(Vec& maxima, double alpha) {
     std::sort(maxima.begin(), maxima.end());
     const int P = static_cast<int>(maxima.size());
     if (P == 1) return maxima[0];
@@ -18,15 +17,13 @@ double permutation_critical_F(Vec& maxima, double alpha)
     return (maxima[i - 1] + maxima[i]) / 2;
 }
 
-double fdr_critical_F(double df1, double df2, double p)
-{
+double fdr_critical_F(double df1, double df2, double p) {
     const double F = StatFunc::FCritical(df1, df2, p);
     return std::isnan(F) ? 0.0 : F;
 }
 
-critical_value critical_value_of(int permutation_times, Vec& maxima, const Vec& p_values, double df1,
-                                 double df2, double alpha)
-{
+critical_value critical_value_of(int permutation_times, Vec& maxima, const Vec& p_values, double df1, double df2,
+                                 double alpha) {
     critical_value c;
     if (permutation_times <= 0) {
         c.p = StatFunc::ControlFDR(p_values, alpha);
@@ -38,17 +35,15 @@ critical_value critical_value_of(int permutation_times, Vec& maxima, const Vec& 
     return c;
 }
 
-critical_value critical_value_of(int permutation_times, std::vector<Vec>& maxima,
-                                 const std::vector<Vec>& p_values, int t, double df1, double df2, double alpha)
-{
+critical_value critical_value_of(int permutation_times, std::vector<Vec>& maxima, const std::vector<Vec>& p_values,
+                                 int t, double df1, double df2, double alpha) {
     static const Vec none;
     Vec unused;
     if (permutation_times <= 0) return critical_value_of(permutation_times, unused, p_values[t], df1, df2, alpha);
     return critical_value_of(permutation_times, maxima[t], none, df1, df2, alpha);
 }
 
-double sidak_level(double alpha, int m)
-{
+double sidak_level(double alpha, int m) {
     if (m == 1) return alpha;  // the formula, without its rounding
     return 1.0 - std::pow(1.0 - alpha, 1.0 / m);
 }

@@ -34,11 +34,11 @@ struct critical_value {
 // p-values, p_values[t], at level alpha and its F (0 for a test without
 // degrees of freedom). Only the list of the branch taken is read, so the
 // other may be empty.
-critical_value critical_value_of(int permutation_times, std::vector<Vec>& maxima,
-                                 const std::vector<Vec>& p_values, int t, double df1, double df2, double alpha);
+critical_value critical_value_of(int permutation_times, std::vector<Vec>& maxima, const std::vector<Vec>& p_values,
+                                 int t, double df1, double df2, double alpha);
 // The same rule on the maxima and p-values of one family of tests.
-critical_value critical_value_of(int permutation_times, Vec& maxima, const Vec& p_values, double df1,
-                                 double df2, double alpha);
+critical_value critical_value_of(int permutation_times, Vec& maxima, const Vec& p_values, double df1, double df2,
+                                 double alpha);
 
 // Per-test level that keeps the family-wise level alpha over m tests:
 // 1 - (1 - alpha)^(1/m). m must be at least 1; m = 1 gives alpha.

@@ -28,10 +28,10 @@ namespace {
 
 // A small experiment, written out as a map file and a data file.
 struct design {
-    std::vector<std::vector<double>> dist;  // per chromosome: first-marker position, then distances (cM)
-    std::vector<std::string> geno;          // per line: one code per marker, in map order
-    std::vector<std::pair<int, int>> crosses;  // mother, father (line indices)
-    std::vector<std::string> traits;        // trait names
+    std::vector<std::vector<double>> dist;         // per chromosome: first-marker position, then distances (cM)
+    std::vector<std::string> geno;                 // per line: one code per marker, in map order
+    std::vector<std::pair<int, int>> crosses;      // mother, father (line indices)
+    std::vector<std::string> traits;               // trait names
     std::vector<std::vector<std::string>> values;  // per cross: one value text per trait
 
     int total_marker() const {
@@ -288,13 +288,15 @@ const degenerate_case cases[] = {
          for (std::size_t j = 0; j < d.values.size(); j += 3) d.values[j][0] = j % 2 ? "n/a" : "NA";
      },
      {"The value \"NA\" of trait \"T1\" in line 1 in data file is not a number, please write a missing value as \".\"!",
-      "The value \"NA\" of trait \"T1\" in line 1 in data file is not a number, please write a missing value as \".\"!"}},
+      "The value \"NA\" of trait \"T1\" in line 1 in data file is not a number, please write a missing value as "
+      "\".\"!"}},
     {"EveryTraitValueNotANumber",
      [](design& d) {
          for (auto& v : d.values) v[0] = "x";
      },
      {"The value \"x\" of trait \"T1\" in line 1 in data file is not a number, please write a missing value as \".\"!",
-      "The value \"x\" of trait \"T1\" in line 1 in data file is not a number, please write a missing value as \".\"!"}},
+      "The value \"x\" of trait \"T1\" in line 1 in data file is not a number, please write a missing value as "
+      "\".\"!"}},
     {"TraitValueTooLarge",
      [](design& d) { d.values[3][0] = "1e60"; },
      {"The value \"1e60\" of trait \"T1\" in line 4 in data file is too large!",

@@ -119,7 +119,8 @@ TEST(FuzzFolders, EverySavedInputBelongsToATargetAndIsTakenUp) {
             EXPECT_TRUE(known) << "a folder of no target";
             std::vector<fs::path> files;
             for (const auto& f : fs::directory_iterator(entry.path())) {
-                EXPECT_TRUE(f.is_regular_file()) << f.path().filename() << ": inputs in a folder of their own never run";
+                EXPECT_TRUE(f.is_regular_file())
+                    << f.path().filename() << ": inputs in a folder of their own never run";
                 if (f.is_regular_file() && f.path().filename().string()[0] != '.') files.push_back(f.path());
             }
             std::sort(files.begin(), files.end());

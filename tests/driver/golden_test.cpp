@@ -44,8 +44,7 @@ const std::vector<golden_case>& cases() {
         {"epistasis-light", "epistasis", light},
         {"epistasis-jackknife", "epistasis", jackknife},
         {"epistasis-fdr", "epistasis", "_Permutation_times 0\n_Gibbs_sample_size 1000\n_show_all_peaks 1\n"},
-        {"single-fdr-no-2d", "single",
-         "_map_epistasis 1\n_2D_scan 0\n_Permutation_times 0\n_Gibbs_sample_size 1000\n"},
+        {"single-fdr-no-2d", "single", "_map_epistasis 1\n_2D_scan 0\n_Permutation_times 0\n_Gibbs_sample_size 1000\n"},
     };
     return all;
 }
@@ -90,8 +89,8 @@ TEST_P(Golden, OutputsAreByteForByteTheExpectedFiles) {
                 if (got[i] == '\n') ++line;
                 ++i;
             }
-            ADD_FAILURE() << c.name << "/" << file[1] << " differs from line " << line << " (output kept in "
-                          << work << ")";
+            ADD_FAILURE() << c.name << "/" << file[1] << " differs from line " << line << " (output kept in " << work
+                          << ")";
         }
     }
     // A result file of the run is never empty.

@@ -69,8 +69,7 @@ TEST(ScriptedRun, GivesTheFilesOfTheDialogueWithoutPromptsOrKeyWait) {
         EXPECT_EQ(s.out, without(without(d.out, expected_prompts), expected_exit_prompt));
         EXPECT_EQ(s.err, "");
         EXPECT_EQ(read_file(dir / "script" / "result.txt"), read_file(dir / "dialogue" / "result.txt"));
-        EXPECT_EQ(read_file(dir / "script" / "result.txt.h2.txt"),
-                  read_file(dir / "dialogue" / "result.txt.h2.txt"));
+        EXPECT_EQ(read_file(dir / "script" / "result.txt.h2.txt"), read_file(dir / "dialogue" / "result.txt.h2.txt"));
     }
 }
 
@@ -98,8 +97,9 @@ TEST(ScriptedRun, WrongArgumentsGiveTheUsageAndStatus2WithoutTouchingAnything) {
         const cli_result r = run_cli(work, args);
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.out, "");
-        EXPECT_NE(r.err.find("\nUsage: harrowvine-seed [--config FILE] [--threads N] [--traits LIST] MAP DATA RESULT\n"),
-                  std::string::npos)
+        EXPECT_NE(
+            r.err.find("\nUsage: harrowvine-seed [--config FILE] [--threads N] [--traits LIST] MAP DATA RESULT\n"),
+            std::string::npos)
             << r.err;
         EXPECT_TRUE(fs::is_empty(work)) << "a file was written";
     }
@@ -208,8 +208,9 @@ TEST(ScriptedRun, EachTraitOfASelectionHasTheBlocksOfTheWholeRun) {
         {"epistasis", "data-one-env.txt", "_map_epistasis 1\n"},
         {"environments", "data-two-env.txt", "_map_epistasis 0\n"},
         {"environments-epistasis", "data-two-env.txt", "_map_epistasis 1\n"},
-        {"jackknife-fdr", "data-one-env.txt", "_map_epistasis 1\n_2D_scan 0\n_Permutation_times 0\n"
-                                              "_Gibbs_sample_size 0\n"},
+        {"jackknife-fdr", "data-one-env.txt",
+         "_map_epistasis 1\n_2D_scan 0\n_Permutation_times 0\n"
+         "_Gibbs_sample_size 0\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -274,7 +275,8 @@ TEST(SafeFiles, AResultNameThatIsAnInputIsRefusedAndTheInputKept) {
         {"", "map.txt", "The result file \"map.txt\" is the same file as the map file!"},
         {"", "./data.txt", "The result file \"./data.txt\" is the same file as the data file!"},
         {"", "link.txt", "The result file \"link.txt\" is the same file as the data file!"},
-        {"", "sub/../harrowvine.conf", "The result file \"sub/../harrowvine.conf\" is the same file as the settings file!"},
+        {"", "sub/../harrowvine.conf",
+         "The result file \"sub/../harrowvine.conf\" is the same file as the settings file!"},
         {"--config my.conf", "my.conf", "The result file \"my.conf\" is the same file as the settings file!"},
         {"", "link", "The result file \"link.h2.txt\" is the same file as the data file!"},
         {"dialogue", "data.txt", "The result file \"data.txt\" is the same file as the data file!"},
@@ -381,8 +383,8 @@ TEST(RunRecord, NamesTheFilesWithSizesAndChecksumsAndEverySetting) {
     ASSERT_EQ(files.size(), 6u);
     for (std::size_t i = 0; i < 6; ++i) {
         const std::string sum = hv_test::run_program(work, std::string("sha256sum ") + roles[i][1]).out.substr(0, 64);
-        EXPECT_EQ(files[i], std::string(roles[i][0]) + "\t" + std::to_string(fs::file_size(work / roles[i][1])) +
-                                "\t" + sum + "\t" + roles[i][1]);
+        EXPECT_EQ(files[i], std::string(roles[i][0]) + "\t" + std::to_string(fs::file_size(work / roles[i][1])) + "\t" +
+                                sum + "\t" + roles[i][1]);
     }
     const auto settings = record_lines(record, "setting");
     ASSERT_EQ(settings.size(), 20u);
@@ -424,7 +426,8 @@ TEST(SettingsWarning, AnUnknownKeyIsNamedOnStandardErrorOnly) {
     } cases[] = {
         {"", "harrowvine.conf", "_Permutaton_times 0\n",
          "harrowvine.conf: unknown key \"_Permutaton_times\" (did you mean \"_permutation_times\"?), ignored\n"},
-        {"--config other.conf", "other.conf", "# _not_a_key in a comment\n_show_f_valu 0\n_SL_QTL 0.01\n_map_function 1\n",
+        {"--config other.conf", "other.conf",
+         "# _not_a_key in a comment\n_show_f_valu 0\n_SL_QTL 0.01\n_map_function 1\n",
          "other.conf: unknown key \"_show_f_valu\" (did you mean \"_show_F_value\"?), ignored\n"},
         {"", "harrowvine.conf", "_map_function 0\nConfiguration for QTL Mapping\n", ""},
     };

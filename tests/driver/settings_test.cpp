@@ -52,9 +52,7 @@ std::string read_text(const std::string& text, settings& s) {
     return "";
 }
 
-std::string message_for(const std::string& key) {
-    return "Invalid option after \"" + key + "\" in the config file!";
-}
+std::string message_for(const std::string& key) { return "Invalid option after \"" + key + "\" in the config file!"; }
 
 // A record with every field away from its default and inside its range.
 settings all_changed() {
@@ -84,7 +82,7 @@ settings all_changed() {
 
 struct range_case {
     const char* text;
-    const char* message;          // nullptr: accepted
+    const char* message;         // nullptr: accepted
     void (*apply)(settings& s);  // the change an accepted value makes
 };
 
@@ -191,7 +189,7 @@ TEST(SettingsRead, UnreadableValueThrowsTheKeyMessage) {
         const char* key;
     } cases[] = {
         {"_SL_QTL abc", "_SL_QTL"},
-        {"_SL_QTL #0.02", "_SL_QTL"},  // a word that begins with '#' is no number
+        {"_SL_QTL #0.02", "_SL_QTL"},      // a word that begins with '#' is no number
         {"_max_decimal", "_max_decimal"},  // the value is missing at the end of the file
         {"_walk_speed\n# 2\n", "_walk_speed"},
         {"_permutation_times .5", "_permutation_times"},
@@ -317,9 +315,7 @@ void expect_same(const mapping_options& got, const mapping_options& want) {
     EXPECT_EQ(got.superior_genotype_prediction, want.superior_genotype_prediction);
 }
 
-TEST(MappingOptions, DefaultsAreThoseOfTheSettings) {
-    expect_same(mapping_options_of(settings{}), mapping_options{});
-}
+TEST(MappingOptions, DefaultsAreThoseOfTheSettings) { expect_same(mapping_options_of(settings{}), mapping_options{}); }
 
 TEST(MappingOptions, EveryKeyOfAFileReachesItsField) {
     // Every value away from its default and from the others of its type.

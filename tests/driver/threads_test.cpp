@@ -88,11 +88,10 @@ const example_case light_cases[] = {
     {"single_jackknife", "single", "_map_epistasis 0\n_permutation_times 100\n_Gibbs_sample_size 0\n", false, nullptr},
     // 40 threads: more than the 16 interval pairs of the 2D scan, so the
     // responses of each test are split over threads as well.
-    {"epistasis", "epistasis", "_map_epistasis 1\n_2D_scan 1\n_permutation_times 100\n_Gibbs_sample_size 1000\n",
-     true, "40"},
+    {"epistasis", "epistasis", "_map_epistasis 1\n_2D_scan 1\n_permutation_times 100\n_Gibbs_sample_size 1000\n", true,
+     "40"},
     {"epistasis_fdr", "epistasis",
-     "_map_epistasis 1\n_2D_scan 1\n_permutation_times 0\n_Gibbs_sample_size 1000\n_show_all_peaks 1\n", true,
-     nullptr},
+     "_map_epistasis 1\n_2D_scan 1\n_permutation_times 0\n_Gibbs_sample_size 1000\n_show_all_peaks 1\n", true, nullptr},
     {"epistasis_with_environments", "two-environments",
      "_map_epistasis 1\n_2D_scan 1\n_permutation_times 100\n_Gibbs_sample_size 1000\n", true, nullptr},
 };
@@ -133,8 +132,8 @@ TEST(Threads, AFailingRunReportsTheSameMessageOnAnyThreadCount) {
     // Four present trait values: the scans run (without permutations), then
     // the jackknife of the effect model has too few deletion samples.
     const fs::path dir = scratch_dir();
-    const fs::path staged =
-        hv_test::stage_example(dir / "staged", "single", "_map_epistasis 0\n_permutation_times 0\n_Gibbs_sample_size 0\n");
+    const fs::path staged = hv_test::stage_example(dir / "staged", "single",
+                                                   "_map_epistasis 0\n_permutation_times 0\n_Gibbs_sample_size 0\n");
     std::istringstream in(read_file(staged / "data.txt"));
     std::string data, line;
     bool traits = false;
@@ -162,8 +161,8 @@ TEST(Progress, DrawnInPlaceOnATerminalAndNeverOnStandardOutput) {
     // output are files, so only standard error is the terminal.
     if (!hv_test::have_program("script")) GTEST_SKIP() << "script(1) is not installed";
     const fs::path dir = scratch_dir();
-    const fs::path staged = hv_test::stage_example(dir / "staged", "epistasis",
-                                  "_map_epistasis 1\n_2D_scan 1\n_permutation_times 100\n_Gibbs_sample_size 1000\n");
+    const fs::path staged = hv_test::stage_example(
+        dir / "staged", "epistasis", "_map_epistasis 1\n_2D_scan 1\n_permutation_times 100\n_Gibbs_sample_size 1000\n");
     const threaded_run plain = run_with_threads(staged, dir / "plain", "2");
     ASSERT_EQ(plain.status, 0);
     EXPECT_EQ(plain.err, "");
@@ -175,8 +174,8 @@ TEST(Progress, DrawnInPlaceOnATerminalAndNeverOnStandardOutput) {
     // The inner command with its redirections, quoted for script's -c.
     const std::string inner = "env -u HV_TIMING OMP_NUM_THREADS=2 '" + std::string(HV_BINARY_DIR) +
                               "/harrowvine-seed' <stdin.txt >stdout.txt";
-    const std::string command = "cd '" + work.string() + "' && script -qec \"" + inner +
-                                "\" /dev/null </dev/null >terminal.txt 2>&1";
+    const std::string command =
+        "cd '" + work.string() + "' && script -qec \"" + inner + "\" /dev/null </dev/null >terminal.txt 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0);
     EXPECT_EQ(read_file(work / "stdout.txt"), plain.out) << "standard output as without a terminal";
     EXPECT_TRUE(read_file(work / "result.txt") == plain.result);
@@ -199,8 +198,8 @@ TEST(Progress, DrawnInPlaceOnATerminalAndNeverOnStandardOutput) {
 
 TEST(Progress, TimingLinesOnlyOnRequestAndOnlyOnStandardError) {
     const fs::path dir = scratch_dir();
-    const fs::path staged =
-        hv_test::stage_example(dir / "staged", "single", "_map_epistasis 0\n_permutation_times 100\n_Gibbs_sample_size 1000\n");
+    const fs::path staged = hv_test::stage_example(
+        dir / "staged", "single", "_map_epistasis 0\n_permutation_times 100\n_Gibbs_sample_size 1000\n");
     const threaded_run plain = run_with_threads(staged, dir / "plain", "1");
     ASSERT_EQ(plain.status, 0);
 

@@ -61,12 +61,18 @@ void fill(data& p, const std::vector<Vec>& dist, const std::vector<std::vector<s
 // Genotypes (P1 = 0, F1 = 1, P2 = 2) a code allows.
 bool allows(char code, int g) {
     switch (code) {
-        case 'A': return g == 0;
-        case 'B': return g == 2;
-        case 'H': return g == 1;
-        case 'D': return g != 2;
-        case 'C': return g != 0;
-        default: return true;
+        case 'A':
+            return g == 0;
+        case 'B':
+            return g == 2;
+        case 'H':
+            return g == 1;
+        case 'D':
+            return g != 2;
+        case 'C':
+            return g != 0;
+        default:
+            return true;
     }
 }
 bool informative(char code) { return code == 'A' || code == 'B' || code == 'H'; }
@@ -112,7 +118,8 @@ Vec literal_pk(const data& p, int chr, int line, int left, int right, char code,
         std::vector<Mat> list;
         Mat m;
         for (int pos = start; pos >= 0 && pos < p.marker_num[chr]; pos += dir) {
-            const double rf = list.empty() ? first_r : GenetFunc::r(p.get_dist(chr, dir < 0 ? pos + 1 : pos), p.map_func);
+            const double rf =
+                list.empty() ? first_r : GenetFunc::r(p.get_dist(chr, dir < 0 ? pos + 1 : pos), p.map_func);
             p.trans_matrix(m, rf, s[pos]);
             list.push_back(m);
             if (informative(s[pos])) break;
@@ -203,7 +210,8 @@ TEST(GenotypeProbabilities, FlankingMarkersByHand) {
     // A first or last marker with a missing code has only one side.
     p.geno[0][2] = ".AA";
     p.marker_geno_prob(0, 0, 2, v);
-    expect_near_rel(v, brute_force(".AA", {0, GenetFunc::r(0.5, kosambi), GenetFunc::r(0.5, kosambi)}, 0), "first marker");
+    expect_near_rel(v, brute_force(".AA", {0, GenetFunc::r(0.5, kosambi), GenetFunc::r(0.5, kosambi)}, 0),
+                    "first marker");
 }
 
 TEST(GenotypeProbabilities, AgreeWithFullEnumeration) {
@@ -247,7 +255,8 @@ TEST(GenotypeProbabilities, BitIdenticalToTheMatrixListRoute) {
         for (int left = -1; left < 6; ++left) {
             for (int right = std::max(left + 1, 0); right <= 6; ++right) {
                 for (char code : {'.', 'A', 'H', 'D'}) {
-                    for (const auto& rr : std::vector<std::pair<double, double>>{{0.0, 0.2}, {0.13, 0.0}, {0.5, 0.31}}) {
+                    for (const auto& rr :
+                         std::vector<std::pair<double, double>>{{0.0, 0.2}, {0.13, 0.0}, {0.5, 0.31}}) {
                         Vec v;
                         p.calcu_pk(0, line, left, right, code, rr.first, rr.second, v);
                         const Vec want = literal_pk(p, 0, line, left, right, code, rr.first, rr.second);
@@ -269,8 +278,11 @@ TEST(GenotypeProbabilities, IllegalParameters) {
     data p;
     fill(p, {{0, 10, 10}}, {{"A.B"}}, {{0, 0}});
     Vec v;
-    for (const auto& bad : std::vector<std::array<double, 5>>{
-             {0, 0, 2, 0.6, 0.1}, {0, 0, 2, 0.1, -0.01}, {-1, 0, 2, 0.1, 0.1}, {0, -1, 2, 0.1, 0.1}, {0, 0, -1, 0.1, 0.1}}) {
+    for (const auto& bad : std::vector<std::array<double, 5>>{{0, 0, 2, 0.6, 0.1},
+                                                              {0, 0, 2, 0.1, -0.01},
+                                                              {-1, 0, 2, 0.1, 0.1},
+                                                              {0, -1, 2, 0.1, 0.1},
+                                                              {0, 0, -1, 0.1, 0.1}}) {
         const thrown t = catch_message([&] {
             p.calcu_pk(static_cast<int>(bad[0]), static_cast<int>(bad[1]), 0, static_cast<int>(bad[2]), '.', bad[3],
                        bad[4], v);
@@ -292,9 +304,8 @@ TEST(Coefficients, ParentalAndF1Table) {
     // Mother, father -> maternal additive, embryo additive, endosperm additive,
     // maternal dominance, offspring dominance (a_m, a_f = 1, 0.5, 0 for P1, F1, P2).
     const double want[9][5] = {
-        {1, 1, 1.5, 0, 0},     {1, 0.5, 1, 0, 0.5},      {1, 0, 0.5, 0, 1},
-        {0, 0.5, 0.5, 1, 0.5}, {0, 0, 0, 1, 0.5},        {0, -0.5, -0.5, 1, 0.5},
-        {-1, 0, -0.5, 0, 1},   {-1, -0.5, -1, 0, 0.5},   {-1, -1, -1.5, 0, 0},
+        {1, 1, 1.5, 0, 0},       {1, 0.5, 1, 0, 0.5}, {1, 0, 0.5, 0, 1},      {0, 0.5, 0.5, 1, 0.5}, {0, 0, 0, 1, 0.5},
+        {0, -0.5, -0.5, 1, 0.5}, {-1, 0, -0.5, 0, 1}, {-1, -0.5, -1, 0, 0.5}, {-1, -1, -1.5, 0, 0},
     };
     data endo;
     data_embryo embryo;

@@ -17,10 +17,13 @@ std::unique_ptr<data> load(const std::string& map, const std::string& text) {
 TEST(DataModel, GlobalMarkerNumbering) {
     const auto pop = load(valid_map, valid_data);
     // Marker counts 5, 3, 4.
-    struct g_case { int g, chr, pos; bool first, last; };
+    struct g_case {
+        int g, chr, pos;
+        bool first, last;
+    };
     const std::vector<g_case> cases = {
-        {1, 0, 0, true, false}, {2, 0, 1, false, false}, {5, 0, 4, false, true},  {6, 1, 0, true, false},
-        {7, 1, 1, false, false}, {8, 1, 2, false, true}, {9, 2, 0, true, false},  {12, 2, 3, false, true},
+        {1, 0, 0, true, false},  {2, 0, 1, false, false}, {5, 0, 4, false, true}, {6, 1, 0, true, false},
+        {7, 1, 1, false, false}, {8, 1, 2, false, true},  {9, 2, 0, true, false}, {12, 2, 3, false, true},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(pop->get_chr_of(c.g), c.chr) << c.g;
@@ -88,9 +91,10 @@ TEST(DataModel, TraitListsHoldPresentObservationsInOrder) {
 TEST(DataModel, EnvironmentAndReplicationLabelsFollowPresentObservations) {
     std::string text = replace_once(valid_header, "_Environments no", "_Environments yes");
     text = replace_once(text, "_Replications no", "_Replications yes") + valid_markers;
-    text += "*TraitBegin*\nE R Cross T1 T2;\n"
-            "e1 r1 L1xL2 1 1; e1 r2 L2xL3 2 .; e2 r1 L3xL4 3 3;\n"
-            "e2 r2 L4xL1 4 4; e3 r1 L1xL3 5 .; e3 r2 L2xL4 6 6;\n*TraitEnd*;\n";
+    text +=
+        "*TraitBegin*\nE R Cross T1 T2;\n"
+        "e1 r1 L1xL2 1 1; e1 r2 L2xL3 2 .; e2 r1 L3xL4 3 3;\n"
+        "e2 r2 L4xL1 4 4; e3 r1 L1xL3 5 .; e3 r2 L2xL4 6 6;\n*TraitEnd*;\n";
     const auto pop = load(valid_map, text);
     EXPECT_EQ(pop->get_env_num(), 3);
     EXPECT_EQ(pop->get_rep_num(), 2);

@@ -109,7 +109,8 @@ TEST(ReadData, HeaderMessages) {
          "Can not find the key word \"*MarkerBegin*\" in data file!", true},
         {"no population word", header_with("_Population IF2RND", "_Population"),
          "No population name found after \"_Population\" in data file!", true},
-        {"no mode word", header_with("_Mode EMBRYO", "_Mode ;"), "No mode name found after \"_Mode\" in data file!", true},
+        {"no mode word", header_with("_Mode EMBRYO", "_Mode ;"), "No mode name found after \"_Mode\" in data file!",
+         true},
         {"no genotype count", header_with("_Genotypes 4", "_Genotypes"),
          "No number found after \"_Genotypes\" in data file!", true},
         {"zero genotypes", header_with("_Genotypes 4", "_GENOTYPES 0"), "Invalid genotype number in data file!", true},
@@ -139,8 +140,8 @@ TEST(ReadData, HeaderMessages) {
          "No information found after \"_Replications\" in data file!", true},
         {"population absent", header_with("_Population IF2RND\n", ""),
          "Can not find the key word \"_Population\" in data file!", true},
-        {"genotypes absent", header_with("_Genotypes 4\n", ""), "Can not find the key word \"_Genotypes\" in data file!",
-         true},
+        {"genotypes absent", header_with("_Genotypes 4\n", ""),
+         "Can not find the key word \"_Genotypes\" in data file!", true},
         {"observations absent", header_with("_Observations 6\n", ""),
          "Can not find the key word \"_Observations\" in data file!", true},
         {"marker total absent", header_with("_TotalMarker 12\n", ""),
@@ -218,18 +219,20 @@ TEST(ReadData, TraitBlockAndCrossMessages) {
          "Too many trait data specified in line 3 in data file!", false},
         {"trait lines absent", traits_with("L1xL3 5.5 .;\nL2xL4 6.5 60;\n", ""),
          "2 trait data line(s) absent in data file!", false},
-        {"no trait block end", traits_with("*TraitEnd*;\n", ""), "Can not find the key word \"*TraitEnd*\" in data file!",
-         true},
+        {"no trait block end", traits_with("*TraitEnd*;\n", ""),
+         "Can not find the key word \"*TraitEnd*\" in data file!", true},
         {"three-part cross", traits_with("L1xL2 1.5", "L1xL2-l3 1.5"), "L1XL2-L3 is an invalid name of RIX strain!",
          false},
         {"one-part cross", traits_with("L1xL2 1.5", "L1L2 1.5"), "L1L2 is an invalid name of RIX strain!", false},
         {"unknown mother", traits_with("L4XL1 4.5", "L8XL9 4.5"), "No pre-defined strain name L8!", false},
         {"unknown father", traits_with("L4XL1 4.5", "L4XL9 4.5"), "No pre-defined strain name L9!", false},
-        {"one environment", replace_once(valid_header, "_Environments no", "_Environments yes") + valid_markers +
-                                trait_block({"E1", "E1", "E1", "E1", "E1", "E1"}, {}),
+        {"one environment",
+         replace_once(valid_header, "_Environments no", "_Environments yes") + valid_markers +
+             trait_block({"E1", "E1", "E1", "E1", "E1", "E1"}, {}),
          "Your data is actually collected from one environment, please set \"_Environments\" to \"no\"!", true},
-        {"one replication", replace_once(valid_header, "_Replications no", "_Replications Yes") + valid_markers +
-                                trait_block({}, {"R1", "R1", "R1", "R1", "R1", "R1"}),
+        {"one replication",
+         replace_once(valid_header, "_Replications no", "_Replications Yes") + valid_markers +
+             trait_block({}, {"R1", "R1", "R1", "R1", "R1", "R1"}),
          "Your data actually have no replication, please set \"_Replications\" to \"no\"!", true},
     });
 }
@@ -275,8 +278,8 @@ TEST(ReadData, ValidFileFillsEveryField) {
     EXPECT_EQ(p.marker_names, (std::vector<std::vector<std::string>>{
                                   {"M1", "M2", "M3", "M4", "M5"}, {"M6", "M7", "M8"}, {"M9", "M10", "M11", "M12"}}));
     EXPECT_EQ(p.geno, (std::vector<std::vector<std::string>>{{"AAABB", "BBHAA", "AHBBD", ".AAAB"},
-                                                            {"HA.", "ABB", "AAB", "BHA"},
-                                                            {"ABBA", ".AAB", "ACBB", "BA.A"}}));
+                                                             {"HA.", "ABB", "AAB", "BHA"},
+                                                             {"ABBA", ".AAB", "ACBB", "BA.A"}}));
     EXPECT_EQ(p.trait_names, (std::vector<std::string>{"T1", "T2"}));
     EXPECT_EQ(p.obs_names, (std::vector<std::string>{"L1XL2", "L2XL3", "L3-L4", "L4XL1", "L1XL3", "L2XL4"}));
     EXPECT_EQ(p.trait_text[1], (std::vector<std::string>{"10", ".", "30", "40", ".", "60"}));
@@ -304,7 +307,8 @@ TEST(ReadData, LayoutsRecordFormsAndLineEndsReadTheSame) {
         {"records over many lines", valid_header + spread},
         {"end markers glued to text", valid_header + replace_once(valid_markers, "*MarkerEnd*;", "*markerend* x;") +
                                           replace_once(valid_traits, "*TraitEnd*;", "*traitEND*")},
-        {"comments in the header", "# our lines x and y\n" + replace_once(valid_header, "_Genotypes 4", "_Genotypes 4 lines") +
+        {"comments in the header", "# our lines x and y\n" +
+                                       replace_once(valid_header, "_Genotypes 4", "_Genotypes 4 lines") +
                                        valid_markers + valid_traits},
     };
     for (const auto& v : variants) {
@@ -319,7 +323,8 @@ TEST(ReadData, LayoutsRecordFormsAndLineEndsReadTheSame) {
     temp_dir dir;
     data crlf;
     read_map(dir.write("map.txt", replace_all(valid_map, "\n", "\r\n")), crlf);
-    const auto t = catch_message([&] { read_data(dir.write("data.txt", replace_all(valid_data, "\n", "\r\n")), crlf); });
+    const auto t =
+        catch_message([&] { read_data(dir.write("data.txt", replace_all(valid_data, "\n", "\r\n")), crlf); });
     ASSERT_FALSE(t.any) << t.text;
     SCOPED_TRACE("two-byte line ends");
     expect_same_population(ref.pop, crlf);
@@ -331,9 +336,11 @@ TEST(ReadData, MarkerCodes) {
         // Order of the tokens does not matter; three codes leave F1P1 and
         // F1P2 without one; a genotype token counts by its first character.
         mapped m;
-        std::string markers = replace_once(valid_markers, "L3 A H B B D A A B A C B B;", "L3 A H B B A A A B A B1 B B;");
+        std::string markers =
+            replace_once(valid_markers, "L3 A H B B D A A B A C B B;", "L3 A H B B A A A B A B1 B B;");
         markers = replace_once(markers, "L1 A A A", "L1 A1 Ax A");
-        const thrown t = m.read(replace_once(valid_header, five, "_MarkerCode P2=B P1=A F1=H") + markers + valid_traits);
+        const thrown t =
+            m.read(replace_once(valid_header, five, "_MarkerCode P2=B P1=A F1=H") + markers + valid_traits);
         ASSERT_FALSE(t.any) << t.text;
         EXPECT_EQ(m.pop.marker_codes, (std::array<char, 5>{'A', 'B', 'H', 0, 0}));
         EXPECT_EQ(m.pop.geno[0][0], "AAABB");
@@ -357,13 +364,13 @@ TEST(ReadData, MarkerCodes) {
 }
 
 TEST(ReadData, EnvironmentAndReplicationColumns) {
-    const std::vector<std::pair<std::string, bool>> words = {{"no", false}, {"yes", true}, {"YES", true},
-                                                             {"yEs", true}, {"y", false}};
+    const std::vector<std::pair<std::string, bool>> words = {
+        {"no", false}, {"yes", true}, {"YES", true}, {"yEs", true}, {"y", false}};
     for (const auto& [word, on] : words) {
         mapped m;
         const std::vector<std::string> env = {"E2", "E1", "E2", "E3", "E1", "E2"};
-        const thrown t = m.read(replace_once(valid_header, "_Environments no", "_Environments " + word) + valid_markers +
-                                trait_block(on ? env : std::vector<std::string>{}, {}));
+        const thrown t = m.read(replace_once(valid_header, "_Environments no", "_Environments " + word) +
+                                valid_markers + trait_block(on ? env : std::vector<std::string>{}, {}));
         ASSERT_FALSE(t.any) << word << ": " << t.text;
         EXPECT_EQ(m.pop.has_env, on) << word;
         EXPECT_EQ(m.pop.env_num, on ? 3 : 1) << word;
@@ -373,10 +380,11 @@ TEST(ReadData, EnvironmentAndReplicationColumns) {
         }
     }
     mapped both;
-    const std::string header =
-        replace_once(replace_once(valid_header, "_Environments no", "_Environments yes"), "_Replications no", "_Replications yes");
-    ASSERT_FALSE(both.read(header + valid_markers + trait_block({"E1", "E1", "E1", "E2", "E2", "E2"},
-                                                                {"R1", "R2", "R1", "R2", "R1", "R2"})).any);
+    const std::string header = replace_once(replace_once(valid_header, "_Environments no", "_Environments yes"),
+                                            "_Replications no", "_Replications yes");
+    ASSERT_FALSE(both.read(header + valid_markers +
+                           trait_block({"E1", "E1", "E1", "E2", "E2", "E2"}, {"R1", "R2", "R1", "R2", "R1", "R2"}))
+                     .any);
     EXPECT_EQ(both.pop.rep_levels, (std::vector<std::string>{"R1", "R2"}));
     EXPECT_EQ(both.pop.rep_num, 2);
     EXPECT_EQ(both.pop.env_num, 2);

@@ -15,16 +15,26 @@ TEST(GenetFunc, ClosedFormsAtZeroAndFiftyCentimorgans) {
     EXPECT_NEAR(GenetFunc::haldance(50), h50, 1e-16);
     EXPECT_NEAR(GenetFunc::haldance_wadington(50), 2 * h50 / (1 + 2 * h50), 1e-16);
 
-    struct r_case { int map_func; double d, want; };
+    struct r_case {
+        int map_func;
+        double d, want;
+    };
     const std::vector<r_case> cases = {
-        {0, 0, 0},   {1, 0, 0},   {2, 0, 0},
-        {0, 50, h50}, {1, 50, 2 * h50 / (1 + 2 * h50)}, {2, 50, 0.5 * std::tanh(1.0)},
+        {0, 0, 0},
+        {1, 0, 0},
+        {2, 0, 0},
+        {0, 50, h50},
+        {1, 50, 2 * h50 / (1 + 2 * h50)},
+        {2, 50, 0.5 * std::tanh(1.0)},
         // Far along the map every function tends to 0.5.
-        {0, 2000, 0.5}, {1, 2000, 0.5}, {2, 2000, 0.5},
+        {0, 2000, 0.5},
+        {1, 2000, 0.5},
+        {2, 2000, 0.5},
         // Kosambi does not check the sign.
         {2, -1, 0.5 * std::tanh(-0.02)},
         // Beyond the exponential's range Kosambi gives its limits, not NaN.
-        {2, 1e6, 0.5}, {2, -1e6, -0.5},
+        {2, 1e6, 0.5},
+        {2, -1e6, -0.5},
     };
     for (const auto& c : cases) {
         EXPECT_NEAR(GenetFunc::r(c.d, c.map_func), c.want, 1e-15) << c.map_func << " " << c.d;
@@ -36,7 +46,8 @@ TEST(GenetFunc, Failures) {
     EXPECT_EQ(catch_message([] { GenetFunc::haldance_wadington(-1); }).text,
               "Illegal distance value! GenetFunc::haldance_wadington");
     EXPECT_EQ(catch_message([] { GenetFunc::r(-1, 0); }).text, "Illegal distance value! GenetFunc::haldance");
-    EXPECT_EQ(catch_message([] { GenetFunc::r(-0.5, 1); }).text, "Illegal distance value! GenetFunc::haldance_wadington");
+    EXPECT_EQ(catch_message([] { GenetFunc::r(-0.5, 1); }).text,
+              "Illegal distance value! GenetFunc::haldance_wadington");
     const thrown t = catch_message([] { GenetFunc::r(10, 3); });
     EXPECT_TRUE(t.plain);
     EXPECT_EQ(t.text, "Illegal map GenetFunc! GenetFunc::r");

@@ -51,8 +51,8 @@ TEST(ReadMap, EveryMessage) {
          "The 1th marker number after \"_MarkerNumbers\" is invalid in map file!", false},
         {"marker count beyond int", with("_MarkerNumbers 5 3 4", "_MarkerNumbers 5 3 4294967300"),
          "The 3th marker number after \"_MarkerNumbers\" is invalid in map file!", false},
-        {"no block start", with("*MapBegin*", "*Map Begin*"),
-         "Can not find the key word \"*MAPBEGIN*\" in map file!", true},
+        {"no block start", with("*MapBegin*", "*Map Begin*"), "Can not find the key word \"*MAPBEGIN*\" in map file!",
+         true},
         {"no marker counts", with("_MarkerNumbers 5 3 4", "# counts forgotten"),
          "Can not find the key word \"_MarkerNumbers\" in map file!", true},
         {"names absent", with("Marker C1 C2 C3", "Marker C1"), "2 chromosome name(s) absent in map file!", false},
@@ -61,10 +61,10 @@ TEST(ReadMap, EveryMessage) {
         {"distances absent", with("4 5 7\n", "4 5\n"), "1 distance(s) absent in line 5 in map file!", false},
         {"too many distances", with("5 30\n", "5 30 1\n"), "Too many distances specified in line 6 in map file!",
          false},
-        {"distance above 200", with("3 20 8 15", "3 20 8 200.5"), "Invalid distance of the 3th marker in the 3th chromosome!",
-         false},
-        {"negative distance", with("2 10 12 5", "2 10 -1 5"), "Invalid distance of the 2th marker in the 2th chromosome!",
-         false},
+        {"distance above 200", with("3 20 8 15", "3 20 8 200.5"),
+         "Invalid distance of the 3th marker in the 3th chromosome!", false},
+        {"negative distance", with("2 10 12 5", "2 10 -1 5"),
+         "Invalid distance of the 2th marker in the 2th chromosome!", false},
         {"no block end", with("*MapEnd*\n", "\n"), "Can not find the key word \"*MapEnd*\"!", true},
         {"distance lines absent", with("4 5 7\n5 30\n", ""), "2 distance line(s) absent in map file!", false},
         {"block ends before names", replace_once(valid_map, "Marker C1 C2 C3\n", "*mapend*\n"),
@@ -112,7 +112,12 @@ TEST(ReadMap, UnitsMapFunctionsAndZeroDistances) {
     temp_dir dir;
     const std::string in_morgans = "1 0 0 0\n2 0.25 0 0.05\n3 .2 .08 .15\n4 .05 .07\n5 .3\n";
     const std::string in_cm = "1 0 0 0\n2 10 12 5\n3 20 8 15\n4 5 7\n5 30\n";
-    struct unit_case { std::string header, lines; double unit; int map_func; Vec chr1, chr2; };
+    struct unit_case {
+        std::string header, lines;
+        double unit;
+        int map_func;
+        Vec chr1, chr2;
+    };
     const std::vector<unit_case> cases = {
         // M: every distance times 100; a zero after distance line 1 becomes 0.1 cM.
         {"_DistanceUnit m\n_MAPFUNCTION h\n", in_morgans, 100, 0, {0, 25, 20, 5, 30}, {0, 0.1, 8}},
@@ -135,7 +140,10 @@ TEST(ReadMap, UnitsMapFunctionsAndZeroDistances) {
 
 TEST(ReadMap, DistanceLimits) {
     temp_dir dir;
-    struct limit_case { std::string unit, value; bool accepted; };
+    struct limit_case {
+        std::string unit, value;
+        bool accepted;
+    };
     const std::vector<limit_case> cases = {
         {"cM", "200", true}, {"cM", "200.0001", false}, {"cM", "-0.5", false},
         {"M", "2", true},    {"M", "2.5", false},       {"M", "-0.01", false},
@@ -143,8 +151,10 @@ TEST(ReadMap, DistanceLimits) {
     for (const auto& c : cases) {
         std::string map = replace_once(valid_map, "_DistanceUnit cM", "_DistanceUnit " + c.unit);
         map = replace_once(map, "5 30\n", "5 " + c.value + "\n");
-        if (c.unit == "M") map = replace_once(replace_once(replace_once(map, "2 10 12 5", "2 .1 .12 .05"),
-                                                           "3 20 8 15", "3 .2 .08 .15"), "4 5 7", "4 .05 .07");
+        if (c.unit == "M")
+            map =
+                replace_once(replace_once(replace_once(map, "2 10 12 5", "2 .1 .12 .05"), "3 20 8 15", "3 .2 .08 .15"),
+                             "4 5 7", "4 .05 .07");
         data pop;
         const thrown t = catch_message([&] { read_map(dir.write("map.txt", map), pop); });
         if (c.accepted) {
@@ -159,7 +169,8 @@ TEST(ReadMap, DistanceLimits) {
 TEST(ReadMap, RepeatedMarkerNumbersReplace) {
     temp_dir dir;
     data pop;
-    const std::string map = replace_once(valid_map, "_MarkerNumbers 5 3 4", "_MarkerNumbers 2 2 2\n_MARKERnumbers 5 3 4");
+    const std::string map =
+        replace_once(valid_map, "_MarkerNumbers 5 3 4", "_MarkerNumbers 2 2 2\n_MARKERnumbers 5 3 4");
     read_map(dir.write("map.txt", map), pop);
     EXPECT_EQ(pop.marker_num, (std::vector<int>{5, 3, 4}));
 }
@@ -227,14 +238,18 @@ TEST(ReadMap, DistancesThatLookLikePositionsAreWarnedAbout) {
         return "map file: the distances of chromosome \"" + name + "\" grow at every marker, to " + total +
                " cM in all; the map file wants the distance from the previous marker, not the position\n";
     };
-    struct warn_case { const char* what; std::string map; std::string want; };
+    struct warn_case {
+        const char* what;
+        std::string map;
+        std::string want;
+    };
     const std::vector<warn_case> cases = {
         {"positions on the second of two", map_of({{"C1", real}, {"Chr2", positions}}), warning("Chr2", "550.0")},
         {"positions in morgans", map_of({{"C1", {0, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8}}}, "M"),
          warning("C1", "360.0")},
         {"five markers, just over 300", map_of({{"C1", {0.5, 50, 70, 89.7, 90.1}}}), warning("C1", "300.3")},
-        {"the first marker's distance is not one between markers",
-         map_of({{"C1", {60, 50, 70, 89.7, 90.1}}}), warning("C1", "359.8")},
+        {"the first marker's distance is not one between markers", map_of({{"C1", {60, 50, 70, 89.7, 90.1}}}),
+         warning("C1", "359.8")},
         {"every chromosome named", map_of({{"A", positions}, {"B", positions}}),
          warning("A", "550.0") + warning("B", "550.0")},
         {"a real map of even distances", map_of({{"C1", real}, {"C2", real}}), ""},

@@ -9,9 +9,18 @@
 #include "input/str_func.h"
 
 TEST(ParseFunc, LeadingNumbers) {
-    struct int_case { const char* text; long long want; };
-    for (const auto& c : std::vector<int_case>{{"12", 12}, {"12abc", 12}, {"-3", -3}, {"+7", 7}, {"abc", 0},
-                                               {"", 0}, {"1.9", 1}, {"2147483647", 2147483647}}) {
+    struct int_case {
+        const char* text;
+        long long want;
+    };
+    for (const auto& c : std::vector<int_case>{{"12", 12},
+                                               {"12abc", 12},
+                                               {"-3", -3},
+                                               {"+7", 7},
+                                               {"abc", 0},
+                                               {"", 0},
+                                               {"1.9", 1},
+                                               {"2147483647", 2147483647}}) {
         EXPECT_EQ(ParseFunc::leading_int(c.text), c.want) << c.text;
     }
     // Too large for an int: outside the valid range, and no wrap-around.
@@ -20,10 +29,23 @@ TEST(ParseFunc, LeadingNumbers) {
     EXPECT_FALSE(ParseFunc::valid_count(ParseFunc::leading_int("-99999999999999999999999999"), 1));
     EXPECT_TRUE(ParseFunc::valid_count(ParseFunc::leading_int("2147483647"), 1));
 
-    struct double_case { const char* text; double want; };
-    for (const auto& c : std::vector<double_case>{{"2.5", 2.5}, {"2.5cM", 2.5}, {"1e2", 100}, {".5", 0.5},
-                                                  {"-0.25", -0.25}, {"+3", 3}, {"abc", 0}, {".", 0}, {"0x1A", 0},
-                                                  {"inf", 0}, {"nan", 0}, {"1e", 1}, {"", 0}}) {
+    struct double_case {
+        const char* text;
+        double want;
+    };
+    for (const auto& c : std::vector<double_case>{{"2.5", 2.5},
+                                                  {"2.5cM", 2.5},
+                                                  {"1e2", 100},
+                                                  {".5", 0.5},
+                                                  {"-0.25", -0.25},
+                                                  {"+3", 3},
+                                                  {"abc", 0},
+                                                  {".", 0},
+                                                  {"0x1A", 0},
+                                                  {"inf", 0},
+                                                  {"nan", 0},
+                                                  {"1e", 1},
+                                                  {"", 0}}) {
         EXPECT_EQ(ParseFunc::leading_double(c.text), c.want) << c.text;
     }
     EXPECT_TRUE(std::isinf(ParseFunc::leading_double("1e999")));
@@ -32,13 +54,17 @@ TEST(ParseFunc, LeadingNumbers) {
 
 TEST(ParseFunc, WholeNumbers) {
     // Only a token that is a number from its first character to its last.
-    struct whole_case { const char* text; bool whole; double want; };
+    struct whole_case {
+        const char* text;
+        bool whole;
+        double want;
+    };
     for (const auto& c : std::vector<whole_case>{
-             {"2.5", true, 2.5}, {"-0.25", true, -0.25}, {"+3", true, 3}, {".5", true, 0.5}, {"5.", true, 5},
-             {"1e2", true, 100}, {"-45E-1", true, -4.5}, {"0", true, 0},
-             {"12abc", false, 0}, {"2.5cM", false, 0}, {"NA", false, 0}, {"nan", false, 0}, {"inf", false, 0},
-             {"-inf", false, 0}, {"1e", false, 0}, {"0x1A", false, 0}, {"1,5", false, 0}, {"--1", false, 0},
-             {"-", false, 0}, {".", false, 0}, {"", false, 0}}) {
+             {"2.5", true, 2.5}, {"-0.25", true, -0.25}, {"+3", true, 3},   {".5", true, 0.5},   {"5.", true, 5},
+             {"1e2", true, 100}, {"-45E-1", true, -4.5}, {"0", true, 0},    {"12abc", false, 0}, {"2.5cM", false, 0},
+             {"NA", false, 0},   {"nan", false, 0},      {"inf", false, 0}, {"-inf", false, 0},  {"1e", false, 0},
+             {"0x1A", false, 0}, {"1,5", false, 0},      {"--1", false, 0}, {"-", false, 0},     {".", false, 0},
+             {"", false, 0}}) {
         double v = -1;
         EXPECT_EQ(ParseFunc::whole_double(c.text, v), c.whole) << c.text;
         if (c.whole) {

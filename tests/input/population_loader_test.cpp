@@ -10,10 +10,16 @@ using namespace input_test;
 TEST(LoadPopulation, ModeWordChoosesTheClass) {
     temp_dir dir;
     const auto map = dir.write("map.txt", valid_map);
-    struct mode_case { std::string mode_line; bool endosperm; };
+    struct mode_case {
+        std::string mode_line;
+        bool endosperm;
+    };
     const std::vector<mode_case> cases = {
-        {"_Mode ENDOSPERM", true},   {"_MODE endosperm", false}, {"_Mode Endosperm", false},
-        {"_Mode EMBRYO", false},     {"", false},
+        {"_Mode ENDOSPERM", true},
+        {"_MODE endosperm", false},
+        {"_Mode Endosperm", false},
+        {"_Mode EMBRYO", false},
+        {"", false},
         // A keyword given twice takes its last value.
         {"_Mode EMBRYO\n_Mode ENDOSPERM", true},
     };

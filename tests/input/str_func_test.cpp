@@ -8,7 +8,10 @@ using StrFunc::tokenize;
 
 TEST(Tokenize, TableOfLines) {
     using V = std::vector<std::string>;
-    struct Case { std::string line, sep; V want; };
+    struct Case {
+        std::string line, sep;
+        V want;
+    };
     const std::vector<Case> cases = {
         {" ,a,,b ;\tc\r\n", StrFunc::file_separators, V{"a", "b", "c"}},
         {"12x34", StrFunc::cross_separators, V{"12", "34"}},

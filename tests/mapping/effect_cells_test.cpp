@@ -8,8 +8,7 @@
 
 namespace {
 
-TEST(EffectCells, EstimateThenPValueWithSixDecimalsAndThePrecisionLeftAtTheTablesDigits)
-{
+TEST(EffectCells, EstimateThenPValueWithSixDecimalsAndThePrecisionLeftAtTheTablesDigits) {
     std::ostringstream os;
     os << std::fixed << std::left << std::setprecision(2);
     EffectCells::write_estimate(os, 8, 3, -2.5, 0.125);
@@ -17,8 +16,7 @@ TEST(EffectCells, EstimateThenPValueWithSixDecimalsAndThePrecisionLeftAtTheTable
     EXPECT_EQ(os.precision(), 3);
 }
 
-TEST(EffectCells, PredictionsLevelByLevelEachWithItsPValue)
-{
+TEST(EffectCells, PredictionsLevelByLevelEachWithItsPValue) {
     // The first prediction takes the stream's precision, every later one the
     // table's digits.
     std::ostringstream os;

@@ -14,8 +14,7 @@ using levels = effect_table_layout::levels;
 
 // Effect A has two interaction levels (the second significant at 0.05),
 // B, C and D none; no fixed p-value is significant.
-std::array<effect_model::estimate, 4> four_effects()
-{
+std::array<effect_model::estimate, 4> four_effects() {
     std::array<effect_model::estimate, 4> e;
     e[0].b = 1.5;
     e[0].se = 0.25;
@@ -38,8 +37,7 @@ struct layout_case {
     bool kept;
 };
 
-TEST(EffectTable, EachLayoutWritesItsTitlesAndCellsInItsOrder)
-{
+TEST(EffectTable, EachLayoutWritesItsTitlesAndCellsInItsOrder) {
     const layout_case cases[] = {
         {"levels after each effect, with SE",
          {{"A", "B", "C", "D"}, true, levels::after_each_effect, true},
@@ -76,8 +74,7 @@ TEST(EffectTable, EachLayoutWritesItsTitlesAndCellsInItsOrder)
     }
 }
 
-TEST(EffectTable, SignificanceAndThePrecisionLeftBehind)
-{
+TEST(EffectTable, SignificanceAndThePrecisionLeftBehind) {
     const effect_table_layout every_row{{"A", "B", "C", "D"}, true, levels::none, false};
     const effect_table_layout significant{{"A", "B", "C", "D"}, true, levels::after_each_effect, true};
     std::array<effect_model::estimate, 4> e = four_effects();
@@ -94,8 +91,7 @@ TEST(EffectTable, SignificanceAndThePrecisionLeftBehind)
     EXPECT_TRUE(effect_table(significant, 10, 2).write_cells(os, e, 3, 0.05));
 }
 
-TEST(EffectTable, RowHeadTitles)
-{
+TEST(EffectTable, RowHeadTitles) {
     EXPECT_EQ(effect_table::locus_titles(12), "QTL       interval    position    range          ");
     EXPECT_EQ(effect_table::pair_titles(13),
               "QTL_i     interval_i   position_i  range_i        "

@@ -30,14 +30,10 @@ struct preset_selector : mk_slct, pair_selector {
     explicit preset_selector(const data& pop) : mk_slct(pop) {}
 
     void select_interaction() override { ++*select_calls; }
-    void get_scan_pairs(std::vector<std::array<std::vector<int>, 2>>& out) const override
-    {
-        out = pairs;
-    }
+    void get_scan_pairs(std::vector<std::array<std::vector<int>, 2>>& out) const override { out = pairs; }
     // With preset cofactors for a trait: replaces out with them and returns
     // true (and records the pair); otherwise false.
-    bool get_pair_cofactors(int t, int g1, int g2, Mat& out) const override
-    {
+    bool get_pair_cofactors(int t, int g1, int g2, Mat& out) const override {
         cofactor_calls->push_back({t, g1, g2});
         out.clear();
         if (t >= static_cast<int>(cofactors.size()) || cofactors[t].empty()) return false;
@@ -53,8 +49,7 @@ struct preset_selector : mk_slct, pair_selector {
 };
 
 // Every pair of intervals g1 < g2 with g2 - g1 > 1 (a full 2D scan).
-inline std::array<std::vector<int>, 2> all_pairs(const std::vector<int>& intervals)
-{
+inline std::array<std::vector<int>, 2> all_pairs(const std::vector<int>& intervals) {
     std::array<std::vector<int>, 2> out;
     for (std::size_t i = 0; i < intervals.size(); ++i)
         for (std::size_t j = i + 1; j < intervals.size(); ++j)
@@ -66,8 +61,7 @@ inline std::array<std::vector<int>, 2> all_pairs(const std::vector<int>& interva
 }
 
 // Every interval g (global number of its left marker) of a map.
-inline std::vector<int> map_intervals(const data& pop)
-{
+inline std::vector<int> map_intervals(const data& pop) {
     std::vector<int> out;
     for (int g = 1; g <= pop.get_total_marker(); ++g)
         if (!pop.is_last_marker(g)) out.push_back(g);
@@ -76,14 +70,10 @@ inline std::vector<int> map_intervals(const data& pop)
 
 // A locus placed by hand: interval g, x cM into it, support interval lo-hi,
 // no scan index, no columns.
-inline ::locus place(int g, double x, double lo = 0, double hi = 0)
-{
-    return ::locus{g, x, lo, hi, -1, Mat()};
-}
+inline ::locus place(int g, double x, double lo = 0, double hi = 0) { return ::locus{g, x, lo, hi, -1, Mat()}; }
 
 // A pair of two loci placed by hand, without columns.
-inline epistatic_pair placed_pair(const ::locus& a, const ::locus& b)
-{
+inline epistatic_pair placed_pair(const ::locus& a, const ::locus& b) {
     epistatic_pair p;
     p.loci = {a, b};
     return p;

@@ -37,9 +37,7 @@ struct locus {
 // same for the seed: AmAm * M1 * M2 + AeAe * O1 * O2 + AmAe * M1 * O2 + AeAm * O1 * M2.
 struct pair {
     pair(locus a_, locus b_, double amam_ = 0, double aeae_ = 0, double amae_ = 0, double aeam_ = 0)
-        : a(a_), b(b_), amam(amam_), aeae(aeae_), amae(amae_), aeam(aeam_)
-    {
-    }
+        : a(a_), b(b_), amam(amam_), aeae(aeae_), amae(amae_), aeam(aeam_) {}
     locus a, b;
     double amam = 0, aeae = 0, amae = 0, aeam = 0;
     Vec amam_e, aeae_e;  // per environment, added to amam / aeae there; empty means none
@@ -49,20 +47,19 @@ struct design {
     std::vector<int> markers{6, 6};
     double spacing = 10;
     int lines = 40;
-    int crosses = 200;               // every cross is grown once in every environment
-    std::vector<std::string> envs;   // empty: one environment, no environment column
+    int crosses = 200;              // every cross is grown once in every environment
+    std::vector<std::string> envs;  // empty: one environment, no environment column
     double mean = 10;
     double noise_sd = 1;
-    std::vector<sim::qtl> qtls;      // single-locus effects, as in sim_population.h
+    std::vector<sim::qtl> qtls;  // single-locus effects, as in sim_population.h
     std::vector<pair> pairs;
-    int traits = 1;                  // traits after the first carry noise only
+    int traits = 1;  // traits after the first carry noise only
     std::uint32_t seed = 20240611;
 };
 
-inline hv_sim::Options options(const design& d)
-{
-    hv_sim::Options o = sim::base_options(d.markers, {}, d.spacing, d.lines, d.crosses, d.mean, d.noise_sd,
-                                          d.traits, d.seed);
+inline hv_sim::Options options(const design& d) {
+    hv_sim::Options o =
+        sim::base_options(d.markers, {}, d.spacing, d.lines, d.crosses, d.mean, d.noise_sd, d.traits, d.seed);
     if (!d.envs.empty()) {
         o.environments = static_cast<int>(d.envs.size());
         o.env_labels = d.envs;
@@ -85,14 +82,12 @@ inline hv_sim::Options options(const design& d)
     return o;
 }
 
-inline void write_files(const design& d, const std::string& map_path, const std::string& data_path)
-{
+inline void write_files(const design& d, const std::string& map_path, const std::string& data_path) {
     sim::write_options(options(d), map_path, data_path);
 }
 
 // Writes the files under `dir` (which must exist) and loads them.
-inline std::unique_ptr<data> load(const design& d, const std::string& dir)
-{
+inline std::unique_ptr<data> load(const design& d, const std::string& dir) {
     return sim::load_options(options(d), dir, "epi");
 }
 

@@ -13,8 +13,7 @@
 
 // The mapping object on `pop`, its progress messages on `console` (which
 // must outlive it).
-inline std::unique_ptr<MCIM> new_mapping(const data& pop, std::ostream& console)
-{
+inline std::unique_ptr<MCIM> new_mapping(const data& pop, std::ostream& console) {
     auto m = std::make_unique<MCIM>(std::make_unique<mk_slct>(pop), pop);
     m->set_console(console);
     return m;

@@ -26,12 +26,8 @@ namespace {
 
 // The estimate and the p-value of effect `kind` of QTL q of trait 0, read
 // from the trait's result (its estimates are in the order Am, Ae, Dm, De).
-effect_estimates qtl_effects(const MCIM& m, int q)
-{
-    return m.get_result(0).effects.qtl.at(q);
-}
-int table_column(int kind)
-{
+effect_estimates qtl_effects(const MCIM& m, int q) { return m.get_result(0).effects.qtl.at(q); }
+int table_column(int kind) {
     for (int j = 0; j < 4; ++j)
         if (MCIM::table_kind[j] == kind) return j;
     return -1;
@@ -43,8 +39,7 @@ using hv_test::read_file;
 
 // The text of the cell of `width` characters at `from`, without its padding;
 // empty when the line is too short or the text fills the whole cell.
-std::string cell(const std::string& line, std::size_t from, std::size_t width)
-{
+std::string cell(const std::string& line, std::size_t from, std::size_t width) {
     if (line.size() < from + width) return "";
     std::string c = line.substr(from, width);
     const std::size_t end = c.find_last_not_of(' ');
@@ -52,8 +47,7 @@ std::string cell(const std::string& line, std::size_t from, std::size_t width)
     return c.substr(0, end + 1);
 }
 
-std::string fixed(double v, int decimals)
-{
+std::string fixed(double v, int decimals) {
     std::ostringstream os;
     os.setf(std::ios::fixed, std::ios::floatfield);
     os.precision(decimals);
@@ -61,8 +55,7 @@ std::string fixed(double v, int decimals)
     return os.str();
 }
 
-std::string padded(const std::string& text, int width)
-{
+std::string padded(const std::string& text, int width) {
     std::ostringstream os;
     os << std::left << std::setw(width) << text;
     return os.str();
@@ -72,8 +65,7 @@ std::string padded(const std::string& text, int width)
 // marker 3 of chromosome 1 (20 cM) whose effect is 1.8 in Y2 and -0.2 in Y1,
 // and an offspring additive QTL without interaction on marker 4 of
 // chromosome 2 (30 cM). Trait 2 is noise.
-envsim::design two_environments()
-{
+envsim::design two_environments() {
     envsim::design d;
     d.markers = {6, 6};
     d.lines = 50;
@@ -101,8 +93,7 @@ protected:
     mapping_options options;
 
     // QTL of trait 0 placed by hand: (interval, cM in interval).
-    static void place(MCIM_E& m, const std::vector<std::pair<int, double>>& qtl)
-    {
+    static void place(MCIM_E& m, const std::vector<std::pair<int, double>>& qtl) {
         m.init_trait_data(0);
         std::vector<locus> loci;
         for (const auto& q : qtl) {
@@ -118,16 +109,16 @@ protected:
 
     // The QTL model of trait 0 built here, column by column, in the order
     // mean, environments, then per QTL Am, Ae, AmE, AeE, Dm, De, DmE, DeE.
-    static void reference_model(const data& pop, const MCIM_E& m,
-                                const std::vector<std::pair<int, double>>& qtl, mixed_model& model)
-    {
+    static void reference_model(const data& pop, const MCIM_E& m, const std::vector<std::pair<int, double>>& qtl,
+                                mixed_model& model) {
         const Mat env = envsim::env_indicators(pop, 0);
         model.import(m.get_background(0).y);
         model.push_back_X(m.get_background(0).X_mean);
         model.push_back_U(env);
         for (const auto& q : qtl) {
             const int c = pop.get_chr_of(q.first), k = pop.get_pos_in_chr(q.first);
-            const double rl = GenetFunc::r(q.second, pop.map_func), rr = GenetFunc::r(pop.get_dist(c, k + 1) - q.second, pop.map_func);
+            const double rl = GenetFunc::r(q.second, pop.map_func),
+                         rr = GenetFunc::r(pop.get_dist(c, k + 1) - q.second, pop.map_func);
             Mat a, d;
             pop.qtl_coeff_a(a, 0, c, k, rl, rr);
             pop.qtl_coeff_d(d, 0, c, k, rl, rr);
@@ -142,8 +133,7 @@ protected:
     }
 
     // Checks every cell of the QTL rows of trait 0 against the model.
-    static void expect_rows(const MCIM_E& m, const mixed_model& model, std::size_t qtl)
-    {
+    static void expect_rows(const MCIM_E& m, const mixed_model& model, std::size_t qtl) {
         const std::vector<std::string>& lines = m.get_effect_lines(0);
         ASSERT_EQ(lines.size(), qtl + 1);
         for (std::size_t q = 0; q < qtl; ++q) {
@@ -164,15 +154,15 @@ protected:
                 ASSERT_EQ(model._e[comp].size(), 2u);
                 for (int e = 0; e < 2; ++e) {
                     EXPECT_EQ(value_cell(row, c++), fixed(model._e[comp][e], 4)) << "interaction " << j << " env " << e;
-                    EXPECT_EQ(value_cell(row, c++), fixed(model._e_p[comp][e], 6)) << "interaction " << j << " env " << e;
+                    EXPECT_EQ(value_cell(row, c++), fixed(model._e_p[comp][e], 6))
+                        << "interaction " << j << " env " << e;
                 }
             }
         }
     }
 };
 
-TEST_F(EnvMappingTest, QtlColumnsAreTheFourEffectColumnsTimesEachEnvironment)
-{
+TEST_F(EnvMappingTest, QtlColumnsAreTheFourEffectColumnsTimesEachEnvironment) {
     envsim::design d = two_environments();
     d.envs = {"S3", "S1", "S2"};
     d.crosses = 40;
@@ -197,8 +187,7 @@ TEST_F(EnvMappingTest, QtlColumnsAreTheFourEffectColumnsTimesEachEnvironment)
     }
 }
 
-TEST_F(EnvMappingTest, JackknifeTableHasTheMainAndPerEnvironmentCells)
-{
+TEST_F(EnvMappingTest, JackknifeTableHasTheMainAndPerEnvironmentCells) {
     options.Gibbs_sample_size = 0;
     auto pop = envsim::load(two_environments(), hv_test::scratch_dir().string());
     MCIM_E m(std::make_unique<mk_slct_E>(*pop), *pop, options);
@@ -239,8 +228,7 @@ TEST_F(EnvMappingTest, JackknifeTableHasTheMainAndPerEnvironmentCells)
     EXPECT_EQ(os.str(), expected);
 }
 
-TEST_F(EnvMappingTest, GibbsTableReadsTheSampledModel)
-{
+TEST_F(EnvMappingTest, GibbsTableReadsTheSampledModel) {
     options.Gibbs_sample_size = 100;
     auto pop = envsim::load(two_environments(), hv_test::scratch_dir().string());
     MCIM_E m(std::make_unique<mk_slct_E>(*pop), *pop, options);
@@ -254,8 +242,7 @@ TEST_F(EnvMappingTest, GibbsTableReadsTheSampledModel)
     expect_rows(m, model, 1);
 }
 
-TEST_F(EnvMappingTest, InteractionPredictionsFollowTheFirstAppearanceOfTheLabels)
-{
+TEST_F(EnvMappingTest, InteractionPredictionsFollowTheFirstAppearanceOfTheLabels) {
     options.Gibbs_sample_size = 0;
     // The same effects by label (AmE +1.0 in Y2, -1.0 in Y1), the labels
     // written in either order.
@@ -292,8 +279,7 @@ TEST_F(EnvMappingTest, InteractionPredictionsFollowTheFirstAppearanceOfTheLabels
     }
 }
 
-TEST_F(EnvMappingTest, WholeRunFindsTheQtlAndItsEnvironmentInteraction)
-{
+TEST_F(EnvMappingTest, WholeRunFindsTheQtlAndItsEnvironmentInteraction) {
     options.permutation_times = 50;
     options.Gibbs_sample_size = 0;
     const std::string dir = hv_test::scratch_dir().string();
@@ -332,8 +318,7 @@ TEST_F(EnvMappingTest, WholeRunFindsTheQtlAndItsEnvironmentInteraction)
     EXPECT_EQ(read_file(dir + "/result.txt.h2.txt"), "_trait 1 T1\n\n_trait 2 T2\n\n");
 }
 
-TEST_F(EnvMappingTest, ExampleDataGiveTheirThreeQtlAndTheOffspringInteraction)
-{
+TEST_F(EnvMappingTest, ExampleDataGiveTheirThreeQtlAndTheOffspringInteraction) {
     options.permutation_times = 100;
     options.Gibbs_sample_size = 1000;
     auto pop = load_population(HV_SOURCE_DIR "/examples/two-environments/map.txt",

@@ -12,8 +12,7 @@ namespace {
 
 class FormatTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         sim::design d;
         d.markers = {5, 2, 4};  // marker names C1M01 ... C3M04: longest 5, interval width 15
         d.observations = 40;
@@ -28,8 +27,7 @@ protected:
     std::unique_ptr<MCIM> m;
 };
 
-TEST_F(FormatTest, RowHeadCells)
-{
+TEST_F(FormatTest, RowHeadCells) {
     std::ostringstream os;
     os.precision(4);
     m->write_row_head(9, os, 13, true, 3.5, 12.26, 27.74);
@@ -41,8 +39,7 @@ TEST_F(FormatTest, RowHeadCells)
     EXPECT_EQ(without_range.str(), "1-1       C1M01-C1M02  0.0         ");
 }
 
-TEST_F(FormatTest, EffectCellsAndTheirSignificance)
-{
+TEST_F(FormatTest, EffectCellsAndTheirSignificance) {
     std::ostringstream os;
     os.setf(std::ios::fixed, std::ios::floatfield);
     os.setf(std::ios::left, std::ios::adjustfield);
@@ -59,8 +56,7 @@ TEST_F(FormatTest, EffectCellsAndTheirSignificance)
     EXPECT_EQ(at_level.precision(), 2);
 }
 
-TEST_F(FormatTest, EffectHeaderLine)
-{
+TEST_F(FormatTest, EffectHeaderLine) {
     edit_texts(*m, 0, [](MCIM::trait_texts& x) { x.effect_lines = {"row"}; });
     m->effect_header(0, 13, 12);
     const std::vector<std::string>& lines = m->get_effect_lines(0);
@@ -74,8 +70,7 @@ TEST_F(FormatTest, EffectHeaderLine)
               "D_Em        SE          P-Value     ");
 }
 
-TEST_F(FormatTest, ScanBlock)
-{
+TEST_F(FormatTest, ScanBlock) {
     trait_result r;
     r.profile.interval = {1, 1, 2};
     r.profile.pos = {0, 1.5, 0};
@@ -93,8 +88,7 @@ TEST_F(FormatTest, ScanBlock)
               "\n");
 }
 
-TEST_F(FormatTest, AllPeaksBlock)
-{
+TEST_F(FormatTest, AllPeaksBlock) {
     mapping_options o;
     o.max_decimal = 3;  // F column of the header: 3 + 8
     m->set_options(o);

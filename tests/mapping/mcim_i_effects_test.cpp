@@ -22,8 +22,7 @@ using test_la::ols;
 // chromosome 3; trait 2 is noise.
 class EffectsTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         options.Gibbs_sample_size = 0;  // jackknife
         episim::design d;
         d.markers = {6, 6, 6};
@@ -53,8 +52,7 @@ protected:
     std::unique_ptr<MCIM_I> m;
 };
 
-TEST_F(EffectsTest, EstimatesAreReadAtTheirPositionsInTheFixedEffects)
-{
+TEST_F(EffectsTest, EstimatesAreReadAtTheirPositionsInTheFixedEffects) {
     m->estimate_effects(4);
     ASSERT_EQ(m->get_result(0).effects.qtl.size(), 2u);
     ASSERT_EQ(m->get_result(0).effects.pairs.size(), 2u);
@@ -80,8 +78,7 @@ TEST_F(EffectsTest, EstimatesAreReadAtTheirPositionsInTheFixedEffects)
     for (const auto& f : factors)
         for (int k = 0; k < 2; ++k) {
             Vec c(m->get_background(0).y.size());
-            for (std::size_t i = 0; i < c.size(); ++i)
-                c[i] = pair_tables2[k][f[0]][i] * pair_tables[k][f[1]][i];
+            for (std::size_t i = 0; i < c.size(); ++i) c[i] = pair_tables2[k][f[0]][i] * pair_tables[k][f[1]][i];
             X.push_back(c);
         }
     const Vec b = ols(X, m->get_background(0).y);
@@ -95,8 +92,7 @@ TEST_F(EffectsTest, EstimatesAreReadAtTheirPositionsInTheFixedEffects)
     for (int q = 0; q < 2; ++q)
         for (int j = 0; j < 4; ++j) EXPECT_NEAR(e.qtl[q].est[j], b[1 + 4 * q + j], 1e-6) << q << " " << j;
     for (int kind = 0; kind < 4; ++kind)
-        for (int k = 0; k < 2; ++k)
-            EXPECT_NEAR(e.pairs[k].est[kind], b[9 + 2 * kind + k], 1e-6) << kind << " " << k;
+        for (int k = 0; k < 2; ++k) EXPECT_NEAR(e.pairs[k].est[kind], b[9 + 2 * kind + k], 1e-6) << kind << " " << k;
 
     // The second trait has no pair: no epistasis table, a one-line-break text.
     EXPECT_TRUE(m->get_result(1).effects.pairs.empty());
@@ -105,8 +101,7 @@ TEST_F(EffectsTest, EstimatesAreReadAtTheirPositionsInTheFixedEffects)
     EXPECT_EQ(m->get_result(1).effects.qtl.size(), 1u);
 }
 
-TEST_F(EffectsTest, PairLinesAreKeptOnlyWithASignificantCell)
-{
+TEST_F(EffectsTest, PairLinesAreKeptOnlyWithASignificantCell) {
     m->estimate_effects(4);
     double null_min = 1;
     const effect_estimates null_pair = m->get_result(0).effects.pairs.at(1);
@@ -143,8 +138,7 @@ TEST_F(EffectsTest, PairLinesAreKeptOnlyWithASignificantCell)
     EXPECT_EQ(m->get_texts(0).epi_kept, (std::vector<int>{0, 0}));
 }
 
-TEST_F(EffectsTest, VariancesOfSignificantEffectsMakeUpThePhenotypicVariance)
-{
+TEST_F(EffectsTest, VariancesOfSignificantEffectsMakeUpThePhenotypicVariance) {
     m->estimate_effects(4);
     // An effect exactly at the level is not significant.
     options.SL_effect = m->get_result(0).effects.pairs.at(1).p[MCIM_I::AmAe];
@@ -160,8 +154,7 @@ TEST_F(EffectsTest, VariancesOfSignificantEffectsMakeUpThePhenotypicVariance)
         double sum = 0;
         for (int k = 0; k < 2; ++k) {
             const double est = r.effects.pairs[k].est[kind];
-            const double expected =
-                r.effects.pairs[k].p[kind] < options.SL_effect ? factor[kind] * est * est : 0.0;
+            const double expected = r.effects.pairs[k].p[kind] < options.SL_effect ? factor[kind] * est * est : 0.0;
             EXPECT_NEAR(r.h2.pairs[k][kind] * r.h2.var_p, expected, 1e-12 * (1 + expected));
             sum += r.h2.pairs[k][kind];
         }
@@ -174,8 +167,7 @@ TEST_F(EffectsTest, VariancesOfSignificantEffectsMakeUpThePhenotypicVariance)
     EXPECT_GT(r.h2.residual, 0.0);
 }
 
-TEST_F(EffectsTest, HeaderAndTextLayouts)
-{
+TEST_F(EffectsTest, HeaderAndTextLayouts) {
     edit_texts(*m, 0, [](MCIM::trait_texts& x) { x.epi_effect_lines.clear(); });
     m->epi_effect_header(0, 13, 12);
     EXPECT_EQ(m->get_epi_effect_lines(0)[0],

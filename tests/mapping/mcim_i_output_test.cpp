@@ -17,8 +17,7 @@ namespace {
 // width 13), two traits T1 and T2.
 class OutputTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         options.scan_2d = true;
         options.show_all_peaks = true;
         episim::design d;
@@ -62,8 +61,7 @@ protected:
         });
     }
 
-    std::string output(bool show_selection, bool show_plot) const
-    {
+    std::string output(bool show_selection, bool show_plot) const {
         std::ostringstream os;
         m->output(os, 4, 15, show_selection, show_plot);
         return os.str();
@@ -74,8 +72,7 @@ protected:
     std::unique_ptr<MCIM_I> m;
 };
 
-TEST_F(OutputTest, TraitBlocksWithEverySection)
-{
+TEST_F(OutputTest, TraitBlocksWithEverySection) {
     EXPECT_EQ(output(false, true),
               "_trait1 T1\n\n"
               "_plot_QTL\n_critical_value 3.50\n_interval 1 1 ;\n_distance 0.00 5.00 ;\n1.25 4.00 ;\n\n"
@@ -90,8 +87,7 @@ TEST_F(OutputTest, TraitBlocksWithEverySection)
               "_plot_QTL\n_critical_value 0.00\n_interval ;\n_distance ;\n;\n\n");
 }
 
-TEST_F(OutputTest, SwitchedOffSectionsAndTraitsWithoutPairs)
-{
+TEST_F(OutputTest, SwitchedOffSectionsAndTraitsWithoutPairs) {
     // Without the plots only the trait lines and the tables remain.
     EXPECT_EQ(output(false, false),
               "_trait1 T1\n\n_QTL_effect\nQH;\nQR;\nAP\n_epistasis_effect\nEH;\nER;\n_trait2 T2\n\n");
@@ -110,8 +106,7 @@ TEST_F(OutputTest, SwitchedOffSectionsAndTraitsWithoutPairs)
     EXPECT_NE(off.find("_epistasis_effect\nEH;\nER;\n"), std::string::npos);
 }
 
-TEST_F(OutputTest, AllPeaksText)
-{
+TEST_F(OutputTest, AllPeaksText) {
     epistatic_pair peak = episim::placed_pair(episim::place(1, 5), episim::place(9, 2.5));
     peak.loci[0].scan_index = 1;
     peak.loci[1].scan_index = 0;
@@ -129,8 +124,7 @@ TEST_F(OutputTest, AllPeaksText)
     EXPECT_EQ(m->get_texts(1).all_peaks_2d, "");
 }
 
-TEST_F(OutputTest, CompanionFileHasTheThreeTextsPerTrait)
-{
+TEST_F(OutputTest, CompanionFileHasTheThreeTextsPerTrait) {
     const std::array<std::array<const char*, 3>, 2> given = {{{"H1\n", "E1\n", "V1\n"}, {"H2\n", "\n", "V2\n"}}};
     for (int t = 0; t < 2; ++t)
         edit_texts(*m, t, [&](MCIM::trait_texts& x) {

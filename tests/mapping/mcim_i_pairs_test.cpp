@@ -22,8 +22,7 @@ struct locus_row {
 // chromosome 2 (interval 10 at 0 cM), with epistasis between them.
 class PairsTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         episim::design d;
         d.markers = {6, 6, 6};
         d.lines = 40;
@@ -39,8 +38,7 @@ protected:
         set_qtl({});
     }
 
-    void set_qtl(const std::vector<locus_row>& q)
-    {
+    void set_qtl(const std::vector<locus_row>& q) {
         std::vector<::locus> qtl;
         for (std::size_t i = 0; i < q.size(); ++i) {
             ::locus l{q[i].g, q[i].x, q[i].lo, q[i].hi, static_cast<int>(i), {}};
@@ -50,8 +48,7 @@ protected:
         edit_result(*m, 0, [&](trait_result& r) { r.qtl = qtl; });
     }
 
-    void set_pairs(const std::vector<std::array<locus_row, 2>>& pairs)
-    {
+    void set_pairs(const std::vector<std::array<locus_row, 2>>& pairs) {
         std::vector<epistatic_pair> list;
         for (const auto& p : pairs)
             list.push_back(episim::placed_pair(episim::place(p[0].g, p[0].x, p[0].lo, p[0].hi),
@@ -64,8 +61,7 @@ protected:
     locus_row epi_locus(int k, int s) const { return row_of(m->get_epi_pairs(0)[k].loci[s]); }
 
     // The four epistatic columns of two points, element by element.
-    Mat epi_columns(int g1, double x1, int g2, double x2) const
-    {
+    Mat epi_columns(int g1, double x1, int g2, double x2) const {
         Mat a1, a2;
         m->qtl_X_a(0, g1, x1, a1);
         m->qtl_X_a(0, g2, x2, a2);
@@ -80,8 +76,7 @@ protected:
     }
 
     // p-value of `factor` over the mean, the QTL columns and `extra`.
-    double reference_p(const Mat& factor, const Mat& extra = {}) const
-    {
+    double reference_p(const Mat& factor, const Mat& extra = {}) const {
         Mat base = m->get_background(0).X_mean;
         for (const ::locus& q : m->get_qtl(0)) base.insert(base.end(), q.cols.begin(), q.cols.end());
         base.insert(base.end(), extra.begin(), extra.end());
@@ -98,23 +93,20 @@ protected:
     std::unique_ptr<MCIM_I> m;
 };
 
-void expect_locus(const locus_row& got, const locus_row& want)
-{
+void expect_locus(const locus_row& got, const locus_row& want) {
     EXPECT_EQ(got.g, want.g);
     EXPECT_DOUBLE_EQ(got.x, want.x);
     EXPECT_DOUBLE_EQ(got.lo, want.lo);
     EXPECT_DOUBLE_EQ(got.hi, want.hi);
 }
 
-TEST_F(PairsTest, OneQtlTestsNoPair)
-{
+TEST_F(PairsTest, OneQtlTestsNoPair) {
     set_qtl({{3, 0, 15, 25}});
     m->search_qtl_pairs();
     EXPECT_TRUE(m->get_qtl_pairs(0).empty());
 }
 
-TEST_F(PairsTest, TwoQtlsTheirPairStillPassesTheStepwiseTestAtTheQtlLevel)
-{
+TEST_F(PairsTest, TwoQtlsTheirPairStillPassesTheStepwiseTestAtTheQtlLevel) {
     set_qtl({{3, 0, 15, 25}, {10, 0, 22, 38}});
     const double p = reference_p(epi_columns(3, 0, 10, 0));
     ASSERT_GT(p, 1e-200);
@@ -137,8 +129,7 @@ TEST_F(PairsTest, TwoQtlsTheirPairStillPassesTheStepwiseTestAtTheQtlLevel)
     EXPECT_TRUE(m->get_qtl_pairs(0).empty());
 }
 
-TEST_F(PairsTest, MergePutsQtlPairsFirst)
-{
+TEST_F(PairsTest, MergePutsQtlPairsFirst) {
     set_qtl({{3, 0, 15, 25}, {10, 0, 22, 38}});
     m->search_qtl_pairs();
     ASSERT_EQ(m->get_qtl_pairs(0).size(), 1u);
@@ -171,8 +162,7 @@ TEST_F(PairsTest, MergePutsQtlPairsFirst)
     EXPECT_EQ(m->get_epi_pairs(0)[0].cols, qtl_pair_cols);
 }
 
-TEST_F(PairsTest, QtlListCleanUpSortsTextKeysAndRoundsToSixDigits)
-{
+TEST_F(PairsTest, QtlListCleanUpSortsTextKeysAndRoundsToSixDigits) {
     set_qtl({{3, 2.0, 10.5, 20.25}, {13, 1.23456789, 100.123456, 120.0}, {3, 2.0000001, 10.5000001, 20.25}});
     edit_result(*m, 0, [](trait_result& r) {
         for (int q = 0; q < 3; ++q) r.qtl[q].scan_index = std::vector<int>{5, 7, 6}[q];
@@ -204,8 +194,7 @@ TEST_F(PairsTest, QtlListCleanUpSortsTextKeysAndRoundsToSixDigits)
     for (int c = 0; c < 4; ++c) EXPECT_EQ(cols[c], expected[c]);
 }
 
-TEST_F(PairsTest, FinalFilterDropsPairsThatDoNotEnterTheStepwiseModel)
-{
+TEST_F(PairsTest, FinalFilterDropsPairsThatDoNotEnterTheStepwiseModel) {
     set_qtl({{3, 0, 15, 25}, {10, 0, 22, 38}});
     set_pairs({{{{13, 5, 5, 9}, {16, 5, 35, 39}}}, {{{3, 0, 15, 25}, {10, 0, 22, 38}}}});
     const double level = ThresholdFunc::sidak_level(0.05, 2);
@@ -221,8 +210,7 @@ TEST_F(PairsTest, FinalFilterDropsPairsThatDoNotEnterTheStepwiseModel)
     for (int c = 0; c < 4; ++c) EXPECT_EQ(m->get_epi_pairs(0)[0].cols[c], real[c]);
 }
 
-TEST_F(PairsTest, AdjustmentMovesALocusOntoTheFirstOverlappingQtl)
-{
+TEST_F(PairsTest, AdjustmentMovesALocusOntoTheFirstOverlappingQtl) {
     set_qtl({{9, 2, 25, 35}, {3, 4, 20, 30}, {4, 1, 28, 36}});
     // Locus 1 touches the second QTL at 30 cM (the first is on another
     // chromosome); locus 2 has no QTL on its chromosome and no other pair.
@@ -232,11 +220,9 @@ TEST_F(PairsTest, AdjustmentMovesALocusOntoTheFirstOverlappingQtl)
     expect_locus(epi_locus(0, 1), {15, 1, 20, 25});
 }
 
-TEST_F(PairsTest, AdjustmentTakesNarrowerOverlappingEpistaticLociInTurn)
-{
-    set_pairs({{{{2, 1, 10, 30}, {14, 0, 10, 20}}},
-               {{{13, 2, 5, 8}, {3, 5, 15, 20}}},
-               {{{4, 3, 25, 28}, {16, 1, 30, 35}}}});
+TEST_F(PairsTest, AdjustmentTakesNarrowerOverlappingEpistaticLociInTurn) {
+    set_pairs(
+        {{{{2, 1, 10, 30}, {14, 0, 10, 20}}}, {{{13, 2, 5, 8}, {3, 5, 15, 20}}}, {{{4, 3, 25, 28}, {16, 1, 30, 35}}}});
     m->adjust_epistasis();
     ASSERT_EQ(m->get_epi_pairs(0).size(), 3u);
     // [15, 20] is taken; [25, 28] overlaps the first support [10, 30] but not
@@ -247,11 +233,8 @@ TEST_F(PairsTest, AdjustmentTakesNarrowerOverlappingEpistaticLociInTurn)
     expect_locus(epi_locus(2, 0), {4, 3, 25, 28});
 }
 
-TEST_F(PairsTest, RepeatedPairsAfterTheAdjustmentLeaveTheLaterOne)
-{
-    set_pairs({{{{3, 2, 5, 9}, {9, 1, 60, 65}}},
-               {{{9, 1, 61, 64}, {3, 2, 4, 8}}},
-               {{{3, 2, 1, 50}, {9, 1, 0, 100}}}});
+TEST_F(PairsTest, RepeatedPairsAfterTheAdjustmentLeaveTheLaterOne) {
+    set_pairs({{{{3, 2, 5, 9}, {9, 1, 60, 65}}}, {{{9, 1, 61, 64}, {3, 2, 4, 8}}}, {{{3, 2, 1, 50}, {9, 1, 0, 100}}}});
     m->adjust_epistasis();
     // All three end at the same two loci (the second in the other order): the
     // first is removed, then the second; the third stays with its adjusted
@@ -261,15 +244,13 @@ TEST_F(PairsTest, RepeatedPairsAfterTheAdjustmentLeaveTheLaterOne)
     expect_locus(epi_locus(0, 1), {9, 1, 61, 64});
 }
 
-TEST_F(PairsTest, RepeatsAreRemovedOnlyAfterEveryLocusIsAdjusted)
-{
+TEST_F(PairsTest, RepeatsAreRemovedOnlyAfterEveryLocusIsAdjusted) {
     set_qtl({{3, 0, 18, 25}});
     // The first two pairs start equal; the second moves onto the QTL. Were the
     // first removed before the second is adjusted, the second would never
     // move and would be taken as a repeat.
-    set_pairs({{{{2, 1, 10, 12}, {14, 1, 0, 5}}},
-               {{{2, 1, 10, 20}, {14, 1, 0, 5}}},
-               {{{8, 0, 5, 6}, {16, 0, 30, 31}}}});
+    set_pairs(
+        {{{{2, 1, 10, 12}, {14, 1, 0, 5}}}, {{{2, 1, 10, 20}, {14, 1, 0, 5}}}, {{{8, 0, 5, 6}, {16, 0, 30, 31}}}});
     m->adjust_epistasis();
     ASSERT_EQ(m->get_epi_pairs(0).size(), 3u);
     expect_locus(epi_locus(0, 0), {2, 1, 10, 12});

@@ -19,8 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using hv_test::read_file;
 
-mapping_options test_options()
-{
+mapping_options test_options() {
     mapping_options o;
     o.permutation_times = 100;
     o.Gibbs_sample_size = 1000;
@@ -32,8 +31,7 @@ mapping_options test_options()
 // 19-23). QTL on chromosome 1 at 20 cM and chromosome 2 at 30 cM with
 // epistasis between them, and a pair without main effects between
 // chromosome 3 at 20 cM and chromosome 4 at 30 cM.
-episim::design epi_design()
-{
+episim::design epi_design() {
     episim::design d;
     d.markers = {6, 6, 6, 6};
     d.lines = 80;
@@ -54,8 +52,7 @@ struct analysis {
 };
 
 // Runs the whole analysis in `dir` and writes its result file there.
-analysis run(const std::string& dir, const mapping_options& options = test_options(), bool real_selector = true)
-{
+analysis run(const std::string& dir, const mapping_options& options = test_options(), bool real_selector = true) {
     fs::remove_all(dir);
     fs::create_directories(dir);
     analysis a;
@@ -76,8 +73,7 @@ analysis run(const std::string& dir, const mapping_options& options = test_optio
 
 // Index of the pair with one locus on chromosome c1 within 10 cM of p1 and
 // the other on c2 within 10 cM of p2 (in either order), or -1.
-int find_pair(const data& pop, const MCIM_I& m, int c1, double p1, int c2, double p2)
-{
+int find_pair(const data& pop, const MCIM_I& m, int c1, double p1, int c2, double p2) {
     const std::vector<epistatic_pair>& pairs = m.get_epi_pairs(0);
     auto at = [&](const locus& l, int c, double p) {
         const int chr = pop.get_chr_of(l.interval);
@@ -94,12 +90,10 @@ int find_pair(const data& pop, const MCIM_I& m, int c1, double p1, int c2, doubl
 
 class EpiRunTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
+    static void SetUpTestSuite() {
         shared = new analysis(run(hv_test::process_scratch_dir("EpiRunTest.shared").string()));
     }
-    static void TearDownTestSuite()
-    {
+    static void TearDownTestSuite() {
         delete shared;
         shared = nullptr;
     }
@@ -108,8 +102,7 @@ protected:
 
 analysis* EpiRunTest::shared = nullptr;
 
-TEST_F(EpiRunTest, TwoDimensionalFormFindsBothPairs)
-{
+TEST_F(EpiRunTest, TwoDimensionalFormFindsBothPairs) {
     EXPECT_EQ(shared->console,
               "Marker interval selection ......\n\n"
               "Marker interval selection complete!\n\n"
@@ -139,8 +132,7 @@ TEST_F(EpiRunTest, TwoDimensionalFormFindsBothPairs)
     EXPECT_LT(r.effects.pairs[k].p[MCIM_I::AmAm], 0.001);
 }
 
-TEST_F(EpiRunTest, ResultFileHasTheEpistasisSections)
-{
+TEST_F(EpiRunTest, ResultFileHasTheEpistasisSections) {
     const std::string& r = shared->result;
     EXPECT_EQ(r.substr(0, 12), "_trait1 T1\n\n");
     for (const char* label : {"\n_plot_interval_interaction\n", "\n_plot_QTL\n", "\n_plot_epistasis\n",
@@ -155,8 +147,7 @@ TEST_F(EpiRunTest, ResultFileHasTheEpistasisSections)
 // The results and texts are the whole state the writers read: an object that
 // did not run, started from them, writes the same blocks (but the selection
 // block, which is the selector's) and the same companion file.
-TEST_F(EpiRunTest, AnObjectStartedFromTheResultsAndTextsWritesTheSameBlocks)
-{
+TEST_F(EpiRunTest, AnObjectStartedFromTheResultsAndTextsWritesTheSameBlocks) {
     const MCIM_I& m = *shared->mapping;
     MCIM_I copy(std::make_unique<mk_slct_I>(*shared->pop), *shared->pop);
     copy.set_options(test_options());
@@ -180,15 +171,13 @@ TEST_F(EpiRunTest, AnObjectStartedFromTheResultsAndTextsWritesTheSameBlocks)
     EXPECT_EQ(copy.get_result(0).effects.mean, m.get_pop_mean(0));
 }
 
-TEST_F(EpiRunTest, RepeatedRunGivesIdenticalFiles)
-{
+TEST_F(EpiRunTest, RepeatedRunGivesIdenticalFiles) {
     const analysis again = run(hv_test::scratch_dir("again").string());
     EXPECT_TRUE(again.result == shared->result);
     EXPECT_TRUE(again.heritability == shared->heritability);
 }
 
-TEST_F(EpiRunTest, QtlPairFormFindsOnlyThePairAmongQtls)
-{
+TEST_F(EpiRunTest, QtlPairFormFindsOnlyThePairAmongQtls) {
     mapping_options o = test_options();
     o.scan_2d = false;
     const analysis a = run(hv_test::scratch_dir("qtl_pairs").string(), o);
@@ -212,8 +201,7 @@ TEST_F(EpiRunTest, QtlPairFormFindsOnlyThePairAmongQtls)
     EXPECT_EQ(m.get_F_threshold_2d(0), 0.0);
 }
 
-TEST_F(EpiRunTest, QtlPairFormRunsNoInteractionSelection)
-{
+TEST_F(EpiRunTest, QtlPairFormRunsNoInteractionSelection) {
     mapping_options o = test_options();
     o.scan_2d = false;
     o.permutation_times = 20;

@@ -17,8 +17,7 @@ namespace {
 
 using pair_list = std::vector<std::array<int, 2>>;
 
-std::array<std::vector<int>, 2> list_of(const pair_list& pairs)
-{
+std::array<std::vector<int>, 2> list_of(const pair_list& pairs) {
     std::array<std::vector<int>, 2> out;
     for (const auto& p : pairs) {
         out[0].push_back(p[0]);
@@ -27,8 +26,7 @@ std::array<std::vector<int>, 2> list_of(const pair_list& pairs)
     return out;
 }
 
-TEST(PairsToScan, GroupsOfConsecutiveFirstIntervalsCrossedWithinTheGroup)
-{
+TEST(PairsToScan, GroupsOfConsecutiveFirstIntervalsCrossedWithinTheGroup) {
     struct row {
         const char* what;
         pair_list pairs;
@@ -38,18 +36,12 @@ TEST(PairsToScan, GroupsOfConsecutiveFirstIntervalsCrossedWithinTheGroup)
         {"first intervals 3, 4 and 9: the pair at 9 starts a new group",
          {{3, 12}, {4, 15}, {9, 14}},
          {{3, 12}, {3, 15}, {4, 12}, {4, 15}, {9, 14}}},
-        {"adjacent intervals are never tested",
-         {{3, 4}, {3, 5}},
-         {{3, 5}}},
-        {"the cross product leaves out g2 - g1 <= 1",
-         {{3, 9}, {4, 5}},
-         {{3, 5}, {3, 9}, {4, 9}}},
+        {"adjacent intervals are never tested", {{3, 4}, {3, 5}}, {{3, 5}}},
+        {"the cross product leaves out g2 - g1 <= 1", {{3, 9}, {4, 5}}, {{3, 5}, {3, 9}, {4, 9}}},
         {"equal first intervals stay in one group",
          {{2, 8}, {2, 10}, {3, 7}},
          {{2, 7}, {2, 8}, {2, 10}, {3, 7}, {3, 8}, {3, 10}}},
-        {"a step of 2 between first intervals cuts the list",
-         {{3, 10}, {5, 11}},
-         {{3, 10}, {5, 11}}},
+        {"a step of 2 between first intervals cuts the list", {{3, 10}, {5, 11}}, {{3, 10}, {5, 11}}},
         {"no pairs", {}, {}},
     };
     for (const row& r : table) {
@@ -62,8 +54,7 @@ TEST(PairsToScan, GroupsOfConsecutiveFirstIntervalsCrossedWithinTheGroup)
 // 5 cM gives the positions 0 and 5 in every interval.
 class Scan2DTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         options.walk_speed = 5;
         episim::design d;
         d.lines = 30;
@@ -75,8 +66,7 @@ protected:
 
     // A mapping object with the given scan pairs, the QTL at 3 cM in interval
     // 4 and, when with_cofactors is set, one preset pair cofactor column.
-    void make(int P, const pair_list& pairs, bool with_cofactors)
-    {
+    void make(int P, const pair_list& pairs, bool with_cofactors) {
         auto s = std::make_unique<episim::preset_selector>(*pop);
         s->pairs = {list_of(pairs)};
         if (with_cofactors) {
@@ -100,8 +90,7 @@ protected:
     void m_cof_source(Mat& a) const { table(10, 2.0, a); }
 
     // Additive table of a point x cM into interval g, from the population.
-    void table(int g, double x, Mat& a) const
-    {
+    void table(int g, double x, Mat& a) const {
         const int c = pop->get_chr_of(g);
         const int k = pop->get_pos_in_chr(g);
         const double L = pop->get_dist(c, k + 1);
@@ -109,8 +98,7 @@ protected:
     }
 
     // The four epistatic columns of two points, element by element.
-    Mat epi_columns(int g1, double x1, int g2, double x2) const
-    {
+    Mat epi_columns(int g1, double x1, int g2, double x2) const {
         Mat a1, a2;
         table(g1, x1, a1);
         table(g2, x2, a2);
@@ -125,8 +113,7 @@ protected:
         return out;
     }
 
-    Mat base_columns(bool with_cofactors) const
-    {
+    Mat base_columns(bool with_cofactors) const {
         Mat base = m->get_background(0).X_mean;
         for (const Vec& c : m->get_qtl(0)[0].cols) base.push_back(c);
         if (with_cofactors) {
@@ -143,8 +130,7 @@ protected:
     episim::preset_selector* selector = nullptr;
 };
 
-TEST_F(Scan2DTest, GridLinesAndTestedCellsMatchTheNestedLeastSquaresF)
-{
+TEST_F(Scan2DTest, GridLinesAndTestedCellsMatchTheNestedLeastSquaresF) {
     // Groups {1, 2} x {7, 9} and {9} x {11}; interval 9 by 9 is not a pair.
     make(0, {{1, 7}, {2, 9}, {9, 11}}, true);
     m->scan_2d();
@@ -180,10 +166,8 @@ TEST_F(Scan2DTest, GridLinesAndTestedCellsMatchTheNestedLeastSquaresF)
     // One p-value per tested cell, pair by pair, rows then columns: the first
     // tested pair is (1, 7).
     ASSERT_EQ(g.p.size(), 20u);
-    EXPECT_DOUBLE_EQ(g.p[1],
-                     StatFunc::FProb(g.df1, g.df2, g.F[0][1]));
-    EXPECT_DOUBLE_EQ(g.p[2],
-                     StatFunc::FProb(g.df1, g.df2, g.F[1][0]));
+    EXPECT_DOUBLE_EQ(g.p[1], StatFunc::FProb(g.df1, g.df2, g.F[0][1]));
+    EXPECT_DOUBLE_EQ(g.p[2], StatFunc::FProb(g.df1, g.df2, g.F[1][0]));
     EXPECT_EQ(g.df1, 4);
     EXPECT_EQ(g.df2, static_cast<double>(m->get_background(0).y.size()) - 1 - 4 - 1 - 4);
     // The selector was asked for the cofactors of every scanned pair, in order.
@@ -191,8 +175,7 @@ TEST_F(Scan2DTest, GridLinesAndTestedCellsMatchTheNestedLeastSquaresF)
     EXPECT_EQ(*selector->cofactor_calls, asked);
 }
 
-TEST_F(Scan2DTest, WithPermutationsCellsAreTheResidualFAndMaximaCoverEveryCell)
-{
+TEST_F(Scan2DTest, WithPermutationsCellsAreTheResidualFAndMaximaCoverEveryCell) {
     make(20, {{1, 4}}, false);
     m->scan_2d();
     const scan_grid g = m->get_result(0).epistasis->grid;
@@ -218,8 +201,7 @@ TEST_F(Scan2DTest, WithPermutationsCellsAreTheResidualFAndMaximaCoverEveryCell)
     EXPECT_EQ(m->get_result(0).epistasis->grid.perm_max, first);
 }
 
-TEST_F(Scan2DTest, TraitWithoutScanPairsHasNoGrid)
-{
+TEST_F(Scan2DTest, TraitWithoutScanPairsHasNoGrid) {
     make(0, {}, false);
     m->scan_2d();
     m->set_scan_threshold_2d();
@@ -235,8 +217,7 @@ TEST_F(Scan2DTest, TraitWithoutScanPairsHasNoGrid)
 // Peaks and support intervals on grids set by hand.
 class Grid2DTest : public Scan2DTest {
 protected:
-    void set_grid(const std::vector<int>& rows, const std::vector<int>& cols, const Mat& F)
-    {
+    void set_grid(const std::vector<int>& rows, const std::vector<int>& cols, const Mat& F) {
         make(0, {{1, 7}}, false);
         Vec rp, cp;
         for (std::size_t i = 0; i < rows.size(); ++i) rp.push_back(static_cast<double>(i));
@@ -248,14 +229,12 @@ protected:
         });
     }
 
-    void set_critical_F(double F)
-    {
+    void set_critical_F(double F) {
         edit_epistasis(*m, 0, [&](epistasis_result& e) { e.critical_2d.F = F; });
     }
 
     // Degrees of freedom 4 and 100 and the significant peak at row i, column j.
-    void set_peak(int i, int j)
-    {
+    void set_peak(int i, int j) {
         const epistatic_pair p = grid_pair(i, j);
         edit_epistasis(*m, 0, [&](epistasis_result& e) {
             e.grid.df1 = 4;
@@ -265,8 +244,7 @@ protected:
     }
 
     // A significant peak at grid row i, column j (support interval not set).
-    epistatic_pair grid_pair(int i, int j) const
-    {
+    epistatic_pair grid_pair(int i, int j) const {
         const scan_grid g = m->get_result(0).epistasis->grid;
         epistatic_pair p;
         p.loci[0] = {g.interval[0][i], g.pos[0][i], 0, 0, i, {}};
@@ -274,8 +252,7 @@ protected:
         return p;
     }
 
-    std::vector<std::array<int, 2>> peaks(bool significant)
-    {
+    std::vector<std::array<int, 2>> peaks(bool significant) {
         m->find_peaks_2d(significant);
         const std::vector<epistatic_pair>& found = significant ? m->get_epi_pairs(0) : m->get_all_peaks_2d(0);
         std::vector<std::array<int, 2>> out;
@@ -284,15 +261,11 @@ protected:
     }
 };
 
-TEST_F(Grid2DTest, PeaksWithinContiguousWindows)
-{
+TEST_F(Grid2DTest, PeaksWithinContiguousWindows) {
     options.filter_window = 1;
     options.walk_speed = 1;  // W = 1
     // Rows 0-1 are interval 1, row 2 interval 3 (not contiguous with row 1).
-    set_grid({1, 1, 3}, {7, 7, 8, 8},
-             {{2.0, 5.0, 5.0, 1.0},
-              {0.5, 3.0, 0.2, 0.9},
-              {9.0, 0.1, 0.8, 0.7}});
+    set_grid({1, 1, 3}, {7, 7, 8, 8}, {{2.0, 5.0, 5.0, 1.0}, {0.5, 3.0, 0.2, 0.9}, {9.0, 0.1, 0.8, 0.7}});
     set_critical_F(2.5);
     // Two tied maxima of one window are both peaks; the 9.0 of row 2 is a peak
     // although row 1 is next to it (the window stops at the interval gap).
@@ -316,8 +289,7 @@ TEST_F(Grid2DTest, PeaksWithinContiguousWindows)
 // The window reaches W lines in each of the four directions, no further, and
 // never over a gap between intervals: a larger cell exactly W lines away
 // beats the cell, one W + 1 lines away or behind a gap does not.
-TEST_F(Grid2DTest, PeakWindowReachesWLinesInEveryDirection)
-{
+TEST_F(Grid2DTest, PeakWindowReachesWLinesInEveryDirection) {
     options.filter_window = 2;
     options.walk_speed = 1;  // W = 2
     // Lines 0-6 are interval 1 (rows) or 7 (columns), lines 7-8 interval 3 or 9.
@@ -353,8 +325,7 @@ TEST_F(Grid2DTest, PeakWindowReachesWLinesInEveryDirection)
     }
 }
 
-TEST_F(Grid2DTest, ZeroWindowMakesEveryCellItsOwnWindow)
-{
+TEST_F(Grid2DTest, ZeroWindowMakesEveryCellItsOwnWindow) {
     options.filter_window = 0.5;
     options.walk_speed = 1;  // W = 0
     set_grid({1, 1}, {7, 7}, {{2.0, 0.5}, {0.0, 3.0}});
@@ -364,8 +335,7 @@ TEST_F(Grid2DTest, ZeroWindowMakesEveryCellItsOwnWindow)
     EXPECT_EQ(peaks(false), (std::vector<std::array<int, 2>>{{0, 0}, {0, 1}, {1, 0}, {1, 1}}));
 }
 
-TEST_F(Grid2DTest, UntestedCellsAreNeverSignificantEvenAtAZeroThreshold)
-{
+TEST_F(Grid2DTest, UntestedCellsAreNeverSignificantEvenAtAZeroThreshold) {
     options.filter_window = 0.5;
     options.walk_speed = 1;
     set_grid({1}, {7, 7}, {{0.0, 3.0}});
@@ -373,8 +343,7 @@ TEST_F(Grid2DTest, UntestedCellsAreNeverSignificantEvenAtAZeroThreshold)
     EXPECT_EQ(peaks(true), (std::vector<std::array<int, 2>>{{0, 1}}));
 }
 
-TEST_F(Grid2DTest, SupportIntervalsReachTheFirstLineBeyondTenTimesThePeakP)
-{
+TEST_F(Grid2DTest, SupportIntervalsReachTheFirstLineBeyondTenTimesThePeakP) {
     // Rows: interval 1 (chromosome 1 from 0 cM), positions 0..4, then
     // interval 3 (not contiguous). Columns: interval 8 (chromosome 2, left
     // marker at 10 cM), positions 0..3.

@@ -21,11 +21,12 @@
 
 namespace {
 
-std::string padded(const std::string& s, std::size_t w) { return s + std::string(w > s.size() ? w - s.size() : 0, ' '); }
+std::string padded(const std::string& s, std::size_t w) {
+    return s + std::string(w > s.size() ? w - s.size() : 0, ' ');
+}
 
 // Start offsets of the cells of a line whose cells have the given widths.
-std::vector<std::size_t> offsets(const std::vector<std::size_t>& widths)
-{
+std::vector<std::size_t> offsets(const std::vector<std::size_t>& widths) {
     std::vector<std::size_t> out;
     std::size_t at = 0;
     for (std::size_t w : widths) {
@@ -41,8 +42,7 @@ std::vector<std::size_t> offsets(const std::vector<std::size_t>& widths)
 // and -1.5 in E2, with no main AmAm effect.
 class EnvEpiTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         options.Gibbs_sample_size = 0;
         d.envs = {"E1", "E2"};
         d.lines = 40;
@@ -53,8 +53,7 @@ protected:
         d.pairs = {p};
     }
 
-    std::unique_ptr<MCIM_IE> make(const data& pop)
-    {
+    std::unique_ptr<MCIM_IE> make(const data& pop) {
         auto m = std::make_unique<MCIM_IE>(std::make_unique<episim::preset_selector>(pop), pop, options);
         m->init_trait_data(0);
         m->reset_search_members();
@@ -70,8 +69,7 @@ protected:
     mapping_options options;
 };
 
-TEST_F(EnvEpiTest, LocusAndPairColumnsAreCrossedWithEachEnvironment)
-{
+TEST_F(EnvEpiTest, LocusAndPairColumnsAreCrossedWithEachEnvironment) {
     auto pop = episim::load(d, hv_test::scratch_dir().string());
     auto m = make(*pop);
     const Mat env = envsim::env_indicators(*pop, 0);
@@ -97,8 +95,7 @@ TEST_F(EnvEpiTest, LocusAndPairColumnsAreCrossedWithEachEnvironment)
     EXPECT_EQ(X, envsim::cross_by_hand(plain, env));
 }
 
-TEST_F(EnvEpiTest, TablesReadTheModelBuiltInTheStatedOrder)
-{
+TEST_F(EnvEpiTest, TablesReadTheModelBuiltInTheStatedOrder) {
     auto pop = episim::load(d, hv_test::scratch_dir().string());
     auto m = make(*pop);
     m->estimate_effects(4);
@@ -176,8 +173,7 @@ TEST_F(EnvEpiTest, TablesReadTheModelBuiltInTheStatedOrder)
     EXPECT_EQ(m->get_epi_h2_text(0), "");
 }
 
-TEST_F(EnvEpiTest, HeaderTitlesStandOverTheirCells)
-{
+TEST_F(EnvEpiTest, HeaderTitlesStandOverTheirCells) {
     auto pop = episim::load(d, hv_test::scratch_dir().string());
     auto m = make(*pop);
     m->estimate_effects(4);
@@ -190,17 +186,16 @@ TEST_F(EnvEpiTest, HeaderTitlesStandOverTheirCells)
         std::vector<std::string> titles;
         std::vector<std::size_t> widths;
         const std::vector<std::string> head =
-            pair ? std::vector<std::string>{"QTL_i", "interval_i", "position_i", "range_i", "QTL_j",
-                                            "interval_j", "position_j", "range_j"}
+            pair ? std::vector<std::string>{"QTL_i", "interval_i", "position_i", "range_i",
+                                            "QTL_j", "interval_j", "position_j", "range_j"}
                  : std::vector<std::string>{"QTL", "interval", "position", "range"};
         const std::size_t head_widths[4] = {10, 15, 12, 15};
         for (std::size_t i = 0; i < head.size(); ++i) {
             titles.push_back(head[i]);
             widths.push_back(head_widths[i % 4]);
         }
-        const std::vector<std::string> kinds =
-            pair ? std::vector<std::string>{"AmAm", "AeAe", "AmAe", "AeAm"}
-                 : std::vector<std::string>{"Am", "Ae", "Dm", "De"};
+        const std::vector<std::string> kinds = pair ? std::vector<std::string>{"AmAm", "AeAe", "AmAe", "AeAm"}
+                                                    : std::vector<std::string>{"Am", "Ae", "Dm", "De"};
         for (const std::string& k : kinds) {
             titles.insert(titles.end(), {k, "SE", "P-Value"});
             widths.insert(widths.end(), {vw, vw, vw});
@@ -227,8 +222,7 @@ TEST_F(EnvEpiTest, HeaderTitlesStandOverTheirCells)
     }
 }
 
-TEST_F(EnvEpiTest, PairKeptThroughOneEnvironmentCell)
-{
+TEST_F(EnvEpiTest, PairKeptThroughOneEnvironmentCell) {
     auto pop = episim::load(d, hv_test::scratch_dir().string());
     auto m = make(*pop);
     m->estimate_effects(4);
@@ -254,8 +248,7 @@ TEST_F(EnvEpiTest, PairKeptThroughOneEnvironmentCell)
     EXPECT_EQ(m->get_epi_effect_lines(0).size(), 1u);
 }
 
-TEST_F(EnvEpiTest, WholeRunFindsTheEnvironmentSpecificPair)
-{
+TEST_F(EnvEpiTest, WholeRunFindsTheEnvironmentSpecificPair) {
     options.permutation_times = 100;
     options.walk_speed = 2;
     d.crosses = 150;

@@ -16,8 +16,7 @@ namespace {
 
 class PeakTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         sim::design d;
         d.markers = {5, 2, 4};  // intervals 1 2 3 4 | 6 | 8 9 10, 10 cM each
         d.observations = 40;
@@ -30,8 +29,7 @@ protected:
     // Eleven positions: interval 1 at 0, 3, 6 cM; interval 2 at 0, 3, 6 (chromosome 1);
     // interval 6 at 0 (chromosome 2, one position); intervals 8 and 9 at 0 and 5
     // (chromosome 3).
-    void set_profile(const Vec& F, const Vec& p = {}, const Vec& perm_max = {})
-    {
+    void set_profile(const Vec& F, const Vec& p = {}, const Vec& perm_max = {}) {
         trait_result r = m->get_result(0);
         r.profile.interval = {1, 1, 1, 2, 2, 2, 6, 8, 8, 9, 9};
         r.profile.pos = {0, 3, 6, 0, 3, 6, 0, 0, 5, 0, 5};
@@ -43,8 +41,7 @@ protected:
         m->set_result(0, r);
     }
 
-    std::vector<int> peaks(const Vec& F, double threshold, bool use_threshold)
-    {
+    std::vector<int> peaks(const Vec& F, double threshold, bool use_threshold) {
         set_profile(F);
         edit_result(*m, 0, [&](trait_result& r) { r.critical.F = threshold; });
         std::vector<int> index;
@@ -56,20 +53,22 @@ protected:
         return index;
     }
 
-    void set_qtl(const std::vector<int>& index, const Vec& lower, const Vec& upper)
-    {
+    void set_qtl(const std::vector<int>& index, const Vec& lower, const Vec& upper) {
         std::vector<locus> qtl;
         for (std::size_t q = 0; q < index.size(); ++q) {
             const int i = index[q];
-            qtl.push_back({m->get_scan_interval(0)[i], m->get_scan_pos(0)[i], q < lower.size() ? lower[q] : 0,
-                           q < upper.size() ? upper[q] : 0, i, {}});
+            qtl.push_back({m->get_scan_interval(0)[i],
+                           m->get_scan_pos(0)[i],
+                           q < lower.size() ? lower[q] : 0,
+                           q < upper.size() ? upper[q] : 0,
+                           i,
+                           {}});
         }
         edit_result(*m, 0, [&](trait_result& r) { r.qtl = qtl; });
     }
 
     // Lower and upper support bounds of the QTL of trait 0, in list order.
-    std::array<Vec, 2> bounds() const
-    {
+    std::array<Vec, 2> bounds() const {
         std::array<Vec, 2> out;
         for (const locus& q : m->get_qtl(0)) {
             out[0].push_back(q.lower);
@@ -84,8 +83,7 @@ protected:
     std::unique_ptr<MCIM> m;
 };
 
-TEST_F(PeakTest, PeaksAreWindowMaximaWithinTheirChromosome)
-{
+TEST_F(PeakTest, PeaksAreWindowMaximaWithinTheirChromosome) {
     options.filter_window = 2;  // two positions on each side
     m->set_options(options);
     struct peak_case {
@@ -102,12 +100,17 @@ TEST_F(PeakTest, PeaksAreWindowMaximaWithinTheirChromosome)
         {"a larger F two positions away wins", {5, 1, 6, 1, 1, 1, 0, 1, 1, 1, 1}, 3, true, {2}},
         {"a larger F two positions away on the left wins", {6, 1, 5, 1, 1, 1, 0, 1, 1, 1, 1}, 3, true, {0}},
         {"three positions away is outside the window", {5, 1, 1, 6, 1, 1, 0, 1, 1, 1, 1}, 3, true, {0, 3}},
-        {"three positions away on the left is outside the window", {6, 1, 1, 5, 1, 1, 0, 1, 1, 1, 1}, 3, true,
-         {0, 3}},
+        {"three positions away on the left is outside the window", {6, 1, 1, 5, 1, 1, 0, 1, 1, 1, 1}, 3, true, {0, 3}},
         {"below 1 with neighbours is no peak; a lone position always is",
-         {0.5, 0.4, 0.3, 0.2, 0.1, 0.05, 0.2, 0.9, 0.8, 0.7, 0.6}, 0, false, {6}},
+         {0.5, 0.4, 0.3, 0.2, 0.1, 0.05, 0.2, 0.9, 0.8, 0.7, 0.6},
+         0,
+         false,
+         {6}},
         {"without threshold every window maximum of at least 1 is a peak",
-         {3, 1, 1, 1, 2, 1, 0, 1, 1.5, 1.2, 1}, 100, false, {0, 4, 6, 8}},
+         {3, 1, 1, 1, 2, 1, 0, 1, 1.5, 1.2, 1},
+         100,
+         false,
+         {0, 4, 6, 8}},
     };
     for (const peak_case& c : cases) EXPECT_EQ(peaks(c.F, c.threshold, c.use_threshold), c.expected) << c.what;
 
@@ -119,8 +122,7 @@ TEST_F(PeakTest, PeaksAreWindowMaximaWithinTheirChromosome)
     EXPECT_EQ(peaks({5, 6, 7, 1, 1, 1, 0, 1, 1, 1, 1}, 3, true), (std::vector<int>{0, 1, 2}));
 }
 
-TEST_F(PeakTest, SupportIntervalReachesTheFirstPositionTenTimesLessSignificant)
-{
+TEST_F(PeakTest, SupportIntervalReachesTheFirstPositionTenTimesLessSignificant) {
     set_profile({2, 10, 30, 29, 12, 11, 4, 30, 30, 30, 30});
     const auto p = [](double F) { return StatFunc::FProb(4, 100, F); };
     // The premises of the expected bounds.
@@ -141,8 +143,7 @@ TEST_F(PeakTest, SupportIntervalReachesTheFirstPositionTenTimesLessSignificant)
     EXPECT_EQ(bounds(), (std::array<Vec, 2>{Vec{10, 0}, Vec{16, 0}}));
 }
 
-TEST_F(PeakTest, OverlappingSupportIntervalsKeepTheLargerPeak)
-{
+TEST_F(PeakTest, OverlappingSupportIntervalsKeepTheLargerPeak) {
     set_profile({5, 1, 8, 1, 6, 1, 9, 7, 1, 7, 1});
     struct merge_case {
         const char* what;
@@ -177,8 +178,7 @@ TEST_F(PeakTest, OverlappingSupportIntervalsKeepTheLargerPeak)
     }
 }
 
-TEST_F(PeakTest, ScanThresholdFromPermutationsOrFromTheFalseDiscoveryRule)
-{
+TEST_F(PeakTest, ScanThresholdFromPermutationsOrFromTheFalseDiscoveryRule) {
     const Vec F = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
     m->init_trait_data(200);
     Vec maxima(200);

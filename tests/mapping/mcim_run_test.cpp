@@ -30,8 +30,7 @@ using hv_test::split_lines;
 using hv_test::words;
 
 // A fixed-point number with exactly `decimals` decimals: -?digits.digits.
-bool is_fixed(const std::string& w, int decimals)
-{
+bool is_fixed(const std::string& w, int decimals) {
     std::size_t i = w.empty() || w[0] != '-' ? 0 : 1;
     const std::size_t point = w.find('.');
     if (point == std::string::npos || point == i || w.size() - point - 1 != static_cast<std::size_t>(decimals))
@@ -45,8 +44,7 @@ bool two_decimals(const std::string& w) { return is_fixed(w, 2); }
 
 // The text of the cell of `width` characters at `from`, without its padding;
 // empty when the line is too short or the text fills the whole cell.
-std::string cell(const std::string& line, std::size_t from, std::size_t width)
-{
+std::string cell(const std::string& line, std::size_t from, std::size_t width) {
     if (line.size() < from + width) return "";
     std::string c = line.substr(from, width);
     const std::size_t end = c.find_last_not_of(' ');
@@ -56,8 +54,7 @@ std::string cell(const std::string& line, std::size_t from, std::size_t width)
 
 // Settings of the test runs: fewer permutations and Gibbs samples than the
 // defaults, single-locus mapping, every block written.
-mapping_options test_options()
-{
+mapping_options test_options() {
     mapping_options o;
     o.permutation_times = 200;
     o.Gibbs_sample_size = 1000;
@@ -67,8 +64,7 @@ mapping_options test_options()
 
 // Two traits on three chromosomes of 7 markers 10 cM apart (intervals 1-6,
 // 8-13, 15-20); QTL at 20 cM on chromosome 1 and at 40 cM on chromosome 3.
-sim::design two_qtl_design()
-{
+sim::design two_qtl_design() {
     sim::design d;
     d.markers = {7, 7, 7};
     d.lines = 50;
@@ -88,8 +84,7 @@ struct analysis {
     std::string console;
 };
 
-analysis run(const sim::design& d, const std::string& dir, const mapping_options& options = test_options())
-{
+analysis run(const sim::design& d, const std::string& dir, const mapping_options& options = test_options()) {
     analysis a;
     a.pop = sim::load(d, dir);
     std::ostringstream console;
@@ -104,8 +99,7 @@ class RunTest : public ::testing::Test {
 protected:
     // The two-QTL analysis is run once per test process, by the first test
     // that needs it (inside the test, so that a failure fails that test).
-    void SetUp() override
-    {
+    void SetUp() override {
         if (shared) shared->mapping->set_options(test_options());
         if (!shared) {
             dir = hv_test::process_scratch_dir("RunTest.shared").string();
@@ -122,8 +116,7 @@ protected:
 std::string RunTest::dir;
 std::unique_ptr<analysis> RunTest::shared;
 
-TEST_F(RunTest, RunSequenceWritesItsSixMessagesInOrder)
-{
+TEST_F(RunTest, RunSequenceWritesItsSixMessagesInOrder) {
     EXPECT_EQ(shared->console,
               "Marker interval selection ......\n\n"
               "Marker interval selection complete!\n\n"
@@ -133,8 +126,7 @@ TEST_F(RunTest, RunSequenceWritesItsSixMessagesInOrder)
               "Computation complete, have fun!\n\n");
 }
 
-TEST_F(RunTest, ResultFileSectionBySection)
-{
+TEST_F(RunTest, ResultFileSectionBySection) {
     const MCIM& m = *shared->mapping;
     const std::vector<std::string> lines = split_lines(read_file(dir + "/result.txt"));
     const std::string interval_line = "_interval 1 2 3 4 5 6 8 9 10 11 12 13 15 16 17 18 19 20 ;";
@@ -230,8 +222,7 @@ TEST_F(RunTest, ResultFileSectionBySection)
     EXPECT_EQ(i, lines.size()) << "unexpected lines after the last trait";
 }
 
-TEST_F(RunTest, LargeQtlAreFoundAtTheirIntervals)
-{
+TEST_F(RunTest, LargeQtlAreFoundAtTheirIntervals) {
     const MCIM& m = *shared->mapping;
     for (int t = 0; t < 2; ++t) {
         SCOPED_TRACE("trait " + std::to_string(t + 1));
@@ -263,8 +254,7 @@ TEST_F(RunTest, LargeQtlAreFoundAtTheirIntervals)
     EXPECT_LT(e.qtl[1].p[1], 0.001);
 }
 
-TEST_F(RunTest, HeritabilitiesAreSharesOfThePhenotypicVariance)
-{
+TEST_F(RunTest, HeritabilitiesAreSharesOfThePhenotypicVariance) {
     const MCIM& m = *shared->mapping;
     for (int t = 0; t < 2; ++t) {
         const trait_result r = m.get_result(t);
@@ -298,8 +288,7 @@ TEST_F(RunTest, HeritabilitiesAreSharesOfThePhenotypicVariance)
 // The results and texts are the whole state the writers read: an object that
 // did not run, started from them, writes the same blocks (but the selection
 // block, which is the selector's) and the same companion file.
-TEST_F(RunTest, AnObjectStartedFromTheResultsAndTextsWritesTheSameBlocks)
-{
+TEST_F(RunTest, AnObjectStartedFromTheResultsAndTextsWritesTheSameBlocks) {
     const MCIM& m = *shared->mapping;
     std::ostringstream console;
     const std::unique_ptr<MCIM> copy = new_mapping(*shared->pop, console);
@@ -324,8 +313,7 @@ TEST_F(RunTest, AnObjectStartedFromTheResultsAndTextsWritesTheSameBlocks)
     EXPECT_EQ(copy->get_result(0).h2.var_p, m.get_result(0).h2.var_p);
 }
 
-TEST_F(RunTest, CompanionFileHoldsTheHeritabilityTexts)
-{
+TEST_F(RunTest, CompanionFileHoldsTheHeritabilityTexts) {
     const MCIM& m = *shared->mapping;
     const std::string text = read_file(dir + "/result.txt.h2.txt");
     std::string expected;
@@ -359,8 +347,7 @@ TEST_F(RunTest, CompanionFileHoldsTheHeritabilityTexts)
     EXPECT_NEAR(m.get_pop_mean(0), 10, 1);
 }
 
-TEST_F(RunTest, WithoutTheSwitchesATraitBlockIsTheTraitLineAndTheEffects)
-{
+TEST_F(RunTest, WithoutTheSwitchesATraitBlockIsTheTraitLineAndTheEffects) {
     mapping_options o = test_options();
     o.show_all_peaks = false;
     shared->mapping->set_options(o);
@@ -376,8 +363,7 @@ TEST_F(RunTest, WithoutTheSwitchesATraitBlockIsTheTraitLineAndTheEffects)
 }
 
 // No temporary file of `name` or of its companion is left in its folder.
-void expect_no_temporary_file(const std::string& name)
-{
+void expect_no_temporary_file(const std::string& name) {
     const fs::path path(name);
     const fs::path folder = path.parent_path();
     if (!fs::is_directory(folder)) return;
@@ -389,8 +375,7 @@ void expect_no_temporary_file(const std::string& name)
     }
 }
 
-TEST_F(RunTest, TheSameInputTwiceGivesIdenticalFiles)
-{
+TEST_F(RunTest, TheSameInputTwiceGivesIdenticalFiles) {
     const std::string again = hv_test::scratch_dir().string();
     analysis second = run(two_qtl_design(), again);
     write_results(*second.mapping, again + "/result.txt", 4, 15, true, true);
@@ -399,8 +384,7 @@ TEST_F(RunTest, TheSameInputTwiceGivesIdenticalFiles)
     expect_no_temporary_file(again + "/result.txt");
 }
 
-TEST_F(RunTest, WithoutPermutationsTheThresholdsComeFromTheFalseDiscoveryRule)
-{
+TEST_F(RunTest, WithoutPermutationsTheThresholdsComeFromTheFalseDiscoveryRule) {
     mapping_options o = test_options();
     o.permutation_times = 0;
     sim::design d = two_qtl_design();
@@ -430,8 +414,7 @@ TEST_F(RunTest, WithoutPermutationsTheThresholdsComeFromTheFalseDiscoveryRule)
     EXPECT_EQ(r.qtl.size(), 2u);
 }
 
-TEST_F(RunTest, TheSelectorWorksWithTheMarkerLevelAndTheWindowOfTheRun)
-{
+TEST_F(RunTest, TheSelectorWorksWithTheMarkerLevelAndTheWindowOfTheRun) {
     mapping_options o = test_options();
     o.permutation_times = 0;
     o.SL_marker = 0.02;
@@ -452,8 +435,7 @@ TEST_F(RunTest, TheSelectorWorksWithTheMarkerLevelAndTheWindowOfTheRun)
     EXPECT_NEAR(threshold, 0.02 * k / 18, 1e-15);
 }
 
-TEST_F(RunTest, TraitWithoutQtlHasNoEffectTable)
-{
+TEST_F(RunTest, TraitWithoutQtlHasNoEffectTable) {
     mapping_options o = test_options();
     o.permutation_times = 100;
     sim::design d;
@@ -473,8 +455,7 @@ TEST_F(RunTest, TraitWithoutQtlHasNoEffectTable)
     EXPECT_EQ(h2.substr(0, start.size()), start);
 }
 
-TEST_F(RunTest, JackknifeReplacesTheGibbsSamplerWhenTheSampleSizeIsZero)
-{
+TEST_F(RunTest, JackknifeReplacesTheGibbsSamplerWhenTheSampleSizeIsZero) {
     // With replications, which enter every test as background and every model
     // as a random factor.
     mapping_options o = test_options();
@@ -498,9 +479,7 @@ class WriteFailureTest : public RunTest {
 protected:
     // Expects write_results to fail for `name` with the message naming `failing`:
     // "create" when the file could not be made at all, "write" otherwise.
-    static void expect_failure(const std::string& name, const std::string& failing,
-                               const std::string& verb = "write")
-    {
+    static void expect_failure(const std::string& name, const std::string& failing, const std::string& verb = "write") {
         try {
             write_results(*shared->mapping, name, 4, 15, true, true);
             ADD_FAILURE() << "no failure reported for " << name;
@@ -515,16 +494,14 @@ protected:
 // lifetime, as a full disk would: every write fails.
 class no_space {
 public:
-    no_space()
-    {
+    no_space() {
         getrlimit(RLIMIT_FSIZE, &saved_);
         saved_signal_ = signal(SIGXFSZ, SIG_IGN);
         rlimit none = saved_;
         none.rlim_cur = 0;
         setrlimit(RLIMIT_FSIZE, &none);
     }
-    ~no_space()
-    {
+    ~no_space() {
         setrlimit(RLIMIT_FSIZE, &saved_);
         signal(SIGXFSZ, saved_signal_);
     }
@@ -536,23 +513,20 @@ private:
     void (*saved_signal_)(int) = nullptr;
 };
 
-TEST_F(WriteFailureTest, MissingDirectory)
-{
+TEST_F(WriteFailureTest, MissingDirectory) {
     const std::string name = hv_test::scratch_dir().string() + "/no/such/dir/result.txt";
     expect_failure(name, name, "create");
     EXPECT_FALSE(fs::exists(name));
 }
 
-TEST_F(WriteFailureTest, ResultNameIsADirectory)
-{
+TEST_F(WriteFailureTest, ResultNameIsADirectory) {
     const std::string name = hv_test::scratch_dir().string() + "/taken";
     fs::create_directories(name);
     expect_failure(name, name);
     EXPECT_TRUE(fs::is_directory(name));
 }
 
-TEST_F(WriteFailureTest, FullDiskLeavesThePreviousFileUntouched)
-{
+TEST_F(WriteFailureTest, FullDiskLeavesThePreviousFileUntouched) {
     const std::string name = hv_test::scratch_dir().string() + "/result.txt";
     std::ofstream(name) << "previous run\n";
     {
@@ -562,8 +536,7 @@ TEST_F(WriteFailureTest, FullDiskLeavesThePreviousFileUntouched)
     EXPECT_EQ(read_file(name), "previous run\n");
 }
 
-TEST_F(WriteFailureTest, CompanionFileFailureIsReportedUnderItsName)
-{
+TEST_F(WriteFailureTest, CompanionFileFailureIsReportedUnderItsName) {
     const std::string name = hv_test::scratch_dir().string() + "/result.txt";
     fs::create_directories(name + ".h2.txt");
     expect_failure(name, name + ".h2.txt");

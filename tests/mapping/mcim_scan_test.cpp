@@ -19,8 +19,7 @@ class ScanTest : public ::testing::Test {
 protected:
     // Chromosome 1: intervals of 5.2, 0.5 and 10 cM; chromosome 2: four of 10 cM.
     // A large QTL on each, so that cofactors are chosen.
-    static sim::design uneven_design()
-    {
+    static sim::design uneven_design() {
         sim::design d;
         d.markers = {4, 5};
         d.gaps = {{5.2, 0.5, 10}};
@@ -31,14 +30,13 @@ protected:
     }
 };
 
-TEST_F(ScanTest, QtlColumnsAreTheAdditiveThenTheDominanceCoefficients)
-{
+TEST_F(ScanTest, QtlColumnsAreTheAdditiveThenTheDominanceCoefficients) {
     auto pop = sim::load(uneven_design(), hv_test::scratch_dir().string());
     std::ostringstream console;
     const std::unique_ptr<MCIM> m = new_mapping(*pop, console);
     m->init_trait_data(0);
     Mat X = {Vec(3, 7.0), Vec(1, 1.0), Vec(9, 2.0)};  // stale content of another shape
-    m->qtl_X(0, 1, 2.0, X);                            // 2 cM into the 5.2 cM interval
+    m->qtl_X(0, 1, 2.0, X);                           // 2 cM into the 5.2 cM interval
     Mat a, d;
     pop->qtl_coeff_a(a, 0, 0, 0, GenetFunc::r(2.0, pop->map_func), GenetFunc::r(5.2 - 2.0, pop->map_func));
     pop->qtl_coeff_d(d, 0, 0, 0, GenetFunc::r(2.0, pop->map_func), GenetFunc::r(5.2 - 2.0, pop->map_func));
@@ -52,8 +50,7 @@ TEST_F(ScanTest, QtlColumnsAreTheAdditiveThenTheDominanceCoefficients)
     EXPECT_EQ(only_d, d);
 }
 
-TEST_F(ScanTest, PositionsStepThroughEveryIntervalBelowItsLength)
-{
+TEST_F(ScanTest, PositionsStepThroughEveryIntervalBelowItsLength) {
     auto pop = sim::load(uneven_design(), hv_test::scratch_dir().string());
     std::ostringstream console;
     const std::unique_ptr<MCIM> m = new_mapping(*pop, console);
@@ -79,8 +76,7 @@ TEST_F(ScanTest, PositionsStepThroughEveryIntervalBelowItsLength)
     EXPECT_EQ(m->get_result(0).profile.p.size(), positions.size());
 }
 
-TEST_F(ScanTest, PositionFIsTheNestedFOverMeanAndAllowedCofactors)
-{
+TEST_F(ScanTest, PositionFIsTheNestedFOverMeanAndAllowedCofactors) {
     auto pop = sim::load(uneven_design(), hv_test::scratch_dir().string());
     for (int P : {0, 100}) {
         SCOPED_TRACE("permutations " + std::to_string(P));
@@ -106,8 +102,7 @@ TEST_F(ScanTest, PositionFIsTheNestedFOverMeanAndAllowedCofactors)
     }
 }
 
-TEST_F(ScanTest, IntervalScansDoNotDependOnTheirOrder)
-{
+TEST_F(ScanTest, IntervalScansDoNotDependOnTheirOrder) {
     auto pop = sim::load(uneven_design(), hv_test::scratch_dir().string());
     std::ostringstream console;
     const std::unique_ptr<MCIM> m = new_mapping(*pop, console);

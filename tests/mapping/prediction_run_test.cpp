@@ -45,8 +45,7 @@ using hv_test::read_file;
 using hv_test::split_lines;
 using hv_test::words;
 
-std::string fixed(double v, int decimals)
-{
+std::string fixed(double v, int decimals) {
     std::ostringstream s;
     s << std::fixed << std::setprecision(decimals) << v;
     return s.str();
@@ -70,8 +69,7 @@ bool with_pairs(kind k) { return k == kind::epistasis || k == kind::epistasis_en
 // pair (with an environment-specific part in two environments), with two
 // environments environment-specific QTL effects; trait 2 is noise. Writes
 // the map and data files.
-void write_design(const run_case& c, const std::string& map, const std::string& dat)
-{
+void write_design(const run_case& c, const std::string& map, const std::string& dat) {
     if (c.analysis == kind::environments) {
         envsim::design d;
         d.crosses = 120;
@@ -118,8 +116,7 @@ struct finished_run {
     std::string result, pred;
 };
 
-mapping_options light_options(kind k)
-{
+mapping_options light_options(kind k) {
     mapping_options o;
     o.permutation_times = 100;
     o.Gibbs_sample_size = 1000;
@@ -133,8 +130,7 @@ mapping_options light_options(kind k)
 // The effect level of the test runs (the default).
 const double effect_level = mapping_options{}.SL_effect;
 
-std::unique_ptr<finished_run> run_analysis(const run_case& c)
-{
+std::unique_ptr<finished_run> run_analysis(const run_case& c) {
     const mapping_options o = light_options(c.analysis);
     auto r = std::make_unique<finished_run>();
     r->dir = hv_test::scratch_dir().string();
@@ -165,11 +161,15 @@ std::unique_ptr<finished_run> run_analysis(const run_case& c)
     r->pop = load_population(map, dat);
     const data& pop = *r->pop;
     switch (c.analysis) {
-        case kind::single: r->mapping = std::make_unique<MCIM>(std::make_unique<mk_slct>(pop), pop, o); break;
+        case kind::single:
+            r->mapping = std::make_unique<MCIM>(std::make_unique<mk_slct>(pop), pop, o);
+            break;
         case kind::environments:
             r->mapping = std::make_unique<MCIM_E>(std::make_unique<mk_slct_E>(pop), pop, o);
             break;
-        case kind::epistasis: r->mapping = std::make_unique<MCIM_I>(std::make_unique<mk_slct_I>(pop), pop, o); break;
+        case kind::epistasis:
+            r->mapping = std::make_unique<MCIM_I>(std::make_unique<mk_slct_I>(pop), pop, o);
+            break;
         case kind::epistasis_environments:
             r->mapping = std::make_unique<MCIM_IE>(std::make_unique<mk_slct_IE>(pop), pop, o);
             break;
@@ -184,8 +184,7 @@ std::unique_ptr<finished_run> run_analysis(const run_case& c)
 
 // The lines of one prediction block of trait t: env < 0 the main block,
 // otherwise environment env; up to the next block or trait.
-std::vector<std::string> block(const std::string& pred, int t, int env)
-{
+std::vector<std::string> block(const std::string& pred, int t, int env) {
     const std::vector<std::string> lines = split_lines(pred);
     const std::string trait = "_trait " + std::to_string(t + 1) + " ";
     std::size_t i = 0;
@@ -203,8 +202,7 @@ std::vector<std::string> block(const std::string& pred, int t, int env)
 }
 
 // The lines after the label `label` in a block, up to the next empty line.
-std::vector<std::string> section(const std::vector<std::string>& lines, const std::string& label)
-{
+std::vector<std::string> section(const std::vector<std::string>& lines, const std::string& label) {
     std::vector<std::string> out;
     auto it = std::find(lines.begin(), lines.end(), label);
     if (it == lines.end()) return out;
@@ -213,8 +211,7 @@ std::vector<std::string> section(const std::vector<std::string>& lines, const st
 }
 
 // Weight of effect j of a group in environment env (< 0: main effects).
-double weight(const effect_estimates& e, int j, int env)
-{
+double weight(const effect_estimates& e, int j, int env) {
     const double level = effect_level;
     double w = e.p[j] < level ? e.est[j] : 0.0;
     if (env >= 0 && static_cast<std::size_t>(env) < e.env_p[j].size() && e.env_p[j][env] < level)
@@ -224,8 +221,7 @@ double weight(const effect_estimates& e, int j, int env)
 
 // The genetic value from per-locus coefficients (Am, Ae, Dm, De), written
 // out from the model: QTL terms, then the pair products.
-double model_value(const fitted_effects& m, const std::vector<std::array<double, 4>>& c, int env)
-{
+double model_value(const fitted_effects& m, const std::vector<std::array<double, 4>>& c, int env) {
     double v = m.mean;
     for (std::size_t q = 0; q < m.qtl.size(); ++q)
         for (int j = 0; j < 4; ++j) v += weight(m.qtl[q], j, env) * c[m.qtl_locus[q]][j];
@@ -241,8 +237,7 @@ double model_value(const fitted_effects& m, const std::vector<std::array<double,
 
 // Environment of every present observation of trait t (order of first
 // appearance, as the model's interaction levels).
-std::vector<int> env_of(const data& pop, int t)
-{
+std::vector<int> env_of(const data& pop, int t) {
     std::vector<std::string> levels;
     std::vector<int> out;
     for (const std::string& s : pop.get_env_labels(t)) {
@@ -257,16 +252,14 @@ class PredictionRun : public testing::TestWithParam<run_case> {
 protected:
     void SetUp() override { run = run_analysis(GetParam()); }
 
-    int env_blocks() const
-    {
+    int env_blocks() const {
         return GetParam().analysis == kind::environments ? 4 : with_env(GetParam().analysis) ? 2 : 0;
     }
 
     std::unique_ptr<finished_run> run;
 };
 
-TEST_P(PredictionRun, PredictsFromTheEstimatesOfTheEffectTables)
-{
+TEST_P(PredictionRun, PredictsFromTheEstimatesOfTheEffectTables) {
     const MCIM& m = *run->mapping;
     const fitted_effects f = m.get_fitted_effects(0);
     const int E = std::max(env_blocks(), 1);
@@ -335,8 +328,7 @@ TEST_P(PredictionRun, PredictsFromTheEstimatesOfTheEffectTables)
     }
 }
 
-TEST_P(PredictionRun, ObservedCrossPredictionIsTheFittedGeneticValue)
-{
+TEST_P(PredictionRun, ObservedCrossPredictionIsTheFittedGeneticValue) {
     const MCIM& m = *run->mapping;
     const data& pop = *run->pop;
     const fitted_effects f = m.get_fitted_effects(0);
@@ -408,16 +400,15 @@ TEST_P(PredictionRun, ObservedCrossPredictionIsTheFittedGeneticValue)
             saa += (a[i] - ma) * (a[i] - ma);
             sbb += (b[i] - mb) * (b[i] - mb);
         }
-        const std::string want = "correlation of predicted and observed cross means: " +
-                                 fixed(sab / std::sqrt(saa * sbb), 3) + " (" + std::to_string(a.size()) +
-                                 " crosses)";
+        const std::string want =
+            "correlation of predicted and observed cross means: " + fixed(sab / std::sqrt(saa * sbb), 3) + " (" +
+            std::to_string(a.size()) + " crosses)";
         const std::vector<std::string> lines = block(run->pred, 0, block_env);
         EXPECT_NE(std::find(lines.begin(), lines.end(), want), lines.end()) << want << "\n" << run->pred;
     }
 }
 
-TEST_P(PredictionRun, CrossListsAgainstEveryOrderedPairOfLines)
-{
+TEST_P(PredictionRun, CrossListsAgainstEveryOrderedPairOfLines) {
     const data& pop = *run->pop;
     const fitted_effects f = run->mapping->get_fitted_effects(0);
     const bool endosperm = GetParam().endosperm;
@@ -463,15 +454,13 @@ TEST_P(PredictionRun, CrossListsAgainstEveryOrderedPairOfLines)
                 // The i-th value of the sorted list; the cross itself has that value.
                 EXPECT_EQ(got[2], fixed(sorted[i].value, 4)) << i;
                 const std::string row = got[0] + " " + got[1] + " " + got[2] + " " + got[3];
-                EXPECT_TRUE(std::any_of(all.begin(), all.end(), [&](const entry& e) { return e.row == row; }))
-                    << row;
+                EXPECT_TRUE(std::any_of(all.begin(), all.end(), [&](const entry& e) { return e.row == row; })) << row;
             }
         }
     }
 }
 
-TEST_P(PredictionRun, SuperiorGenotypeIsTheBestOfEveryCombinationOfParentClasses)
-{
+TEST_P(PredictionRun, SuperiorGenotypeIsTheBestOfEveryCombinationOfParentClasses) {
     const fitted_effects f = run->mapping->get_fitted_effects(0);
     const bool endosperm = GetParam().endosperm;
     for (int block_env = -1; block_env < env_blocks(); ++block_env) {
@@ -490,8 +479,11 @@ TEST_P(PredictionRun, SuperiorGenotypeIsTheBestOfEveryCombinationOfParentClasses
                 const int mo = static_cast<int>(code % 9 / 3), fa = static_cast<int>(code % 3);
                 code /= 9;
                 const double am = mo == 0 ? 1 : mo == 1 ? 0.5 : 0, af = fa == 0 ? 1 : fa == 1 ? 0.5 : 0;
-                c[l] = {mo == 0 ? 1.0 : mo == 2 ? -1.0 : 0.0, endosperm ? 2 * am + af - 1.5 : am + af - 1,
-                        mo == 1 ? 1.0 : 0.0, am * (1 - af) + (1 - am) * af};
+                c[l] = {mo == 0   ? 1.0
+                        : mo == 2 ? -1.0
+                                  : 0.0,
+                        endosperm ? 2 * am + af - 1.5 : am + af - 1, mo == 1 ? 1.0 : 0.0,
+                        am * (1 - af) + (1 - am) * af};
             }
             const double v = model_value(f, c, block_env);
             best = std::max(best, v);
@@ -516,8 +508,7 @@ TEST_P(PredictionRun, SuperiorGenotypeIsTheBestOfEveryCombinationOfParentClasses
     }
 }
 
-TEST_P(PredictionRun, TraitWithoutSignificantEffectsGetsOneLine)
-{
+TEST_P(PredictionRun, TraitWithoutSignificantEffectsGetsOneLine) {
     // The second trait is noise: the analysis finds no QTL for it.
     ASSERT_TRUE(run->mapping->get_qtl(1).empty());
     const std::string trait2 = "_trait 2 T2\n\n";
@@ -537,8 +528,7 @@ INSTANTIATE_TEST_SUITE_P(Analyses, PredictionRun,
                                          run_case{"epistasis_environments", kind::epistasis_environments, false}),
                          [](const testing::TestParamInfo<run_case>& info) { return std::string(info.param.name); });
 
-TEST(PredictionFile, SettingZeroWritesNoFileAndChangesNothingElse)
-{
+TEST(PredictionFile, SettingZeroWritesNoFileAndChangesNothingElse) {
     const run_case c{"single", kind::single, false};
     std::unique_ptr<finished_run> r = run_analysis(c);
     ASSERT_FALSE(r->pred.empty());
@@ -556,8 +546,7 @@ TEST(PredictionFile, SettingZeroWritesNoFileAndChangesNothingElse)
     EXPECT_EQ(prediction_file_name(other), other + ".pred.txt");
 }
 
-TEST(PredictionFile, PredictsFromTheEstimatesOfTheStoredResult)
-{
+TEST(PredictionFile, PredictsFromTheEstimatesOfTheStoredResult) {
     // The estimates are the trait's stored result: placed there, they are what
     // the prediction reads. With every p-value of trait 1 raised to 1 its
     // block is the one of a trait without significant effects; trait 2's
@@ -579,13 +568,13 @@ TEST(PredictionFile, PredictsFromTheEstimatesOfTheStoredResult)
     const std::string trait2 = "_trait 2 T2\n\n";
     const std::size_t at = r->pred.find(trait2);
     ASSERT_NE(at, std::string::npos);
-    EXPECT_EQ(edited.str(), "_trait 1 T1\n\n"
-                            "no QTL effect with a p-value below 0.05 (_SL_effect): nothing to predict\n\n" +
-                                r->pred.substr(at));
+    EXPECT_EQ(edited.str(),
+              "_trait 1 T1\n\n"
+              "no QTL effect with a p-value below 0.05 (_SL_effect): nothing to predict\n\n" +
+                  r->pred.substr(at));
 }
 
-TEST(PredictionFile, TheLevelIsWrittenAsTheSettingsFileHoldsIt)
-{
+TEST(PredictionFile, TheLevelIsWrittenAsTheSettingsFileHoldsIt) {
     // Whatever the number of decimals of the other numbers.
     std::unique_ptr<finished_run> r = run_analysis({"single", kind::single, false});
     mapping_options o = r->mapping->get_options();
@@ -596,8 +585,9 @@ TEST(PredictionFile, TheLevelIsWrittenAsTheSettingsFileHoldsIt)
     write_results(*r->mapping, name, 0, 15, true, true);
     const std::string text = read_file(prediction_file_name(name));
     EXPECT_NE(text.find("the effects with a p-value below 0.0123 (_SL_effect) )\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("\n_trait 2 T2\n\nno QTL effect with a p-value below 0.0123 (_SL_effect): nothing to predict\n"),
-              std::string::npos);
+    EXPECT_NE(
+        text.find("\n_trait 2 T2\n\nno QTL effect with a p-value below 0.0123 (_SL_effect): nothing to predict\n"),
+        std::string::npos);
     // The values with _max_decimal (0) decimals: whole numbers.
     const std::size_t at = text.find("\npredicted value: ");
     ASSERT_NE(at, std::string::npos);
@@ -608,8 +598,7 @@ TEST(PredictionFile, TheLevelIsWrittenAsTheSettingsFileHoldsIt)
     EXPECT_EQ(w[7].find('.'), std::string::npos) << value_line;
 }
 
-TEST(PredictionFile, AFailureIsReportedUnderItsNameAndLeavesNoTemporaryFile)
-{
+TEST(PredictionFile, AFailureIsReportedUnderItsNameAndLeavesNoTemporaryFile) {
     std::unique_ptr<finished_run> r = run_analysis({"single", kind::single, false});
     const std::string name = r->dir + "/taken.txt";
     fs::create_directories(prediction_file_name(name));

@@ -24,16 +24,13 @@ double p1_allele(int c) { return c == 0 ? 1.0 : c == 1 ? 0.5 : 0.0; }
 // F1, P2; Ae the centred dosage of P1 alleles in the seed tissue (embryo: one
 // allele from each parent; endosperm: two maternal doses, one paternal);
 // De the probability of a heterozygous seed.
-std::array<double, 4> hand_coefficients(int mother, int father, bool endosperm)
-{
+std::array<double, 4> hand_coefficients(int mother, int father, bool endosperm) {
     const double am = p1_allele(mother), af = p1_allele(father);
     const double ae = endosperm ? (2 * am + af) - 1.5 : (am + af) - 1;
-    return {mother == 0 ? 1.0 : mother == 2 ? -1.0 : 0.0, ae, mother == 1 ? 1.0 : 0.0,
-            am * (1 - af) + (1 - am) * af};
+    return {mother == 0 ? 1.0 : mother == 2 ? -1.0 : 0.0, ae, mother == 1 ? 1.0 : 0.0, am * (1 - af) + (1 - am) * af};
 }
 
-effect_estimates effects(std::array<double, 4> est, std::array<double, 4> p)
-{
+effect_estimates effects(std::array<double, 4> est, std::array<double, 4> p) {
     effect_estimates e;
     e.est = est;
     e.p = p;
@@ -43,8 +40,7 @@ effect_estimates effects(std::array<double, 4> est, std::array<double, 4> p)
 // Two QTLs (intervals 2 and 9) and their pair; mean 10. Dm of the first QTL,
 // Dm of the second and AmAe of the pair are not significant at 0.05 and large
 // enough to change the answers if they counted.
-fitted_effects two_qtl_model()
-{
+fitted_effects two_qtl_model() {
     fitted_effects m;
     m.mean = 10;
     m.add_qtl(2, 5.0, effects({1.0, 0.5, 3.0, 0.3}, {0.001, 0.01, 0.2, 0.001}));
@@ -55,12 +51,11 @@ fitted_effects two_qtl_model()
 
 // The value of classes (m1, f1) at the first QTL and (m2, f2) at the second,
 // from the significant effects of two_qtl_model.
-double hand_value(int m1, int f1, int m2, int f2, bool endosperm)
-{
+double hand_value(int m1, int f1, int m2, int f2, bool endosperm) {
     const std::array<double, 4> a = hand_coefficients(m1, f1, endosperm);
     const std::array<double, 4> b = hand_coefficients(m2, f2, endosperm);
-    return 10 + (1.0 * a[0] + 0.5 * a[1] + 0.3 * a[3]) + (-0.4 * b[0] + 0.6 * b[1] - 0.2 * b[3]) +
-           0.7 * a[0] * b[0] - 1.5 * a[1] * b[1] + 0.2 * a[1] * b[0];
+    return 10 + (1.0 * a[0] + 0.5 * a[1] + 0.3 * a[3]) + (-0.4 * b[0] + 0.6 * b[1] - 0.2 * b[3]) + 0.7 * a[0] * b[0] -
+           1.5 * a[1] * b[1] + 0.2 * a[1] * b[0];
 }
 
 struct superior_case {
@@ -70,15 +65,13 @@ struct superior_case {
     double value;                // worked out by hand
 };
 
-void PrintTo(const superior_case& c, std::ostream* os)
-{
+void PrintTo(const superior_case& c, std::ostream* os) {
     *os << (c.endosperm ? "endosperm" : "embryo") << (c.highest ? " highest" : " lowest");
 }
 
 class SuperiorGenotype : public testing::TestWithParam<superior_case> {};
 
-TEST_P(SuperiorGenotype, TwoQtlsAndAPairAgainstTheFormulas)
-{
+TEST_P(SuperiorGenotype, TwoQtlsAndAPairAgainstTheFormulas) {
     const superior_case& c = GetParam();
     const genetic_predictor predictor(two_qtl_model(), 0.05, -1);
     const superior_genotype s = find_superior(predictor, c.endosperm, c.highest);
@@ -101,8 +94,7 @@ TEST_P(SuperiorGenotype, TwoQtlsAndAPairAgainstTheFormulas)
     EXPECT_EQ(s.any_father, (std::vector<bool>{false, false}));
 }
 
-TEST(Prediction, FatherMattersOnlyThroughTheOffspringEffects)
-{
+TEST(Prediction, FatherMattersOnlyThroughTheOffspringEffects) {
     // Locus 0: Am and Dm only; locus 1: its Am in AmAe with locus 2's Ae
     // (so the father matters at locus 2, not at 1); locus 3: De only.
     fitted_effects m;
@@ -134,8 +126,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, SuperiorGenotype,
                                          superior_case{true, true, {0, 0, 2, 2}, 13.625},
                                          superior_case{true, false, {2, 2, 2, 2}, 5.375}));
 
-TEST(CrossCoefficients, AgreeWithTheFormulasForEveryClassPairAndForProbabilities)
-{
+TEST(CrossCoefficients, AgreeWithTheFormulasForEveryClassPairAndForProbabilities) {
     for (bool endosperm : {false, true})
         for (int m = 0; m < 3; ++m)
             for (int f = 0; f < 3; ++f) {
@@ -155,8 +146,7 @@ TEST(CrossCoefficients, AgreeWithTheFormulasForEveryClassPairAndForProbabilities
     EXPECT_NEAR(cross_coefficients({0.5, 0.3, 0.2}, {0.1, 0.4, 0.5}, true)[1], 1.3 + 0.3 - 1.5, 1e-15);
 }
 
-TEST(Prediction, EnvironmentLevelsAddToTheMainEffectsWhenSignificant)
-{
+TEST(Prediction, EnvironmentLevelsAddToTheMainEffectsWhenSignificant) {
     // One QTL: Am 1 (significant) with levels 0.3 (p 0.01) and -0.2 (p 0.5);
     // Ae 0.4 not significant but its level in environment 2 is (0.25, p 0.02);
     // Dm has levels without p-values, which never count.
@@ -176,8 +166,7 @@ TEST(Prediction, EnvironmentLevelsAddToTheMainEffectsWhenSignificant)
     EXPECT_FALSE(genetic_predictor(m, 0.001, -1).locus_used(0));
 }
 
-TEST(Prediction, LociSharedByQtlsAndPairsAreOneLocus)
-{
+TEST(Prediction, LociSharedByQtlsAndPairsAreOneLocus) {
     fitted_effects m;
     m.add_qtl(4, 1.5, effects({1, 0, 0, 0}, {0, 1, 1, 1}));
     m.add_pair(7, 0.0, 4, 1.5, effects({1, 0, 0, 0}, {0, 1, 1, 1}));
@@ -191,16 +180,14 @@ TEST(Prediction, LociSharedByQtlsAndPairsAreOneLocus)
 
 // A chain of n loci, each joined to the next by an AmAm pair of weight w: the
 // best genotype gives every mother the same homozygous class.
-fitted_effects chain(int n, double w)
-{
+fitted_effects chain(int n, double w) {
     fitted_effects m;
     for (int l = 0; l + 1 < n; ++l) m.add_pair(2 * l + 1, 0.0, 2 * l + 3, 0.0, effects({w, 0, 0, 0}, {0, 1, 1, 1}));
     m.add_qtl(1, 0.0, effects({-0.1, 0, 0, 0}, {0, 1, 1, 1}));
     return m;
 }
 
-TEST(Prediction, LargeGroupsAreImprovedLocusByLocusAndSaySo)
-{
+TEST(Prediction, LargeGroupsAreImprovedLocusByLocusAndSaySo) {
     // 6 loci: exhaustive, all mothers P2 (5 products of 1, and +0.1). 7 loci:
     // locus by locus from mother P1 everywhere, ending where no single locus
     // can improve the value.
@@ -232,16 +219,19 @@ TEST(Prediction, LargeGroupsAreImprovedLocusByLocusAndSaySo)
         }
 }
 
-TEST(Prediction, OffspringClassesOfFixedParents)
-{
+TEST(Prediction, OffspringClassesOfFixedParents) {
     struct row {
         int mother, father;
         const char* embryo;
         const char* endosperm;
     };
     const row rows[] = {
-        {0, 0, "P1", "111"},       {0, 2, "F1", "112"},       {2, 0, "F1", "221"},
-        {2, 2, "P2", "222"},       {1, 0, "P1/F1", "111/221"}, {0, 1, "P1/F1", "111/112"},
+        {0, 0, "P1", "111"},
+        {0, 2, "F1", "112"},
+        {2, 0, "F1", "221"},
+        {2, 2, "P2", "222"},
+        {1, 0, "P1/F1", "111/221"},
+        {0, 1, "P1/F1", "111/112"},
         {1, 1, "P1/F1/P2", "111/112/221/222"},
     };
     for (const row& r : rows) {
@@ -255,10 +245,9 @@ TEST(Prediction, OffspringClassesOfFixedParents)
     EXPECT_EQ(offspring_class({2, 0}, true, true), "221/222");
 }
 
-TEST(Prediction, ExtremeCrossesInValueOrderTiesInListOrder)
-{
-    const std::vector<cross_value> all = {{0, 1, 2.0}, {0, 2, 5.0}, {1, 0, 5.0}, {1, 2, -1.0}, {2, 0, 3.0},
-                                          {2, 1, -1.0}};
+TEST(Prediction, ExtremeCrossesInValueOrderTiesInListOrder) {
+    const std::vector<cross_value> all = {{0, 1, 2.0},  {0, 2, 5.0}, {1, 0, 5.0},
+                                          {1, 2, -1.0}, {2, 0, 3.0}, {2, 1, -1.0}};
     const std::vector<cross_value> best = extreme_crosses(all, 3, true);
     const std::vector<cross_value> worst = extreme_crosses(all, 10, false);
     ASSERT_EQ(best.size(), 3u);
@@ -271,8 +260,7 @@ TEST(Prediction, ExtremeCrossesInValueOrderTiesInListOrder)
     EXPECT_EQ(worst[5].value, 5.0);
 }
 
-TEST(Prediction, CorrelationByHandAndUndefinedCases)
-{
+TEST(Prediction, CorrelationByHandAndUndefinedCases) {
     // (1, 2, 3) against (1, 3, 2): covariance 1, variances 2 and 2: r = 0.5.
     EXPECT_NEAR(correlation({1, 2, 3}, {1, 3, 2}), 0.5, 1e-15);
     EXPECT_NEAR(correlation({1, 2, 3}, {6, 4, 2}), -1.0, 1e-15);

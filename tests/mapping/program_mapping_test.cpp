@@ -20,8 +20,7 @@ using hv_test::read_file;
 
 // Runs the program in `dir` with `input` on standard input; returns its exit
 // status and leaves its console output (both streams) in dir/console.txt.
-int run_program(const std::string& dir, const std::string& input)
-{
+int run_program(const std::string& dir, const std::string& input) {
     const hv_test::program_result r =
         hv_test::run_program(dir, hv_test::quoted(std::string(HV_BINARY_DIR) + "/harrowvine-seed") + " 2>&1", input);
     hv_test::write_file(dir + "/console.txt", r.out);
@@ -30,8 +29,7 @@ int run_program(const std::string& dir, const std::string& input)
 
 class ProgramMappingTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         dir = hv_test::scratch_dir().string();
         sim::design d;
         d.markers = {6, 6};
@@ -51,8 +49,7 @@ protected:
     mapping_options options;
 };
 
-TEST_F(ProgramMappingTest, ProgramWritesTheResultFileOfTheLibraryRoute)
-{
+TEST_F(ProgramMappingTest, ProgramWritesTheResultFileOfTheLibraryRoute) {
     ASSERT_EQ(run_program(dir, "sim.map\nsim.dat\nresult.txt\n\n"), 0) << read_file(dir + "/console.txt");
     const std::string console = read_file(dir + "/console.txt");
     const std::string messages =
@@ -83,8 +80,7 @@ TEST_F(ProgramMappingTest, ProgramWritesTheResultFileOfTheLibraryRoute)
     EXPECT_TRUE(row_start == "\n1-2" || row_start == "\n1-3") << row_start;
 }
 
-TEST_F(ProgramMappingTest, UnwritableResultFileEndsTheRunWithMinusOne)
-{
+TEST_F(ProgramMappingTest, UnwritableResultFileEndsTheRunWithMinusOne) {
     EXPECT_EQ(run_program(dir, "sim.map\nsim.dat\nno/such/dir/result.txt\n\n"), 255);
     const std::string console = read_file(dir + "/console.txt");
     EXPECT_NE(console.find("Can not create the result file \"no/such/dir/result.txt\"!\nPress any key to exit!"),

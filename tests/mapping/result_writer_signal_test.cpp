@@ -22,8 +22,7 @@ namespace {
 class interrupted_writer : public MCIM {
 public:
     interrupted_writer(const data& pop, int sig) : MCIM(std::make_unique<mk_slct>(pop), pop), sig_(sig) {}
-    void output(std::ostream& os, int, int, bool, bool) const override
-    {
+    void output(std::ostream& os, int, int, bool, bool) const override {
         os << "_trait 1 T1\n\n";
         raise(sig_);
         os << "the rest of the file\n";
@@ -33,8 +32,7 @@ private:
     int sig_;
 };
 
-TEST(ResultWriterSignal, InterruptionWhileWritingLeavesNoFile)
-{
+TEST(ResultWriterSignal, InterruptionWhileWritingLeavesNoFile) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     for (const int sig : {SIGINT, SIGTERM}) {
         const std::string dir = hv_test::scratch_dir(std::to_string(sig)).string();
@@ -50,8 +48,7 @@ TEST(ResultWriterSignal, InterruptionWhileWritingLeavesNoFile)
     }
 }
 
-TEST(ResultWriterSignal, NoSignalLeavesBothFilesAndTheSignalsAsTheyWere)
-{
+TEST(ResultWriterSignal, NoSignalLeavesBothFilesAndTheSignalsAsTheyWere) {
     const std::string dir = hv_test::scratch_dir("none").string();
     const std::string name = dir + "/result.txt";
     data pop;

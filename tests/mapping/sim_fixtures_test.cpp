@@ -21,8 +21,7 @@
 namespace {
 
 // Number of P2 alleles of `line` at marker k of chromosome c.
-int p2_alleles(const data& pop, int c, int line, int k)
-{
+int p2_alleles(const data& pop, int c, int line, int k) {
     const char code = pop.geno[c][line][k];
     return code == 'A' ? 0 : code == 'H' ? 1 : 2;
 }
@@ -42,8 +41,7 @@ using locus_at = std::array<int, 2>;  // chromosome, marker
 // Returns the number of records compared.
 int compare(const data& pop, int t, const std::vector<locus_at>& loci,
             const std::function<bool(const std::vector<locus_codes>&)>& known,
-            const std::function<double(const std::vector<locus_codes>&, const std::string& env)>& expected)
-{
+            const std::function<double(const std::vector<locus_codes>&, const std::string& env)>& expected) {
     Vec y;
     pop.get_trait_values(t, y);
     const std::vector<std::string> env = pop.get_env_labels(t);
@@ -51,8 +49,8 @@ int compare(const data& pop, int t, const std::vector<locus_at>& loci,
     for (std::size_t i = 0; i < y.size(); ++i) {
         std::vector<locus_codes> codes;
         for (const locus_at& l : loci)
-            codes.push_back({p2_alleles(pop, l[0], pop.parents[t][0][i], l[1]),
-                             p2_alleles(pop, l[0], pop.parents[t][1][i], l[1])});
+            codes.push_back(
+                {p2_alleles(pop, l[0], pop.parents[t][0][i], l[1]), p2_alleles(pop, l[0], pop.parents[t][1][i], l[1])});
         if (!known(codes)) continue;
         EXPECT_NEAR(y[i], expected(codes, env[i]), 1e-4) << "record " << i;
         ++compared;
@@ -67,8 +65,7 @@ const auto parents_fix = [](const std::vector<locus_codes>& c) {
     return true;
 };
 
-TEST(SimFixtures, SinglePopulationPlantsEveryEffectKindOnItsMarker)
-{
+TEST(SimFixtures, SinglePopulationPlantsEveryEffectKindOnItsMarker) {
     // One QTL on marker 3 of chromosome 2 of a map with uneven gaps; the
     // second trait carries the same QTL (own noise, here none).
     sim::design d;
@@ -102,8 +99,7 @@ TEST(SimFixtures, SinglePopulationPlantsEveryEffectKindOnItsMarker)
     EXPECT_GT(n, 20);
 }
 
-TEST(SimFixtures, EnvironmentPopulationPlantsTheEffectsOfEachEnvironment)
-{
+TEST(SimFixtures, EnvironmentPopulationPlantsTheEffectsOfEachEnvironment) {
     // Labels in the order of first appearance; every effect kind with a part
     // per environment (the maternal ones on every record, the offspring ones
     // in a second data set); the second trait carries no QTL.
@@ -148,8 +144,7 @@ TEST(SimFixtures, EnvironmentPopulationPlantsTheEffectsOfEachEnvironment)
     EXPECT_GT(n, 30);
 }
 
-TEST(SimFixtures, EpistaticPairsMultiplyTheCodesOfTheirLoci)
-{
+TEST(SimFixtures, EpistaticPairsMultiplyTheCodesOfTheirLoci) {
     // Each fixture's pair form: AmAm * M1 * M2 + AeAe * O1 * O2 + AmAe * M1 * O2 + AeAm * O1 * M2,
     // with an environment part of AmAm where the fixture has environments.
     const auto formula = [](double amam, double aeae, double amae, double aeam) {
@@ -191,7 +186,8 @@ TEST(SimFixtures, EpistaticPairsMultiplyTheCodesOfTheirLoci)
         d.crosses = 400;
         d.noise_sd = 0;
         d.envs = {"E1", "E2"};
-        auto pop = epi::load_epistatic_env(d, {{0, 1, 1, 4, 1.2, 0.8, 0.6, -0.4, {0.5, -0.5}}}, hv_test::scratch_dir().string());
+        auto pop = epi::load_epistatic_env(d, {{0, 1, 1, 4, 1.2, 0.8, 0.6, -0.4, {0.5, -0.5}}},
+                                           hv_test::scratch_dir().string());
         const int n = compare(*pop, 0, {{0, 1}, {1, 4}}, parents_fix,
                               [&](const std::vector<locus_codes>& c, const std::string& e) {
                                   return pair_value(c, e == "E1" ? 0.5 : -0.5);

@@ -20,8 +20,7 @@ namespace {
 using test_la::ones;
 
 // h on the response y with `base` fitted.
-void fit(Hend3_ST& h, const Vec& y, const Mat& base)
-{
+void fit(Hend3_ST& h, const Vec& y, const Mat& base) {
     h.init(y);
     h.CalcuYY();
     h.PushBackX(base);
@@ -29,15 +28,13 @@ void fit(Hend3_ST& h, const Vec& y, const Mat& base)
 }
 
 // Candidate k's columns: 1 + k % 4 random columns.
-std::vector<Mat> candidates(test_la::lcg& g, std::size_t n, int count)
-{
+std::vector<Mat> candidates(test_la::lcg& g, std::size_t n, int count) {
     std::vector<Mat> out;
     for (int k = 0; k < count; ++k) out.push_back(test_la::random_cols(g, n, 1 + k % 4));
     return out;
 }
 
-TEST(CandidateScan, PermutationMaximaAndFValuesAreThoseOfASerialLoopOnEveryThreadCount)
-{
+TEST(CandidateScan, PermutationMaximaAndFValuesAreThoseOfASerialLoopOnEveryThreadCount) {
     test_la::lcg g(7);
     const std::size_t n = 60;
     const int P = 40;
@@ -92,8 +89,7 @@ TEST(CandidateScan, PermutationMaximaAndFValuesAreThoseOfASerialLoopOnEveryThrea
     }
 }
 
-TEST(CandidateScan, WithoutPermutationsTheFTestAndTheDegreesOfFreedomOfTheLastTestedCandidate)
-{
+TEST(CandidateScan, WithoutPermutationsTheFTestAndTheDegreesOfFreedomOfTheLastTestedCandidate) {
     test_la::lcg g(11);
     const std::size_t n = 40;
     const Vec y = test_la::random_vec(g, n);
@@ -128,12 +124,11 @@ TEST(CandidateScan, WithoutPermutationsTheFTestAndTheDegreesOfFreedomOfTheLastTe
     }
 }
 
-TEST(CandidateScan, EmptyScansAndReusedSlotsStartAfresh)
-{
+TEST(CandidateScan, EmptyScansAndReusedSlotsStartAfresh) {
     candidate_scan<scan_worker, scan_slot> scan(3);
     int calls = 0;
-    scan_family family = scan.run(0, 5, [&](int, scan_worker&, scan_slot&) { ++calls; },
-                                  [&](int, const scan_slot&) { ++calls; });
+    scan_family family = scan.run(
+        0, 5, [&](int, scan_worker&, scan_slot&) { ++calls; }, [&](int, const scan_slot&) { ++calls; });
     EXPECT_EQ(calls, 0);
     EXPECT_EQ(family.perm_max, Vec(5, 0.0));
     EXPECT_FALSE(family.tested);
@@ -153,8 +148,8 @@ TEST(CandidateScan, EmptyScansAndReusedSlotsStartAfresh)
     EXPECT_EQ(family.perm_max, Vec(3, 105.0));
     EXPECT_EQ(family.df1, 2.0);
     int tested = 0;
-    family = scan.run(6, 3, [](int, scan_worker&, scan_slot&) {},
-                      [&](int, const scan_slot& slot) { tested += slot.tested; });
+    family = scan.run(
+        6, 3, [](int, scan_worker&, scan_slot&) {}, [&](int, const scan_slot& slot) { tested += slot.tested; });
     EXPECT_EQ(tested, 0);
     EXPECT_EQ(family.perm_max, Vec(3, 0.0));
     EXPECT_FALSE(family.tested);
@@ -175,8 +170,7 @@ TEST(CandidateScan, EmptyScansAndReusedSlotsStartAfresh)
     EXPECT_TRUE(total.tested);
 }
 
-TEST(CandidateScan, PreparedInOrderOnTheCallingThreadAndTheLowestFailureWins)
-{
+TEST(CandidateScan, PreparedInOrderOnTheCallingThreadAndTheLowestFailureWins) {
     const std::thread::id caller = std::this_thread::get_id();
     struct case_t {
         int failing_prepare, failing_test;  // -1: none
@@ -184,11 +178,9 @@ TEST(CandidateScan, PreparedInOrderOnTheCallingThreadAndTheLowestFailureWins)
         int reduced;                        // candidates reduced
     };
     const std::vector<case_t> cases = {
-        {-1, -1, "", 10},
-        {5, -1, "prepare 5", 3},  // chunk 3..5: 3 and 4 tested, nothing of it reduced
-        {5, 4, "test 4", 3},      // a failing test below the failing prepare wins
-        {-1, 7, "test 7", 6},
-        {0, -1, "prepare 0", 0},
+        {-1, -1, "", 10},     {5, -1, "prepare 5", 3},  // chunk 3..5: 3 and 4 tested, nothing of it reduced
+        {5, 4, "test 4", 3},                            // a failing test below the failing prepare wins
+        {-1, 7, "test 7", 6}, {0, -1, "prepare 0", 0},
     };
     for (const case_t& c : cases) {
         for (int threads : {1, 4}) {

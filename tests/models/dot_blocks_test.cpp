@@ -23,8 +23,8 @@ TEST(BlockDots, EqualTheScalarRunningSumsOnBothPaths) {
     // Responses below, at and above one register group and one block of
     // groups; columns below and above one panel of either path; observations
     // in one block, split in two (300, as in the analyses) and in three.
-    const shape shapes[] = {{1, 1, 1},   {5, 3, 7},     {6, 8, 256},  {7, 9, 257}, {1001, 20, 300},
-                            {97, 13, 600}, {13, 4, 0},  {200, 33, 41}};
+    const shape shapes[] = {{1, 1, 1},       {5, 3, 7},     {6, 8, 256}, {7, 9, 257},
+                            {1001, 20, 300}, {97, 13, 600}, {13, 4, 0},  {200, 33, 41}};
     test_la::lcg g(23);
     for (const shape& s : shapes) {
         const Mat Y = test_la::random_cols(g, s.n, s.rows);

@@ -17,8 +17,7 @@ constexpr int n = 24;
 struct data_set {
     Vec ones = Vec(n, 1.0), x1 = Vec(n), x2 = Vec(n), y = Vec(n);
     Mat env = Mat(2, Vec(n, 0.0));
-    data_set()
-    {
+    data_set() {
         for (int i = 0; i < n; ++i) {
             x1[i] = (i / 2) % 2 ? 1.0 : -1.0;
             x2[i] = (i / 4) % 2 ? 1.0 : -1.0;
@@ -26,8 +25,7 @@ struct data_set {
             y[i] = 5 + 3 * x1[i] - x2[i] + 0.3 * std::sin(1.7 * i) + (i % 2 ? 0.4 : -0.4) * x1[i];
         }
     }
-    double projection(const Vec& x) const
-    {
+    double projection(const Vec& x) const {
         double xy = 0, xx = 0;
         for (int i = 0; i < n; ++i) {
             xy += x[i] * y[i];
@@ -37,16 +35,14 @@ struct data_set {
     }
 };
 
-void jackknife(effect_model& m)
-{
+void jackknife(effect_model& m) {
     m.model()._var_method = 1;
     m.model()._fix_method = 1;
     m.model()._pred_method = 1;
     m.model().jackknife(true, 1);
 }
 
-void expect_same(const effect_model::estimate& a, const effect_model::estimate& b, const char* what)
-{
+void expect_same(const effect_model::estimate& a, const effect_model::estimate& b, const char* what) {
     EXPECT_NEAR(a.b, b.b, 1e-9) << what;
     EXPECT_NEAR(a.se, b.se, 1e-9) << what;
     EXPECT_NEAR(a.p, b.p, 1e-9) << what;
@@ -56,8 +52,7 @@ void expect_same(const effect_model::estimate& a, const effect_model::estimate& 
     for (std::size_t e = 0; e < a.levels_p.size(); ++e) EXPECT_NEAR(a.levels_p[e], b.levels_p[e], 1e-9) << what;
 }
 
-TEST(EffectModel, FixedTermsReadTheirOwnLeastSquaresEstimates)
-{
+TEST(EffectModel, FixedTermsReadTheirOwnLeastSquaresEstimates) {
     // Without random factors the fit is ordinary least squares, and with
     // orthogonal columns each coefficient is the projection on its column.
     const data_set d;
@@ -86,8 +81,7 @@ TEST(EffectModel, FixedTermsReadTheirOwnLeastSquaresEstimates)
     expect_same(first.read(mean1), second.read(mean2), "mean");
 }
 
-TEST(EffectModel, CrossedEffectsReadTheirOwnInteractionLevels)
-{
+TEST(EffectModel, CrossedEffectsReadTheirOwnInteractionLevels) {
     // The same model with every effect crossed with the environments, its
     // terms added in two orders and with an extra random factor in between:
     // each handle reads the fixed estimate and the two environment levels

@@ -105,8 +105,7 @@ TEST(Hend3Permu, ResidualIsTheLeastSquaresResidual) {
     Vec e;
     h.Residual(e);
     const Vec b = test_la::ols(d.base, d.y);
-    for (std::size_t i = 0; i < d.y.size(); ++i)
-        EXPECT_NEAR(e[i], d.y[i] - b[0] - b[1] * d.base[1][i], 1e-12);
+    for (std::size_t i = 0; i < d.y.size(); ++i) EXPECT_NEAR(e[i], d.y[i] - b[0] - b[1] * d.base[1][i], 1e-12);
 }
 
 TEST(Hend3Permu, FValuesEqualTestsOnExplicitlyPermutedCopies) {

@@ -289,8 +289,8 @@ struct StepwiseData {
 
 TEST(Hend3ST, StepwiseCases) {
     const StepwiseData d;
-    EXPECT_TRUE(d.run(0.0, 0.0).empty());                  // nothing has p < 0
-    EXPECT_EQ(d.run(1e-6, 1e-6), std::vector<int>({1}));    // the strong candidate alone
+    EXPECT_TRUE(d.run(0.0, 0.0).empty());                 // nothing has p < 0
+    EXPECT_EQ(d.run(1e-6, 1e-6), std::vector<int>({1}));  // the strong candidate alone
     // Everything enters (p < 1.01) and nothing leaves (p >= 1.5 never holds).
     const std::vector<int> all = d.run(1.01, 1.5);
     EXPECT_EQ(all.size(), 4u);
@@ -309,8 +309,7 @@ TEST(Hend3ST, PrintDump) {
     h.PushBackX(b);
     std::ostringstream os;
     h.Print(os);
-    EXPECT_EQ(os.str(),
-              "_n = 2\nFactor level number: \n1 2 \nData lines: \n1 1 0 1 \n2 1 1 0 \n");
+    EXPECT_EQ(os.str(), "_n = 2\nFactor level number: \n1 2 \nData lines: \n1 1 0 1 \n2 1 1 0 \n");
 }
 
 }  // namespace

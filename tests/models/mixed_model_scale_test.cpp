@@ -11,8 +11,7 @@ namespace {
 
 // A balanced one-way design whose groups have equal means, so the MINQUE(1)
 // estimate of the group variance is negative and gets replaced.
-mixed_model equal_group_means(const Vec& y)
-{
+mixed_model equal_group_means(const Vec& y) {
     mixed_model m;
     m.import(y);
     m.push_back_X(Mat{Vec(4, 1.0)});
@@ -21,8 +20,7 @@ mixed_model equal_group_means(const Vec& y)
     return m;
 }
 
-TEST(MixedModelReplacement, ScaleIsTheFirstNonZeroObservation)
-{
+TEST(MixedModelReplacement, ScaleIsTheFirstNonZeroObservation) {
     const double u = StatFunc::random_stream(StatFunc::fixed_seed).uniform();
     {
         // First observation 2: the replaced estimate is u * 2 * 1e-5.

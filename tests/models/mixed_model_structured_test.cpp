@@ -25,14 +25,14 @@ public:
 
 // Random factor kinds.
 enum class kind {
-    per_observation,  // one level per observation
-    repeated,         // consecutive groups of 3 observations
-    unbalanced,       // levels of random sizes, in random order, some rows without a level
+    per_observation,    // one level per observation
+    repeated,           // consecutive groups of 3 observations
+    unbalanced,         // levels of random sizes, in random order, some rows without a level
     with_zero_columns,  // a grouping with some all-zero columns
-    more_levels,      // more levels than observations (most columns zero)
-    low_rank,         // two dense random columns
-    interaction,      // a coefficient column crossed with 3 environments
-    wide,             // more dense columns than observations: no low-rank part
+    more_levels,        // more levels than observations (most columns zero)
+    low_rank,           // two dense random columns
+    interaction,        // a coefficient column crossed with 3 environments
+    wide,               // more dense columns than observations: no low-rank part
 };
 
 Mat factor(kind f, std::size_t n, lcg& g) {
@@ -300,7 +300,9 @@ TEST(MixedModelStructured, LabelFactorIsTheIndicatorFactorOfTheLabels) {
     mixed_model m;
     m.import({1, 2, 3});
     EXPECT_STREQ(expect_throw([&] { m.push_back_U_labels({}); }), "Empty Ui! mixed_model::push_back_U");
-    EXPECT_STREQ(expect_throw([&] { m.push_back_U_labels({"a", "b"}); }),
+    EXPECT_STREQ(expect_throw([&] {
+                     m.push_back_U_labels({"a", "b"});
+                 }),
                  "The row number of \"Ui\" and \"_n\" mismatch! mixed_model::push_back_U");
 }
 

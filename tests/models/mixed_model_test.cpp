@@ -184,7 +184,8 @@ TEST(MixedModel, ProjectionFixedEffectsAndBlupWithSeveralFixedColumns) {
     m.fixed_gls();
     const Dense Vest = test_la::inverse(covariance({U}, m._var, n));
     const Dense VXe = test_la::multiply(Vest, D);
-    const Vec b_ref = test_la::times(test_la::inverse(test_la::multiply(Dt, VXe)), test_la::times(test_la::transpose(VXe), y));
+    const Vec b_ref =
+        test_la::times(test_la::inverse(test_la::multiply(Dt, VXe)), test_la::times(test_la::transpose(VXe), y));
     ASSERT_EQ(m._b.size(), 3u);
     for (int l = 0; l < 3; ++l) EXPECT_NEAR(m._b[l], b_ref[l], 1e-10);
     m.blup();

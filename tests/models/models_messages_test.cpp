@@ -30,8 +30,16 @@ struct MessageCase {
 
 TEST(ModelMessages, EachMessageComesFromItsCall) {
     const MessageCase cases[] = {
-        {"Y is a empty vector! Hend3_ST::init", [] { Hend3_ST h; h.init(Vec()); }},
-        {"Y is a empty vector! Hend3_MT::init", [] { Hend3_MT h; h.init(Vec()); }},
+        {"Y is a empty vector! Hend3_ST::init",
+         [] {
+             Hend3_ST h;
+             h.init(Vec());
+         }},
+        {"Y is a empty vector! Hend3_MT::init",
+         [] {
+             Hend3_MT h;
+             h.init(Vec());
+         }},
         {"The size of Y and _n mismatch! Hend3_MT::init",
          [] {
              Hend3_MT h;

@@ -18,8 +18,8 @@ struct shape {
 }  // namespace
 
 TEST(QuadForms, EqualTheScalarFormOfEveryVector) {
-    const shape shapes[] = {{1, 1, 1},  {4, 1001, 4}, {8, 1001, 8}, {8, 7, 11}, {4, 9, 6}, {16, 13, 16},
-                            {24, 33, 24}, {3, 5, 3},   {84, 9, 84}, {5, 0, 5}};
+    const shape shapes[] = {{1, 1, 1},    {4, 1001, 4}, {8, 1001, 8}, {8, 7, 11},  {4, 9, 6},
+                            {16, 13, 16}, {24, 33, 24}, {3, 5, 3},    {84, 9, 84}, {5, 0, 5}};
     test_la::lcg g(11);
     for (const shape& s : shapes) {
         const Vec A = test_la::random_vec(g, static_cast<std::size_t>(s.lda) * (s.ny > 0 ? s.ny : 1));

@@ -13,8 +13,7 @@ const Mat levels = {{1, 0, 1}, {0, 1, 0}};
 const Vec u = {2, 3, 5};
 const Vec v = {-1, 4, 0.5};
 
-TEST(ColumnCrossing, CrossedColumnsAreEachColumnWithinEachLevelColumnMajor)
-{
+TEST(ColumnCrossing, CrossedColumnsAreEachColumnWithinEachLevelColumnMajor) {
     const Vec* const columns[2] = {&u, &v};
     Mat out = {{9, 9}};  // stale content and shape are replaced
     column_crossing(levels).apply(columns, 2, out);
@@ -28,8 +27,7 @@ TEST(ColumnCrossing, CrossedColumnsAreEachColumnWithinEachLevelColumnMajor)
     EXPECT_EQ(from_list, expected);
 }
 
-TEST(ColumnCrossing, IdentityGivesTheColumnsThemselves)
-{
+TEST(ColumnCrossing, IdentityGivesTheColumnsThemselves) {
     const column_crossing identity;
     EXPECT_TRUE(identity.is_identity());
     EXPECT_EQ(identity.width(), 1u);
@@ -42,8 +40,7 @@ TEST(ColumnCrossing, IdentityGivesTheColumnsThemselves)
     EXPECT_EQ(out, (Mat{{-2, 12, 2.5}}));
 }
 
-TEST(ColumnCrossing, ProductColumnsAreCrossedAfterTheProduct)
-{
+TEST(ColumnCrossing, ProductColumnsAreCrossedAfterTheProduct) {
     // (u x v) and (v x v), each inside both levels.
     const std::array<column_crossing::product, 2> factors = {{{&u, &v}, {&v, &v}}};
     const Mat expected = {{-2, 0, 2.5}, {0, 12, 0}, {1, 0, 0.25}, {0, 16, 0}};
@@ -64,8 +61,7 @@ TEST(ColumnCrossing, ProductColumnsAreCrossedAfterTheProduct)
     EXPECT_EQ(room[1], (Vec{1, 16, 0.25}));
 }
 
-TEST(ColumnCrossing, MissingLevelsAndLengthMismatchAreReported)
-{
+TEST(ColumnCrossing, MissingLevelsAndLengthMismatchAreReported) {
     const Mat none;
     const Mat short_levels = {{1, 0}};
     const Vec* const columns[1] = {&u};
@@ -75,12 +71,11 @@ TEST(ColumnCrossing, MissingLevelsAndLengthMismatchAreReported)
         const Mat& levels;
         bool products;
     };
-    for (const failure_case& c : {failure_case{"Empty matrix! MatFunc::interact_coeff", none, false},
-                                  failure_case{"Empty matrix! MatFunc::interact_coeff", none, true},
-                                  failure_case{"The two matrices mismatch! MatFunc::coeff_interaction",
-                                               short_levels, false},
-                                  failure_case{"The two matrices mismatch! MatFunc::coeff_interaction",
-                                               short_levels, true}}) {
+    for (const failure_case& c :
+         {failure_case{"Empty matrix! MatFunc::interact_coeff", none, false},
+          failure_case{"Empty matrix! MatFunc::interact_coeff", none, true},
+          failure_case{"The two matrices mismatch! MatFunc::coeff_interaction", short_levels, false},
+          failure_case{"The two matrices mismatch! MatFunc::coeff_interaction", short_levels, true}}) {
         Mat out;
         try {
             if (c.products)

@@ -87,9 +87,9 @@ TEST(FDistribution, CriticalValuesMatchPublishedQuantiles) {
     const std::vector<Case> cases = {
         {1, 10, 0.05, 4.9646, 5e-5},
         {4, 100, 0.05, 2.4626, 5e-5},
-        {1, 10, 0.05, 2.228138851986 * 2.228138851986, 1e-7},  // t(10) squared
+        {1, 10, 0.05, 2.228138851986 * 2.228138851986, 1e-7},           // t(10) squared
         {2, 20, 0.01, 20 * (std::pow(0.01, -2.0 / 20) - 1) / 2, 1e-7},  // F(2, d) inverted
-        {1, 30, 0.05, 2.0423 * 2.0423, 2e-4},  // t(30) squared
+        {1, 30, 0.05, 2.0423 * 2.0423, 2e-4},                           // t(30) squared
         {2, 7, 0.05, 7 * (std::pow(0.05, -2.0 / 7) - 1) / 2, 1e-7},
     };
     for (const auto& c : cases) {

@@ -31,38 +31,63 @@ TEST(Messages, EveryFailureThrowsItsText) {
     Mat v(2, Vec(2));
     const std::vector<MessageCase> cases = {
         {"Empty vector! MatFunc::vec_multiply", [] { MatFunc::vec_multiply({}, {1}); }},
-        {"Two vector mismatch! MatFunc::vec_multiply", [] { MatFunc::vec_multiply({1, 2, 3}, {1, 2}); }},
+        {"Two vector mismatch! MatFunc::vec_multiply",
+         [] {
+             MatFunc::vec_multiply({1, 2, 3}, {1, 2});
+         }},
         {"Empty vector! MatFunc::comp_product", [&] { MatFunc::comp_product({}, {}, vout); }},
-        {"Two vector mismatch! MatFunc::comp_product", [&] { MatFunc::comp_product({1}, {1, 2}, vout); }},
+        {"Two vector mismatch! MatFunc::comp_product",
+         [&] {
+             MatFunc::comp_product({1}, {1, 2}, vout);
+         }},
         {"The column number of A matrix is zero! MatFunc::At_A", [&] { MatFunc::At_A({}, out); }},
         {"The row number of A matrix is zero! MatFunc::At_A", [&] { MatFunc::At_A({{}}, out); }},
         {"Empty matrix! MatFunc::At_B_A", [] { MatFunc::At_B_A({1}, {}); }},
-        {"B is not square matrix! MatFunc::At_B_A", [] { MatFunc::At_B_A({1, 2}, {{1, 2, 3}, {4, 5, 6}}); }},
-        {"The size of matrix and vector mismatch! MatFunc::At_B_A", [] { MatFunc::At_B_A({1}, {{1, 0}, {0, 1}}); }},
+        {"B is not square matrix! MatFunc::At_B_A",
+         [] {
+             MatFunc::At_B_A({1, 2}, {{1, 2, 3}, {4, 5, 6}});
+         }},
+        {"The size of matrix and vector mismatch! MatFunc::At_B_A",
+         [] {
+             MatFunc::At_B_A({1}, {{1, 0}, {0, 1}});
+         }},
         {"Empty matrix! mat_funcion::multi_multiply!", [&] { mat_funcion::multi_multiply({}, out); }},
         {"Empty matrix! mat_funcion::multi_multiply", [&] { mat_funcion::multi_multiply({Mat{}}, out); }},
         {"Not square matrix! mat_funcion::multi_multiply",
-         [&] { mat_funcion::multi_multiply({Mat{{1, 2}}}, out); }},
+         [&] {
+             mat_funcion::multi_multiply({Mat{{1, 2}}}, out);
+         }},
         {"Matrices size not equal! mat_funcion::multi_multiply",
-         [&] { mat_funcion::multi_multiply({Mat{{1}}, Mat{{1}, {2}}}, out); }},
+         [&] {
+             mat_funcion::multi_multiply({Mat{{1}}, Mat{{1}, {2}}}, out);
+         }},
         {"Not square matrix! mat_funcion::multi_multiply",
-         [&] { mat_funcion::multi_multiply({Mat{{1, 0}, {0, 1}}, Mat{{1, 0}, {0}}}, out); }},
+         [&] {
+             mat_funcion::multi_multiply({Mat{{1, 0}, {0, 1}}, Mat{{1, 0}, {0}}}, out);
+         }},
         {"Empty vector! MatFunc::coeff_X", [&] { MatFunc::coeff_X({}, out); }},
         {"The sizes of the vector and the matrix mismatch! MatFunc::coeff_interaction",
-         [&] { MatFunc::coeff_interaction(Vec{1, 2}, Mat{{1, 2, 3}}, out); }},
+         [&] {
+             MatFunc::coeff_interaction(Vec{1, 2}, Mat{{1, 2, 3}}, out);
+         }},
         {"Empty matrix! MatFunc::interact_coeff", [&] { MatFunc::coeff_interaction(Mat{}, Mat{{1}}, out); }},
         {"Empty matrix! MatFunc::interact_coeff", [&] { MatFunc::coeff_interaction(Mat{{1}}, Mat{}, out); }},
         {"The two matrices mismatch! MatFunc::coeff_interaction",
-         [&] { MatFunc::coeff_interaction(Mat{{1, 2}}, Mat{{1}}, out); }},
-        {"Can not SVD this matrix! nr_function::svdcmp", [&] {
+         [&] {
+             MatFunc::coeff_interaction(Mat{{1, 2}}, Mat{{1}}, out);
+         }},
+        {"Can not SVD this matrix! nr_function::svdcmp",
+         [&] {
              Mat a;
              nr_function::svdcmp(a, w, v, 1e-8);
          }},
-        {"Can not inverse this matrix! mat_function::inverse_svdcmp", [] {
+        {"Can not inverse this matrix! mat_function::inverse_svdcmp",
+         [] {
              Mat a;
              mat_function::inverse_svdcmp(a, 1e-8);
          }},
-        {"Can not inverse this matrix! mat_function::inverse_svdcmp", [] {
+        {"Can not inverse this matrix! mat_function::inverse_svdcmp",
+         [] {
              Mat a{{1, 2, 3}, {4, 5, 6}};
              mat_function::inverse_svdcmp(a, 1e-8);
          }},

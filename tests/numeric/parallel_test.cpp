@@ -23,16 +23,13 @@ struct count_case {
 
 TEST(ParallelThreads, CountFromTheEnvironmentOrTheHardware) {
     const count_case cases[] = {
-        {nullptr, 8, 8},   // unset: every hardware thread
-        {"3", 8, 3},       // set: that many
-        {"16", 4, 16},     // more than the hardware is allowed
-        {"4,2", 8, 4},     // a nesting list: the first level
-        {" 2", 8, 2},      // leading blanks
-        {"0", 8, 8},       // not a positive number: the hardware count
-        {"-3", 8, 8},
-        {"abc", 8, 8},
-        {"", 8, 8},
-        {nullptr, 0, 1},   // unknown hardware: one thread
+        {nullptr, 8, 8},                                                 // unset: every hardware thread
+        {"3", 8, 3},                                                     // set: that many
+        {"16", 4, 16},                                                   // more than the hardware is allowed
+        {"4,2", 8, 4},                                                   // a nesting list: the first level
+        {" 2", 8, 2},                                                    // leading blanks
+        {"0", 8, 8},                                                     // not a positive number: the hardware count
+        {"-3", 8, 8},       {"abc", 8, 8}, {"", 8, 8}, {nullptr, 0, 1},  // unknown hardware: one thread
         {"99999", 4, 1024},
     };
     for (const count_case& c : cases)
@@ -114,7 +111,8 @@ TEST(ParallelFor, SlotsReducedInOrderGiveTheSerialResult) {
     const int n = 5000;
     auto run = [n](int threads) {
         std::vector<double> slot(n);
-        ParallelFunc::parallel_for(n, threads, [&](int i, int) { slot[static_cast<std::size_t>(i)] = 1.0 / (i + 3.0); });
+        ParallelFunc::parallel_for(n, threads,
+                                   [&](int i, int) { slot[static_cast<std::size_t>(i)] = 1.0 / (i + 3.0); });
         double sum = 0;
         for (double v : slot) sum += v;
         return sum;

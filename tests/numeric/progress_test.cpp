@@ -20,14 +20,14 @@ struct line_case {
 
 TEST(ProgressLine, PercentAndTimeLeft) {
     const line_case cases[] = {
-        {0, 100, 0.0, "Scan 0%"},                  // nothing done: no estimate yet
-        {50, 100, 10.0, "Scan 50% 0:10 left"},     // half in 10 s: 10 s to go
-        {1, 3, 1.0, "Scan 33% 0:02 left"},         // percent truncated
+        {0, 100, 0.0, "Scan 0%"},               // nothing done: no estimate yet
+        {50, 100, 10.0, "Scan 50% 0:10 left"},  // half in 10 s: 10 s to go
+        {1, 3, 1.0, "Scan 33% 0:02 left"},      // percent truncated
         {999, 1000, 99.9, "Scan 99% 0:00 left"},
-        {1, 2, 3725.0, "Scan 50% 1:02:05 left"},   // from an hour on: H:MM:SS
+        {1, 2, 3725.0, "Scan 50% 1:02:05 left"},  // from an hour on: H:MM:SS
         {1, 10, 7.0, "Scan 10% 1:03 left"},
-        {12, 10, 5.0, "Scan 100% 0:00 left"},      // never above 100
-        {0, 0, 3.0, "Scan 0%"},                    // a step without units
+        {12, 10, 5.0, "Scan 100% 0:00 left"},  // never above 100
+        {0, 0, 3.0, "Scan 0%"},                // a step without units
     };
     for (const line_case& c : cases)
         EXPECT_EQ(progress_meter::line("Scan", c.done, c.total, c.elapsed), c.expected)
@@ -41,7 +41,10 @@ TEST(ProgressMeter, SilentWithoutDrawingOrTiming) {
     m.begin("1D genome scan", 10);
     m.advance(5);
     m.end();
-    { progress_step s(&m, "Gibbs sampling", 3); s.advance(); }
+    {
+        progress_step s(&m, "Gibbs sampling", 3);
+        s.advance();
+    }
     EXPECT_EQ(os.str(), "");
     // A null meter is a valid "no progress".
     progress_step none(nullptr, "Gibbs sampling", 3);

@@ -58,15 +58,13 @@ const char* const data_text =
 struct loaded {
     hv_test::temp_dir dir;
     data pop;
-    loaded()
-    {
+    loaded() {
         read_map(dir.write("map.txt", map_text), pop);
         read_data(dir.write("data.txt", data_text), pop);
     }
 };
 
-TEST(BackgroundFunc, LoadTraitBuildsTheColumnsOfThePresentObservations)
-{
+TEST(BackgroundFunc, LoadTraitBuildsTheColumnsOfThePresentObservations) {
     loaded l;
     ASSERT_EQ(l.pop.get_rep_num(), 2);
     ASSERT_EQ(l.pop.get_env_num(), 2);
@@ -100,8 +98,7 @@ TEST(BackgroundFunc, LoadTraitBuildsTheColumnsOfThePresentObservations)
     EXPECT_EQ(env_only.U_env, cases[1].U_env);
 }
 
-TEST(BackgroundFunc, TesterPushesTheFilledFactors)
-{
+TEST(BackgroundFunc, TesterPushesTheFilledFactors) {
     loaded l;
     struct tester_case {
         int rep_num, env_num, P;
@@ -119,8 +116,8 @@ TEST(BackgroundFunc, TesterPushesTheFilledFactors)
     for (const tester_case& c : cases) {
         const trait_background b = BackgroundFunc::load_trait(l.pop, 1, c.rep_num, c.env_num);
         std::unique_ptr<Hend3_ST> h = BackgroundFunc::new_tester(c.P, b);
-        const std::string what = "rep " + std::to_string(c.rep_num) + ", env " + std::to_string(c.env_num) +
-                                 ", P " + std::to_string(c.P);
+        const std::string what =
+            "rep " + std::to_string(c.rep_num) + ", env " + std::to_string(c.env_num) + ", P " + std::to_string(c.P);
         EXPECT_EQ(h->n(), 4) << what;
         EXPECT_EQ(h->factor_count(), c.factors) << what;
         EXPECT_EQ(h->column_count(), c.columns) << what;

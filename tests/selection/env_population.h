@@ -46,17 +46,15 @@ struct design {
 };
 
 // Values per environment of `envs` environments: v, then zeros.
-inline std::vector<double> per_environment(const Vec& v, std::size_t envs)
-{
+inline std::vector<double> per_environment(const Vec& v, std::size_t envs) {
     std::vector<double> out(envs, 0.0);
     for (std::size_t e = 0; e < v.size() && e < envs; ++e) out[e] = v[e];
     return out;
 }
 
-inline hv_sim::Options options(const design& d)
-{
-    hv_sim::Options o = sim::base_options(d.markers, {}, d.spacing, d.lines, d.crosses, d.mean, d.noise_sd,
-                                          d.traits, d.seed);
+inline hv_sim::Options options(const design& d) {
+    hv_sim::Options o =
+        sim::base_options(d.markers, {}, d.spacing, d.lines, d.crosses, d.mean, d.noise_sd, d.traits, d.seed);
     const std::size_t envs = d.envs.size();
     o.environments = static_cast<int>(envs);
     o.env_labels = d.envs;
@@ -71,21 +69,18 @@ inline hv_sim::Options options(const design& d)
     return o;
 }
 
-inline void write_files(const design& d, const std::string& map_path, const std::string& data_path)
-{
+inline void write_files(const design& d, const std::string& map_path, const std::string& data_path) {
     sim::write_options(options(d), map_path, data_path);
 }
 
 // Writes the files under `dir` (which must exist) and loads them.
-inline std::unique_ptr<data> load(const design& d, const std::string& dir)
-{
+inline std::unique_ptr<data> load(const design& d, const std::string& dir) {
     return sim::load_options(options(d), dir, "env");
 }
 
 // Indicator columns of the environment labels of trait t, one per label in
 // order of first appearance, built here without the library's factor coder.
-inline Mat env_indicators(const data& pop, int t)
-{
+inline Mat env_indicators(const data& pop, int t) {
     const std::vector<std::string> labels = pop.get_env_labels(t);
     std::vector<std::string> levels;
     for (const std::string& l : labels) {
@@ -102,8 +97,7 @@ inline Mat env_indicators(const data& pop, int t)
 
 // Every column of `columns` times every environment indicator, column major:
 // entry i * E + e is columns[i] times indicator e.
-inline Mat cross_by_hand(const Mat& columns, const Mat& env)
-{
+inline Mat cross_by_hand(const Mat& columns, const Mat& env) {
     Mat out;
     for (const Vec& c : columns)
         for (const Vec& e : env) {

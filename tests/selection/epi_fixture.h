@@ -30,8 +30,7 @@
 namespace epi {
 
 // Sets the chosen intervals of trait t of `s` and their columns.
-inline void choose(mk_slct& s, int t, const std::vector<int>& chosen)
-{
+inline void choose(mk_slct& s, int t, const std::vector<int>& chosen) {
     edit_selection(s, t, [&](interval_selection& x) {
         x.selected = chosen;
         x.selected_X.assign(chosen.size(), Mat());
@@ -40,8 +39,7 @@ inline void choose(mk_slct& s, int t, const std::vector<int>& chosen)
 }
 
 // Sets the chosen pairs of trait t of `s` and their columns.
-inline void choose_pairs(mk_slct_I& s, int t, const std::vector<int>& first, const std::vector<int>& second)
-{
+inline void choose_pairs(mk_slct_I& s, int t, const std::vector<int>& first, const std::vector<int>& second) {
     edit_pair_selection(s, t, [&](pair_selection& x) {
         x.selected = {first, second};
         x.selected_X.assign(first.size(), Mat());
@@ -52,8 +50,7 @@ inline void choose_pairs(mk_slct_I& s, int t, const std::vector<int>& first, con
 // Gives every trait of `s` (after init) the state of selection steps that
 // found nothing: no chosen interval or pair, interval F and pair-F matrix of
 // zeros, every pair step marked as run.
-inline void blank_state(mk_slct_I& s)
-{
+inline void blank_state(mk_slct_I& s) {
     const int N = s.get_interval_num();
     for (int t = 0; t < s.get_trait_num(); ++t) {
         interval_selection x;
@@ -74,8 +71,7 @@ struct pair_effect {
 };
 
 // A planted pair between the markers of a pair effect, on the options' map.
-inline hv_sim::EpiPair planted_pair(const hv_sim::Options& o, const pair_effect& p)
-{
+inline hv_sim::EpiPair planted_pair(const hv_sim::Options& o, const pair_effect& p) {
     hv_sim::EpiPair e;
     e.chr[0] = p.chr1;
     e.pos[0] = o.marker_map.at(p.chr1).at(p.marker1);
@@ -96,8 +92,7 @@ inline hv_sim::EpiPair planted_pair(const hv_sim::Options& o, const pair_effect&
 // The design's data set with the epistatic pairs added to every trait, its
 // files written under `dir` (which must exist) and loaded.
 inline std::unique_ptr<data> load_epistatic(const sim::design& d, const std::vector<pair_effect>& pairs,
-                                            const std::string& dir)
-{
+                                            const std::string& dir) {
     hv_sim::Options o = sim::options(d);
     for (const pair_effect& p : pairs) o.planted_epis.push_back(planted_pair(o, p));
     return sim::load_options(o, dir, "epi");
@@ -108,8 +103,7 @@ inline std::unique_ptr<data> load_epistatic(const sim::design& d, const std::vec
 // cross grown once in every environment. Traits after the first carry noise
 // only.
 inline std::unique_ptr<data> load_epistatic_env(const envsim::design& d, const std::vector<pair_effect>& pairs,
-                                                const std::string& dir)
-{
+                                                const std::string& dir) {
     hv_sim::Options o = envsim::options(d);
     for (const pair_effect& p : pairs) o.planted_epis.push_back(planted_pair(o, p));
     return sim::load_options(o, dir, "epi_env");

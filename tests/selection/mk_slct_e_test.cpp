@@ -23,8 +23,7 @@ namespace {
 // for everything that follows from the columns.
 struct hand_crossed : mk_slct {
     hand_crossed(const data& pop, Mat env) : mk_slct(pop), env(std::move(env)) {}
-    void interval_X(int t, int g, Mat& out) const override
-    {
+    void interval_X(int t, int g, Mat& out) const override {
         Mat marker;
         mk_slct::interval_X(t, g, marker);
         out = envsim::cross_by_hand(marker, env);
@@ -35,8 +34,7 @@ struct hand_crossed : mk_slct {
 // Three environments, first seen in the order S3, S1, S2; a QTL whose
 // maternal additive effect changes sign between environments on chromosome 1
 // and an offspring additive QTL on chromosome 2.
-envsim::design three_environments()
-{
+envsim::design three_environments() {
     envsim::design d;
     d.markers = {6, 6};
     d.lines = 40;
@@ -53,8 +51,7 @@ envsim::design three_environments()
 }
 
 // The selection steps in the order of the mapping object.
-void select(mk_slct& s, int P)
-{
+void select(mk_slct& s, int P) {
     s.init(P);
     s.test_intervals();
     s.set_threshold();
@@ -62,8 +59,7 @@ void select(mk_slct& s, int P)
     s.refine();
 }
 
-std::string block(const mk_slct& s)
-{
+std::string block(const mk_slct& s) {
     std::ostringstream os;
     s.output(0, os, 2);
     return os.str();
@@ -71,8 +67,7 @@ std::string block(const mk_slct& s)
 
 class EnvSelectionTest : public ::testing::Test {};
 
-TEST_F(EnvSelectionTest, IntervalColumnsAreTheMarkerColumnsTimesEachEnvironment)
-{
+TEST_F(EnvSelectionTest, IntervalColumnsAreTheMarkerColumnsTimesEachEnvironment) {
     auto pop = envsim::load(three_environments(), hv_test::scratch_dir().string());
     ASSERT_EQ(pop->get_env_num(), 3);
     ASSERT_EQ(pop->get_env_labels(0)[0], "S3");
@@ -86,8 +81,7 @@ TEST_F(EnvSelectionTest, IntervalColumnsAreTheMarkerColumnsTimesEachEnvironment)
         Mat X;
         s.interval_X(0, g, X);
         ASSERT_EQ(X.size(), 24u) << "interval " << g;
-        const Mat marker = {a[g - 1][0], a[g - 1][1], a[g][0], a[g][1],
-                            d[g - 1][0], d[g - 1][1], d[g][0], d[g][1]};
+        const Mat marker = {a[g - 1][0], a[g - 1][1], a[g][0], a[g][1], d[g - 1][0], d[g - 1][1], d[g][0], d[g][1]};
         for (int i = 0; i < 8; ++i)
             for (int e = 0; e < 3; ++e)
                 for (std::size_t j = 0; j < marker[i].size(); ++j)
@@ -96,8 +90,7 @@ TEST_F(EnvSelectionTest, IntervalColumnsAreTheMarkerColumnsTimesEachEnvironment)
     }
 }
 
-TEST_F(EnvSelectionTest, IntervalTestsAreFTestsOfTheCrossedColumns)
-{
+TEST_F(EnvSelectionTest, IntervalTestsAreFTestsOfTheCrossedColumns) {
     auto pop = envsim::load(three_environments(), hv_test::scratch_dir().string());
     mk_slct_E s(*pop);
     select(s, 0);
@@ -147,11 +140,11 @@ TEST_F(EnvSelectionTest, IntervalTestsAreFTestsOfTheCrossedColumns)
     // The critical value from the false discovery rule over these p-values.
     const double p_threshold = StatFunc::ControlFDR(p, selection_options{}.SL_marker);
     EXPECT_NEAR(s.get_p_threshold(0), p_threshold, 1e-12);
-    EXPECT_NEAR(s.get_F_threshold(0), StatFunc::FCritical(s.get_selection(0).df1, s.get_selection(0).df2, p_threshold), 1e-6);
+    EXPECT_NEAR(s.get_F_threshold(0), StatFunc::FCritical(s.get_selection(0).df1, s.get_selection(0).df2, p_threshold),
+                1e-6);
 }
 
-TEST_F(EnvSelectionTest, SelectionIsThatOfTheHandCrossedColumns)
-{
+TEST_F(EnvSelectionTest, SelectionIsThatOfTheHandCrossedColumns) {
     auto pop = envsim::load(three_environments(), hv_test::scratch_dir().string());
     const Mat env = envsim::env_indicators(*pop, 0);
     for (int P : {0, 40}) {
@@ -199,8 +192,7 @@ TEST_F(EnvSelectionTest, SelectionIsThatOfTheHandCrossedColumns)
     }
 }
 
-TEST_F(EnvSelectionTest, PermutationFValuesAreThoseOfAPermutationTesterOnTheCrossedColumns)
-{
+TEST_F(EnvSelectionTest, PermutationFValuesAreThoseOfAPermutationTesterOnTheCrossedColumns) {
     auto pop = envsim::load(three_environments(), hv_test::scratch_dir().string());
     const int P = 30;
     mk_slct_E s(*pop);
@@ -226,11 +218,11 @@ TEST_F(EnvSelectionTest, PermutationFValuesAreThoseOfAPermutationTesterOnTheCros
         for (int r = 0; r < P; ++r) maxima[r] = std::max(maxima[r], F[r + 1]);
     }
     ASSERT_EQ(s.get_selection(0).perm_max.size(), maxima.size());
-    for (int r = 0; r < P; ++r) EXPECT_NEAR(s.get_selection(0).perm_max[r], maxima[r], 1e-10 * maxima[r]) << "permutation " << r;
+    for (int r = 0; r < P; ++r)
+        EXPECT_NEAR(s.get_selection(0).perm_max[r], maxima[r], 1e-10 * maxima[r]) << "permutation " << r;
 }
 
-TEST_F(EnvSelectionTest, ResultBlockHasThePlainLayout)
-{
+TEST_F(EnvSelectionTest, ResultBlockHasThePlainLayout) {
     auto pop = envsim::load(three_environments(), hv_test::scratch_dir().string());
     mk_slct_E s(*pop);
     select(s, 0);
@@ -256,8 +248,7 @@ TEST_F(EnvSelectionTest, ResultBlockHasThePlainLayout)
     EXPECT_EQ(lines[5], "");
 }
 
-TEST_F(EnvSelectionTest, OneEnvironmentHasNothingToCrossWith)
-{
+TEST_F(EnvSelectionTest, OneEnvironmentHasNothingToCrossWith) {
     sim::design d;
     d.markers = {4, 4};
     d.observations = 60;
@@ -284,8 +275,7 @@ struct combined : mk_slct_E, other_variant {
     explicit combined(const data& pop) : mk_slct(pop), mk_slct_E(pop), other_variant(pop) {}
 };
 
-TEST_F(EnvSelectionTest, CombinedVariantsShareOneSelectorPart)
-{
+TEST_F(EnvSelectionTest, CombinedVariantsShareOneSelectorPart) {
     auto pop = envsim::load(three_environments(), hv_test::scratch_dir().string());
     auto c = std::make_unique<combined>(*pop);
     mk_slct& through_e = static_cast<mk_slct_E&>(*c);

@@ -25,15 +25,13 @@ namespace {
 // Sets OMP_NUM_THREADS for the life of the object.
 class thread_setting {
 public:
-    explicit thread_setting(const char* value)
-    {
+    explicit thread_setting(const char* value) {
         const char* old = std::getenv("OMP_NUM_THREADS");
         had = old != nullptr;
         if (had) saved = old;
         setenv("OMP_NUM_THREADS", value, 1);
     }
-    ~thread_setting()
-    {
+    ~thread_setting() {
         if (had)
             setenv("OMP_NUM_THREADS", saved.c_str(), 1);
         else
@@ -48,8 +46,7 @@ private:
 // Runs the pair scan of selector s (P permutations, one chosen interval as
 // background) and compares every statistic with the pair-by-pair test.
 template <class Selector>
-void expect_pair_by_pair_values(Selector& s, int P, int chosen)
-{
+void expect_pair_by_pair_values(Selector& s, int P, int chosen) {
     s.init(P);
     epi::blank_state(s);
     epi::choose(s, 0, {chosen});
@@ -78,8 +75,7 @@ void expect_pair_by_pair_values(Selector& s, int P, int chosen)
 
 class SharedPairProductsTest : public ::testing::Test {};
 
-TEST_F(SharedPairProductsTest, PermutationPairScanGivesThePairByPairStatistics)
-{
+TEST_F(SharedPairProductsTest, PermutationPairScanGivesThePairByPairStatistics) {
     // 11 + 2 + 29 + 1 intervals: strips end at chromosome ends and every
     // ten rows, column blocks run across chromosomes, and one chromosome
     // has a single interval.
@@ -96,8 +92,7 @@ TEST_F(SharedPairProductsTest, PermutationPairScanGivesThePairByPairStatistics)
     }
 }
 
-TEST_F(SharedPairProductsTest, PermutationPairScanWithEnvironmentColumns)
-{
+TEST_F(SharedPairProductsTest, PermutationPairScanWithEnvironmentColumns) {
     envsim::design d;
     d.markers = {10, 2, 6};
     d.crosses = 40;
@@ -109,8 +104,7 @@ TEST_F(SharedPairProductsTest, PermutationPairScanWithEnvironmentColumns)
     expect_pair_by_pair_values(s, 5, 3);
 }
 
-TEST_F(SharedPairProductsTest, ColumnBlocksCutByTheirSize)
-{
+TEST_F(SharedPairProductsTest, ColumnBlocksCutByTheirSize) {
     // 58 + 2 intervals: more columns than one column block takes, so rows
     // meet a second column block, which starts inside a chromosome.
     sim::design d;
@@ -125,8 +119,7 @@ TEST_F(SharedPairProductsTest, ColumnBlocksCutByTheirSize)
 
 // The progress meter counts every interval pair once, with permutations
 // (shared products, in blocks) and without (row by row).
-TEST_F(SharedPairProductsTest, ProgressCountsEveryPairOnce)
-{
+TEST_F(SharedPairProductsTest, ProgressCountsEveryPairOnce) {
     sim::design d;
     d.markers = {59, 3, 12};
     d.observations = 30;

@@ -27,8 +27,7 @@ using pair_list = std::vector<std::pair<int, int>>;
 
 class InteractionSelectionTest : public ::testing::Test {
 protected:
-    static std::unique_ptr<data> map_of(const std::vector<int>& markers, double spacing, int traits = 1)
-    {
+    static std::unique_ptr<data> map_of(const std::vector<int>& markers, double spacing, int traits = 1) {
         sim::design d;
         d.markers = markers;
         d.spacing = spacing;
@@ -42,8 +41,7 @@ protected:
     // candidate index 0 1 2 3 | 4 | 5 6 7 = intervals 1 2 3 4 | 6 | 8 9 10.
     static std::unique_ptr<data> small_map() { return map_of({5, 2, 4}, 10); }
 
-    static pair_list pairs_of(const std::array<std::vector<int>, 2>& lists)
-    {
+    static pair_list pairs_of(const std::array<std::vector<int>, 2>& lists) {
         pair_list out;
         for (std::size_t i = 0; i < lists[0].size(); ++i) out.emplace_back(lists[0][i], lists[1][i]);
         return out;
@@ -52,8 +50,7 @@ protected:
     // The scan pairs of trait 0 (of s, after init) around the chosen pair at
     // cell (j, k), the only cell with a non-zero F (40 on 8 and 100 degrees
     // of freedom).
-    static pair_list scan_around_peak(mk_slct_I& s, int j, int k)
-    {
+    static pair_list scan_around_peak(mk_slct_I& s, int j, int k) {
         epi::blank_state(s);
         edit_pair_selection(s, 0, [&](pair_selection& x) {
             x.df1 = 8;
@@ -66,8 +63,7 @@ protected:
         return pairs_of(out[0]);
     }
 
-    static void expect_pair_columns(const mk_slct_I& s, int t)
-    {
+    static void expect_pair_columns(const mk_slct_I& s, int t) {
         const auto& lists = s.get_selected_pairs(t);
         ASSERT_EQ(s.get_pair_selection(t).selected_X.size(), lists[0].size());
         for (std::size_t i = 0; i < lists[0].size(); ++i) {
@@ -78,8 +74,7 @@ protected:
     }
 };
 
-TEST_F(InteractionSelectionTest, InteractionColumnsAreLeftWithLeftAndRightWithRightMarkerProducts)
-{
+TEST_F(InteractionSelectionTest, InteractionColumnsAreLeftWithLeftAndRightWithRightMarkerProducts) {
     auto pop = small_map();
     mk_slct_I s(*pop);
     s.init(0);
@@ -111,8 +106,7 @@ TEST_F(InteractionSelectionTest, InteractionColumnsAreLeftWithLeftAndRightWithRi
     }
 }
 
-TEST_F(InteractionSelectionTest, PairFWithoutPermutationIsTheNestedLeastSquaresF)
-{
+TEST_F(InteractionSelectionTest, PairFWithoutPermutationIsTheNestedLeastSquaresF) {
     sim::design d;
     d.markers = {4, 4};
     d.observations = 120;
@@ -154,7 +148,8 @@ TEST_F(InteractionSelectionTest, PairFWithoutPermutationIsTheNestedLeastSquaresF
                 // neighbouring markers are close to collinear).
                 const double expected = test_la::nested_F(base, X, s.get_background(t).y);
                 EXPECT_NEAR(F, expected, 1e-6 * expected) << "trait " << t << " pair " << j << ", " << k;
-                EXPECT_NEAR(s.get_pair_selection(t).p[order], StatFunc::FProb(rank - base_rank, n - rank, expected), 1e-7)
+                EXPECT_NEAR(s.get_pair_selection(t).p[order], StatFunc::FProb(rank - base_rank, n - rank, expected),
+                            1e-7)
                     << "p-values in test order, pair " << j << ", " << k;
                 ++order;
                 if (j == N - 2 && k == N - 1) {  // the last pair tested leaves its degrees of freedom
@@ -165,8 +160,7 @@ TEST_F(InteractionSelectionTest, PairFWithoutPermutationIsTheNestedLeastSquaresF
     }
 }
 
-TEST_F(InteractionSelectionTest, PairFWithPermutationIsTheFOfTheResidualAndMaximaRunOverAllPairs)
-{
+TEST_F(InteractionSelectionTest, PairFWithPermutationIsTheFOfTheResidualAndMaximaRunOverAllPairs) {
     sim::design d;
     d.markers = {4, 4};
     d.observations = 80;
@@ -209,8 +203,7 @@ TEST_F(InteractionSelectionTest, PairFWithPermutationIsTheFOfTheResidualAndMaxim
     EXPECT_EQ(s.get_pair_selection(0).df2, 80 - 8);
 }
 
-TEST_F(InteractionSelectionTest, CriticalValuesComeFromThePairStatistics)
-{
+TEST_F(InteractionSelectionTest, CriticalValuesComeFromThePairStatistics) {
     auto pop = small_map();
     mk_slct_I s(*pop);
 
@@ -242,8 +235,7 @@ TEST_F(InteractionSelectionTest, CriticalValuesComeFromThePairStatistics)
     EXPECT_NEAR(StatFunc::FProb(8, 50, s.get_pair_F_threshold(0)), 0.025, 1e-7);
 }
 
-TEST_F(InteractionSelectionTest, ASinglePairWithoutPermutationLeavesTooFewPValues)
-{
+TEST_F(InteractionSelectionTest, ASinglePairWithoutPermutationLeavesTooFewPValues) {
     auto pop = map_of({3}, 10);  // intervals 1 and 2: one pair
     mk_slct_I s(*pop);
     s.init(0);
@@ -257,8 +249,7 @@ TEST_F(InteractionSelectionTest, ASinglePairWithoutPermutationLeavesTooFewPValue
     }
 }
 
-TEST_F(InteractionSelectionTest, CandidatePairsAreNonAdjacentLocalMaximaWithinChromosomes)
-{
+TEST_F(InteractionSelectionTest, CandidatePairsAreNonAdjacentLocalMaximaWithinChromosomes) {
     auto pop = small_map();
     mk_slct_I s(*pop);
     s.init(0);
@@ -308,8 +299,7 @@ TEST_F(InteractionSelectionTest, CandidatePairsAreNonAdjacentLocalMaximaWithinCh
 // intervals (3, 10) carries it; (1, 8) is a null pair.
 class InteractionRefineTest : public InteractionSelectionTest {
 protected:
-    static std::unique_ptr<data> epistatic()
-    {
+    static std::unique_ptr<data> epistatic() {
         sim::design d;
         d.markers = {6, 6};
         d.observations = 200;
@@ -318,8 +308,7 @@ protected:
     }
 };
 
-TEST_F(InteractionRefineTest, StepwiseKeepsTheRealPairAndDropsTheNullOne)
-{
+TEST_F(InteractionRefineTest, StepwiseKeepsTheRealPairAndDropsTheNullOne) {
     auto pop = epistatic();
     mk_slct_I s(*pop);
     s.init(0);
@@ -338,8 +327,7 @@ TEST_F(InteractionRefineTest, StepwiseKeepsTheRealPairAndDropsTheNullOne)
     EXPECT_EQ(s.get_selection(0).selected, (std::vector<int>{8}));
 }
 
-TEST_F(InteractionRefineTest, ASingleCandidateStaysWithoutATest)
-{
+TEST_F(InteractionRefineTest, ASingleCandidateStaysWithoutATest) {
     auto pop = epistatic();
     mk_slct_I s(*pop);
     s.init(0);
@@ -350,8 +338,7 @@ TEST_F(InteractionRefineTest, ASingleCandidateStaysWithoutATest)
     expect_pair_columns(s, 0);
 }
 
-TEST_F(InteractionSelectionTest, ScanPairsGrowARectangleAroundEveryChosenPair)
-{
+TEST_F(InteractionSelectionTest, ScanPairsGrowARectangleAroundEveryChosenPair) {
     // Two chromosomes of 6 markers 20 cM apart: candidate index 0 .. 4 =
     // intervals 1 .. 5, 5 .. 9 = intervals 7 .. 11. No line is within 10 cM
     // of another, so only the p-values make a rectangle grow.
@@ -380,9 +367,9 @@ TEST_F(InteractionSelectionTest, ScanPairsGrowARectangleAroundEveryChosenPair)
          {{1, 7}},
          40,
          {{2, 9}},
-         {{1, 7},  {1, 8},  {1, 9},  {1, 10}, {1, 11}, {2, 7},  {2, 8},  {2, 9},  {2, 10},
-          {2, 11}, {3, 7},  {3, 8},  {3, 9},  {3, 10}, {3, 11}, {4, 7},  {4, 8},  {4, 9},
-          {4, 10}, {4, 11}, {5, 7},  {5, 8},  {5, 9},  {5, 10}, {5, 11}}},
+         {{1, 7},  {1, 8},  {1, 9}, {1, 10}, {1, 11}, {2, 7},  {2, 8}, {2, 9}, {2, 10},
+          {2, 11}, {3, 7},  {3, 8}, {3, 9},  {3, 10}, {3, 11}, {4, 7}, {4, 8}, {4, 9},
+          {4, 10}, {4, 11}, {5, 7}, {5, 8},  {5, 9},  {5, 10}, {5, 11}}},
         {"flat surroundings: columns stop at the last interval of a chromosome",
          {{0, 4}},
          40,
@@ -397,8 +384,20 @@ TEST_F(InteractionSelectionTest, ScanPairsGrowARectangleAroundEveryChosenPair)
          {{1, 7}, {3, 9}},
          0,
          {{4, 11}, {2, 9}},
-         {{1, 8}, {1, 9}, {1, 10}, {2, 8}, {2, 9}, {2, 10}, {3, 8}, {3, 9}, {3, 10}, {3, 11}, {4, 10}, {4, 11},
-          {5, 10}, {5, 11}}},
+         {{1, 8},
+          {1, 9},
+          {1, 10},
+          {2, 8},
+          {2, 9},
+          {2, 10},
+          {3, 8},
+          {3, 9},
+          {3, 10},
+          {3, 11},
+          {4, 10},
+          {4, 11},
+          {5, 10},
+          {5, 11}}},
     };
     for (const scan_case& c : cases) {
         epi::blank_state(s);
@@ -427,8 +426,7 @@ TEST_F(InteractionSelectionTest, ScanPairsGrowARectangleAroundEveryChosenPair)
     }
 }
 
-TEST_F(InteractionSelectionTest, ScanRectangleKeepsGrowingOverLinesWithin10cM)
-{
+TEST_F(InteractionSelectionTest, ScanRectangleKeepsGrowingOverLinesWithin10cM) {
     // One chromosome of 8 markers 5 cM apart: intervals 1 .. 7 at candidate
     // indices 0 .. 6; the chosen pair (2, 6) sits at markers 5 and 25 cM.
     auto pop = map_of({8}, 5);
@@ -445,8 +443,7 @@ TEST_F(InteractionSelectionTest, ScanRectangleKeepsGrowingOverLinesWithin10cM)
 
 // Columns three candidate intervals apart, on a map whose chromosomes are long
 // enough for them: outside each other's neighbourhood either way round.
-TEST_F(InteractionSelectionTest, ThreeColumnsApartIsOutsideTheNeighbourhood)
-{
+TEST_F(InteractionSelectionTest, ThreeColumnsApartIsOutsideTheNeighbourhood) {
     // Candidate index 0 .. 6 = intervals 1 .. 7, 7 .. 13 = intervals 9 .. 15.
     auto pop = map_of({8, 8}, 10);
     mk_slct_I s(*pop);
@@ -469,8 +466,7 @@ TEST_F(InteractionSelectionTest, ThreeColumnsApartIsOutsideTheNeighbourhood)
 
 // Every direction of the rectangle stops at the first line 10 cM or more from
 // the chosen pair's marker, away from every chromosome end.
-TEST_F(InteractionSelectionTest, ScanRectangleStopsAtTheFirstLine10cMAwayInEveryDirection)
-{
+TEST_F(InteractionSelectionTest, ScanRectangleStopsAtTheFirstLine10cMAwayInEveryDirection) {
     // One chromosome of 14 markers 5 cM apart: intervals 1 .. 13 at candidate
     // indices 0 .. 12; the chosen pair (5, 10) sits at markers 20 and 45 cM.
     auto pop = map_of({14}, 5);
@@ -485,8 +481,7 @@ TEST_F(InteractionSelectionTest, ScanRectangleStopsAtTheFirstLine10cMAwayInEvery
     EXPECT_EQ(region, expected);
 }
 
-TEST_F(InteractionSelectionTest, PairCofactorsLeaveOutPairsNearTheTestedPairInBothDimensions)
-{
+TEST_F(InteractionSelectionTest, PairCofactorsLeaveOutPairsNearTheTestedPairInBothDimensions) {
     auto pop = small_map();
     mk_slct_I s(*pop);
     s.init(0);
@@ -520,7 +515,8 @@ TEST_F(InteractionSelectionTest, PairCofactorsLeaveOutPairsNearTheTestedPairInBo
         EXPECT_TRUE(s.get_pair_cofactors(0, c.g1, c.g2, out)) << c.what;
         Mat expected;
         for (int i : c.expected)
-            expected.insert(expected.end(), s.get_pair_selection(0).selected_X[i].begin(), s.get_pair_selection(0).selected_X[i].end());
+            expected.insert(expected.end(), s.get_pair_selection(0).selected_X[i].begin(),
+                            s.get_pair_selection(0).selected_X[i].end());
         EXPECT_EQ(out, expected) << c.what;
     }
 
@@ -532,8 +528,7 @@ TEST_F(InteractionSelectionTest, PairCofactorsLeaveOutPairsNearTheTestedPairInBo
     EXPECT_TRUE(out.empty());
 }
 
-TEST_F(InteractionSelectionTest, ResultBlockLayout)
-{
+TEST_F(InteractionSelectionTest, ResultBlockLayout) {
     auto pop = map_of({3, 3}, 10);  // intervals 1 2 | 4 5
     mk_slct_I s(*pop);
     s.init(0);
@@ -577,8 +572,7 @@ TEST_F(InteractionSelectionTest, ResultBlockLayout)
         << "no chosen pair: the list lines hold only the label and ';'";
 }
 
-TEST_F(InteractionSelectionTest, ResultBlockListsTheChosenPairsTabSeparated)
-{
+TEST_F(InteractionSelectionTest, ResultBlockListsTheChosenPairsTabSeparated) {
     auto pop = map_of({6, 8, 8}, 10);  // intervals 1-5 | 7-13 | 15-21
     mk_slct_I s(*pop);
     s.init(0);
@@ -589,8 +583,7 @@ TEST_F(InteractionSelectionTest, ResultBlockListsTheChosenPairsTabSeparated)
     EXPECT_NE(os.str().find("\ninterval_i: 3\t5\t;\ninterval_j: 12\t20\t;\n"), std::string::npos) << os.str();
 }
 
-TEST_F(InteractionSelectionTest, WithoutTheTwoDimensionalScanOnlyTheSelectionBlockIsWritten)
-{
+TEST_F(InteractionSelectionTest, WithoutTheTwoDimensionalScanOnlyTheSelectionBlockIsWritten) {
     auto pop = map_of({3, 3}, 10);
     mk_slct_I s(*pop);
     s.init(0);
@@ -627,8 +620,7 @@ TEST_F(InteractionSelectionTest, WithoutTheTwoDimensionalScanOnlyTheSelectionBlo
 // The interaction block is written once the pair tests, their critical value
 // and the choice have all run, and the pair selection carries that with it:
 // placed in another selector it writes the same block.
-TEST_F(InteractionSelectionTest, TheInteractionBlockWaitsForEveryPairStepAndTravelsWithTheSelection)
-{
+TEST_F(InteractionSelectionTest, TheInteractionBlockWaitsForEveryPairStepAndTravelsWithTheSelection) {
     auto pop = map_of({3, 3}, 10);  // intervals 1 2 | 4 5: six pairs
     mk_slct_I s(*pop);
     s.init(0);
@@ -663,8 +655,7 @@ TEST_F(InteractionSelectionTest, TheInteractionBlockWaitsForEveryPairStepAndTrav
     EXPECT_FALSE(block(s));
 }
 
-TEST_F(InteractionSelectionTest, ASimulatedAdditiveByAdditivePairIsFound)
-{
+TEST_F(InteractionSelectionTest, ASimulatedAdditiveByAdditivePairIsFound) {
     // Maternal additive-by-additive epistasis between marker 3 (chromosome 0)
     // and marker 16 (chromosome 2, position 3), no single-locus effects: the
     // pair lies in intervals 2 or 3 by 15 or 16.

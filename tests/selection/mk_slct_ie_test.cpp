@@ -17,8 +17,7 @@ namespace {
 
 using pair_list = std::vector<std::pair<int, int>>;
 
-pair_list pairs_of(const std::array<std::vector<int>, 2>& lists)
-{
+pair_list pairs_of(const std::array<std::vector<int>, 2>& lists) {
     pair_list out;
     for (std::size_t i = 0; i < lists[0].size(); ++i) out.emplace_back(lists[0][i], lists[1][i]);
     return out;
@@ -27,8 +26,7 @@ pair_list pairs_of(const std::array<std::vector<int>, 2>& lists)
 class EnvInteractionSelectionTest : public ::testing::Test {
 protected:
     // Two chromosomes of 5 markers: intervals 1 .. 4 and 6 .. 9.
-    static std::unique_ptr<data> three_environments()
-    {
+    static std::unique_ptr<data> three_environments() {
         envsim::design d;
         d.markers = {5, 5};
         d.crosses = 50;
@@ -38,8 +36,7 @@ protected:
     }
 };
 
-TEST_F(EnvInteractionSelectionTest, InteractionColumnsAreThePairProductsCrossedWithTheEnvironments)
-{
+TEST_F(EnvInteractionSelectionTest, InteractionColumnsAreThePairProductsCrossedWithTheEnvironments) {
     auto pop = three_environments();
     mk_slct_IE s(*pop);
     s.init(0);
@@ -48,9 +45,9 @@ TEST_F(EnvInteractionSelectionTest, InteractionColumnsAreThePairProductsCrossedW
     // Interval 2 (markers 2, 3: entries 1, 2) with interval 7 (markers 7, 8: entries 6, 7).
     const Vec &AmL1 = a[1][0], &AeL1 = a[1][1], &AmR1 = a[2][0], &AeR1 = a[2][1];
     const Vec &AmL2 = a[6][0], &AeL2 = a[6][1], &AmR2 = a[7][0], &AeR2 = a[7][1];
-    const std::vector<std::pair<const Vec*, const Vec*>> factors = {
-        {&AmL2, &AmL1}, {&AmR2, &AmR1}, {&AeL2, &AeL1}, {&AeR2, &AeR1},
-        {&AeL2, &AmL1}, {&AeR2, &AmR1}, {&AmL2, &AeL1}, {&AmR2, &AeR1}};
+    const std::vector<std::pair<const Vec*, const Vec*>> factors = {{&AmL2, &AmL1}, {&AmR2, &AmR1}, {&AeL2, &AeL1},
+                                                                    {&AeR2, &AeR1}, {&AeL2, &AmL1}, {&AeR2, &AmR1},
+                                                                    {&AmL2, &AeL1}, {&AmR2, &AeR1}};
     Mat products;
     for (const auto& [x, z] : factors) {
         Vec v(x->size());
@@ -70,8 +67,7 @@ TEST_F(EnvInteractionSelectionTest, InteractionColumnsAreThePairProductsCrossedW
     EXPECT_EQ(interval.size(), 24u);
 }
 
-TEST_F(EnvInteractionSelectionTest, OneSharedSelectorPartServesBothVariants)
-{
+TEST_F(EnvInteractionSelectionTest, OneSharedSelectorPartServesBothVariants) {
     auto pop = three_environments();
     std::unique_ptr<mk_slct> owner = std::make_unique<mk_slct_IE>(*pop);
     owner->init(0);
@@ -88,8 +84,7 @@ TEST_F(EnvInteractionSelectionTest, OneSharedSelectorPartServesBothVariants)
     EXPECT_EQ(static_cast<mk_slct_E&>(dynamic_cast<mk_slct_IE&>(*owner)).get_interval_num(), 8);
 }
 
-TEST_F(EnvInteractionSelectionTest, SingleEnvironmentDataHaveNoColumnsToCross)
-{
+TEST_F(EnvInteractionSelectionTest, SingleEnvironmentDataHaveNoColumnsToCross) {
     sim::design d;
     d.markers = {4, 4};
     auto pop = sim::load(d, hv_test::scratch_dir().string());
@@ -104,14 +99,14 @@ TEST_F(EnvInteractionSelectionTest, SingleEnvironmentDataHaveNoColumnsToCross)
     }
 }
 
-TEST_F(EnvInteractionSelectionTest, PairFIsTheNestedLeastSquaresFOfTheCrossedColumns)
-{
+TEST_F(EnvInteractionSelectionTest, PairFIsTheNestedLeastSquaresFOfTheCrossedColumns) {
     envsim::design d;
     d.markers = {4, 4};
     d.crosses = 60;
     d.envs = {"E1", "E2"};
     d.env_effect = {0.0, 0.8};
-    auto pop = epi::load_epistatic_env(d, {{0, 1, 1, 2, 0.5, 0.0, 0.0, 0.0, {0.6, -0.6}}}, hv_test::scratch_dir().string());
+    auto pop =
+        epi::load_epistatic_env(d, {{0, 1, 1, 2, 0.5, 0.0, 0.0, 0.0, {0.6, -0.6}}}, hv_test::scratch_dir().string());
     mk_slct_IE s(*pop);
     s.init(0);
     epi::blank_state(s);
@@ -143,8 +138,7 @@ TEST_F(EnvInteractionSelectionTest, PairFIsTheNestedLeastSquaresFOfTheCrossedCol
         }
 }
 
-TEST_F(EnvInteractionSelectionTest, APairWhoseEffectChangesSignBetweenEnvironmentsIsFound)
-{
+TEST_F(EnvInteractionSelectionTest, APairWhoseEffectChangesSignBetweenEnvironmentsIsFound) {
     // Maternal additive-by-additive epistasis of +1.5 in one environment and
     // -1.5 in the other, between marker 3 (chromosome 0) and marker 15
     // (chromosome 2, position 2): intervals 2 or 3 by 14 or 15. Averaged over
@@ -156,7 +150,8 @@ TEST_F(EnvInteractionSelectionTest, APairWhoseEffectChangesSignBetweenEnvironmen
     d.crosses = 150;
     d.envs = {"E1", "E2"};
     d.env_effect = {0.0, 1.0};
-    auto pop = epi::load_epistatic_env(d, {{0, 2, 2, 2, 0.0, 0.0, 0.0, 0.0, {1.5, -1.5}}}, hv_test::scratch_dir().string());
+    auto pop =
+        epi::load_epistatic_env(d, {{0, 2, 2, 2, 0.0, 0.0, 0.0, 0.0, {1.5, -1.5}}}, hv_test::scratch_dir().string());
     const auto is_true_pair = [](const std::pair<int, int>& p) {
         return (p.first == 2 || p.first == 3) && (p.second == 14 || p.second == 15);
     };
@@ -182,8 +177,7 @@ TEST_F(EnvInteractionSelectionTest, APairWhoseEffectChangesSignBetweenEnvironmen
     }
 }
 
-TEST_F(EnvInteractionSelectionTest, ResultBlockHasTheLayoutOfThePlainSelector)
-{
+TEST_F(EnvInteractionSelectionTest, ResultBlockHasTheLayoutOfThePlainSelector) {
     auto pop = three_environments();
     mk_slct_IE s(*pop);
     s.init(0);

@@ -19,8 +19,7 @@ namespace {
 class SelectionTest : public ::testing::Test {
 protected:
     // Chromosomes of 5, 2 and 4 markers 10 cM apart: intervals 1 2 3 4 | 6 | 8 9 10.
-    std::unique_ptr<data> small_map(int observations = 60)
-    {
+    std::unique_ptr<data> small_map(int observations = 60) {
         sim::design d;
         d.markers = {5, 2, 4};
         d.observations = observations;
@@ -29,8 +28,7 @@ protected:
     }
 
     // Sets one trait's profile and threshold and runs the candidate choice.
-    static std::vector<int> pick(mk_slct& s, const Vec& F, double threshold)
-    {
+    static std::vector<int> pick(mk_slct& s, const Vec& F, double threshold) {
         edit_selection(s, 0, [&](interval_selection& x) {
             x.F = F;
             x.critical.F = threshold;
@@ -40,8 +38,7 @@ protected:
     }
 
     // The p-values of trait 0 with 8 and 50 degrees of freedom.
-    static void set_p_values(mk_slct& s, const Vec& p)
-    {
+    static void set_p_values(mk_slct& s, const Vec& p) {
         edit_selection(s, 0, [&](interval_selection& x) {
             x.p = p;
             x.df1 = 8;
@@ -49,8 +46,7 @@ protected:
         });
     }
 
-    static void choose(mk_slct& s, const std::vector<int>& chosen)
-    {
+    static void choose(mk_slct& s, const std::vector<int>& chosen) {
         edit_selection(s, 0, [&](interval_selection& x) {
             x.selected = chosen;
             x.selected_X.assign(chosen.size(), Mat());
@@ -59,8 +55,7 @@ protected:
     }
 };
 
-TEST_F(SelectionTest, IntervalsSkipTheLastMarkerOfEveryChromosome)
-{
+TEST_F(SelectionTest, IntervalsSkipTheLastMarkerOfEveryChromosome) {
     auto pop = small_map();
     mk_slct s(*pop);
     s.init(0);
@@ -68,8 +63,7 @@ TEST_F(SelectionTest, IntervalsSkipTheLastMarkerOfEveryChromosome)
     EXPECT_EQ(s.get_interval_num(), 8);
 }
 
-TEST_F(SelectionTest, IntervalColumnsAreTheFlankingMarkerCoefficientsInOrder)
-{
+TEST_F(SelectionTest, IntervalColumnsAreTheFlankingMarkerCoefficientsInOrder) {
     auto pop = small_map();
     mk_slct s(*pop);
     s.init(0);
@@ -83,8 +77,7 @@ TEST_F(SelectionTest, IntervalColumnsAreTheFlankingMarkerCoefficientsInOrder)
     EXPECT_EQ(X, expected);
 }
 
-TEST_F(SelectionTest, IntervalFWithoutPermutationIsTheNestedLeastSquaresF)
-{
+TEST_F(SelectionTest, IntervalFWithoutPermutationIsTheNestedLeastSquaresF) {
     for (int replications : {0, 3}) {
         SCOPED_TRACE("replications " + std::to_string(replications));
         sim::design d;
@@ -111,8 +104,8 @@ TEST_F(SelectionTest, IntervalFWithoutPermutationIsTheNestedLeastSquaresF)
             const int base_rank = test_la::least_squares(base, s.get_background(0).y).rank;
             const double expected = test_la::nested_F(base, X, s.get_background(0).y);
             EXPECT_NEAR(s.get_interval_F(0)[k], expected, 1e-8 * expected) << "interval " << intervals[k];
-            EXPECT_NEAR(s.get_selection(0).p[k],
-                        StatFunc::FProb(rank - base_rank, 120 - rank, s.get_interval_F(0)[k]), 1e-12)
+            EXPECT_NEAR(s.get_selection(0).p[k], StatFunc::FProb(rank - base_rank, 120 - rank, s.get_interval_F(0)[k]),
+                        1e-12)
                 << "interval " << intervals[k];
             if (k + 1 == intervals.size()) {  // the degrees of freedom of the last test remain
                 EXPECT_EQ(s.get_selection(0).df1, rank - base_rank);
@@ -122,8 +115,7 @@ TEST_F(SelectionTest, IntervalFWithoutPermutationIsTheNestedLeastSquaresF)
     }
 }
 
-TEST_F(SelectionTest, IntervalFWithPermutationIsTheFOfTheResidualAgainstNoBase)
-{
+TEST_F(SelectionTest, IntervalFWithPermutationIsTheFOfTheResidualAgainstNoBase) {
     sim::design d;
     d.markers = {4, 4};
     d.observations = 120;
@@ -151,8 +143,7 @@ TEST_F(SelectionTest, IntervalFWithPermutationIsTheFOfTheResidualAgainstNoBase)
     EXPECT_EQ(s.get_selection(0).df2, 120 - 8);
 }
 
-TEST_F(SelectionTest, PermutationThresholdIsTheMeanOfThe950thAnd951stMaxima)
-{
+TEST_F(SelectionTest, PermutationThresholdIsTheMeanOfThe950thAnd951stMaxima) {
     auto pop = small_map();
     mk_slct s(*pop);
     s.init(1000);
@@ -171,8 +162,7 @@ TEST_F(SelectionTest, PermutationThresholdIsTheMeanOfThe950thAnd951stMaxima)
     EXPECT_TRUE(std::is_sorted(s.get_selection(0).perm_max.begin(), s.get_selection(0).perm_max.end()));
 }
 
-TEST_F(SelectionTest, WithoutPermutationTheThresholdComesFromTheFalseDiscoveryRule)
-{
+TEST_F(SelectionTest, WithoutPermutationTheThresholdComesFromTheFalseDiscoveryRule) {
     auto pop = small_map();
     mk_slct s(*pop);
     s.init(0);
@@ -184,8 +174,7 @@ TEST_F(SelectionTest, WithoutPermutationTheThresholdComesFromTheFalseDiscoveryRu
     EXPECT_NEAR(StatFunc::FProb(8, 50, s.get_F_threshold(0)), 0.025, 1e-7);
 }
 
-TEST_F(SelectionTest, TheLevelAndTheWindowHandedToInitAreTheOnesTheStepsUse)
-{
+TEST_F(SelectionTest, TheLevelAndTheWindowHandedToInitAreTheOnesTheStepsUse) {
     auto pop = small_map();
     mk_slct s(*pop);
     selection_options o;
@@ -207,8 +196,7 @@ TEST_F(SelectionTest, TheLevelAndTheWindowHandedToInitAreTheOnesTheStepsUse)
     EXPECT_EQ(out, expected);
 }
 
-TEST_F(SelectionTest, CandidatesAreLocalMaximaWithinTheirChromosome)
-{
+TEST_F(SelectionTest, CandidatesAreLocalMaximaWithinTheirChromosome) {
     auto pop = small_map();
     mk_slct s(*pop);
     s.init(0);
@@ -242,8 +230,7 @@ TEST_F(SelectionTest, CandidatesAreLocalMaximaWithinTheirChromosome)
     }
 }
 
-TEST_F(SelectionTest, NothingChosenLeavesRefineAndCofactorsEmpty)
-{
+TEST_F(SelectionTest, NothingChosenLeavesRefineAndCofactorsEmpty) {
     auto pop = small_map();
     mk_slct s(*pop);
     s.init(0);
@@ -258,8 +245,7 @@ TEST_F(SelectionTest, NothingChosenLeavesRefineAndCofactorsEmpty)
     EXPECT_EQ(os.str().substr(0, 20), "_selected_interval \n");
 }
 
-TEST_F(SelectionTest, CofactorsRespectTheTestWindowAndSharedMarkers)
-{
+TEST_F(SelectionTest, CofactorsRespectTheTestWindowAndSharedMarkers) {
     auto pop = small_map();
     mk_slct s(*pop);
     s.init(0);
@@ -300,8 +286,7 @@ TEST_F(SelectionTest, CofactorsRespectTheTestWindowAndSharedMarkers)
     }
 }
 
-TEST_F(SelectionTest, RefineKeepsTheRealQtlIntervalAndDropsANullOne)
-{
+TEST_F(SelectionTest, RefineKeepsTheRealQtlIntervalAndDropsANullOne) {
     sim::design d;
     d.markers = {6, 6};
     d.observations = 200;
@@ -318,8 +303,7 @@ TEST_F(SelectionTest, RefineKeepsTheRealQtlIntervalAndDropsANullOne)
     EXPECT_EQ(s.get_selection(0).selected_X[0], X);
 }
 
-TEST_F(SelectionTest, SelectionFindsLargeQtlAtTheirIntervals)
-{
+TEST_F(SelectionTest, SelectionFindsLargeQtlAtTheirIntervals) {
     sim::design d;
     d.markers = {8, 8, 8};
     d.observations = 300;
@@ -344,8 +328,7 @@ TEST_F(SelectionTest, SelectionFindsLargeQtlAtTheirIntervals)
     }
 }
 
-TEST_F(SelectionTest, OutputBlockLayout)
-{
+TEST_F(SelectionTest, OutputBlockLayout) {
     auto pop = small_map();
     mk_slct s(*pop);
     s.init(0);

@@ -33,25 +33,24 @@ struct qtl {
 
 struct design {
     std::vector<int> markers{6, 6, 6};  // markers per chromosome
-    std::vector<Vec> gaps;             // per chromosome, gaps[c][k] = distance of markers k, k+1 (cM)
-    double spacing = 10;               // distance used where gaps gives none
+    std::vector<Vec> gaps;              // per chromosome, gaps[c][k] = distance of markers k, k+1 (cM)
+    double spacing = 10;                // distance used where gaps gives none
     int lines = 40;
-    int observations = 200;     // records: crosses x replications
+    int observations = 200;  // records: crosses x replications
     double mean = 10;
     double noise_sd = 1;
     std::vector<qtl> qtls;
-    int traits = 1;             // every trait gets the same QTL, its own noise
-    double missing_rate = 0;    // share of trait values written as '.'
-    int replications = 0;       // 0 or 1: no replication column; otherwise every cross once in R1 .. Rn
-    double rep_effect = 2;      // replication r adds (r - 1) * rep_effect
+    int traits = 1;           // every trait gets the same QTL, its own noise
+    double missing_rate = 0;  // share of trait values written as '.'
+    int replications = 0;     // 0 or 1: no replication column; otherwise every cross once in R1 .. Rn
+    double rep_effect = 2;    // replication r adds (r - 1) * rep_effect
     std::uint32_t seed = 20240601;
 };
 
 // The marker positions of `markers` per chromosome, neighbours `gaps[c][k]`
 // apart (or `spacing` where gaps gives none).
 inline std::vector<std::vector<double>> marker_map(const std::vector<int>& markers, const std::vector<Vec>& gaps,
-                                                   double spacing)
-{
+                                                   double spacing) {
     std::vector<std::vector<double>> map(markers.size());
     for (std::size_t c = 0; c < markers.size(); ++c)
         for (int k = 0; k < markers[c]; ++k) {
@@ -63,8 +62,7 @@ inline std::vector<std::vector<double>> marker_map(const std::vector<int>& marke
 
 // A single-locus QTL on marker `marker` of chromosome `chr` of the options' map.
 inline hv_sim::Qtl planted_qtl(const hv_sim::Options& o, int chr, int marker, double am, double ae, double dm,
-                               double de)
-{
+                               double de) {
     hv_sim::Qtl q;
     q.chr = chr;
     q.pos = o.marker_map.at(chr).at(marker);
@@ -79,8 +77,7 @@ inline hv_sim::Qtl planted_qtl(const hv_sim::Options& o, int chr, int marker, do
 // environments, replications or QTL yet.
 inline hv_sim::Options base_options(const std::vector<int>& markers, const std::vector<Vec>& gaps, double spacing,
                                     int lines, int crosses, double mean, double noise_sd, int traits,
-                                    std::uint32_t seed)
-{
+                                    std::uint32_t seed) {
     hv_sim::Options o;
     o.marker_map = marker_map(markers, gaps, spacing);
     o.lines = lines;
@@ -93,12 +90,11 @@ inline hv_sim::Options base_options(const std::vector<int>& markers, const std::
     return o;
 }
 
-inline hv_sim::Options options(const design& d)
-{
+inline hv_sim::Options options(const design& d) {
     const int reps = d.replications > 1 ? d.replications : 1;
     if (d.observations % reps != 0) throw std::string("sim::design: observations must be a multiple of replications");
-    hv_sim::Options o = base_options(d.markers, d.gaps, d.spacing, d.lines, d.observations / reps, d.mean,
-                                     d.noise_sd, d.traits, d.seed);
+    hv_sim::Options o = base_options(d.markers, d.gaps, d.spacing, d.lines, d.observations / reps, d.mean, d.noise_sd,
+                                     d.traits, d.seed);
     o.shared = true;
     o.missing_trait = d.missing_rate;
     o.replications = reps;
@@ -108,21 +104,18 @@ inline hv_sim::Options options(const design& d)
 }
 
 // Simulates the options and writes their two files.
-inline void write_options(const hv_sim::Options& o, const std::string& map_path, const std::string& data_path)
-{
+inline void write_options(const hv_sim::Options& o, const std::string& map_path, const std::string& data_path) {
     hv_sim::write_files(hv_sim::simulate(o), map_path, data_path);
 }
 
 // Writes the two files of the design.
-inline void write_files(const design& d, const std::string& map_path, const std::string& data_path)
-{
+inline void write_files(const design& d, const std::string& map_path, const std::string& data_path) {
     write_options(options(d), map_path, data_path);
 }
 
 // Writes the files of the options as `dir`/`name`.map and .dat (`dir` must
 // exist) and loads them.
-inline std::unique_ptr<data> load_options(const hv_sim::Options& o, const std::string& dir, const std::string& name)
-{
+inline std::unique_ptr<data> load_options(const hv_sim::Options& o, const std::string& dir, const std::string& name) {
     const std::string map_path = dir + "/" + name + ".map";
     const std::string data_path = dir + "/" + name + ".dat";
     write_options(o, map_path, data_path);
@@ -130,6 +123,8 @@ inline std::unique_ptr<data> load_options(const hv_sim::Options& o, const std::s
 }
 
 // Writes the files under `dir` (which must exist) and loads them.
-inline std::unique_ptr<data> load(const design& d, const std::string& dir) { return load_options(options(d), dir, "sim"); }
+inline std::unique_ptr<data> load(const design& d, const std::string& dir) {
+    return load_options(options(d), dir, "sim");
+}
 
 }  // namespace sim

@@ -11,9 +11,7 @@
 namespace hv_test {
 
 // The folder of the committed example `example`.
-inline fs::path example_dir(const std::string& example) {
-    return fs::path(HV_TEST_SOURCE_DIR) / "examples" / example;
-}
+inline fs::path example_dir(const std::string& example) { return fs::path(HV_TEST_SOURCE_DIR) / "examples" / example; }
 
 // The settings file of the committed example `example`.
 inline std::string example_settings(const std::string& example) {

@@ -11,8 +11,7 @@
 namespace hv_test {
 
 // The lines of a text, without their line ends.
-inline std::vector<std::string> split_lines(const std::string& text)
-{
+inline std::vector<std::string> split_lines(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
     std::string line;
@@ -21,8 +20,7 @@ inline std::vector<std::string> split_lines(const std::string& text)
 }
 
 // The words of a line, split at white space.
-inline std::vector<std::string> words(const std::string& line)
-{
+inline std::vector<std::string> words(const std::string& line) {
     std::istringstream in(line);
     std::vector<std::string> out;
     std::string w;

@@ -51,7 +51,8 @@ void genotype_codes::apply(const std::string& text) {
                                "\" is not of the form CLASS=CODE with CLASS one of P1, P2, F1, F1P1, F1P2, missing");
         }
         for (const auto& code : split(entry.substr(eq + 1), '/')) {
-            if (code.empty()) throw import_error("--codes: \"" + entry + "\" has an empty code (an empty cell is always missing)");
+            if (code.empty())
+                throw import_error("--codes: \"" + entry + "\" has an empty code (an empty cell is always missing)");
             given[cls->code].push_back(code);
         }
     }

@@ -11,13 +11,13 @@
 namespace hv_import {
 
 struct import_options {
-    std::string genotypes;   // genotype table, or
-    std::string vcf;         // VCF/BCF file, with parent1 and parent2
+    std::string genotypes;  // genotype table, or
+    std::string vcf;        // VCF/BCF file, with parent1 and parent2
     std::string parent1, parent2;
-    std::string map;         // map table, or
-    double cm_per_mb = -1;   // positions from the physical ones (VCF only), when >= 0
-    double bin = -1;         // cM; VCF markers closer than this are thinned (0.5 when not given)
-    std::string codes;       // --codes text
+    std::string map;        // map table, or
+    double cm_per_mb = -1;  // positions from the physical ones (VCF only), when >= 0
+    double bin = -1;        // cM; VCF markers closer than this are thinned (0.5 when not given)
+    std::string codes;      // --codes text
     phenotype_columns columns;
     std::string phenotypes;
     std::string mode = "embryo";     // embryo or endosperm

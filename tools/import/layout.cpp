@@ -67,8 +67,8 @@ std::string name_list(const std::vector<std::string>& names) {
 
 void report_left_out(std::ostream& log, const std::string& what, const std::vector<std::string>& names) {
     if (names.empty()) return;
-    log << what << ": " << names.size() << (names.size() == 1 ? " marker" : " markers") << ", left out: "
-        << name_list(names) << '\n';
+    log << what << ": " << names.size() << (names.size() == 1 ? " marker" : " markers")
+        << ", left out: " << name_list(names) << '\n';
 }
 
 std::vector<placement> place_by_map(const genotype_set& set, const map_table& map, std::ostream& log) {

@@ -38,7 +38,8 @@ map_table read_map_table(const std::string& file) {
             throw cell_error(file, r.row, t.column(2), "the position \"" + r.cells[2] + "\" is not a number");
         }
         if (!(e.position >= 0) || !(e.position < 1e9)) {
-            throw cell_error(file, r.row, t.column(2), "the position \"" + r.cells[2] + "\" is not between 0 and 1e9 cM");
+            throw cell_error(file, r.row, t.column(2),
+                             "the position \"" + r.cells[2] + "\" is not between 0 and 1e9 cM");
         }
         const auto first = seen.emplace(e.marker, r.row);
         if (!first.second) {

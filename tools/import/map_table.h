@@ -17,7 +17,7 @@ struct map_entry {
 
 struct map_table {
     std::string file;
-    std::string position_column;  // the position column, for messages
+    std::string position_column;     // the position column, for messages
     std::vector<map_entry> entries;  // in table order
 };
 

@@ -14,10 +14,12 @@ inline std::string name_fault(const std::string& name, bool line_name) {
     if (name.empty()) return "the name is empty";
     for (unsigned char c : name) {
         if (c <= ' ' || c > '~' || c == ',' || c == ';') {
-            return "the name \"" + name + "\" holds a blank, a comma, a semicolon or a character outside printable ASCII";
+            return "the name \"" + name +
+                   "\" holds a blank, a comma, a semicolon or a character outside printable ASCII";
         }
         if (line_name && (c == 'x' || c == 'X' || c == '-')) {
-            return "the line name \"" + name + "\" holds x, X or -, which part the mother from the father in a cross label";
+            return "the line name \"" + name +
+                   "\" holds x, X or -, which part the mother from the father in a cross label";
         }
     }
     if (name[0] == '#' || name[0] == '*') return "the name \"" + name + "\" begins with # or *";

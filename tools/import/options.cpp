@@ -41,17 +41,28 @@ import_options parse_options(int argc, const char* const* argv) {
             if (i + 1 >= argc) throw import_error(arg + " needs a value");
             return argv[++i];
         };
-        if (arg == "--genotypes") o.genotypes = take();
-        else if (arg == "--vcf") o.vcf = take();
-        else if (arg == "--map") o.map = take();
-        else if (arg == "--phenotypes") o.phenotypes = take();
-        else if (arg == "--codes") o.codes = take();
-        else if (arg == "--mother") o.columns.mother = take();
-        else if (arg == "--father") o.columns.father = take();
-        else if (arg == "--environment") o.columns.environment = take();
-        else if (arg == "--replication") o.columns.replication = take();
-        else if (arg == "--cm-per-mb") o.cm_per_mb = number_option(arg, take());
-        else if (arg == "--bin") o.bin = number_option(arg, take());
+        if (arg == "--genotypes")
+            o.genotypes = take();
+        else if (arg == "--vcf")
+            o.vcf = take();
+        else if (arg == "--map")
+            o.map = take();
+        else if (arg == "--phenotypes")
+            o.phenotypes = take();
+        else if (arg == "--codes")
+            o.codes = take();
+        else if (arg == "--mother")
+            o.columns.mother = take();
+        else if (arg == "--father")
+            o.columns.father = take();
+        else if (arg == "--environment")
+            o.columns.environment = take();
+        else if (arg == "--replication")
+            o.columns.replication = take();
+        else if (arg == "--cm-per-mb")
+            o.cm_per_mb = number_option(arg, take());
+        else if (arg == "--bin")
+            o.bin = number_option(arg, take());
         else if (arg == "--parents") {
             const std::string v = take();
             const auto comma = v.find(',');

@@ -80,9 +80,9 @@ table read_table(const std::string& file) {
                 have_header = true;
             } else {
                 if (row.cells.size() > t.header.cells.size()) {
-                    throw cell_error(file, row.row, std::to_string(t.header.cells.size() + 1),
-                                     "the row has more cells than the header row (" +
-                                         std::to_string(t.header.cells.size()) + ")");
+                    throw cell_error(
+                        file, row.row, std::to_string(t.header.cells.size() + 1),
+                        "the row has more cells than the header row (" + std::to_string(t.header.cells.size()) + ")");
                 }
                 row.cells.resize(t.header.cells.size());
                 t.rows.push_back(row);

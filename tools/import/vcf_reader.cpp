@@ -61,12 +61,18 @@ call decode(const int32_t* gt, int ploidy) {
     return c;
 }
 
-bool is_base(const char* allele) {
-    return std::strlen(allele) == 1 && std::strchr("ACGTacgt", allele[0]) != nullptr;
-}
+bool is_base(const char* allele) { return std::strlen(allele) == 1 && std::strchr("ACGTacgt", allele[0]) != nullptr; }
 
 // Sites dropped by each rule, in the order the rules are tried.
-enum drop_rule { not_snp, no_alternative, multi_allelic, parent_missing, parent_heterozygous, parents_same, rule_count };
+enum drop_rule {
+    not_snp,
+    no_alternative,
+    multi_allelic,
+    parent_missing,
+    parent_heterozygous,
+    parents_same,
+    rule_count
+};
 const char* const rule_text[rule_count] = {
     "indels and other sites that are not SNPs",
     "sites without an alternative allele",
@@ -96,7 +102,8 @@ vcf_markers read_vcf(const std::string& file, const std::string& parent1, const 
     for (int k = 0; k < 2; ++k) {
         const int id = bcf_hdr_id2int(hdr.get(), BCF_DT_SAMPLE, names[k].c_str());
         if (id < 0) {
-            throw import_error(file + ", row #CHROM (the header), column " + names[k] + ": no sample of that name (--parents)");
+            throw import_error(file + ", row #CHROM (the header), column " + names[k] +
+                               ": no sample of that name (--parents)");
         }
         parent[k] = static_cast<std::size_t>(id);
     }
@@ -127,9 +134,12 @@ vcf_markers read_vcf(const std::string& file, const std::string& parent1, const 
         bool snp = true;
         for (int a = 0; a < rec->n_allele; ++a) snp = snp && is_base(rec->d.allele[a]);
         drop_rule rule = rule_count;
-        if (!snp) rule = not_snp;
-        else if (rec->n_allele < 2) rule = no_alternative;
-        else if (rec->n_allele > 2) rule = multi_allelic;
+        if (!snp)
+            rule = not_snp;
+        else if (rec->n_allele < 2)
+            rule = no_alternative;
+        else if (rec->n_allele > 2)
+            rule = multi_allelic;
 
         int ploidy = 0;
         if (rule == rule_count) {
@@ -140,9 +150,12 @@ vcf_markers read_vcf(const std::string& file, const std::string& parent1, const 
             } else {
                 const call p1 = decode(gt.data + parent[0] * ploidy, ploidy);
                 const call p2 = decode(gt.data + parent[1] * ploidy, ploidy);
-                if (p1.kind == call_kind::missing || p2.kind == call_kind::missing) rule = parent_missing;
-                else if (p1.kind == call_kind::heterozygous || p2.kind == call_kind::heterozygous) rule = parent_heterozygous;
-                else if (p1.allele == p2.allele) rule = parents_same;
+                if (p1.kind == call_kind::missing || p2.kind == call_kind::missing)
+                    rule = parent_missing;
+                else if (p1.kind == call_kind::heterozygous || p2.kind == call_kind::heterozygous)
+                    rule = parent_heterozygous;
+                else if (p1.allele == p2.allele)
+                    rule = parents_same;
             }
         }
         if (rule != rule_count) {
@@ -166,15 +179,18 @@ vcf_markers read_vcf(const std::string& file, const std::string& parent1, const 
         std::string calls(static_cast<std::size_t>(samples), code_missing);
         for (int i = 0; i < samples; ++i) {
             const call c = decode(gt.data + static_cast<std::size_t>(i) * ploidy, ploidy);
-            if (c.kind == call_kind::heterozygous) calls[i] = code_f1;
-            else if (c.kind == call_kind::homozygous) calls[i] = c.allele == p1_allele ? code_p1 : code_p2;
+            if (c.kind == call_kind::heterozygous)
+                calls[i] = code_f1;
+            else if (c.kind == call_kind::homozygous)
+                calls[i] = c.allele == p1_allele ? code_p1 : code_p2;
         }
         out.physical.push_back({out.set.markers.size(), chrom, static_cast<double>(pos), where + ", column POS"});
         out.set.markers.push_back(name);
         out.set.origin.push_back(where);
         out.set.calls.push_back(std::move(calls));
     }
-    if (status < -1) throw import_error(file + ", record " + std::to_string(record + 1) + ", column -: the record can not be read");
+    if (status < -1)
+        throw import_error(file + ", record " + std::to_string(record + 1) + ", column -: the record can not be read");
 
     log << file << ": " << record << " sites, " << out.set.markers.size() << " kept as markers";
     for (int r = 0; r < rule_count; ++r) log << "; " << rule_text[r] << ": " << dropped[r];

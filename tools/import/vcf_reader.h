@@ -13,9 +13,9 @@
 namespace hv_import {
 
 struct vcf_markers {
-    genotype_set set;                 // every sample, the parents included
+    genotype_set set;                      // every sample, the parents included
     std::size_t parent1 = 0, parent2 = 0;  // sample indices of P1 and P2
-    std::vector<placement> physical;  // per marker: its chromosome and position in bp (origin: the record)
+    std::vector<placement> physical;       // per marker: its chromosome and position in bp (origin: the record)
 };
 
 // Reads `file` with the samples `parent1` (P1) and `parent2` (P2). A site

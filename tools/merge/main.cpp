@@ -73,10 +73,11 @@ int main(int argc, char** argv) {
         for (const std::string& name : request.pieces) {
             for (const std::string& output : {request.result, heritability_file_name(request.result),
                                               prediction_file_name(request.result), run_record_name(request.result)}) {
-                for (const std::string& input : {name, heritability_file_name(name), prediction_file_name(name),
-                                                 run_record_name(name)}) {
+                for (const std::string& input :
+                     {name, heritability_file_name(name), prediction_file_name(name), run_record_name(name)}) {
                     if (same_file(output, input))
-                        throw "The merged file \"" + output + "\" is the same file as the piece file \"" + input + "\"!";
+                        throw "The merged file \"" + output + "\" is the same file as the piece file \"" + input +
+                            "\"!";
                 }
             }
             pieces.push_back(read_piece(name));

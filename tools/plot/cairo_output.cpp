@@ -22,35 +22,30 @@ struct cairo_closer {
 using context_ptr = std::unique_ptr<cairo_t, cairo_closer>;
 using surface_ptr = std::unique_ptr<cairo_surface_t, cairo_closer>;
 
-const std::string* find(const svg_attrs& a, const char* key)
-{
+const std::string* find(const svg_attrs& a, const char* key) {
     for (const auto& kv : a)
         if (kv.first == key) return &kv.second;
     return nullptr;
 }
 
-double number(const svg_attrs& a, const char* key, double fallback = 0)
-{
+double number(const svg_attrs& a, const char* key, double fallback = 0) {
     const std::string* v = find(a, key);
     return v ? std::strtod(v->c_str(), nullptr) : fallback;
 }
 
-std::string text_of(const svg_attrs& a, const char* key, const char* fallback = "")
-{
+std::string text_of(const svg_attrs& a, const char* key, const char* fallback = "") {
     const std::string* v = find(a, key);
     return v ? *v : fallback;
 }
 
 // "#rrggbb" into r, g, b in [0, 1]; false for "none" or anything else.
-bool colour(const std::string& s, double rgb[3])
-{
+bool colour(const std::string& s, double rgb[3]) {
     if (s.size() != 7 || s[0] != '#') return false;
     for (int k = 0; k < 3; ++k) rgb[k] = std::strtol(s.substr(1 + 2 * k, 2).c_str(), nullptr, 16) / 255.0;
     return true;
 }
 
-std::vector<double> numbers(const std::string& s)
-{
+std::vector<double> numbers(const std::string& s) {
     std::vector<double> v;
     std::string t = s;
     for (char& c : t)
@@ -61,8 +56,7 @@ std::vector<double> numbers(const std::string& s)
 }
 
 // Fill (SVG default: black) and stroke (default: none) of the current path.
-void paint(cairo_t* cr, const svg_attrs& a, bool fill_default)
-{
+void paint(cairo_t* cr, const svg_attrs& a, bool fill_default) {
     double rgb[3];
     const std::string fill = text_of(a, "fill", fill_default ? "#000000" : "none");
     if (colour(fill, rgb)) {
@@ -85,25 +79,22 @@ void paint(cairo_t* cr, const svg_attrs& a, bool fill_default)
 // cairo's font caches and the font configuration they load stay alive until
 // the process ends; they are handed back then, so that a leak checker sees
 // only the program's own memory.
-void release_fonts_at_exit()
-{
+void release_fonts_at_exit() {
     static const bool registered = std::atexit([] {
-        cairo_debug_reset_static_data();
-        FcFini();
-    }) == 0;
+                                       cairo_debug_reset_static_data();
+                                       FcFini();
+                                   }) == 0;
     (void)registered;
 }
 
-void set_font(cairo_t* cr, double size, bool bold)
-{
+void set_font(cairo_t* cr, double size, bool bold) {
     release_fonts_at_exit();
     cairo_select_font_face(cr, font_face, CAIRO_FONT_SLANT_NORMAL,
                            bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
     cairo_set_font_size(cr, size);
 }
 
-void draw_text(cairo_t* cr, const drawn_shape& s)
-{
+void draw_text(cairo_t* cr, const drawn_shape& s) {
     const svg_attrs& a = s.attrs;
     const double size = number(a, "font-size", 12);
     set_font(cr, size, text_of(a, "font-weight") == "bold");
@@ -141,8 +132,7 @@ void draw_text(cairo_t* cr, const drawn_shape& s)
     cairo_restore(cr);
 }
 
-void draw_image(cairo_t* cr, const drawn_shape& s, const raster& r)
-{
+void draw_image(cairo_t* cr, const drawn_shape& s, const raster& r) {
     if (r.width <= 0 || r.height <= 0) return;
     std::vector<std::uint32_t> copy = r.argb;
     const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, r.width);
@@ -165,8 +155,7 @@ void draw_image(cairo_t* cr, const drawn_shape& s, const raster& r)
     cairo_surface_finish(img.get());
 }
 
-void draw(cairo_t* cr, const picture& pic)
-{
+void draw(cairo_t* cr, const picture& pic) {
     for (const drawn_shape& s : pic.shapes) {
         const svg_attrs& a = s.attrs;
         if (s.name == "rect") {
@@ -194,8 +183,7 @@ void draw(cairo_t* cr, const picture& pic)
     }
 }
 
-std::uint32_t crc32(const std::string& bytes)
-{
+std::uint32_t crc32(const std::string& bytes) {
     std::uint32_t c = 0xffffffffu;
     for (unsigned char b : bytes) {
         c ^= b;
@@ -204,15 +192,13 @@ std::uint32_t crc32(const std::string& bytes)
     return c ^ 0xffffffffu;
 }
 
-std::string big_endian(std::uint32_t v)
-{
+std::string big_endian(std::uint32_t v) {
     return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
 }
 
 // `png` with a pHYs chunk (pixels per metre) right after the IHDR chunk,
 // which ends at byte 33 of every PNG file.
-std::string with_resolution(const std::string& png, double dpi)
-{
+std::string with_resolution(const std::string& png, double dpi) {
     if (png.size() < 33) return png;
     const auto ppm = static_cast<std::uint32_t>(std::lround(dpi / 0.0254));
     const std::string body = "pHYs" + big_endian(ppm) + big_endian(ppm) + std::string(1, '\1');
@@ -221,8 +207,7 @@ std::string with_resolution(const std::string& png, double dpi)
 
 [[noreturn]] void cannot_write(const std::string& path) { throw "Can not write the file \"" + path + "\"!"; }
 
-cairo_status_t append_bytes(void* closure, const unsigned char* data, unsigned int length)
-{
+cairo_status_t append_bytes(void* closure, const unsigned char* data, unsigned int length) {
     static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
     return CAIRO_STATUS_SUCCESS;
 }
@@ -231,8 +216,7 @@ cairo_status_t append_bytes(void* closure, const unsigned char* data, unsigned i
 
 namespace CairoOutput {
 
-std::string encode_png(const raster& pixels)
-{
+std::string encode_png(const raster& pixels) {
     const int w = std::max(pixels.width, 1), h = std::max(pixels.height, 1);
     surface_ptr img(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
     cairo_surface_flush(img.get());
@@ -251,8 +235,7 @@ std::string encode_png(const raster& pixels)
     return out;
 }
 
-void write_pdf(const picture& pic, const std::string& path)
-{
+void write_pdf(const picture& pic, const std::string& path) {
     surface_ptr surface(cairo_pdf_surface_create(path.c_str(), pic.width * 0.75, pic.height * 0.75));
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) cannot_write(path);
     // No creation time: the same drawing gives the same bytes.
@@ -267,8 +250,7 @@ void write_pdf(const picture& pic, const std::string& path)
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) cannot_write(path);
 }
 
-void write_png(const picture& pic, const std::string& path, double dpi)
-{
+void write_png(const picture& pic, const std::string& path, double dpi) {
     const double k = dpi / 96;
     const int w = static_cast<int>(std::ceil(pic.width * k)), h = static_cast<int>(std::ceil(pic.height * k));
     surface_ptr surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h));
@@ -292,8 +274,7 @@ void write_png(const picture& pic, const std::string& path, double dpi)
     if (std::fclose(f) != 0 || !ok) cannot_write(path);
 }
 
-text_ink measure(const std::string& text, double size, bool bold)
-{
+text_ink measure(const std::string& text, double size, bool bold) {
     surface_ptr surface(cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1));
     context_ptr cr(cairo_create(surface.get()));
     set_font(cr.get(), size, bold);

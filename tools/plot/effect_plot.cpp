@@ -16,8 +16,7 @@ std::string trait_name(const trait_result& t) { return "Trait " + std::to_string
 
 // Grid lines and labelled ticks for values lo .. hi on `scale` (y) along
 // the left edge of `box`.
-void value_ticks(svg_writer& svg, const plot_box& box, const linear_scale& scale, double lo, double hi, bool labels)
-{
+void value_ticks(svg_writer& svg, const plot_box& box, const linear_scale& scale, double lo, double hi, bool labels) {
     const double step = linear_scale::nice_step((hi - lo) / 6);
     for (double v : linear_scale::ticks(std::ceil(lo / step - 1e-9) * step, hi, step)) {
         const double y = scale(v);
@@ -29,9 +28,9 @@ void value_ticks(svg_writer& svg, const plot_box& box, const linear_scale& scale
     }
 }
 
-void panel(svg_writer& svg, const plot_box& box, const linear_scale& ys, const std::vector<std::vector<class_mean>>& sides,
-           const std::vector<std::string>& environments, const char* side, const std::string& heading)
-{
+void panel(svg_writer& svg, const plot_box& box, const linear_scale& ys,
+           const std::vector<std::vector<class_mean>>& sides, const std::vector<std::string>& environments,
+           const char* side, const std::string& heading) {
     const std::size_t nc = sides.empty() ? 0 : sides[0].size();
     const double cell = box.width / static_cast<double>(std::max<std::size_t>(nc, 1));
     const std::size_t ne = sides.size();
@@ -57,8 +56,9 @@ void panel(svg_writer& svg, const plot_box& box, const linear_scale& ys, const s
             yv.push_back(ys(m.mean));
         }
         if (xs.size() > 1)
-            svg.polyline(xs, yv, {{"class", "effect-line"}, {"stroke", colour}, {"stroke-width", "1.5"},
-                                  {"stroke-opacity", "0.7"}});
+            svg.polyline(
+                xs, yv,
+                {{"class", "effect-line"}, {"stroke", colour}, {"stroke-width", "1.5"}, {"stroke-opacity", "0.7"}});
         for (std::size_t k = 0; k < nc; ++k) {
             const class_mean& m = sides[e][k];
             if (m.n == 0) continue;
@@ -69,23 +69,28 @@ void panel(svg_writer& svg, const plot_box& box, const linear_scale& ys, const s
                 for (double v : {m.mean - m.se, m.mean + m.se})
                     svg.line(x - 4, ys(v), x + 4, ys(v), {{"stroke", colour}, {"stroke-width", "1.5"}});
             }
-            svg.element_with_title(
-                "circle",
-                {{"class", "effect-mean"}, {"data-side", side}, {"data-class", m.label},
-                 {"data-environment", environments[e]}, {"data-n", std::to_string(m.n)},
-                 {"data-mean", EffectText::fixed(m.mean, 4)}, {"data-se", EffectText::fixed(m.se, 4)},
-                 {"cx", svg_writer::num(x)}, {"cy", svg_writer::num(ys(m.mean))}, {"r", "4"}, {"fill", colour}},
-                (environments[e].empty() ? "" : "environment " + environments[e] + ", ") + m.label + ": mean " +
-                    EffectText::fixed(m.mean, 4) + ", SE " + EffectText::fixed(m.se, 4) + ", n " +
-                    std::to_string(m.n));
+            svg.element_with_title("circle",
+                                   {{"class", "effect-mean"},
+                                    {"data-side", side},
+                                    {"data-class", m.label},
+                                    {"data-environment", environments[e]},
+                                    {"data-n", std::to_string(m.n)},
+                                    {"data-mean", EffectText::fixed(m.mean, 4)},
+                                    {"data-se", EffectText::fixed(m.se, 4)},
+                                    {"cx", svg_writer::num(x)},
+                                    {"cy", svg_writer::num(ys(m.mean))},
+                                    {"r", "4"},
+                                    {"fill", colour}},
+                                   (environments[e].empty() ? "" : "environment " + environments[e] + ", ") + m.label +
+                                       ": mean " + EffectText::fixed(m.mean, 4) + ", SE " + EffectText::fixed(m.se, 4) +
+                                       ", n " + std::to_string(m.n));
         }
     }
     AxisFunc::draw_frame(svg, box);
     svg.close_group();
 }
 
-void environment_legend(svg_writer& svg, double right, double y, const std::vector<std::string>& environments)
-{
+void environment_legend(svg_writer& svg, double right, double y, const std::vector<std::string>& environments) {
     if (environments.size() < 2) return;
     std::vector<legend_item> items;
     for (std::size_t e = 0; e < environments.size(); ++e)
@@ -97,27 +102,26 @@ void environment_legend(svg_writer& svg, double right, double y, const std::vect
 
 namespace EffectPlot {
 
-const char* line_colour(std::size_t k)
-{
+const char* line_colour(std::size_t k) {
     static const char* const colours[] = {"#1f5fa8", "#d35400", "#1e8449", "#8e44ad",
                                           "#b7950b", "#c0392b", "#17a2b8", "#555555"};
     return colours[k % 8];
 }
 
 picture draw(const trait_result& trait, const locus_head& qtl, double marker_pos, const genotype_means& means,
-             const plot_style& style)
-{
+             const plot_style& style) {
     constexpr double width = 900, height = 500;
     const double shift = AxisFunc::top_shift(style);
     const plot_box left = {100, 130 - shift, 340, 270};
     const plot_box right = {500, 130 - shift, 340, 270};
-    const std::string title = trait_name(trait) + ": QTL " + qtl.label + ", means by genotype at marker " +
-                              means.marker_name;
+    const std::string title =
+        trait_name(trait) + ": QTL " + qtl.label + ", means by genotype at marker " + means.marker_name;
     svg_writer svg(width, height - shift, title);
     if (style.titles) {
         std::string sub = "QTL at " + EffectText::fixed(qtl.position, 1) + " cM";
         if (qtl.has_range)
-            sub += " (support interval " + EffectText::fixed(qtl.lower, 1) + "-" + EffectText::fixed(qtl.upper, 1) + " cM)";
+            sub += " (support interval " + EffectText::fixed(qtl.lower, 1) + "-" + EffectText::fixed(qtl.upper, 1) +
+                   " cM)";
         sub += ", marker at " + EffectText::fixed(marker_pos, 1) + " cM; mean and standard error of the seeds";
         AxisFunc::draw_title(svg, left.left, title, sub);
     }
@@ -155,8 +159,7 @@ picture draw(const trait_result& trait, const locus_head& qtl, double marker_pos
     return svg.finish_picture();
 }
 
-std::vector<environment_effect> environment_effects(const effect_table& table, const effect_row& row)
-{
+std::vector<environment_effect> environment_effects(const effect_table& table, const effect_row& row) {
     std::vector<environment_effect> out;
     if (table.titles.size() != row.cells.size()) return out;
     const auto& t = table.titles;
@@ -181,16 +184,13 @@ std::vector<environment_effect> environment_effects(const effect_table& table, c
     return out;
 }
 
-bool has_environment_effects(const trait_result& trait)
-{
+bool has_environment_effects(const trait_result& trait) {
     const effect_table& q = trait.qtl_effects;
-    return q.present && std::any_of(q.rows.begin(), q.rows.end(), [&](const effect_row& r) {
-               return !environment_effects(q, r).empty();
-           });
+    return q.present && std::any_of(q.rows.begin(), q.rows.end(),
+                                    [&](const effect_row& r) { return !environment_effects(q, r).empty(); });
 }
 
-picture draw_environments(const trait_result& trait, const plot_style& style)
-{
+picture draw_environments(const trait_result& trait, const plot_style& style) {
     const effect_table& table = trait.qtl_effects;
     std::vector<std::vector<environment_effect>> rows;
     std::size_t levels = 0;
@@ -207,9 +207,10 @@ picture draw_environments(const trait_result& trait, const plot_style& style)
     const std::string title = trait_name(trait) + ": QTL effects in each environment";
     svg_writer svg(width, box.bottom() + 70, title);
     if (style.titles)
-        AxisFunc::draw_title(svg, 80, title,
-                             "Dots: main effect plus the environment's interaction; diamond: main effect" +
-                                 std::string(rows.empty() || rows[0].empty() || !rows[0][0].has_se ? "" : " with its SE"));
+        AxisFunc::draw_title(
+            svg, 80, title,
+            "Dots: main effect plus the environment's interaction; diamond: main effect" +
+                std::string(rows.empty() || rows[0].empty() || !rows[0][0].has_se ? "" : " with its SE"));
     double lo = 0, hi = 0;
     for (const auto& r : rows)
         for (const environment_effect& e : r) {
@@ -235,7 +236,8 @@ picture draw_environments(const trait_result& trait, const plot_style& style)
     for (std::size_t q = 0; q < rows.size(); ++q) {
         if (rows[q].empty()) continue;  // cells that do not line up with the titles
         const std::string& label = table.rows[q].loci[0].label;
-        if (y > box.top + group_gap) svg.line(box.left - 150, y - group_gap / 2, box.right(), y - group_gap / 2, {{"stroke", "#cccccc"}});
+        if (y > box.top + group_gap)
+            svg.line(box.left - 150, y - group_gap / 2, box.right(), y - group_gap / 2, {{"stroke", "#cccccc"}});
         svg.text(box.left - 150, y + row_height * 0.5 + 5, "QTL " + label, AxisFunc::label_size, "start",
                  {{"fill", text_colour}, {"font-weight", "bold"}});
         for (const environment_effect& e : rows[q]) {
@@ -245,16 +247,25 @@ picture draw_environments(const trait_result& trait, const plot_style& style)
                 svg.line(xs(e.main - e.se), cy, xs(e.main + e.se), cy,
                          {{"class", "effect-bar"}, {"stroke", "#111111"}, {"stroke-width", "1.5"}});
             for (std::size_t k = 0; k < e.levels.size(); ++k)
-                svg.element("circle", {{"class", "effect-dot"}, {"data-qtl", label}, {"data-effect", e.name},
+                svg.element("circle", {{"class", "effect-dot"},
+                                       {"data-qtl", label},
+                                       {"data-effect", e.name},
                                        {"data-environment", std::to_string(k + 1)},
                                        {"data-value", EffectText::fixed(e.levels[k], 4)},
-                                       {"cx", svg_writer::num(xs(e.levels[k]))}, {"cy", svg_writer::num(cy)},
-                                       {"r", "4.5"}, {"fill", line_colour(k)}, {"fill-opacity", "0.85"}});
+                                       {"cx", svg_writer::num(xs(e.levels[k]))},
+                                       {"cy", svg_writer::num(cy)},
+                                       {"r", "4.5"},
+                                       {"fill", line_colour(k)},
+                                       {"fill-opacity", "0.85"}});
             // Over the dots, hollow, so that a dot at the main effect shows through.
             const double x = xs(e.main);
             svg.polygon({x, x + 6, x, x - 6}, {cy - 6, cy, cy + 6, cy},
-                        {{"class", "effect-main"}, {"data-qtl", label}, {"data-effect", e.name},
-                         {"data-value", EffectText::fixed(e.main, 4)}, {"fill", "none"}, {"stroke", "#111111"},
+                        {{"class", "effect-main"},
+                         {"data-qtl", label},
+                         {"data-effect", e.name},
+                         {"data-value", EffectText::fixed(e.main, 4)},
+                         {"fill", "none"},
+                         {"stroke", "#111111"},
                          {"stroke-width", "1.5"}});
             y += row_height;
         }

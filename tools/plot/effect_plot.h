@@ -24,8 +24,8 @@ picture draw(const trait_result& trait, const locus_head& qtl, double marker_pos
 
 // One effect of a QTL row in an effect table with environments.
 struct environment_effect {
-    std::string name;            // Am, Ae, Dm, De
-    double main = 0;             // the main (fixed) effect
+    std::string name;  // Am, Ae, Dm, De
+    double main = 0;   // the main (fixed) effect
     bool has_se = false;
     double se = 0;               // its standard error, when the table has one
     std::vector<double> levels;  // per environment: main effect plus the environment's interaction

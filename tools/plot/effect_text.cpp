@@ -5,8 +5,7 @@
 
 namespace EffectText {
 
-std::string fixed(double v, int decimals)
-{
+std::string fixed(double v, int decimals) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
     std::string s = buf;
@@ -14,15 +13,13 @@ std::string fixed(double v, int decimals)
     return s;
 }
 
-std::string locus(const locus_head& h)
-{
+std::string locus(const locus_head& h) {
     std::string s = h.label + " (" + h.flanks + ") at " + fixed(h.position, 1) + " cM";
     if (h.has_range) s += ", support interval " + fixed(h.lower, 1) + "-" + fixed(h.upper, 1) + " cM";
     return s;
 }
 
-std::string cells(const effect_table& table, const effect_row& row)
-{
+std::string cells(const effect_table& table, const effect_row& row) {
     std::string s;
     if (table.titles.size() != row.cells.size()) {
         for (const std::string& c : row.cells) s += (s.empty() ? "" : " ") + c;

@@ -2,8 +2,7 @@
 
 #include "input/data.h"
 
-genome_axis::genome_axis(const data& map)
-{
+genome_axis::genome_axis(const data& map) {
     const int n = map.get_chr_num();
     for (int c = 0; c < n; ++c) {
         names_.push_back(c < static_cast<int>(map.chr_names.size()) ? map.chr_names[c] : std::to_string(c + 1));
@@ -19,8 +18,7 @@ genome_axis::genome_axis(const data& map)
     }
 }
 
-genome_axis genome_axis::only(const std::vector<bool>& keep) const
-{
+genome_axis genome_axis::only(const std::vector<bool>& keep) const {
     genome_axis a = *this;
     a.total_ = 0;
     for (int c = 0; c < chr_num(); ++c) {
@@ -31,20 +29,17 @@ genome_axis genome_axis::only(const std::vector<bool>& keep) const
     return a;
 }
 
-bool genome_axis::has_interval(int g) const
-{
+bool genome_axis::has_interval(int g) const {
     if (g < 1 || g > total_markers_) return false;
     const int c = chr_of(g);
     return g - first_g_[c] + 1 < static_cast<int>(markers_[c].size());
 }
 
-bool genome_axis::has_locus(int chr1, int k1) const
-{
+bool genome_axis::has_locus(int chr1, int k1) const {
     return chr1 >= 1 && chr1 <= chr_num() && k1 >= 1 && k1 < static_cast<int>(markers_[chr1 - 1].size());
 }
 
-int genome_axis::chr_of(int g) const
-{
+int genome_axis::chr_of(int g) const {
     int c = 0;
     while (c + 1 < chr_num() && first_g_[c + 1] <= g) ++c;
     return c;
@@ -52,14 +47,12 @@ int genome_axis::chr_of(int g) const
 
 int genome_axis::interval_on_chr(int g) const { return g - first_g_[chr_of(g)]; }
 
-double genome_axis::interval_length(int g) const
-{
+double genome_axis::interval_length(int g) const {
     const int c = chr_of(g), k = interval_on_chr(g);
     return markers_[c][k + 1] - markers_[c][k];
 }
 
-double genome_axis::at_interval(int g, double x) const
-{
+double genome_axis::at_interval(int g, double x) const {
     const int c = chr_of(g);
     return offset_[c] + markers_[c][interval_on_chr(g)] + x;
 }

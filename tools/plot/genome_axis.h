@@ -63,7 +63,7 @@ private:
     std::vector<std::vector<double>> markers_;  // per chromosome
     std::vector<double> length_, offset_;
     std::vector<bool> shown_;
-    std::vector<int> first_g_;                 // global number of each chromosome's first marker
+    std::vector<int> first_g_;  // global number of each chromosome's first marker
     double total_ = 0;
     int total_markers_ = 0;
 };

@@ -8,8 +8,7 @@ namespace {
 
 // 0, 1, 2 for a line coded P1, F1, P2 at the marker; -1 otherwise (missing,
 // or a code that leaves two classes open).
-int line_class(const data& pop, int chr, int line, int marker)
-{
+int line_class(const data& pop, int chr, int line, int marker) {
     const char c = pop.geno[chr][line][marker];
     if (c == '.') return -1;
     if (c == pop.marker_codes[code_P1]) return 0;
@@ -21,15 +20,13 @@ int line_class(const data& pop, int chr, int line, int marker)
 struct sums {
     int n = 0;
     double mean = 0, sq = 0;  // running mean and sum of squared deviations (Welford)
-    void add(double v)
-    {
+    void add(double v) {
         ++n;
         const double d = v - mean;
         mean += d / n;
         sq += d * (v - mean);
     }
-    class_mean result(const std::string& label) const
-    {
+    class_mean result(const std::string& label) const {
         class_mean m;
         m.label = label;
         m.n = n;
@@ -43,16 +40,14 @@ struct sums {
 
 namespace GenotypeMeans {
 
-int nearest_marker(const data& pop, int chr, double pos)
-{
+int nearest_marker(const data& pop, int chr, double pos) {
     int best = 0;
     for (int k = 1; k < pop.get_marker_num(chr); ++k)
         if (std::fabs(pop.get_pos(chr, k) - pos) < std::fabs(pop.get_pos(chr, best) - pos)) best = k;
     return best;
 }
 
-genotype_means at_marker(const data& pop, int t, int chr, int marker, bool endosperm)
-{
+genotype_means at_marker(const data& pop, int t, int chr, int marker, bool endosperm) {
     genotype_means g;
     g.chr = chr;
     g.marker = marker;
@@ -75,8 +70,10 @@ genotype_means at_marker(const data& pop, int t, int chr, int marker, bool endos
             while (e + 1 < g.environments.size() && g.environments[e] != env[j]) ++e;
         const int m = line_class(pop, chr, pop.parents[t][0][j], marker);
         const int f = line_class(pop, chr, pop.parents[t][1][j], marker);
-        if (m >= 0) mat[e][m].add(y[j]);
-        else ++g.no_maternal_class;
+        if (m >= 0)
+            mat[e][m].add(y[j]);
+        else
+            ++g.no_maternal_class;
         if ((m == 0 || m == 2) && (f == 0 || f == 2)) {
             // Homozygous parents pass on their one allele.
             const int k = endosperm ? (m == 0 ? (f == 0 ? 0 : 1) : (f == 0 ? 2 : 3)) : (m == f ? m : 1);

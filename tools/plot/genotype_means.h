@@ -20,13 +20,13 @@ struct class_mean {
 };
 
 struct genotype_means {
-    int chr = 0;                   // chromosome, from 0
-    int marker = 0;                // marker on it, from 0
+    int chr = 0;     // chromosome, from 0
+    int marker = 0;  // marker on it, from 0
     std::string marker_name;
     bool endosperm = false;
-    std::vector<std::string> environments;          // labels; one empty label without environments
-    std::vector<std::vector<class_mean>> maternal;  // [environment][P1, F1, P2]
-    std::vector<std::vector<class_mean>> offspring; // [environment][class]
+    std::vector<std::string> environments;           // labels; one empty label without environments
+    std::vector<std::vector<class_mean>> maternal;   // [environment][P1, F1, P2]
+    std::vector<std::vector<class_mean>> offspring;  // [environment][class]
     int no_maternal_class = 0;   // seeds whose mother line's genotype is missing or only partly known
     int no_offspring_class = 0;  // seeds with a parent line not homozygous (or unknown) at the marker
 };

@@ -7,18 +7,14 @@
 
 namespace {
 
-std::string trait_name(const trait_result& t)
-{
-    return "Trait " + std::to_string(t.number) + " (" + t.name + ")";
-}
+std::string trait_name(const trait_result& t) { return "Trait " + std::to_string(t.number) + " (" + t.name + ")"; }
 
 // Genome positions of grid lines and the extent each covers: up to the next
 // position on the same chromosome when that is close (at most three typical
 // steps), else one typical step. The typical step is the median positive gap
 // between neighbours on one chromosome (1 cM when there is none).
 void extents(const genome_axis& axis, const std::vector<int>& interval, const std::vector<double>& pos,
-             std::vector<double>& start, std::vector<double>& end)
-{
+             std::vector<double>& start, std::vector<double>& end) {
     const std::size_t n = interval.size();
     start.resize(n);
     end.resize(n);
@@ -49,8 +45,7 @@ void extents(const genome_axis& axis, const std::vector<int>& interval, const st
 
 namespace HeatSpec {
 
-heat_spec epistasis(const trait_result& trait, const genome_axis& axis)
-{
+heat_spec epistasis(const trait_result& trait, const genome_axis& axis) {
     const grid_block& g = trait.grid;
     heat_spec s;
     s.x_axis = axis;
@@ -113,8 +108,7 @@ heat_spec epistasis(const trait_result& trait, const genome_axis& axis)
     return s;
 }
 
-heat_spec interval_pairs(const trait_result& trait, const genome_axis& axis)
-{
+heat_spec interval_pairs(const trait_result& trait, const genome_axis& axis) {
     const interaction_block& p = trait.interaction;
     const std::vector<int>& iv = trait.selection.intervals;
     heat_spec s;
@@ -122,8 +116,8 @@ heat_spec interval_pairs(const trait_result& trait, const genome_axis& axis)
     s.y_axis = axis;
     s.title = trait_name(trait) + ": F of the marker interval pairs";
     const std::size_t np = p.pair_i.size();
-    s.subtitle = "Interaction selection: critical F " + EffectText::fixed(p.critical, 2) + "; " +
-                 std::to_string(np) + (np == 1 ? " pair" : " pairs") + " selected (boxed)";
+    s.subtitle = "Interaction selection: critical F " + EffectText::fixed(p.critical, 2) + "; " + std::to_string(np) +
+                 (np == 1 ? " pair" : " pairs") + " selected (boxed)";
     s.empty_legend = "not tested";
     s.x_label = "First interval: chromosome and position (cM)";
     s.y_label = "Second interval: chromosome and position (cM)";
@@ -134,7 +128,8 @@ heat_spec interval_pairs(const trait_result& trait, const genome_axis& axis)
     auto shown = [&](int g) { return axis.shown(axis.chr_of(g)); };
     for (std::size_t j = 0; j < p.F.size(); ++j)
         for (std::size_t k = 0; k < p.F[j].size(); ++k)
-            if (p.F[j][k] > 0 && shown(iv[j]) && shown(iv[k])) s.cells.push_back({lo(iv[j]), hi(iv[j]), lo(iv[k]), hi(iv[k]), p.F[j][k]});
+            if (p.F[j][k] > 0 && shown(iv[j]) && shown(iv[k]))
+                s.cells.push_back({lo(iv[j]), hi(iv[j]), lo(iv[k]), hi(iv[k]), p.F[j][k]});
     for (std::size_t q = 0; q < np; ++q) {
         const int a = p.pair_i[q], b = p.pair_j[q];
         if (!shown(a) || !shown(b)) continue;
@@ -150,8 +145,8 @@ heat_spec interval_pairs(const trait_result& trait, const genome_axis& axis)
             return std::to_string(axis.chr_of(g) + 1) + "-" + std::to_string(axis.interval_on_chr(g) + 1);
         };
         m.label = name(a) + " x " + name(b);
-        m.tooltip = "selected pair of intervals " + std::to_string(a) + " (" + name(a) + ") and " +
-                    std::to_string(b) + " (" + name(b) + ")";
+        m.tooltip = "selected pair of intervals " + std::to_string(a) + " (" + name(a) + ") and " + std::to_string(b) +
+                    " (" + name(b) + ")";
         m.data = {{"data-interval-i", std::to_string(a)}, {"data-interval-j", std::to_string(b)}};
         s.marks.push_back(m);
     }

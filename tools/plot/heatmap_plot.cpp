@@ -19,29 +19,28 @@ constexpr int image_scale = 2;
 const char* const mark_colour = "#c0392b";
 const char* const empty_colour = "#ececec";
 
-int level_of(double F, double top)
-{
+int level_of(double F, double top) {
     const int k = static_cast<int>(std::floor(F / top * levels));
     return std::clamp(k, 0, levels - 1);
 }
 
 std::string level_colour(int k) { return HeatmapPlot::colour_at((k + 0.5) / levels); }
 
-std::uint32_t level_pixel(int k)
-{
+std::uint32_t level_pixel(int k) {
     const std::string c = level_colour(k);
     return 0xff000000u | static_cast<std::uint32_t>(std::strtoul(c.c_str() + 1, nullptr, 16));
 }
 
 // The cells as one image over the plot area; untested cells stay clear.
 void draw_cells(svg_writer& svg, const plot_box& box, const heat_spec& chart, double top, const linear_scale& xs,
-                const linear_scale& ys)
-{
+                const linear_scale& ys) {
     raster r;
     r.width = static_cast<int>(box.width) * image_scale;
     r.height = static_cast<int>(box.height) * image_scale;
     r.argb.assign(static_cast<std::size_t>(r.width) * r.height, 0);
-    auto pixel = [](double v, int limit) { return std::clamp(static_cast<int>(std::lround(v * image_scale)), 0, limit); };
+    auto pixel = [](double v, int limit) {
+        return std::clamp(static_cast<int>(std::lround(v * image_scale)), 0, limit);
+    };
     for (const heat_cell& c : chart.cells) {
         if (!std::isfinite(c.F) || c.F <= 0) continue;
         int i0 = pixel(xs(c.x0) - box.left, r.width), i1 = pixel(xs(c.x1) - box.left, r.width);
@@ -56,8 +55,7 @@ void draw_cells(svg_writer& svg, const plot_box& box, const heat_spec& chart, do
     svg.image(box.left, box.top, box.width, box.height, std::move(r), {{"class", "cells"}});
 }
 
-void draw_scale(svg_writer& svg, const plot_box& bar, double top, double critical)
-{
+void draw_scale(svg_writer& svg, const plot_box& bar, double top, double critical) {
     const linear_scale s(0, top, bar.bottom(), bar.top);
     svg.open_group({{"class", "colour-scale"}});
     // One image of a pixel per step, the highest step at the top.
@@ -90,8 +88,7 @@ struct mark_place {
     double x0, y0, x1, y1;  // page box of the mark and its box
 };
 
-std::vector<mark_place> mark_places(const heat_spec& chart, const linear_scale& xs, const linear_scale& ys)
-{
+std::vector<mark_place> mark_places(const heat_spec& chart, const linear_scale& xs, const linear_scale& ys) {
     std::vector<mark_place> out;
     for (const heat_mark& m : chart.marks) {
         mark_place p;
@@ -114,8 +111,7 @@ std::vector<mark_place> mark_places(const heat_spec& chart, const linear_scale& 
 
 // Places around the mark, nearest first: beside its box at the top and
 // bottom, above and below it, then farther out.
-std::vector<label_spot> spots_around(const mark_place& p)
-{
+std::vector<label_spot> spots_around(const mark_place& p) {
     std::vector<label_spot> s;
     for (double d : {3.0, 12.0, 24.0, 40.0, 60.0}) {
         s.push_back({p.x1 + d, p.y0 + 10, "start"});
@@ -129,8 +125,7 @@ std::vector<label_spot> spots_around(const mark_place& p)
 }
 
 void draw_marks(svg_writer& svg, const plot_box& box, const heat_spec& chart, const linear_scale& xs,
-                const linear_scale& ys)
-{
+                const linear_scale& ys) {
     const std::vector<mark_place> places = mark_places(chart, xs, ys);
     label_layout labels({box.left + 2, box.top + 2, box.right() - 2, box.bottom() - 2});
     for (const mark_place& p : places) labels.add_box({p.x0, p.y0, p.x1, p.y1});
@@ -147,26 +142,42 @@ void draw_marks(svg_writer& svg, const plot_box& box, const heat_spec& chart, co
             svg.rect(x0, y0, std::max(x1 - x0, 1.0), std::max(y1 - y0, 1.0),
                      {{"class", "pair-box"}, {"fill", "none"}, {"stroke", "#ffffff"}, {"stroke-width", "3"}});
             svg.rect(x0, y0, std::max(x1 - x0, 1.0), std::max(y1 - y0, 1.0),
-                     {{"class", "pair-box"}, {"fill", "none"}, {"stroke", "#111111"}, {"stroke-width", "1.3"},
+                     {{"class", "pair-box"},
+                      {"fill", "none"},
+                      {"stroke", "#111111"},
+                      {"stroke-width", "1.3"},
                       {"stroke-dasharray", "4 3"}});
         }
         const double x = places[i].x, y = places[i].y;
         if (m.square) {
-            svg.rect(x - 6, y - 6, 12, 12, {{"class", "pair-position"}, {"fill", "none"}, {"stroke", "#ffffff"},
-                                            {"stroke-width", "4"}});
+            svg.rect(x - 6, y - 6, 12, 12,
+                     {{"class", "pair-position"}, {"fill", "none"}, {"stroke", "#ffffff"}, {"stroke-width", "4"}});
             svg.rect(x - 6, y - 6, 12, 12, {{"fill", "none"}, {"stroke", mark_colour}, {"stroke-width", "2"}});
         } else {
-            svg.element("circle", {{"class", "pair-position"}, {"cx", svg_writer::num(x)}, {"cy", svg_writer::num(y)},
-                                   {"r", "6"}, {"fill", "none"}, {"stroke", "#ffffff"}, {"stroke-width", "4"}});
-            svg.element("circle", {{"cx", svg_writer::num(x)}, {"cy", svg_writer::num(y)}, {"r", "6"},
-                                   {"fill", "none"}, {"stroke", mark_colour}, {"stroke-width", "2"}});
+            svg.element("circle", {{"class", "pair-position"},
+                                   {"cx", svg_writer::num(x)},
+                                   {"cy", svg_writer::num(y)},
+                                   {"r", "6"},
+                                   {"fill", "none"},
+                                   {"stroke", "#ffffff"},
+                                   {"stroke-width", "4"}});
+            svg.element("circle", {{"cx", svg_writer::num(x)},
+                                   {"cy", svg_writer::num(y)},
+                                   {"r", "6"},
+                                   {"fill", "none"},
+                                   {"stroke", mark_colour},
+                                   {"stroke-width", "2"}});
         }
         std::vector<label_spot> spots = spots_around(places[i]);
         label_spot spot = spots[0];
         labels.place(m.label, AxisFunc::tick_size, true, spots, spot);
         svg.text(spot.x, spot.y, m.label, AxisFunc::tick_size, spot.anchor,
-                 {{"class", "label"}, {"fill", "#111111"}, {"font-weight", "bold"}, {"stroke", "#ffffff"},
-                  {"stroke-width", "3"}, {"paint-order", "stroke"}});
+                 {{"class", "label"},
+                  {"fill", "#111111"},
+                  {"font-weight", "bold"},
+                  {"stroke", "#ffffff"},
+                  {"stroke-width", "3"},
+                  {"paint-order", "stroke"}});
         svg.close_group();
     }
     svg.close_group();
@@ -176,10 +187,8 @@ void draw_marks(svg_writer& svg, const plot_box& box, const heat_spec& chart, co
 
 namespace HeatmapPlot {
 
-std::string colour_at(double t)
-{
-    static const double anchors[][3] = {
-        {35, 48, 110}, {47, 111, 176}, {37, 161, 142}, {155, 209, 90}, {253, 231, 37}};
+std::string colour_at(double t) {
+    static const double anchors[][3] = {{35, 48, 110}, {47, 111, 176}, {37, 161, 142}, {155, 209, 90}, {253, 231, 37}};
     constexpr int n = 5;
     t = std::clamp(std::isfinite(t) ? t : 0.0, 0.0, 1.0) * (n - 1);
     const int i = std::min(static_cast<int>(t), n - 2);
@@ -192,8 +201,7 @@ std::string colour_at(double t)
     return buf;
 }
 
-picture draw(const heat_spec& chart, const plot_style& style)
-{
+picture draw(const heat_spec& chart, const plot_style& style) {
     const double shift = AxisFunc::top_shift(style);
     const plot_box box = {120, 92 - shift, 620, 620};
     const plot_box bar = {box.right() + 36, box.top, 18, box.height};

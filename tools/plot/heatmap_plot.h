@@ -36,9 +36,9 @@ struct heat_spec {
     // marks are in their genome cM.
     genome_axis x_axis, y_axis;
     std::string title, subtitle, x_label, y_label, mark_legend;
-    std::string square_legend;  // legend of the square marks, when there are any
-    std::string empty_legend;   // legend of the grey background ("not scanned")
-    std::string note;           // a line under the picture, or empty
+    std::string square_legend;     // legend of the square marks, when there are any
+    std::string empty_legend;      // legend of the grey background ("not scanned")
+    std::string note;              // a line under the picture, or empty
     std::vector<heat_cell> cells;  // cells with F > 0; neighbours in y of the same column run merge
     double critical = 0;
     std::vector<heat_mark> marks;

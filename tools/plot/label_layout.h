@@ -43,8 +43,8 @@ public:
 
     // The estimated box of `text` with its baseline at (x, y), `pad` units
     // larger on every side.
-    static page_box text_box(double x, double y, const std::string& text, double size, const char* anchor,
-                             bool bold, double pad = 1.5);
+    static page_box text_box(double x, double y, const std::string& text, double size, const char* anchor, bool bold,
+                             double pad = 1.5);
     // The estimated advance width of `text`.
     static double text_width(const std::string& text, double size, bool bold);
 

@@ -7,8 +7,7 @@
 linear_scale::linear_scale(double d0, double d1, double p0, double p1)
     : d0_(d0), p0_(p0), k_(d1 != d0 ? (p1 - p0) / (d1 - d0) : 0.0) {}
 
-double linear_scale::nice_step(double min_step)
-{
+double linear_scale::nice_step(double min_step) {
     if (!(min_step > 0) || !std::isfinite(min_step)) return 1;
     double p = std::pow(10.0, std::floor(std::log10(min_step)));
     for (int guard = 0; guard < 4; ++guard, p *= 10) {
@@ -18,8 +17,7 @@ double linear_scale::nice_step(double min_step)
     return p;
 }
 
-std::vector<double> linear_scale::ticks(double lo, double hi, double step)
-{
+std::vector<double> linear_scale::ticks(double lo, double hi, double step) {
     std::vector<double> out;
     if (!(step > 0) || hi < lo) return out;
     const long first = static_cast<long>(std::ceil(lo / step - 1e-9));
@@ -28,10 +26,10 @@ std::vector<double> linear_scale::ticks(double lo, double hi, double step)
     return out;
 }
 
-std::string linear_scale::label(double v, double step)
-{
+std::string linear_scale::label(double v, double step) {
     int decimals = 0;
-    while (decimals < 6 && std::fabs(step * std::pow(10.0, decimals) - std::round(step * std::pow(10.0, decimals))) > 1e-6)
+    while (decimals < 6 &&
+           std::fabs(step * std::pow(10.0, decimals) - std::round(step * std::pow(10.0, decimals))) > 1e-6)
         ++decimals;
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
@@ -40,8 +38,7 @@ std::string linear_scale::label(double v, double step)
     return s;
 }
 
-double linear_scale::nice_top(double v, int ticks)
-{
+double linear_scale::nice_top(double v, int ticks) {
     if (!(v > 0) || !std::isfinite(v)) return 1;
     const double step = nice_step(v / ticks);
     return std::ceil(v / step - 1e-9) * step;

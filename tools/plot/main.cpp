@@ -5,8 +5,7 @@
 
 #include "tools/plot/plot_cli.h"
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     return PlotCli::run(args, std::cout, std::cerr);
 }

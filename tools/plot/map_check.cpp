@@ -12,8 +12,7 @@ public:
     checker(const result_file& r, const genome_axis& a, const std::string& map_name)
         : result_(r), axis_(a), map_name_(map_name) {}
 
-    void trait(const trait_result& t)
-    {
+    void trait(const trait_result& t) {
         trait_ = t.number;
         block_ = "_selected_interval";
         for (int g : t.selection.intervals) interval(g);
@@ -35,47 +34,40 @@ public:
     }
 
 private:
-    [[noreturn]] void fail(const std::string& reason) const
-    {
-        throw "The result file \"" + result_.file_name + "\" does not fit the map file \"" + map_name_ +
-            "\": trait " + std::to_string(trait_) + ", " + block_ + ": " + reason + ".";
+    [[noreturn]] void fail(const std::string& reason) const {
+        throw "The result file \"" + result_.file_name + "\" does not fit the map file \"" + map_name_ + "\": trait " +
+            std::to_string(trait_) + ", " + block_ + ": " + reason + ".";
     }
 
-    static std::string cm(double v)
-    {
+    static std::string cm(double v) {
         char buf[64];
         std::snprintf(buf, sizeof buf, "%.2f", v);
         return buf;
     }
 
-    void interval(int g) const
-    {
+    void interval(int g) const {
         if (!axis_.has_interval(g))
             fail("interval " + std::to_string(g) + " is not a marker interval of the map (" +
                  std::to_string(axis_.total_markers()) + " markers on " + std::to_string(axis_.chr_num()) +
                  " chromosomes)");
     }
 
-    void position(int g, double x) const
-    {
+    void position(int g, double x) const {
         interval(g);
         if (x < -rounding || x > axis_.interval_length(g) + rounding)
             fail("position " + cm(x) + " cM lies outside interval " + std::to_string(g) + " (" +
                  cm(axis_.interval_length(g)) + " cM long)");
     }
 
-    void rows(const char* block, const std::vector<effect_row>& list)
-    {
+    void rows(const char* block, const std::vector<effect_row>& list) {
         block_ = block;
         for (const effect_row& row : list)
             for (const locus_head& h : row.loci) locus(h, row.line);
     }
 
-    void locus(const locus_head& h, int line) const
-    {
+    void locus(const locus_head& h, int line) const {
         const std::string where = " (line " + std::to_string(line) + ")";
-        if (!axis_.has_locus(h.chr, h.interval_on_chr))
-            fail("the map has no interval " + h.label + where);
+        if (!axis_.has_locus(h.chr, h.interval_on_chr)) fail("the map has no interval " + h.label + where);
         const int c = h.chr - 1;
         const std::vector<double>& m = axis_.marker_positions(c);
         const double lo = m[h.interval_on_chr - 1], hi = m[h.interval_on_chr];
@@ -99,8 +91,7 @@ private:
 
 namespace MapCheck {
 
-void check_against_map(const result_file& result, const genome_axis& axis, const std::string& map_name)
-{
+void check_against_map(const result_file& result, const genome_axis& axis, const std::string& map_name) {
     checker c(result, axis, map_name);
     for (const trait_result& t : result.traits) c.trait(t);
 }

@@ -10,13 +10,13 @@
 
 namespace OverlayPlot {
 
-picture draw(const std::vector<const trait_result*>& traits, const genome_axis& axis, const plot_style& style)
-{
+picture draw(const std::vector<const trait_result*>& traits, const genome_axis& axis, const plot_style& style) {
     constexpr double width = 1100, height = 520;
     const double shift = AxisFunc::top_shift(style);
     const plot_box box = {80, 112 - shift, 990, 330};
-    const std::string title = traits.size() == 1 ? "F profile of " + traits[0]->name + " over its critical F"
-                                                : "F profiles of " + std::to_string(traits.size()) + " traits, each over its critical F";
+    const std::string title =
+        traits.size() == 1 ? "F profile of " + traits[0]->name + " over its critical F"
+                           : "F profiles of " + std::to_string(traits.size()) + " traits, each over its critical F";
     svg_writer svg(width, height - shift, title);
     if (style.titles)
         AxisFunc::draw_title(svg, box.left, title, "1 is the critical value of every trait; above it a QTL was found");
@@ -38,8 +38,12 @@ picture draw(const std::vector<const trait_result*>& traits, const genome_axis& 
         int chr = -1;
         auto flush = [&]() {
             if (px.size() > 1)
-                svg.polyline(px, py, {{"class", "overlay-line"}, {"data-trait", std::to_string(t.number)},
-                                      {"stroke", colour}, {"stroke-width", "1.6"}, {"stroke-linejoin", "round"}});
+                svg.polyline(px, py,
+                             {{"class", "overlay-line"},
+                              {"data-trait", std::to_string(t.number)},
+                              {"stroke", colour},
+                              {"stroke-width", "1.6"},
+                              {"stroke-linejoin", "round"}});
             labels.add_polyline(px, py, 1.5);
             px.clear();
             py.clear();

@@ -14,14 +14,12 @@ const svg_attrs text_dark = {{"fill", "#222222"}};
 constexpr double min_label_gap = 36;
 constexpr double end_gap = 24;
 
-double legend_width(const legend_item& it)
-{
+double legend_width(const legend_item& it) {
     return 28 + 0.6 * AxisFunc::tick_size * static_cast<double>(it.text.size()) + 18;
 }
 
 // The last chromosome with a place on the axis (its end gets a label).
-int last_shown(const genome_axis& axis)
-{
+int last_shown(const genome_axis& axis) {
     int last = -1;
     for (int c = 0; c < axis.chr_num(); ++c)
         if (axis.shown(c)) last = c;
@@ -32,8 +30,7 @@ int last_shown(const genome_axis& axis)
 
 namespace AxisFunc {
 
-std::vector<double> chr_ticks(double length, double px, double& step)
-{
+std::vector<double> chr_ticks(double length, double px, double& step) {
     px = px > 0 ? px : 1;
     step = linear_scale::nice_step(min_label_gap / px);
     if ((length - step) * px < end_gap) {
@@ -43,15 +40,13 @@ std::vector<double> chr_ticks(double length, double px, double& step)
     return linear_scale::ticks(0, length, step);
 }
 
-void draw_title(svg_writer& svg, double x, const std::string& title, const std::string& subtitle)
-{
+void draw_title(svg_writer& svg, double x, const std::string& title, const std::string& subtitle) {
     svg.text(x, 28, title, title_size, "start", {{"font-weight", "bold"}, {"fill", "#111111"}});
     if (!subtitle.empty()) svg.text(x, 50, subtitle, label_size, "start", {{"fill", "#444444"}});
 }
 
 void draw_value_axis(svg_writer& svg, const plot_box& box, const linear_scale& scale, double top,
-                     const std::string& label)
-{
+                     const std::string& label) {
     const double step = linear_scale::nice_step(top / 6);
     svg.open_group({{"class", "value-axis"}});
     for (double v : linear_scale::ticks(0, top, step)) {
@@ -65,8 +60,7 @@ void draw_value_axis(svg_writer& svg, const plot_box& box, const linear_scale& s
 }
 
 void draw_genome_x(svg_writer& svg, const plot_box& box, const genome_axis& axis, const linear_scale& scale,
-                   const std::string& label, bool bands)
-{
+                   const std::string& label, bool bands) {
     const double px = std::fabs(scale.factor());
     const int last = last_shown(axis);
     svg.open_group({{"class", "genome-axis-x"}});
@@ -99,8 +93,7 @@ void draw_genome_x(svg_writer& svg, const plot_box& box, const genome_axis& axis
 }
 
 void draw_genome_y(svg_writer& svg, const plot_box& box, const genome_axis& axis, const linear_scale& scale,
-                   const std::string& label)
-{
+                   const std::string& label) {
     const double px = std::fabs(scale.factor());
     const int last = last_shown(axis);
     svg.open_group({{"class", "genome-axis-y"}});
@@ -130,8 +123,7 @@ void draw_genome_y(svg_writer& svg, const plot_box& box, const genome_axis& axis
     svg.close_group();
 }
 
-void draw_legend(svg_writer& svg, double right, double y, const std::vector<legend_item>& items)
-{
+void draw_legend(svg_writer& svg, double right, double y, const std::vector<legend_item>& items) {
     // Text widths are estimated (0.6 em per character), which is enough to
     // keep the entries apart in the usual sans-serif fonts.
     double width = 0;
@@ -142,8 +134,11 @@ void draw_legend(svg_writer& svg, double right, double y, const std::vector<lege
         if (it.kind == legend_item::pair_mark || it.kind == legend_item::qtl_pair_mark)
             draw_pair_sample(svg, x + 11, y - 4, 10, it.colour, it.kind == legend_item::qtl_pair_mark);
         else if (it.kind == legend_item::dot)
-            svg.element("circle", {{"cx", svg_writer::num(x + 11)}, {"cy", svg_writer::num(y - 4)}, {"r", "4.5"},
-                                   {"fill", it.colour}, {"fill-opacity", "0.85"}});
+            svg.element("circle", {{"cx", svg_writer::num(x + 11)},
+                                   {"cy", svg_writer::num(y - 4)},
+                                   {"r", "4.5"},
+                                   {"fill", it.colour},
+                                   {"fill-opacity", "0.85"}});
         else if (it.kind == legend_item::diamond)
             svg.polygon({x + 11, x + 17, x + 11, x + 5}, {y - 10, y - 4, y + 2, y - 4},
                         {{"fill", "none"}, {"stroke", it.colour}, {"stroke-width", "1.5"}});
@@ -154,7 +149,8 @@ void draw_legend(svg_writer& svg, double right, double y, const std::vector<lege
         else if (it.kind == legend_item::box)
             svg.rect(x, y - 10, 22, 12, {{"fill", it.colour}, {"fill-opacity", "0.35"}, {"stroke", it.colour}});
         else if (it.kind == legend_item::dashed)
-            svg.line(x, y - 4, x + 22, y - 4, {{"stroke", it.colour}, {"stroke-width", "2"}, {"stroke-dasharray", "6 4"}});
+            svg.line(x, y - 4, x + 22, y - 4,
+                     {{"stroke", it.colour}, {"stroke-width", "2"}, {"stroke-dasharray", "6 4"}});
         else
             svg.line(x, y - 4, x + 22, y - 4, {{"stroke", it.colour}, {"stroke-width", "2"}});
         svg.text(x + 28, y, it.text, tick_size, "start", text_dark);
@@ -163,20 +159,22 @@ void draw_legend(svg_writer& svg, double right, double y, const std::vector<lege
     svg.close_group();
 }
 
-void draw_pair_sample(svg_writer& svg, double x, double y, double half, const std::string& colour, bool square)
-{
+void draw_pair_sample(svg_writer& svg, double x, double y, double half, const std::string& colour, bool square) {
     svg.rect(x - half, y - half, 2 * half, 2 * half,
              {{"fill", "none"}, {"stroke", "#111111"}, {"stroke-width", "1.3"}, {"stroke-dasharray", "4 3"}});
     if (square)
         svg.rect(x - 6, y - 6, 12, 12, {{"fill", "none"}, {"stroke", colour}, {"stroke-width", "2"}});
     else
-        svg.element("circle", {{"cx", svg_writer::num(x)}, {"cy", svg_writer::num(y)}, {"r", "6"}, {"fill", "none"},
-                               {"stroke", colour}, {"stroke-width", "2"}});
+        svg.element("circle", {{"cx", svg_writer::num(x)},
+                               {"cy", svg_writer::num(y)},
+                               {"r", "6"},
+                               {"fill", "none"},
+                               {"stroke", colour},
+                               {"stroke-width", "2"}});
 }
 
 void draw_threshold(svg_writer& svg, const plot_box& box, double value, const std::string& text, double y,
-                    const char* colour, label_layout& labels)
-{
+                    const char* colour, label_layout& labels) {
     svg.open_group({{"class", "critical"}, {"data-value", EffectText::fixed(value, 2)}});
     svg.line(box.left, y, box.right(), y,
              {{"class", "critical-line"}, {"stroke", colour}, {"stroke-width", "1.5"}, {"stroke-dasharray", "7 4"}});
@@ -191,14 +189,16 @@ void draw_threshold(svg_writer& svg, const plot_box& box, double value, const st
     label_spot spot;
     if (labels.place(text, AxisFunc::tick_size, false, spots, spot))
         svg.text(spot.x, spot.y, text, AxisFunc::tick_size, "end",
-                 {{"class", "label"}, {"fill", colour}, {"stroke", "#ffffff"}, {"stroke-width", "3"},
+                 {{"class", "label"},
+                  {"fill", colour},
+                  {"stroke", "#ffffff"},
+                  {"stroke-width", "3"},
                   {"paint-order", "stroke"}});
     svg.close_group();
 }
 
 genome_scales draw_genome_frame(svg_writer& svg, const plot_box& box, const genome_axis& axis, double highest,
-                                const std::string& value_label)
-{
+                                const std::string& value_label) {
     const double top = linear_scale::nice_top(highest * 1.04, 6);
     const linear_scale xs(0, axis.total_length() > 0 ? axis.total_length() : 1, box.left, box.right());
     const linear_scale ys(0, top, box.bottom(), box.top);
@@ -208,16 +208,17 @@ genome_scales draw_genome_frame(svg_writer& svg, const plot_box& box, const geno
     return {xs, ys, top};
 }
 
-void draw_frame(svg_writer& svg, const plot_box& box)
-{
+void draw_frame(svg_writer& svg, const plot_box& box) {
     svg.rect(box.left, box.top, box.width, box.height,
              {{"fill", "none"}, {"stroke", "#333333"}, {"stroke-width", "1"}});
 }
 
-void record_area(svg_writer& svg, const plot_box& box, double x_min, double x_max, const genome_axis* y_axis)
-{
-    svg_attrs a = {{"class", "plot-area"}, {"fill", "none"}, {"stroke", "none"},
-                   {"data-x-min", svg_writer::num(x_min)}, {"data-x-max", svg_writer::num(x_max)}};
+void record_area(svg_writer& svg, const plot_box& box, double x_min, double x_max, const genome_axis* y_axis) {
+    svg_attrs a = {{"class", "plot-area"},
+                   {"fill", "none"},
+                   {"stroke", "none"},
+                   {"data-x-min", svg_writer::num(x_min)},
+                   {"data-x-max", svg_writer::num(x_max)}};
     if (y_axis) {
         a.push_back({"data-y-min", "0"});
         a.push_back({"data-y-max", svg_writer::num(y_axis->total_length())});

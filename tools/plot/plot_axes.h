@@ -25,7 +25,17 @@ struct plot_box {
 // swatch a box with a grey outline; dot and diamond the marks of the dot
 // chart of effects.
 struct legend_item {
-    enum kind_t { line, dashed, box, solid, pair_mark, qtl_pair_mark, swatch, dot, diamond } kind;  // box: translucent fill
+    enum kind_t {
+        line,
+        dashed,
+        box,
+        solid,
+        pair_mark,
+        qtl_pair_mark,
+        swatch,
+        dot,
+        diamond
+    } kind;  // box: translucent fill
     std::string colour;
     std::string text;
 };
@@ -105,7 +115,6 @@ void draw_frame(svg_writer& svg, const plot_box& box);
 // (data-x-min, data-x-max, in cM), and with `y_axis` that of a genome axis
 // along y (data-y-min, data-y-max), so that readers of the file can map
 // drawn positions back to the genome. Invisible.
-void record_area(svg_writer& svg, const plot_box& box, double x_min, double x_max,
-                 const genome_axis* y_axis = nullptr);
+void record_area(svg_writer& svg, const plot_box& box, double x_min, double x_max, const genome_axis* y_axis = nullptr);
 
 }  // namespace AxisFunc

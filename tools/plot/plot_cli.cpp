@@ -79,8 +79,7 @@ const char* const help_text =
     "Exit status: 0 on success, 2 for wrong arguments, 255 when a file cannot\n"
     "be read or written, is malformed, or does not fit the map.\n";
 
-std::string file_stem(int number, const std::string& name)
-{
+std::string file_stem(int number, const std::string& name) {
     std::string s = "trait" + std::to_string(number) + "_";
     for (char c : name) {
         const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
@@ -94,8 +93,7 @@ namespace {
 
 [[noreturn]] void usage_error(const std::string& message) { throw usage_fault{message}; }
 
-void write_text(const fs::path& path, const std::string& text)
-{
+void write_text(const fs::path& path, const std::string& text) {
     std::ofstream f(path, std::ios::out | std::ios::trunc | std::ios::binary);
     if (f) f << text;
     if (f) f.close();
@@ -104,17 +102,18 @@ void write_text(const fs::path& path, const std::string& text)
 
 // Writes `pic` as `stem` with the extension of the chosen format.
 void write_picture(const options& opt, const fs::path& dir, const std::string& stem, const picture& pic,
-                   std::ostream& out)
-{
+                   std::ostream& out) {
     const fs::path path = dir / (stem + "." + opt.format);
-    if (opt.format == "pdf") CairoOutput::write_pdf(pic, path.string());
-    else if (opt.format == "png") CairoOutput::write_png(pic, path.string(), opt.dpi);
-    else write_text(path, pic.svg);
+    if (opt.format == "pdf")
+        CairoOutput::write_pdf(pic, path.string());
+    else if (opt.format == "png")
+        CairoOutput::write_png(pic, path.string(), opt.dpi);
+    else
+        write_text(path, pic.svg);
     out << path.string() << '\n';
 }
 
-std::vector<std::string> split_list(const std::string& list)
-{
+std::vector<std::string> split_list(const std::string& list) {
     std::vector<std::string> parts;
     std::string cur;
     for (char c : list + ",") {
@@ -128,16 +127,14 @@ std::vector<std::string> split_list(const std::string& list)
     return parts;
 }
 
-bool whole_number(const std::string& s, int& v)
-{
+bool whole_number(const std::string& s, int& v) {
     if (s.empty() || s.size() > 6 || s.find_first_not_of("0123456789") != std::string::npos) return false;
     v = std::stoi(s);
     return true;
 }
 
 // The chromosomes of --chr: names as in the map (any case) or numbers from 1.
-std::vector<bool> chosen_chromosomes(const std::string& list, const genome_axis& axis)
-{
+std::vector<bool> chosen_chromosomes(const std::string& list, const genome_axis& axis) {
     std::vector<bool> keep(axis.chr_num(), false);
     for (const std::string& part : split_list(list)) {
         int found = -1;
@@ -148,14 +145,14 @@ std::vector<bool> chosen_chromosomes(const std::string& list, const genome_axis&
         if (found < 0) throw "The map has no chromosome \"" + part + "\" (--chr)!";
         keep[found] = true;
     }
-    if (std::none_of(keep.begin(), keep.end(), [](bool b) { return b; })) throw std::string("--chr names no chromosome!");
+    if (std::none_of(keep.begin(), keep.end(), [](bool b) { return b; }))
+        throw std::string("--chr names no chromosome!");
     return keep;
 }
 
 // The traits of --traits: numbers from 1 or names (any case); every trait
 // when the list is empty.
-std::vector<const trait_result*> chosen_traits(const std::string& list, const result_file& result)
-{
+std::vector<const trait_result*> chosen_traits(const std::string& list, const result_file& result) {
     std::vector<const trait_result*> out;
     if (list.empty()) {
         for (const trait_result& t : result.traits) out.push_back(&t);
@@ -167,8 +164,7 @@ std::vector<const trait_result*> chosen_traits(const std::string& list, const re
         for (std::size_t k = 0; k < result.traits.size() && found < 0; ++k)
             if (StrFunc::equal_nocase(result.traits[k].name, part)) found = static_cast<int>(k);
         int n = 0;
-        if (found < 0 && whole_number(part, n) && n >= 1 && n <= static_cast<int>(result.traits.size()))
-            found = n - 1;
+        if (found < 0 && whole_number(part, n) && n >= 1 && n <= static_cast<int>(result.traits.size())) found = n - 1;
         if (found < 0) throw "The result file has no trait \"" + part + "\" (--traits)!";
         keep[found] = true;
     }
@@ -180,12 +176,10 @@ std::vector<const trait_result*> chosen_traits(const std::string& list, const re
 
 // The population of --data, which must hold the traits of the result file
 // under the same names.
-std::unique_ptr<data> load_data(const options& opt, const result_file& result)
-{
+std::unique_ptr<data> load_data(const options& opt, const result_file& result) {
     std::unique_ptr<data> pop = load_population(opt.map, opt.data);
     const int n = pop->get_trait_num();
-    const std::string head =
-        "The data file \"" + opt.data + "\" does not fit the result file \"" + opt.result + "\": ";
+    const std::string head = "The data file \"" + opt.data + "\" does not fit the result file \"" + opt.result + "\": ";
     if (n != static_cast<int>(result.traits.size()))
         throw head + "it has " + std::to_string(n) + (n == 1 ? " trait" : " traits") + ", the result file " +
             std::to_string(result.traits.size()) + ".";
@@ -196,8 +190,7 @@ std::unique_ptr<data> load_data(const options& opt, const result_file& result)
     return pop;
 }
 
-int plot(const options& opt, std::ostream& out)
-{
+int plot(const options& opt, std::ostream& out) {
     data map;
     read_map(opt.map, map);
     const genome_axis full(map);
@@ -229,13 +222,11 @@ int plot(const options& opt, std::ostream& out)
             ++written;
         }
         if (t.interaction.present) {
-            write_picture(opt, dir, stem + "_pairs", HeatmapPlot::draw(HeatSpec::interval_pairs(t, axis), style),
-                          out);
+            write_picture(opt, dir, stem + "_pairs", HeatmapPlot::draw(HeatSpec::interval_pairs(t, axis), style), out);
             ++written;
         }
         if (t.grid.present) {
-            write_picture(opt, dir, stem + "_epistasis", HeatmapPlot::draw(HeatSpec::epistasis(t, axis), style),
-                          out);
+            write_picture(opt, dir, stem + "_epistasis", HeatmapPlot::draw(HeatSpec::epistasis(t, axis), style), out);
             ++written;
         }
         if (EffectPlot::has_environment_effects(t)) {
@@ -278,8 +269,7 @@ int plot(const options& opt, std::ostream& out)
 
 }  // namespace
 
-options parse_options(const std::vector<std::string>& args)
-{
+options parse_options(const std::vector<std::string>& args) {
     options opt;
     std::vector<std::string> files;
     bool dpi_given = false;
@@ -335,8 +325,7 @@ options parse_options(const std::vector<std::string>& args)
     return opt;
 }
 
-int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
-{
+int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     if (args.size() == 1 && args[0] == "--help") {
         out << help_text;
         return 0;

@@ -19,8 +19,7 @@ const char* const qtl_colour = "#e67e22";
 
 plot_box box_for(const plot_style& style) { return {80, 112 - AxisFunc::top_shift(style), 990, 330}; }
 
-double finite_max(const std::vector<double>& v)
-{
+double finite_max(const std::vector<double>& v) {
     double m = 0;
     for (double x : v)
         if (std::isfinite(x)) m = std::max(m, x);
@@ -31,18 +30,23 @@ double finite_max(const std::vector<double>& v)
 // is not a number); positions on chromosomes the axis does not show are left
 // out. Every piece becomes an obstacle for the labels.
 void draw_curve(svg_writer& svg, const scan_block& scan, const genome_axis& axis, const linear_scale& xs,
-                const linear_scale& ys, label_layout& labels)
-{
+                const linear_scale& ys, label_layout& labels) {
     svg.open_group({{"class", "profile"}});
     std::vector<double> px, py;
     int chr = -1;
     auto flush = [&]() {
         if (px.size() == 1) {
-            svg.element("circle", {{"class", "profile-line"}, {"cx", svg_writer::num(px[0])},
-                                   {"cy", svg_writer::num(py[0])}, {"r", "1.5"}, {"fill", curve_colour}});
+            svg.element("circle", {{"class", "profile-line"},
+                                   {"cx", svg_writer::num(px[0])},
+                                   {"cy", svg_writer::num(py[0])},
+                                   {"r", "1.5"},
+                                   {"fill", curve_colour}});
         } else if (px.size() > 1) {
-            svg.polyline(px, py, {{"class", "profile-line"}, {"stroke", curve_colour}, {"stroke-width", "1.6"},
-                                  {"stroke-linejoin", "round"}});
+            svg.polyline(px, py,
+                         {{"class", "profile-line"},
+                          {"stroke", curve_colour},
+                          {"stroke-width", "1.6"},
+                          {"stroke-linejoin", "round"}});
         }
         labels.add_polyline(px, py, 1.5);
         px.clear();
@@ -61,8 +65,7 @@ void draw_curve(svg_writer& svg, const scan_block& scan, const genome_axis& axis
 }
 
 void draw_qtls(svg_writer& svg, const plot_box& box, const effect_table& table, const genome_axis& axis,
-               const linear_scale& xs, label_layout& labels)
-{
+               const linear_scale& xs, label_layout& labels) {
     // QTL labels go in rows above the plot area, each in the lowest row where
     // it keeps clear of the labels before it.
     label_layout rows({box.left - 40, box.top - 34, box.right() + 40, box.top - 2});
@@ -84,10 +87,11 @@ void draw_qtls(svg_writer& svg, const plot_box& box, const effect_table& table, 
         svg.rect(x0, box.top, w, box.height,
                  {{"class", "qtl-support"}, {"fill", qtl_colour}, {"fill-opacity", "0.22"}});
         labels.add_box({x0, box.top, x0 + w, box.bottom()});
-        svg.line(x, box.top, x, box.bottom(),
-                 {{"class", "qtl-position"}, {"stroke", qtl_colour}, {"stroke-width", "1.5"},
-                  {"stroke-dasharray", "3 3"}});
-        svg.polygon({x - 6, x + 6, x}, {box.top, box.top, box.top + 10}, {{"class", "qtl-marker"}, {"fill", qtl_colour}});
+        svg.line(
+            x, box.top, x, box.bottom(),
+            {{"class", "qtl-position"}, {"stroke", qtl_colour}, {"stroke-width", "1.5"}, {"stroke-dasharray", "3 3"}});
+        svg.polygon({x - 6, x + 6, x}, {box.top, box.top, box.top + 10},
+                    {{"class", "qtl-marker"}, {"fill", qtl_colour}});
         labels.add_box({x - 6, box.top, x + 6, box.top + 10});
         label_spot spot{x, box.top - 6, "middle"};
         std::vector<label_spot> spots;
@@ -101,8 +105,7 @@ void draw_qtls(svg_writer& svg, const plot_box& box, const effect_table& table, 
 }
 
 void draw_peaks(svg_writer& svg, const peak_list& peaks, const genome_axis& axis, const linear_scale& xs,
-                const linear_scale& ys, label_layout& labels)
-{
+                const linear_scale& ys, label_layout& labels) {
     svg.open_group({{"class", "all-peaks"}});
     for (const effect_row& row : peaks.rows) {
         const locus_head& h = row.loci[0];
@@ -110,8 +113,13 @@ void draw_peaks(svg_writer& svg, const peak_list& peaks, const genome_axis& axis
         const double F = std::strtod(row.cells[0].c_str(), nullptr);
         const double x = xs(axis.at_chr(h.chr - 1, h.position)), y = ys(F);
         svg.element_with_title("circle",
-                               {{"class", "peak"}, {"cx", svg_writer::num(x)}, {"cy", svg_writer::num(y)},
-                                {"r", "3.5"}, {"fill", "#ffffff"}, {"stroke", "#555555"}, {"stroke-width", "1.2"}},
+                               {{"class", "peak"},
+                                {"cx", svg_writer::num(x)},
+                                {"cy", svg_writer::num(y)},
+                                {"r", "3.5"},
+                                {"fill", "#ffffff"},
+                                {"stroke", "#555555"},
+                                {"stroke-width", "1.2"}},
                                "peak " + EffectText::locus(h) + ", F " + row.cells[0]);
         labels.add_box({x - 4.5, y - 4.5, x + 4.5, y + 4.5});
     }
@@ -122,8 +130,7 @@ void draw_peaks(svg_writer& svg, const peak_list& peaks, const genome_axis& axis
 
 namespace ProfilePlot {
 
-picture draw(const trait_result& trait, const genome_axis& axis, const plot_style& style)
-{
+picture draw(const trait_result& trait, const genome_axis& axis, const plot_style& style) {
     const scan_block& scan = trait.scan;
     const plot_box box = box_for(style);
     const double shift = AxisFunc::top_shift(style);
@@ -145,19 +152,18 @@ picture draw(const trait_result& trait, const genome_axis& axis, const plot_styl
     draw_curve(svg, scan, axis, xs, ys, labels);
     if (trait.peaks_1d.present) draw_peaks(svg, trait.peaks_1d, axis, xs, ys, labels);
     // After the curve, so that the line shows where they cross.
-    AxisFunc::draw_threshold(svg, box, scan.critical, "critical F " + EffectText::fixed(scan.critical, 2), ys(scan.critical),
-                   critical_colour, labels);
+    AxisFunc::draw_threshold(svg, box, scan.critical, "critical F " + EffectText::fixed(scan.critical, 2),
+                             ys(scan.critical), critical_colour, labels);
     AxisFunc::draw_frame(svg, box);
-    std::vector<legend_item> legend = {{legend_item::line, curve_colour, "F profile"},
-                                       {legend_item::dashed, critical_colour,
-                                        "critical F " + EffectText::fixed(scan.critical, 2)},
-                                       {legend_item::box, qtl_colour, "QTL and support interval"}};
+    std::vector<legend_item> legend = {
+        {legend_item::line, curve_colour, "F profile"},
+        {legend_item::dashed, critical_colour, "critical F " + EffectText::fixed(scan.critical, 2)},
+        {legend_item::box, qtl_colour, "QTL and support interval"}};
     AxisFunc::draw_legend(svg, box.right(), 76 - shift, legend);
     return svg.finish_picture();
 }
 
-std::string render(const trait_result& trait, const genome_axis& axis, const plot_style& style)
-{
+std::string render(const trait_result& trait, const genome_axis& axis, const plot_style& style) {
     return draw(trait, axis, style).svg;
 }
 

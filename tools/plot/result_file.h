@@ -26,7 +26,7 @@ struct selection_block {
 struct interaction_block {
     bool present = false;
     double critical = 0;
-    std::vector<int> pair_i, pair_j;   // selected pairs (parallel lists)
+    std::vector<int> pair_i, pair_j;     // selected pairs (parallel lists)
     std::vector<std::vector<double>> F;  // [row][column] over the candidates; lower triangle 0
 };
 
@@ -34,9 +34,9 @@ struct interaction_block {
 struct scan_block {
     bool present = false;
     double critical = 0;
-    std::vector<int> interval;   // per scan position
-    std::vector<double> pos;     // per scan position, cM from the interval's left marker
-    std::vector<double> F;       // per scan position
+    std::vector<int> interval;  // per scan position
+    std::vector<double> pos;    // per scan position, cM from the interval's left marker
+    std::vector<double> F;      // per scan position
 };
 
 // "_plot_epistasis": the partial two-dimensional scan.
@@ -50,20 +50,20 @@ struct grid_block {
 
 // The first cells of a table row: a locus.
 struct locus_head {
-    std::string label;       // chromosome-interval label, e.g. "1-4" (both from 1)
-    int chr = 0;             // chromosome, from 1
-    int interval_on_chr = 0; // interval on the chromosome, from 1
-    std::string flanks;      // "LEFT-RIGHT" marker names
-    double position = 0;     // cM from the chromosome start
+    std::string label;        // chromosome-interval label, e.g. "1-4" (both from 1)
+    int chr = 0;              // chromosome, from 1
+    int interval_on_chr = 0;  // interval on the chromosome, from 1
+    std::string flanks;       // "LEFT-RIGHT" marker names
+    double position = 0;      // cM from the chromosome start
     bool has_range = false;
     double lower = 0, upper = 0;  // support interval, cM from the chromosome start
 };
 
 // One row of "_QTL_effect" (one locus) or "_epistasis_effect" (two loci).
 struct effect_row {
-    std::vector<locus_head> loci;     // 1 or 2
-    std::vector<std::string> cells;   // the value cells after the row heads, as written
-    int line = 0;                     // line number in the result file
+    std::vector<locus_head> loci;    // 1 or 2
+    std::vector<std::string> cells;  // the value cells after the row heads, as written
+    int line = 0;                    // line number in the result file
 };
 
 // An effect table: its header titles after the row-head titles, and its rows.
@@ -77,13 +77,13 @@ struct effect_table {
 struct peak_list {
     bool present = false;
     double critical = 0;
-    std::vector<effect_row> rows;     // loci of each peak; cells holds its F
+    std::vector<effect_row> rows;  // loci of each peak; cells holds its F
 };
 
 struct trait_result {
-    int number = 0;        // from 1
+    int number = 0;  // from 1
     std::string name;
-    int line = 0;          // line of the "_trait" line
+    int line = 0;                   // line of the "_trait" line
     bool epistasis_layout = false;  // "_trait1" form (no blank before the number)
     selection_block selection;
     interaction_block interaction;

@@ -7,18 +7,15 @@
 
 namespace {
 
-bool starts_with(const std::string& s, const char* prefix)
-{
+bool starts_with(const std::string& s, const char* prefix) {
     return s.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
 }
 
-bool is_digits(const std::string& s)
-{
+bool is_digits(const std::string& s) {
     return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-std::string join(const std::vector<std::string>& t, std::size_t from)
-{
+std::string join(const std::vector<std::string>& t, std::size_t from) {
     std::string s;
     for (std::size_t i = from; i < t.size(); ++i) s += (i > from ? " " : "") + t[i];
     return s;
@@ -26,8 +23,7 @@ std::string join(const std::vector<std::string>& t, std::size_t from)
 
 // Moves to the next line and checks that its first token is `label` (and, when
 // `alone`, that nothing follows it). Returns the line's tokens.
-std::vector<std::string> expect(line_cursor& in, const char* label, const char* after, bool alone)
-{
+std::vector<std::string> expect(line_cursor& in, const char* label, const char* after, bool alone) {
     in.advance();
     const std::vector<std::string> t = in.tokens();
     if (t.empty() || t[0] != label)
@@ -37,34 +33,27 @@ std::vector<std::string> expect(line_cursor& in, const char* label, const char* 
 }
 
 // "_critical_value X" style line: the number after the label.
-double critical_after(line_cursor& in, const char* label, const char* after)
-{
+double critical_after(line_cursor& in, const char* label, const char* after) {
     const std::vector<std::string> t = expect(in, label, after, false);
     if (t.size() != 2) in.fail(std::string("expected one number after \"") + label + "\"");
     return in.number_of(t[1], label);
 }
 
 // A line that is only a list closed by ";". Moves to it first.
-std::vector<std::string> next_list(line_cursor& in, const char* what)
-{
+std::vector<std::string> next_list(line_cursor& in, const char* what) {
     in.advance();
     if (in.at_end()) in.fail(std::string("the file ends before ") + what);
     return in.list(0, true, what);
 }
 
 template <typename T>
-void same_length(const line_cursor& in, const std::vector<T>& v, std::size_t n, const char* what,
-                 const char* of)
-{
-    if (v.size() != n)
-        in.fail(std::to_string(v.size()) + " " + what + " for " + std::to_string(n) + " " + of);
+void same_length(const line_cursor& in, const std::vector<T>& v, std::size_t n, const char* what, const char* of) {
+    if (v.size() != n) in.fail(std::to_string(v.size()) + " " + what + " for " + std::to_string(n) + " " + of);
 }
 
 // Reads a locus head from t[at..]: "C-K", "LEFT-RIGHT", position and, with
 // `with_range`, "LOW-HIGH". Advances `at` past it.
-locus_head read_locus(const line_cursor& in, const std::vector<std::string>& t, std::size_t& at,
-                      bool with_range)
-{
+locus_head read_locus(const line_cursor& in, const std::vector<std::string>& t, std::size_t& at, bool with_range) {
     const std::size_t need = with_range ? 4 : 3;
     if (t.size() < at + need) in.fail("the row is too short for its locus cells");
     locus_head h;
@@ -89,8 +78,7 @@ locus_head read_locus(const line_cursor& in, const std::vector<std::string>& t, 
     return h;
 }
 
-bool ends_block(const line_cursor& in)
-{
+bool ends_block(const line_cursor& in) {
     if (in.at_end()) return true;
     const std::vector<std::string> t = in.tokens();
     return t.empty() || t[0][0] == '_';
@@ -98,8 +86,7 @@ bool ends_block(const line_cursor& in)
 
 // ---- blocks; each starts on its label line and ends on its last line ----
 
-void read_selection(line_cursor& in, selection_block& b)
-{
+void read_selection(line_cursor& in, selection_block& b) {
     b.selected = in.integers_of(in.list(1, false, "_selected_interval"), "selected interval");
     expect(in, "_plot_interval", "_selected_interval", true);
     b.critical = critical_after(in, "_critical_value", "_plot_interval");
@@ -113,8 +100,7 @@ void read_selection(line_cursor& in, selection_block& b)
     b.present = true;
 }
 
-void read_interaction(line_cursor& in, interaction_block& b, const selection_block& sel)
-{
+void read_interaction(line_cursor& in, interaction_block& b, const selection_block& sel) {
     if (!sel.present) in.fail("\"_plot_interval_interaction\" without the selection block before it");
     b.critical = critical_after(in, "_critical_value_2D:", "_plot_interval_interaction");
     expect(in, "interval_i:", "_critical_value_2D:", false);
@@ -130,8 +116,7 @@ void read_interaction(line_cursor& in, interaction_block& b, const selection_blo
     b.present = true;
 }
 
-void read_scan(line_cursor& in, scan_block& b)
-{
+void read_scan(line_cursor& in, scan_block& b) {
     b.critical = critical_after(in, "_critical_value", "_plot_QTL");
     expect(in, "_interval", "_critical_value", false);
     b.interval = in.integers_of(in.list(1, true, "_interval"), "interval");
@@ -143,8 +128,7 @@ void read_scan(line_cursor& in, scan_block& b)
     b.present = true;
 }
 
-void read_grid(line_cursor& in, grid_block& b)
-{
+void read_grid(line_cursor& in, grid_block& b) {
     b.critical = critical_after(in, "_critical_value", "_plot_epistasis");
     expect(in, "_interval_i", "_critical_value", true);
     b.row_interval = in.integers_of(next_list(in, "the row intervals"), "interval");
@@ -164,8 +148,7 @@ void read_grid(line_cursor& in, grid_block& b)
 }
 
 // Rows of an all-peaks list: `loci` locus heads without range and the F.
-void read_peak_rows(line_cursor& in, peak_list& b, int loci, const char* first_title)
-{
+void read_peak_rows(line_cursor& in, peak_list& b, int loci, const char* first_title) {
     in.advance();
     const std::vector<std::string> head = in.tokens();
     if (head.empty() || head[0] != first_title)
@@ -186,14 +169,12 @@ void read_peak_rows(line_cursor& in, peak_list& b, int loci, const char* first_t
     b.present = true;
 }
 
-void read_peaks_1d(line_cursor& in, peak_list& b)
-{
+void read_peaks_1d(line_cursor& in, peak_list& b) {
     b.critical = critical_after(in, "_critical_value", "_all_peaks_1D");
     read_peak_rows(in, b, 1, "QTL");
 }
 
-void read_peaks_2d(line_cursor& in, peak_list& b)
-{
+void read_peaks_2d(line_cursor& in, peak_list& b) {
     in.advance();
     const std::vector<std::string> t = in.tokens();
     // The label and the number are written without a blank between them.
@@ -203,8 +184,7 @@ void read_peaks_2d(line_cursor& in, peak_list& b)
     read_peak_rows(in, b, 2, "QTL_i");
 }
 
-void read_effects(line_cursor& in, effect_table& b, int loci, const char* label)
-{
+void read_effects(line_cursor& in, effect_table& b, int loci, const char* label) {
     static const char* const one[] = {"QTL", "interval", "position", "range"};
     static const char* const two[] = {"QTL_i", "interval_i", "position_i", "range_i",
                                       "QTL_j", "interval_j", "position_j", "range_j"};
@@ -215,8 +195,8 @@ void read_effects(line_cursor& in, effect_table& b, int loci, const char* label)
     const std::vector<std::string> head = in.list(0, true, "the effect table titles");
     for (std::size_t k = 0; k < n_head; ++k)
         if (head.size() <= k || head[k] != head_titles[k])
-            in.fail(std::string("expected the title \"") + head_titles[k] + "\" in the title line of \"" +
-                    label + "\"");
+            in.fail(std::string("expected the title \"") + head_titles[k] + "\" in the title line of \"" + label +
+                    "\"");
     b.titles.assign(head.begin() + static_cast<std::ptrdiff_t>(n_head), head.end());
     while (true) {
         in.advance();
@@ -232,8 +212,7 @@ void read_effects(line_cursor& in, effect_table& b, int loci, const char* label)
     b.present = true;
 }
 
-void start_trait(line_cursor& in, result_file& file)
-{
+void start_trait(line_cursor& in, result_file& file) {
     const std::vector<std::string> t = in.tokens();
     trait_result tr;
     tr.line = in.number();
@@ -250,16 +229,14 @@ void start_trait(line_cursor& in, result_file& file)
     if (!is_digits(number_text)) in.fail("\"" + number_text + "\" is not a trait number");
     tr.number = in.integer_of(number_text, "trait number");
     if (tr.number != static_cast<int>(file.traits.size()) + 1)
-        in.fail("trait " + number_text + " where trait " + std::to_string(file.traits.size() + 1) +
-                " was expected");
+        in.fail("trait " + number_text + " where trait " + std::to_string(file.traits.size() + 1) + " was expected");
     tr.name = join(t, name_at);
     if (tr.name.empty()) in.fail("no trait name after the trait number");
     file.traits.push_back(tr);
 }
 
 template <typename Block>
-void once(line_cursor& in, const Block& b, const std::string& label, const trait_result& tr)
-{
+void once(line_cursor& in, const Block& b, const std::string& label, const trait_result& tr) {
     if (b.present) in.fail("a second \"" + label + "\" block in trait " + std::to_string(tr.number));
 }
 
@@ -267,15 +244,13 @@ void once(line_cursor& in, const Block& b, const std::string& label, const trait
 
 namespace ResultReader {
 
-result_file read_result_file(const std::string& file_name)
-{
+result_file read_result_file(const std::string& file_name) {
     std::ifstream f(file_name);
     if (!f) throw "Can not open the result file \"" + file_name + "\"!";
     return parse_result(f, file_name);
 }
 
-result_file parse_result(std::istream& stream, const std::string& file_name)
-{
+result_file parse_result(std::istream& stream, const std::string& file_name) {
     line_cursor in(stream, file_name);
     result_file file;
     file.file_name = file_name;
@@ -291,8 +266,7 @@ result_file parse_result(std::istream& stream, const std::string& file_name)
         if (head == "_QTL_heritability" || head == "_epistasis_heritability" ||
             starts_with(head, "_variance_components") || starts_with(head, "_Variance_components"))
             in.fail("this is the heritability file that goes with a result file; give the result file itself");
-        if (file.traits.empty())
-            in.fail("expected a \"_trait\" line first; is this a result file of harrowvine-seed?");
+        if (file.traits.empty()) in.fail("expected a \"_trait\" line first; is this a result file of harrowvine-seed?");
         trait_result& tr = file.traits.back();
         if (head == "_selected_interval") {
             once(in, tr.selection, head, tr);

@@ -19,17 +19,18 @@ const char* const critical_colour = "#c0392b";
 
 namespace SelectionPlot {
 
-picture draw(const trait_result& trait, const genome_axis& axis, const plot_style& style)
-{
+picture draw(const trait_result& trait, const genome_axis& axis, const plot_style& style) {
     const selection_block& sel = trait.selection;
     const double shift = AxisFunc::top_shift(style);
     const plot_box box = {80, 92 - shift, 990, 330};
     const std::string name = "Trait " + std::to_string(trait.number) + " (" + trait.name + ")";
     svg_writer svg(width, height - shift, name + ": F values of the marker intervals");
     const std::size_t ns = sel.selected.size();
-    if (style.titles) AxisFunc::draw_title(svg, box.left, name + ": F values of the marker intervals",
-                         "Cofactor selection: " + std::to_string(ns) + " of " + std::to_string(sel.intervals.size()) +
-                             " intervals selected; critical F " + EffectText::fixed(sel.critical, 2));
+    if (style.titles)
+        AxisFunc::draw_title(svg, box.left, name + ": F values of the marker intervals",
+                             "Cofactor selection: " + std::to_string(ns) + " of " +
+                                 std::to_string(sel.intervals.size()) + " intervals selected; critical F " +
+                                 EffectText::fixed(sel.critical, 2));
     double top = sel.critical;
     for (double F : sel.F)
         if (std::isfinite(F)) top = std::max(top, F);
@@ -60,8 +61,8 @@ picture draw(const trait_result& trait, const genome_axis& axis, const plot_styl
         const double lo = axis.marker_positions(c)[axis.interval_on_chr(g)];
         svg.element_with_title("rect", a,
                                "interval " + std::to_string(g) + " (" + std::to_string(c + 1) + "-" +
-                                   std::to_string(axis.interval_on_chr(g) + 1) + ", chromosome " +
-                                   axis.chr_name(c) + ", " + EffectText::fixed(lo, 1) + "-" +
+                                   std::to_string(axis.interval_on_chr(g) + 1) + ", chromosome " + axis.chr_name(c) +
+                                   ", " + EffectText::fixed(lo, 1) + "-" +
                                    EffectText::fixed(lo + axis.interval_length(g), 1) + " cM): F " +
                                    EffectText::fixed(sel.F[k], 2) + (chosen ? ", selected as cofactor" : ""));
     }
@@ -76,8 +77,7 @@ picture draw(const trait_result& trait, const genome_axis& axis, const plot_styl
     return svg.finish_picture();
 }
 
-std::string render(const trait_result& trait, const genome_axis& axis, const plot_style& style)
-{
+std::string render(const trait_result& trait, const genome_axis& axis, const plot_style& style) {
     return draw(trait, axis, style).svg;
 }
 

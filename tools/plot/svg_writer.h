@@ -64,8 +64,8 @@ public:
     void polyline(const std::vector<double>& xs, const std::vector<double>& ys, const svg_attrs& style);
     // Text at (x, y) (the baseline); `anchor` is start, middle or end;
     // `rotate` turns it by that many degrees around (x, y).
-    void text(double x, double y, const std::string& s, double size, const char* anchor,
-              const svg_attrs& style = {}, double rotate = 0);
+    void text(double x, double y, const std::string& s, double size, const char* anchor, const svg_attrs& style = {},
+              double rotate = 0);
     // A <title> child of the element opened last (a tooltip for the group).
     void title(const std::string& s);
     // A closed polygon through (xs[i], ys[i]).

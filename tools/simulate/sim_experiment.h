@@ -17,9 +17,9 @@ struct Experiment {
     std::vector<Line> lines;
     std::vector<std::pair<int, int>> crosses;
     std::vector<Observation> obs;
-    std::vector<std::vector<double>> values; // per trait and observation; NaN where missing
-    std::vector<double> residual_var;        // per trait
-    double genetic_var = 0;                  // of trait 1
+    std::vector<std::vector<double>> values;  // per trait and observation; NaN where missing
+    std::vector<double> residual_var;         // per trait
+    double genetic_var = 0;                   // of trait 1
 };
 
 // Builds the model of the options and draws the experiment; throws what

@@ -34,8 +34,10 @@ void write_map(const Model& m, std::ostream& out) {
         for (int c = 0; c < o.chromosomes; ++c) {
             const std::vector<double>& pos = m.marker_pos[c];
             if (k >= static_cast<int>(pos.size())) continue;
-            if (k == 0) out << " 0";
-            else out << ' ' << format_short(o.marker_map.empty() ? o.spacing : round4(pos[k] - pos[k - 1]));
+            if (k == 0)
+                out << " 0";
+            else
+                out << ' ' << format_short(o.marker_map.empty() ? o.spacing : round4(pos[k] - pos[k - 1]));
         }
         out << '\n';
     }
@@ -70,8 +72,8 @@ void write_data(const Model& m, const std::vector<Line>& lines, const std::vecto
     out << "# Immortalized-F2 seed data written by harrowvine-simulate, seed " << o.seed << "\n";
     out << "_Population IF2RND\n_Mode " << (o.endosperm ? "ENDOSPERM" : "EMBRYO") << "\n_Genotypes " << o.lines
         << "\n_Observations " << obs.size() << "\n_TotalMarker " << total << "\n_TraitNumber " << o.traits
-        << "\n_MarkerCode P1=A P2=B F1=H\n_Environments " << (o.environments > 1 ? "yes" : "no")
-        << "\n_Replications " << (o.replications > 1 ? "yes" : "no") << "\n\n*MarkerBegin*\n";
+        << "\n_MarkerCode P1=A P2=B F1=H\n_Environments " << (o.environments > 1 ? "yes" : "no") << "\n_Replications "
+        << (o.replications > 1 ? "yes" : "no") << "\n\n*MarkerBegin*\n";
 
     const std::vector<std::string> codes = genotype_codes(m, lines);
     if (o.marker_layout) {
@@ -87,7 +89,8 @@ void write_data(const Model& m, const std::vector<Line>& lines, const std::vecto
     } else {
         out << "Line";
         for (int c = 0; c < o.chromosomes; ++c)
-            for (std::size_t k = 0; k < m.marker_pos[c].size(); ++k) out << ' ' << marker_name(m, c, static_cast<int>(k));
+            for (std::size_t k = 0; k < m.marker_pos[c].size(); ++k)
+                out << ' ' << marker_name(m, c, static_cast<int>(k));
         out << ";\n";
         for (int i = 0; i < o.lines; ++i) {
             out << line_name(m, i);

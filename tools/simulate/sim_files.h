@@ -22,8 +22,7 @@ void write_map(const Model& m, std::ostream& out);
 
 // The data file's text: header, marker block in the chosen layout, trait block.
 void write_data(const Model& m, const std::vector<Line>& lines, const std::vector<std::pair<int, int>>& crosses,
-                const std::vector<Observation>& obs, const std::vector<std::vector<double>>& values,
-                std::ostream& out);
+                const std::vector<Observation>& obs, const std::vector<std::vector<double>>& values, std::ostream& out);
 
 // Both files under the names of the options; throws a std::string when a
 // file cannot be created or written.

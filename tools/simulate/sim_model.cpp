@@ -90,7 +90,8 @@ Model build_model(const Options& o) {
         if (p.markers < 2) throw std::string("--markers must be at least 2");
         if (p.length_given) p.spacing = round4(p.length / (p.markers - 1));
         p.spacing = round4(p.spacing);
-        if (!(p.spacing > 0 && p.spacing <= 200)) throw std::string("marker spacing must be above 0 and at most 200 cM");
+        if (!(p.spacing > 0 && p.spacing <= 200))
+            throw std::string("marker spacing must be above 0 and at most 200 cM");
     }
     if (p.map_function != "H" && p.map_function != "HW" && p.map_function != "K")
         throw "--map-function must be H, HW or K, not \"" + p.map_function + "\"";
@@ -203,11 +204,12 @@ Model build_model(const Options& o) {
         // An epistatic locus at a QTL's position is that QTL's site (the first such QTL).
         for (std::size_t l = 0; l < m.epi_loci.size(); ++l) {
             if (m.epi_loci[l].chr != c) continue;
-            auto at_qtl = std::find_if(s.begin(), s.end(), [&](const Site& x) {
-                return x.qtl >= 0 && x.pos == m.epi_loci[l].pos;
-            });
-            if (at_qtl != s.end()) at_qtl->locus = static_cast<int>(l);
-            else s.push_back({m.epi_loci[l].pos, -1, -1, static_cast<int>(l)});
+            auto at_qtl = std::find_if(s.begin(), s.end(),
+                                       [&](const Site& x) { return x.qtl >= 0 && x.pos == m.epi_loci[l].pos; });
+            if (at_qtl != s.end())
+                at_qtl->locus = static_cast<int>(l);
+            else
+                s.push_back({m.epi_loci[l].pos, -1, -1, static_cast<int>(l)});
         }
         std::stable_sort(s.begin(), s.end(), [](const Site& a, const Site& b) { return a.pos < b.pos; });
         m.step_r[c].assign(s.size(), 0.0);

@@ -9,19 +9,19 @@
 namespace hv_sim {
 
 struct Qtl {
-    int chr = 0;        // from 0
-    double pos = 0;     // cM from the chromosome start
-    double eff[4] = {}; // Am, Ae, Dm, De
-    std::vector<double> env_eff[4]; // AmE, AeE, DmE, DeE: one value per environment, or empty
+    int chr = 0;                     // from 0
+    double pos = 0;                  // cM from the chromosome start
+    double eff[4] = {};              // Am, Ae, Dm, De
+    std::vector<double> env_eff[4];  // AmE, AeE, DmE, DeE: one value per environment, or empty
 };
 
 // An additive-by-additive pair; locus 1 comes before locus 2 in map order.
 struct EpiPair {
-    int chr[2] = {};      // from 0
-    double pos[2] = {};   // cM from the chromosome start
-    int locus[2] = {};    // index into Model::epi_loci
-    double eff[4] = {};   // AmAm, AeAe, AmAe, AeAm
-    std::vector<double> env_eff[4]; // their interactions: one value per environment, or empty
+    int chr[2] = {};                 // from 0
+    double pos[2] = {};              // cM from the chromosome start
+    int locus[2] = {};               // index into Model::epi_loci
+    double eff[4] = {};              // AmAm, AeAe, AmAe, AeAm
+    std::vector<double> env_eff[4];  // their interactions: one value per environment, or empty
 };
 
 struct Options {
@@ -42,14 +42,14 @@ struct Options {
     int seeds = 1;
     int environments = 1;
     std::vector<double> env_effects;
-    std::vector<std::string> env_labels; // one per environment; empty: E1, E2, ...
+    std::vector<std::string> env_labels;  // one per environment; empty: E1, E2, ...
     int replications = 1;
     std::vector<double> rep_effects;
     bool endosperm = false;
     std::vector<std::string> qtl_specs;
     std::vector<std::string> epi_specs;
-    std::vector<Qtl> planted_qtls;     // QTLs given as values, after those of qtl_specs
-    std::vector<EpiPair> planted_epis; // pairs given as values (locus is set by build_model), after epi_specs
+    std::vector<Qtl> planted_qtls;      // QTLs given as values, after those of qtl_specs
+    std::vector<EpiPair> planted_epis;  // pairs given as values (locus is set by build_model), after epi_specs
     double mean = 10;
     double heritability = 0.5;
     double residual_sd = 0;
@@ -81,10 +81,10 @@ struct Model {
     Options opt;
     std::vector<Qtl> qtls;
     std::vector<EpiPair> epis;
-    std::vector<EpiLocus> epi_loci;          // distinct loci of the pairs, in order of first mention
-    std::vector<std::vector<double>> marker_pos; // per chromosome: cM from the chromosome start
-    std::vector<std::vector<Site>> sites;    // per chromosome, in map order
-    std::vector<std::vector<double>> step_r; // per chromosome: r between sites k-1 and k (entry 0 unused)
+    std::vector<EpiLocus> epi_loci;               // distinct loci of the pairs, in order of first mention
+    std::vector<std::vector<double>> marker_pos;  // per chromosome: cM from the chromosome start
+    std::vector<std::vector<Site>> sites;         // per chromosome, in map order
+    std::vector<std::vector<double>> step_r;      // per chromosome: r between sites k-1 and k (entry 0 unused)
 };
 
 // Recombination fraction of d cM under the map function f (H, HW or K).

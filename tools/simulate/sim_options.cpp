@@ -109,54 +109,81 @@ Options parse_options(int argc, char** argv, bool& help) {
             if (i + 1 >= argc) throw "option " + name + " needs a value";
             value = argv[++i];
         }
-        if (name == "--map") o.map_file = value;
-        else if (name == "--data") o.data_file = value;
-        else if (name == "--chromosomes") o.chromosomes = static_cast<int>(parse_int(value, name));
-        else if (name == "--markers") o.markers = static_cast<int>(parse_int(value, name));
-        else if (name == "--spacing") o.spacing = parse_double(value, name);
+        if (name == "--map")
+            o.map_file = value;
+        else if (name == "--data")
+            o.data_file = value;
+        else if (name == "--chromosomes")
+            o.chromosomes = static_cast<int>(parse_int(value, name));
+        else if (name == "--markers")
+            o.markers = static_cast<int>(parse_int(value, name));
+        else if (name == "--spacing")
+            o.spacing = parse_double(value, name);
         else if (name == "--length") {
             o.length = parse_double(value, name);
             o.length_given = true;
-        }
-        else if (name == "--map-function") o.map_function = value;
-        else if (name == "--lines") o.lines = static_cast<int>(parse_int(value, name));
-        else if (name == "--crosses") o.crosses = parse_int(value, name);
-        else if (name == "--seeds") o.seeds = static_cast<int>(parse_int(value, name));
-        else if (name == "--environments") o.environments = static_cast<int>(parse_int(value, name));
-        else if (name == "--env-effects") o.env_effects = parse_list(value, ',', name);
-        else if (name == "--replications") o.replications = static_cast<int>(parse_int(value, name));
-        else if (name == "--rep-effects") o.rep_effects = parse_list(value, ',', name);
+        } else if (name == "--map-function")
+            o.map_function = value;
+        else if (name == "--lines")
+            o.lines = static_cast<int>(parse_int(value, name));
+        else if (name == "--crosses")
+            o.crosses = parse_int(value, name);
+        else if (name == "--seeds")
+            o.seeds = static_cast<int>(parse_int(value, name));
+        else if (name == "--environments")
+            o.environments = static_cast<int>(parse_int(value, name));
+        else if (name == "--env-effects")
+            o.env_effects = parse_list(value, ',', name);
+        else if (name == "--replications")
+            o.replications = static_cast<int>(parse_int(value, name));
+        else if (name == "--rep-effects")
+            o.rep_effects = parse_list(value, ',', name);
         else if (name == "--mode") {
-            if (value == "embryo") o.endosperm = false;
-            else if (value == "endosperm") o.endosperm = true;
-            else throw "--mode must be embryo or endosperm, not \"" + value + "\"";
-        } else if (name == "--qtl") o.qtl_specs.push_back(value);
-        else if (name == "--epi") o.epi_specs.push_back(value);
-        else if (name == "--mean") o.mean = parse_double(value, name);
-        else if (name == "--heritability") o.heritability = parse_double(value, name);
+            if (value == "embryo")
+                o.endosperm = false;
+            else if (value == "endosperm")
+                o.endosperm = true;
+            else
+                throw "--mode must be embryo or endosperm, not \"" + value + "\"";
+        } else if (name == "--qtl")
+            o.qtl_specs.push_back(value);
+        else if (name == "--epi")
+            o.epi_specs.push_back(value);
+        else if (name == "--mean")
+            o.mean = parse_double(value, name);
+        else if (name == "--heritability")
+            o.heritability = parse_double(value, name);
         else if (name == "--residual-sd") {
             o.residual_sd = parse_double(value, name);
             o.residual_sd_given = true;
-        }
-        else if (name == "--traits") o.traits = static_cast<int>(parse_int(value, name));
+        } else if (name == "--traits")
+            o.traits = static_cast<int>(parse_int(value, name));
         else if (name == "--other-traits") {
-            if (value == "noise") o.shared = false;
-            else if (value == "shared") o.shared = true;
-            else throw "--other-traits must be noise or shared, not \"" + value + "\"";
-        } else if (name == "--missing-genotypes") o.missing_geno = parse_double(value, name);
-        else if (name == "--missing-traits") o.missing_trait = parse_double(value, name);
+            if (value == "noise")
+                o.shared = false;
+            else if (value == "shared")
+                o.shared = true;
+            else
+                throw "--other-traits must be noise or shared, not \"" + value + "\"";
+        } else if (name == "--missing-genotypes")
+            o.missing_geno = parse_double(value, name);
+        else if (name == "--missing-traits")
+            o.missing_trait = parse_double(value, name);
         else if (name == "--layout") {
-            if (value == "lines") o.marker_layout = false;
-            else if (value == "markers") o.marker_layout = true;
-            else throw "--layout must be lines or markers, not \"" + value + "\"";
+            if (value == "lines")
+                o.marker_layout = false;
+            else if (value == "markers")
+                o.marker_layout = true;
+            else
+                throw "--layout must be lines or markers, not \"" + value + "\"";
         } else if (name == "--seed") {
             char* end = nullptr;
             errno = 0;
             unsigned long long v = std::strtoull(value.c_str(), &end, 10);
-            if (value.empty() || value[0] == '-' || *end != '\0' || errno != 0)
-                throw "invalid seed \"" + value + "\"";
+            if (value.empty() || value[0] == '-' || *end != '\0' || errno != 0) throw "invalid seed \"" + value + "\"";
             o.seed = static_cast<std::uint64_t>(v);
-        } else throw "unknown option " + name + " (see --help)";
+        } else
+            throw "unknown option " + name + " (see --help)";
     }
     return o;
 }

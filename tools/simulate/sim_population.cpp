@@ -62,7 +62,7 @@ std::vector<Observation> simulate_seeds(const Model& m, const std::vector<Line>&
     Rng rng(m.opt.seed, s_seeds);
     const Options& o = m.opt;
     std::vector<Observation> obs;
-    std::vector<bool> has_qtl(o.chromosomes, false); // a QTL or an epistatic locus
+    std::vector<bool> has_qtl(o.chromosomes, false);  // a QTL or an epistatic locus
     for (const Qtl& q : m.qtls) has_qtl[q.chr] = true;
     for (const EpiLocus& l : m.epi_loci) has_qtl[l.chr] = true;
     std::vector<double> locus_am(m.epi_loci.size()), locus_ae(m.epi_loci.size());
@@ -122,9 +122,12 @@ std::vector<std::vector<double>> trait_values(const Model& m, const std::vector<
     Rng noise(o.seed, s_noise), miss(o.seed, s_miss_trait);
     genetic_var = m.qtls.empty() && m.epis.empty() ? 0.0 : variance(obs, genetic_part);
     double base_var;
-    if (o.residual_sd_given) base_var = o.residual_sd * o.residual_sd;
-    else if (genetic_var > 0) base_var = genetic_var * (1.0 - o.heritability) / o.heritability;
-    else base_var = 1.0;
+    if (o.residual_sd_given)
+        base_var = o.residual_sd * o.residual_sd;
+    else if (genetic_var > 0)
+        base_var = genetic_var * (1.0 - o.heritability) / o.heritability;
+    else
+        base_var = 1.0;
     residual_var.assign(o.traits, base_var);
     std::vector<std::vector<double>> values(o.traits, std::vector<double>(obs.size()));
     for (std::size_t j = 0; j < obs.size(); ++j)

@@ -10,15 +10,15 @@
 
 namespace hv_sim {
 
-using Haplotype = std::vector<std::uint8_t>; // allele per site: 0 = P1 allele, 1 = P2 allele
+using Haplotype = std::vector<std::uint8_t>;  // allele per site: 0 = P1 allele, 1 = P2 allele
 
 // Two haplotypes of every chromosome of a line: hap[c][0], hap[c][1].
 using Line = std::vector<std::vector<Haplotype>>;
 
 struct Observation {
     int env, rep, cross;
-    double genetic;   // QTL and pair part, interactions included
-    double epistatic; // the pair part alone (included in genetic)
+    double genetic;    // QTL and pair part, interactions included
+    double epistatic;  // the pair part alone (included in genetic)
 };
 
 // A gamete of the individual with haplotypes a and b on chromosome c.

@@ -10,7 +10,9 @@ namespace hv_sim {
 
 namespace {
 
-std::string pad(const std::string& s, std::size_t w) { return s.size() >= w ? s + " " : s + std::string(w - s.size(), ' '); }
+std::string pad(const std::string& s, std::size_t w) {
+    return s.size() >= w ? s + " " : s + std::string(w - s.size(), ' ');
+}
 
 // Left marker (from 0) of the interval of chromosome chr holding position pos
 // (the last interval for the last marker).
@@ -33,14 +35,14 @@ std::string locus_cells(const Model& m, int chr, double pos) {
 void print_pairs(const Model& m, std::ostream& out) {
     const Options& o = m.opt;
     out << "\nTrue epistatic pairs" << (o.traits > 1 ? (o.shared ? " (every trait)" : " (trait T1)") : "")
-              << " (AmAe: maternal at locus 1 x offspring at locus 2; AeAm: offspring at locus 1 x maternal at locus 2):\n";
+        << " (AmAe: maternal at locus 1 x offspring at locus 2; AeAm: offspring at locus 1 x maternal at locus 2):\n";
     out << pad("Pair", 5) << pad("chr-int", 9) << pad("interval", 14) << pad("position", 10) << pad("from_left", 11)
-              << pad("chr-int", 9) << pad("interval", 14) << pad("position", 10) << pad("from_left", 11) << pad("AmAm", 9)
-              << pad("AeAe", 9) << pad("AmAe", 9) << "AeAm\n";
+        << pad("chr-int", 9) << pad("interval", 14) << pad("position", 10) << pad("from_left", 11) << pad("AmAm", 9)
+        << pad("AeAe", 9) << pad("AmAe", 9) << "AeAm\n";
     for (std::size_t i = 0; i < m.epis.size(); ++i) {
         const EpiPair& p = m.epis[i];
         out << pad(std::to_string(i + 1), 5) << locus_cells(m, p.chr[0], p.pos[0])
-                  << locus_cells(m, p.chr[1], p.pos[1]);
+            << locus_cells(m, p.chr[1], p.pos[1]);
         for (int e = 0; e < 4; ++e) out << (e < 3 ? pad(format_fixed(p.eff[e], 4), 9) : format_fixed(p.eff[e], 4));
         out << "\n";
     }
@@ -66,26 +68,26 @@ void print_report(const Model& m, const std::vector<Observation>& obs, const std
     const Options& o = m.opt;
     const char* fname = o.map_function == "H" ? "Haldane" : o.map_function == "HW" ? "Haldane-Waddington" : "Kosambi";
     out << "harrowvine-simulate, seed " << o.seed << "\n"
-              << "Map file " << o.map_file << ": " << o.chromosomes << " chromosome(s) x " << o.markers
-              << " markers, spacing " << format_short(o.spacing) << " cM (length " << format_short(m.marker_pos[0].back())
-              << " cM), " << fname << " map function\n"
-              << "Data file " << o.data_file << ": " << (o.endosperm ? "ENDOSPERM" : "EMBRYO") << " mode, " << o.lines
-              << " lines, " << o.crosses << " crosses x " << o.seeds << " seed(s) x " << o.environments
-              << " environment(s) x " << o.replications << " replication(s) = " << n_obs << " observations, "
-              << o.traits << " trait(s)\n";
+        << "Map file " << o.map_file << ": " << o.chromosomes << " chromosome(s) x " << o.markers
+        << " markers, spacing " << format_short(o.spacing) << " cM (length " << format_short(m.marker_pos[0].back())
+        << " cM), " << fname << " map function\n"
+        << "Data file " << o.data_file << ": " << (o.endosperm ? "ENDOSPERM" : "EMBRYO") << " mode, " << o.lines
+        << " lines, " << o.crosses << " crosses x " << o.seeds << " seed(s) x " << o.environments
+        << " environment(s) x " << o.replications << " replication(s) = " << n_obs << " observations, " << o.traits
+        << " trait(s)\n";
     if (m.epis.empty())
         out << "Trait T1: mean " << format_short(o.mean) << ", QTL variance " << format_fixed(genetic_var, 4)
-                  << ", residual variance " << format_fixed(residual_var[0], 4) << "\n";
+            << ", residual variance " << format_fixed(residual_var[0], 4) << "\n";
     else
         out << "Trait T1: mean " << format_short(o.mean) << ", genetic variance " << format_fixed(genetic_var, 4)
-                  << " (single-locus part " << format_fixed(variance(obs, main_part), 4) << ", epistatic part "
-                  << format_fixed(variance(obs, epistatic_part), 4) << "), residual variance "
-                  << format_fixed(residual_var[0], 4) << "\n";
+            << " (single-locus part " << format_fixed(variance(obs, main_part), 4) << ", epistatic part "
+            << format_fixed(variance(obs, epistatic_part), 4) << "), residual variance "
+            << format_fixed(residual_var[0], 4) << "\n";
     const char* shared_text = m.epis.empty() ? "the QTLs of T1" : "the QTLs and pairs of T1";
     const char* none_text = m.epis.empty() ? "no QTL" : "no QTL or pair";
     for (int t = 1; t < o.traits; ++t)
         out << "Trait T" << t + 1 << ": " << (o.shared ? shared_text : none_text) << ", residual variance "
-                  << format_fixed(residual_var[t], 4) << "\n";
+            << format_fixed(residual_var[t], 4) << "\n";
     if (o.environments > 1) {
         out << "Environment effects:";
         for (int e = 0; e < o.environments; ++e) out << " E" << e + 1 << ' ' << format_short(o.env_effects[e]);
@@ -103,7 +105,7 @@ void print_report(const Model& m, const std::vector<Observation>& obs, const std
         return;
     }
     out << pad("QTL", 5) << pad("chr-int", 9) << pad("interval", 14) << pad("position", 10) << pad("from_left", 11)
-              << pad("Am", 9) << pad("Ae", 9) << pad("Dm", 9) << "De\n";
+        << pad("Am", 9) << pad("Ae", 9) << pad("Dm", 9) << "De\n";
     for (std::size_t i = 0; i < m.qtls.size(); ++i) {
         const Qtl& q = m.qtls[i];
         out << pad(std::to_string(i + 1), 5) << locus_cells(m, q.chr, q.pos);

@@ -9,9 +9,9 @@
 #include <vector>
 
 struct heritability_row {
-    std::string qtl_i;                // chromosome-interval label, e.g. "1-4"
-    std::string qtl_j;                // the second locus of a pair; empty for a QTL
-    std::vector<std::string> effects; // Am, Ae, ... (from the titles), parallel to values
+    std::string qtl_i;                 // chromosome-interval label, e.g. "1-4"
+    std::string qtl_j;                 // the second locus of a pair; empty for a QTL
+    std::vector<std::string> effects;  // Am, Ae, ... (from the titles), parallel to values
     std::vector<std::string> values;
     int line = 0;
 };

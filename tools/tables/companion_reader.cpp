@@ -10,8 +10,7 @@ namespace {
 
 bool starts_with(const std::string& s, const std::string& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
 
-bool is_number(const std::string& s)
-{
+bool is_number(const std::string& s) {
     if (s.empty()) return false;
     char* end = nullptr;
     std::strtod(s.c_str(), &end);
@@ -22,8 +21,7 @@ class reader {
 public:
     reader(std::istream& in, const std::string& name) : in_(in, name), name_(name) {}
 
-    companion_file run()
-    {
+    companion_file run() {
         companion_file f;
         f.file_name = name_;
         while (true) {
@@ -53,15 +51,12 @@ public:
     }
 
 private:
-    [[noreturn]] void fail(const std::string& message) const
-    {
-        if (in_.at_end())
-            throw "The heritability file \"" + name_ + "\", at the end of the file: " + message;
+    [[noreturn]] void fail(const std::string& message) const {
+        if (in_.at_end()) throw "The heritability file \"" + name_ + "\", at the end of the file: " + message;
         throw "The heritability file \"" + name_ + "\", line " + std::to_string(in_.number()) + ": " + message;
     }
 
-    void start_trait(companion_file& f, const std::vector<std::string>& t)
-    {
+    void start_trait(companion_file& f, const std::vector<std::string>& t) {
         companion_trait tr;
         std::string number = t[0].substr(6);
         std::size_t name_at = 1;
@@ -80,8 +75,7 @@ private:
     }
 
     // "h^2(Am)" -> "Am"; "V(Am)/V(P)" -> "Am".
-    std::string inside(const std::string& title, const char* open) const
-    {
+    std::string inside(const std::string& title, const char* open) const {
         const std::size_t a = title.find(open), b = title.find(')');
         if (a != 0 || b == std::string::npos || b <= a + std::char_traits<char>::length(open))
             fail("\"" + title + "\" is not a heritability title");
@@ -89,8 +83,7 @@ private:
     }
 
     // A title line and its rows: `loci` labels, then one value per title.
-    void rows(std::vector<heritability_row>& out, const char* first_title, std::size_t loci)
-    {
+    void rows(std::vector<heritability_row>& out, const char* first_title, std::size_t loci) {
         in_.advance();
         const std::vector<std::string> head = in_.tokens();
         if (head.size() <= loci || head[0] != first_title)
@@ -119,8 +112,7 @@ private:
     }
 
     // The number after `label` in the summary line.
-    std::string after(const std::string& line, const std::string& label) const
-    {
+    std::string after(const std::string& line, const std::string& label) const {
         const std::size_t at = line.find(label);
         if (at == std::string::npos) fail("\"" + label + "\" is missing from the variance-components line");
         std::size_t from = line.find_first_not_of(" \t", at + label.size());
@@ -130,8 +122,7 @@ private:
         return v;
     }
 
-    void variance(companion_trait& tr)
-    {
+    void variance(companion_trait& tr) {
         if (tr.has_variance) fail("a second variance-components block in trait " + std::to_string(tr.number));
         const std::string line = in_.text();
         tr.mean = after(line, "population mean:");
@@ -164,8 +155,7 @@ namespace CompanionReader {
 
 companion_file parse(std::istream& in, const std::string& file_name) { return reader(in, file_name).run(); }
 
-companion_file read(const std::string& file_name)
-{
+companion_file read(const std::string& file_name) {
     std::ifstream f(file_name);
     if (!f) throw "Can not open the heritability file \"" + file_name + "\"!";
     return parse(f, file_name);

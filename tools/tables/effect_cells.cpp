@@ -9,8 +9,7 @@ const char* const kinds[] = {"Am", "Ae", "Dm", "De", "AmAm", "AeAe", "AmAe", "Ae
 constexpr int kind_count = 8;
 
 // The single-locus writer's titles of Am, Ae, Dm and De.
-std::string common_name(const std::string& title)
-{
+std::string common_name(const std::string& title) {
     if (title == "A_m") return "Am";
     if (title == "A_Em") return "Ae";
     if (title == "D_m") return "Dm";
@@ -18,20 +17,17 @@ std::string common_name(const std::string& title)
     return title;
 }
 
-int kind_index(const std::string& name)
-{
+int kind_index(const std::string& name) {
     for (int k = 0; k < kind_count; ++k)
         if (name == kinds[k]) return k;
     return -1;
 }
 
-bool all_digits(const std::string& s)
-{
+bool all_digits(const std::string& s) {
     return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-bool is_number(const std::string& s)
-{
+bool is_number(const std::string& s) {
     if (s.empty()) return false;
     char* end = nullptr;
     std::strtod(s.c_str(), &end);
@@ -40,15 +36,12 @@ bool is_number(const std::string& s)
 
 }  // namespace
 
-void effect_layout::fail(int line, const std::string& message) const
-{
+void effect_layout::fail(int line, const std::string& message) const {
     throw "The result file \"" + file_name_ + "\", line " + std::to_string(line) + ": " + message;
 }
 
-effect_layout::effect_layout(const effect_table& table, bool epistasis_layout, const std::string& file_name,
-                             int line)
-    : file_name_(file_name)
-{
+effect_layout::effect_layout(const effect_table& table, bool epistasis_layout, const std::string& file_name, int line)
+    : file_name_(file_name) {
     const std::vector<std::string>& t = table.titles;
     std::vector<int> follow;  // cells after the estimate named by the titles
     bool any_environment = false;
@@ -88,8 +81,9 @@ effect_layout::effect_layout(const effect_table& table, bool epistasis_layout, c
             ++follow[i];
         }
         if (follow[i] != (g.has_se ? 2 : 1))
-            fail(line, "the effect \"" + g.effect + "\" is not followed by the titles of its standard error "
-                       "and p-value");
+            fail(line, "the effect \"" + g.effect +
+                           "\" is not followed by the titles of its standard error "
+                           "and p-value");
         cells_ += 1 + static_cast<std::size_t>(follow[i]);
     }
     for (std::size_t i = 0; i < groups_.size(); ++i) order_.push_back(i);
@@ -100,12 +94,12 @@ effect_layout::effect_layout(const effect_table& table, bool epistasis_layout, c
             fail(line, "the effect \"" + groups_[order_[i]].effect + "\" has two sets of titles");
 }
 
-std::vector<effect_value> effect_layout::values(const effect_row& row) const
-{
+std::vector<effect_value> effect_layout::values(const effect_row& row) const {
     if (row.cells.size() != cells_)
-        fail(row.line, "the row has " + std::to_string(row.cells.size()) + " value cells where the titles of "
-                       "its table call for " + std::to_string(cells_) +
-                       " (numbers too wide for their cells run together)");
+        fail(row.line, "the row has " + std::to_string(row.cells.size()) +
+                           " value cells where the titles of "
+                           "its table call for " +
+                           std::to_string(cells_) + " (numbers too wide for their cells run together)");
     for (const std::string& c : row.cells)
         if (!is_number(c)) fail(row.line, "\"" + c + "\" is not a number");
     std::vector<effect_value> in_file;

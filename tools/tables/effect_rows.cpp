@@ -8,8 +8,7 @@
 
 namespace EffectRows {
 
-std::vector<std::string> columns(int loci)
-{
+std::vector<std::string> columns(int loci) {
     std::vector<std::string> c = {"trait", "trait_name"};
     for (int k = 0; k < loci; ++k) {
         const std::vector<std::string> l = TableInput::locus_columns(loci == 1 ? "" : (k == 0 ? "_i" : "_j"));
@@ -19,8 +18,7 @@ std::vector<std::string> columns(int loci)
     return c;
 }
 
-void append(tsv_table& out, const table_input& in, const trait_result& t, const effect_table& table, int loci)
-{
+void append(tsv_table& out, const table_input& in, const trait_result& t, const effect_table& table, int loci) {
     if (!table.present || table.rows.empty()) return;
     const effect_layout layout(table, t.epistasis_layout, in.result.file_name, table.rows.front().line - 1);
     std::vector<std::size_t> order(table.rows.size());

@@ -12,8 +12,7 @@ struct locus_label {
 };
 
 // "C-K" of a heritability row, checked against the map.
-locus_label parse_label(const table_input& in, const std::string& label, int line)
-{
+locus_label parse_label(const table_input& in, const std::string& label, int line) {
     locus_label l;
     const std::size_t dash = label.find('-');
     if (dash != std::string::npos) {
@@ -29,8 +28,7 @@ locus_label parse_label(const table_input& in, const std::string& label, int lin
 bool label_before(const locus_label& a, const locus_label& b) { return a.chr != b.chr ? a.chr < b.chr : a.k < b.k; }
 
 void append_rows(tsv_table& out, const table_input& in, const companion_trait& t,
-                 const std::vector<heritability_row>& rows)
-{
+                 const std::vector<heritability_row>& rows) {
     std::vector<std::pair<locus_label, locus_label>> labels;
     for (const heritability_row& r : rows)
         labels.emplace_back(parse_label(in, r.qtl_i, r.line),
@@ -68,10 +66,9 @@ void append_rows(tsv_table& out, const table_input& in, const companion_trait& t
 // The companion file lists the QTLs in the order of the analysis's QTL list
 // and gives only their labels; the rows are put in genome order by
 // chromosome and interval.
-tsv_table heritability(const table_input& in)
-{
-    tsv_table out({"trait", "trait_name", "qtl_i", "chromosome_i", "interval_i", "qtl_j", "chromosome_j",
-                   "interval_j", "effect", "h2"});
+tsv_table heritability(const table_input& in) {
+    tsv_table out({"trait", "trait_name", "qtl_i", "chromosome_i", "interval_i", "qtl_j", "chromosome_j", "interval_j",
+                   "effect", "h2"});
     for (const companion_trait& t : in.companion->traits) {
         append_rows(out, in, t, t.qtl_rows);
         append_rows(out, in, t, t.pair_rows);
@@ -79,8 +76,7 @@ tsv_table heritability(const table_input& in)
     return out;
 }
 
-tsv_table variance_components(const table_input& in)
-{
+tsv_table variance_components(const table_input& in) {
     static const char* const shares[] = {"Am", "Ae", "Dm", "De", "AmAm", "AeAe", "AmAe", "AeAm", "e"};
     std::vector<std::string> header = {"trait", "trait_name", "population_mean", "phenotypic_variance",
                                        "total_heritability"};

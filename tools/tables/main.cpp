@@ -6,8 +6,7 @@
 
 #include "tools/tables/tables_cli.h"
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     return TablesCli::run(args, std::cout, std::cerr);
 }

@@ -13,8 +13,7 @@ namespace {
 
 std::string prediction_name(const table_input& in) { return in.result.file_name + ".pred.txt"; }
 
-std::vector<std::string> split_words(const std::string& line)
-{
+std::vector<std::string> split_words(const std::string& line) {
     std::istringstream in(line);
     std::vector<std::string> out;
     for (std::string w; in >> w;) out.push_back(w);
@@ -31,8 +30,7 @@ class prediction_reader {
 public:
     prediction_reader(const std::string& name, tsv_table& out) : name_(name), out_(out) {}
 
-    void read(std::istream& in)
-    {
+    void read(std::istream& in) {
         std::string line;
         while (std::getline(in, line)) {
             ++line_;
@@ -42,21 +40,18 @@ public:
     }
 
 private:
-    [[noreturn]] void fault(const std::string& what) const
-    {
+    [[noreturn]] void fault(const std::string& what) const {
         throw "The prediction file \"" + name_ + "\", line " + std::to_string(line_) + ": " + what;
     }
 
-    void row(const std::string& section, int rank, std::vector<std::string> locus, std::vector<std::string> rest)
-    {
+    void row(const std::string& section, int rank, std::vector<std::string> locus, std::vector<std::string> rest) {
         std::vector<std::string> cells = {trait_, trait_name_, env_, section, std::to_string(rank)};
         cells.insert(cells.end(), locus.begin(), locus.end());
         cells.insert(cells.end(), rest.begin(), rest.end());
         out_.add(std::move(cells));
     }
 
-    void take(const std::string& line)
-    {
+    void take(const std::string& line) {
         const std::vector<std::string> w = split_words(line);
         if (state_ == in_superior) return superior_line(line, w);
         if (state_ == in_crosses) return cross_line(w);
@@ -96,8 +91,7 @@ private:
         }
     }
 
-    void superior_line(const std::string& line, const std::vector<std::string>& w)
-    {
+    void superior_line(const std::string& line, const std::vector<std::string>& w) {
         if (header_) {
             if (w.empty() || w[0] != "QTL") fault("the superior genotype has no header line");
             header_ = false;
@@ -118,8 +112,7 @@ private:
         pending_.push_back(w);
     }
 
-    void cross_line(const std::vector<std::string>& w)
-    {
+    void cross_line(const std::vector<std::string>& w) {
         if (header_) {
             if (w.empty() || w[0] != "mother") fault("a cross list without its header line");
             header_ = false;
@@ -151,8 +144,7 @@ bool has_predictions(const table_input& in) { return std::filesystem::is_regular
 // The rows follow the file: per trait the main block (environment "all" with
 // several environments, NA with one) and then each environment; in each, the
 // superior genotypes locus by locus, the crosses by rank, the correlation.
-tsv_table predictions(const table_input& in)
-{
+tsv_table predictions(const table_input& in) {
     tsv_table out({"trait", "trait_name", "environment", "section", "rank", "qtl", "markers", "position", "mother",
                    "father", "offspring", "value", "gain", "observed", "crosses"});
     const std::string name = prediction_name(in);

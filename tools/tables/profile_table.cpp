@@ -7,10 +7,9 @@ namespace Tables {
 
 // The scan block writes positions as cM from the interval's left marker and
 // F values with 2 decimals.
-tsv_table profile(const table_input& in)
-{
-    tsv_table out({"trait", "trait_name", "chromosome", "interval", "left_marker", "right_marker",
-                   "interval_position", "position", "genome_position", "F", "critical_F"});
+tsv_table profile(const table_input& in) {
+    tsv_table out({"trait", "trait_name", "chromosome", "interval", "left_marker", "right_marker", "interval_position",
+                   "position", "genome_position", "F", "critical_F"});
     for (const trait_result& t : in.result.traits) {
         const scan_block& s = t.scan;
         if (!s.present) continue;
@@ -26,8 +25,7 @@ tsv_table profile(const table_input& in)
             const auto flanks = TableInput::flanks_of(in, g);
             out.add({std::to_string(t.number), t.name, in.axis.chr_name(c), std::to_string(g), flanks.first,
                      flanks.second, Tsv::fixed(s.pos[i], 2), Tsv::derived(left + s.pos[i]),
-                     Tsv::derived(in.axis.at_interval(g, s.pos[i])), Tsv::fixed(s.F[i], 2),
-                     Tsv::fixed(s.critical, 2)});
+                     Tsv::derived(in.axis.at_interval(g, s.pos[i])), Tsv::fixed(s.F[i], 2), Tsv::fixed(s.critical, 2)});
         }
     }
     return out;

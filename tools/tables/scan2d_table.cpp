@@ -8,8 +8,7 @@ namespace Tables {
 namespace {
 
 // Indices of the grid's rows (or columns) in genome order.
-std::vector<std::size_t> genome_order(const std::vector<int>& g, const std::vector<double>& x)
-{
+std::vector<std::size_t> genome_order(const std::vector<int>& g, const std::vector<double>& x) {
     std::vector<std::size_t> order(g.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(),
@@ -21,8 +20,7 @@ std::vector<std::size_t> genome_order(const std::vector<int>& g, const std::vect
 
 // The 2D block writes every number with 4 decimals; its grid rows and columns
 // are scan positions in map order, and a cell that was not tested holds 0.
-tsv_table scan2d(const table_input& in)
-{
+tsv_table scan2d(const table_input& in) {
     std::vector<std::string> header = {"trait", "trait_name"};
     for (const char* s : {"_i", "_j"})
         for (const char* n : {"chromosome", "interval", "interval_position", "position", "genome_position"})

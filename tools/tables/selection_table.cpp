@@ -7,8 +7,7 @@ namespace Tables {
 namespace {
 
 // The chromosome, interval number and markers of the valid interval g.
-std::vector<std::string> interval_cells(const table_input& in, int g)
-{
+std::vector<std::string> interval_cells(const table_input& in, int g) {
     const auto flanks = TableInput::flanks_of(in, g);
     return {in.axis.chr_name(in.axis.chr_of(g)), std::to_string(g), flanks.first, flanks.second};
 }
@@ -18,10 +17,9 @@ bool contains(const std::vector<int>& v, int g) { return std::find(v.begin(), v.
 }  // namespace
 
 // The selection block lists its candidates in map order, F with 2 decimals.
-tsv_table selection(const table_input& in)
-{
-    tsv_table out({"trait", "trait_name", "chromosome", "interval", "left_marker", "right_marker", "F",
-                   "critical_F", "chosen"});
+tsv_table selection(const table_input& in) {
+    tsv_table out(
+        {"trait", "trait_name", "chromosome", "interval", "left_marker", "right_marker", "F", "critical_F", "chosen"});
     for (const trait_result& t : in.result.traits) {
         const selection_block& s = t.selection;
         if (!s.present) continue;
@@ -44,8 +42,7 @@ tsv_table selection(const table_input& in)
 
 // One row per pair of distinct candidates (the upper triangle of the block's
 // matrix; the block writes 0 below and on the diagonal).
-tsv_table pair_selection(const table_input& in)
-{
+tsv_table pair_selection(const table_input& in) {
     std::vector<std::string> header = {"trait", "trait_name"};
     for (const char* s : {"_i", "_j"})
         for (const char* n : {"chromosome", "interval", "left_marker", "right_marker"})

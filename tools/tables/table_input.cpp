@@ -5,15 +5,13 @@
 
 namespace TableInput {
 
-int interval_number(const genome_axis& axis, int chr1, int k1)
-{
+int interval_number(const genome_axis& axis, int chr1, int k1) {
     int g = 0;
     for (int c = 0; c < chr1 - 1; ++c) g += static_cast<int>(axis.marker_positions(c).size());
     return g + k1;
 }
 
-std::pair<std::string, std::string> flanks_of(const table_input& in, int g)
-{
+std::pair<std::string, std::string> flanks_of(const table_input& in, int g) {
     const int c = in.axis.chr_of(g), k = in.axis.interval_on_chr(g);
     const std::string& left = in.marker_names[c][k];
     const std::string& right = in.marker_names[c][k + 1];
@@ -22,8 +20,7 @@ std::pair<std::string, std::string> flanks_of(const table_input& in, int g)
 
 namespace {
 
-void name_from_head(std::vector<std::vector<std::string>>& names, const locus_head& h)
-{
+void name_from_head(std::vector<std::vector<std::string>>& names, const locus_head& h) {
     const std::size_t dash = h.flanks.find('-');
     if (dash == std::string::npos || h.flanks.find('-', dash + 1) != std::string::npos) return;
     if (dash == 0 || dash + 1 == h.flanks.size()) return;
@@ -32,8 +29,7 @@ void name_from_head(std::vector<std::vector<std::string>>& names, const locus_he
     chr[h.interval_on_chr] = h.flanks.substr(dash + 1);
 }
 
-void names_from_rows(std::vector<std::vector<std::string>>& names, const std::vector<effect_row>& rows)
-{
+void names_from_rows(std::vector<std::vector<std::string>>& names, const std::vector<effect_row>& rows) {
     for (const effect_row& r : rows)
         for (const locus_head& h : r.loci) name_from_head(names, h);
 }
@@ -41,8 +37,7 @@ void names_from_rows(std::vector<std::vector<std::string>>& names, const std::ve
 }  // namespace
 
 std::vector<std::vector<std::string>> marker_names(const genome_axis& axis, const result_file& result,
-                                                   const data* pop)
-{
+                                                   const data* pop) {
     std::vector<std::vector<std::string>> names;
     for (int c = 0; c < axis.chr_num(); ++c) names.emplace_back(axis.marker_positions(c).size());
     if (pop) {
@@ -60,16 +55,14 @@ std::vector<std::vector<std::string>> marker_names(const genome_axis& axis, cons
     return names;
 }
 
-std::vector<std::string> locus_columns(const std::string& suffix)
-{
-    std::vector<std::string> names = {"qtl", "chromosome", "interval", "left_marker", "right_marker",
+std::vector<std::string> locus_columns(const std::string& suffix) {
+    std::vector<std::string> names = {"qtl",      "chromosome",      "interval",     "left_marker", "right_marker",
                                       "position", "genome_position", "support_from", "support_to"};
     for (std::string& n : names) n += suffix;
     return names;
 }
 
-std::vector<std::string> locus_cells(const table_input& in, const locus_head& h)
-{
+std::vector<std::string> locus_cells(const table_input& in, const locus_head& h) {
     const int c = h.chr - 1;
     const int g = interval_number(in.axis, h.chr, h.interval_on_chr);
     const auto flanks = flanks_of(in, g);
@@ -84,8 +77,7 @@ std::vector<std::string> locus_cells(const table_input& in, const locus_head& h)
             h.has_range ? Tsv::fixed(h.upper, 1) : Tsv::na};
 }
 
-bool before(const locus_head& a, const locus_head& b)
-{
+bool before(const locus_head& a, const locus_head& b) {
     if (a.chr != b.chr) return a.chr < b.chr;
     return a.position < b.position;
 }

@@ -19,8 +19,8 @@ struct table_input {
     const genome_axis& axis;          // of the map
     // Marker names per chromosome and marker (map order); "" where unknown.
     std::vector<std::vector<std::string>> marker_names;
-    std::string mode;                 // "embryo", "endosperm", or "NA" when not known
-    double sl_effect = 0.05;          // the run's _SL_effect
+    std::string mode;         // "embryo", "endosperm", or "NA" when not known
+    double sl_effect = 0.05;  // the run's _SL_effect
 };
 
 namespace TableInput {
@@ -44,8 +44,7 @@ std::pair<std::string, std::string> flanks_of(const table_input& in, int g);
 // The marker names of the map `axis`: from the data file `pop` when given
 // (null otherwise), else from the row heads of `result` ("LEFT-RIGHT" cells
 // with exactly one hyphen); "" where neither names a marker.
-std::vector<std::vector<std::string>> marker_names(const genome_axis& axis, const result_file& result,
-                                                   const data* pop);
+std::vector<std::vector<std::string>> marker_names(const genome_axis& axis, const result_file& result, const data* pop);
 
 // Genome order of two loci: chromosome in map order, then position.
 bool before(const locus_head& a, const locus_head& b);

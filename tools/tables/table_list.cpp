@@ -7,24 +7,21 @@ namespace {
 bool always(const table_input&) { return true; }
 
 // The epistasis analyses write their trait lines as "_traitN".
-bool epistasis_run(const table_input& in)
-{
+bool epistasis_run(const table_input& in) {
     for (const trait_result& t : in.result.traits)
         if (t.epistasis_layout) return true;
     return false;
 }
 
 template <typename Block, Block trait_result::*member>
-bool any_block(const table_input& in)
-{
+bool any_block(const table_input& in) {
     for (const trait_result& t : in.result.traits)
         if ((t.*member).present) return true;
     return false;
 }
 
 // The analyses with environments write trait lines only into the companion.
-bool companion_values(const table_input& in)
-{
+bool companion_values(const table_input& in) {
     if (!in.companion) return false;
     for (const companion_trait& t : in.companion->traits)
         if (t.has_variance) return true;
@@ -33,8 +30,7 @@ bool companion_values(const table_input& in)
 
 }  // namespace
 
-const std::vector<table_kind>& all()
-{
+const std::vector<table_kind>& all() {
     static const std::vector<table_kind> kinds = {
         {"qtl_effects.tsv", always, qtl_effects},
         {"epistasis_effects.tsv", epistasis_run, epistasis_effects},

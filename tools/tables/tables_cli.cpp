@@ -63,8 +63,7 @@ struct options {
     std::vector<std::string> files;
 };
 
-void write_file(const fs::path& path, const std::string& text, std::ostream& out)
-{
+void write_file(const fs::path& path, const std::string& text, std::ostream& out) {
     {
         std::ofstream f(path, std::ios::out | std::ios::trunc | std::ios::binary);
         if (f) f << text;
@@ -76,8 +75,7 @@ void write_file(const fs::path& path, const std::string& text, std::ostream& out
 
 // The run's _SL_effect: from --settings, else from harrowvine.conf beside the
 // result file, else the default (with a note on `err`).
-double effect_level(const options& o, const std::string& result_name, std::ostream& err)
-{
+double effect_level(const options& o, const std::string& result_name, std::ostream& err) {
     settings s;
     std::string name = o.settings;
     if (name.empty()) {
@@ -102,8 +100,7 @@ double effect_level(const options& o, const std::string& result_name, std::ostre
 
 // The trait names of a file made by the same run as the result file.
 template <typename Traits>
-void same_traits(const result_file& result, const Traits& traits, const std::string& what, const std::string& name)
-{
+void same_traits(const result_file& result, const Traits& traits, const std::string& what, const std::string& name) {
     bool same = traits.size() == result.traits.size();
     for (std::size_t i = 0; same && i < traits.size(); ++i) same = traits[i] == result.traits[i].name;
     if (!same)
@@ -112,8 +109,7 @@ void same_traits(const result_file& result, const Traits& traits, const std::str
 }
 
 // The data file of the run, read with the map, when it is given.
-std::unique_ptr<data> population(const options& o, const std::string& map_name, const result_file& result)
-{
+std::unique_ptr<data> population(const options& o, const std::string& map_name, const result_file& result) {
     if (o.data.empty()) return nullptr;
     std::unique_ptr<data> pop = load_population(map_name, o.data);
     same_traits(result, pop->trait_names, "data file", o.data);
@@ -122,14 +118,12 @@ std::unique_ptr<data> population(const options& o, const std::string& map_name, 
 
 // The offspring tissue of the run: the population class the program chose
 // from the data file's _Mode.
-std::string offspring_mode(const data* pop)
-{
+std::string offspring_mode(const data* pop) {
     if (!pop) return Tsv::na;
     return dynamic_cast<const data_embryo*>(pop) ? "embryo" : "endosperm";
 }
 
-int tabulate(const options& o, std::ostream& out, std::ostream& err)
-{
+int tabulate(const options& o, std::ostream& out, std::ostream& err) {
     const std::string& map_name = o.files[0];
     const std::string& result_name = o.files[1];
     const std::string out_dir = o.files.size() == 3 ? o.files[2] : ".";
@@ -150,8 +144,9 @@ int tabulate(const options& o, std::ostream& out, std::ostream& err)
     }
     const std::unique_ptr<data> pop = population(o, map_name, result);
     const double level = effect_level(o, result_name, err);
-    const table_input in{result, companion.get(), axis, TableInput::marker_names(axis, result, pop.get()),
-                         offspring_mode(pop.get()), level};
+    const table_input in{
+        result, companion.get(), axis, TableInput::marker_names(axis, result, pop.get()), offspring_mode(pop.get()),
+        level};
 
     // Every table is made before any file is written.
     std::vector<std::pair<std::string, std::string>> files;
@@ -166,8 +161,7 @@ int tabulate(const options& o, std::ostream& out, std::ostream& err)
 }
 
 // Parses the arguments into `o`; returns an empty text or the usage fault.
-std::string parse(const std::vector<std::string>& args, options& o)
-{
+std::string parse(const std::vector<std::string>& args, options& o) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         std::string* target = nullptr;
@@ -199,8 +193,7 @@ std::string parse(const std::vector<std::string>& args, options& o)
 
 }  // namespace
 
-int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
-{
+int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     if (args.size() == 1 && args[0] == "--help") {
         out << help_text;
         return 0;

@@ -5,8 +5,7 @@
 
 tsv_table::tsv_table(std::vector<std::string> header) : header_(std::move(header)) {}
 
-void tsv_table::add(std::vector<std::string> row)
-{
+void tsv_table::add(std::vector<std::string> row) {
     if (row.size() != header_.size())
         throw std::logic_error("a table row has " + std::to_string(row.size()) + " cells for " +
                                std::to_string(header_.size()) + " columns");
@@ -15,8 +14,7 @@ void tsv_table::add(std::vector<std::string> row)
 
 namespace {
 
-void append_line(std::string& out, const std::vector<std::string>& cells)
-{
+void append_line(std::string& out, const std::vector<std::string>& cells) {
     for (std::size_t i = 0; i < cells.size(); ++i) {
         if (i > 0) out += '\t';
         out += cells[i];
@@ -26,8 +24,7 @@ void append_line(std::string& out, const std::vector<std::string>& cells)
 
 }  // namespace
 
-std::string tsv_table::text() const
-{
+std::string tsv_table::text() const {
     std::string out;
     append_line(out, header_);
     for (const auto& r : rows_) append_line(out, r);
@@ -36,15 +33,13 @@ std::string tsv_table::text() const
 
 namespace Tsv {
 
-std::string fixed(double v, int decimals)
-{
+std::string fixed(double v, int decimals) {
     char buf[512];
     std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
     return buf;
 }
 
-std::string derived(double v)
-{
+std::string derived(double v) {
     std::string s = fixed(v, 4);
     if (s.find('.') != std::string::npos) {
         while (s.back() == '0') s.pop_back();

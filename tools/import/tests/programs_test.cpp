@@ -36,9 +36,9 @@ const std::string import_program = std::string("'") + IMPORT_PROGRAM + "'";
 TEST(ImportPrograms, SpreadsheetFormOfTheSingleExampleGivesItsResults) {
     const fs::path dir = scratch_dir();
     const std::string tables = examples + "single-tables/";
-    const program_run r = run_program(dir, import_program + " --genotypes '" + tables + "genotypes.csv' --map '" +
-                                               tables + "map.csv' --phenotypes '" + tables +
-                                               "phenotypes.csv' map.txt data.txt");
+    const program_run r =
+        run_program(dir, import_program + " --genotypes '" + tables + "genotypes.csv' --map '" + tables +
+                             "map.csv' --phenotypes '" + tables + "phenotypes.csv' map.txt data.txt");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err.find("harrowvine-import: 5 chromosomes, 55 markers kept and 0 dropped, 200 lines, 400 "
@@ -76,8 +76,9 @@ TEST(ImportPrograms, BadTableEndsWithStatus255AndNoFile) {
     const program_run r =
         run_program(dir, import_program + " --genotypes g.csv --map m.csv --phenotypes p.csv out.map out.dat");
     EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.err, "harrowvine-import: g.csv, row 3, column 3 (m2): the genotype \"Z\" is none of the codes (P1 A, "
-                     "P2 B, F1 H, F1P1 D, F1P2 C, missing - . NA or empty; see --codes)\n");
+    EXPECT_EQ(r.err,
+              "harrowvine-import: g.csv, row 3, column 3 (m2): the genotype \"Z\" is none of the codes (P1 A, "
+              "P2 B, F1 H, F1P1 D, F1P2 C, missing - . NA or empty; see --codes)\n");
     EXPECT_FALSE(fs::exists(dir / "out.map"));
     EXPECT_FALSE(fs::exists(dir / "out.dat"));
 

@@ -26,10 +26,18 @@ TEST(ImportTable, SeparatorQuotesAndRows) {
         {"semicolon with decimal commas", "a;b\n1,5;2,5\n", ';', {"a", "b"}, {{"1,5", "2,5"}}, {2}},
         {"line ends of both kinds, blanks trimmed", "a , b\r\n 1 ,2 \r\n", ',', {"a", "b"}, {{"1", "2"}}, {2}},
         {"quotes: separators, doubled quotes, a line end",
-         "\"a,1\",b\n\"x \"\"y\"\"\",\"two\nlines\"\n3,4\n", ',', {"a,1", "b"},
-         {{"x \"y\"", "two\nlines"}, {"3", "4"}}, {2, 4}},
-        {"empty rows skipped, short rows padded, byte-order mark", "\xEF\xBB\xBF" "a,b,c\n\n,,\n1\n", ',',
-         {"a", "b", "c"}, {{"1", "", ""}}, {4}},
+         "\"a,1\",b\n\"x \"\"y\"\"\",\"two\nlines\"\n3,4\n",
+         ',',
+         {"a,1", "b"},
+         {{"x \"y\"", "two\nlines"}, {"3", "4"}},
+         {2, 4}},
+        {"empty rows skipped, short rows padded, byte-order mark",
+         "\xEF\xBB\xBF"
+         "a,b,c\n\n,,\n1\n",
+         ',',
+         {"a", "b", "c"},
+         {{"1", "", ""}},
+         {4}},
         {"no line end at the end", "a,b\n1,2", ',', {"a", "b"}, {{"1", "2"}}, {2}},
     };
     for (const auto& c : cases) {
@@ -47,7 +55,11 @@ TEST(ImportTable, SeparatorQuotesAndRows) {
 TEST(ImportTable, FaultsNameTheFileRowAndColumn) {
     const fs::path dir = scratch_dir();
     const std::string file = (dir / "t.csv").string();
-    struct fault_case { const char* what; std::string text; std::string message; };
+    struct fault_case {
+        const char* what;
+        std::string text;
+        std::string message;
+    };
     const std::vector<fault_case> cases = {
         {"more cells than the header", "a,b\n1,2\n1,2,3\n",
          file + ", row 3, column 3: the row has more cells than the header row (2)"},

@@ -107,8 +107,8 @@ TEST(ImportTables, WritesTheFilesWorkedOutByHand) {
                          "  trait oil: 33.3 % missing (1 of 3)\n"),
               std::string::npos)
         << r.log;
-    EXPECT_EQ(files_in(f.dir), (std::vector<std::string>{"genotypes.csv", "map.csv", "out.dat", "out.map",
-                                                         "phenotypes.csv"}));
+    EXPECT_EQ(files_in(f.dir),
+              (std::vector<std::string>{"genotypes.csv", "map.csv", "out.dat", "out.map", "phenotypes.csv"}));
 }
 
 TEST(ImportTables, OptionsChangeWhatTheyName) {
@@ -121,11 +121,10 @@ TEST(ImportTables, OptionsChangeWhatTheyName) {
         return s;
     };
     const lab_files f(tabs("line,m1,m2,m3\nL1,AA,BB,00\nL2,BB,AB,AA\nL3,AB,AA,BB\n"),
-                      "m1,c1,0\nm2,c1,20\nm3,c1,25.25\n",
-                      tabs("dam,sire,block,T\nL1,L2,R1,1\nL2,L3,R1,2\n"));
-    const import_run r = run_import(f.args({"--codes", "P1=AA,P2=BB,F1=AB,missing=00", "--mother", "DAM", "--father",
-                                            "sire", "--replication", "block", "--mode", "endosperm",
-                                            "--map-function", "hw"}));
+                      "m1,c1,0\nm2,c1,20\nm3,c1,25.25\n", tabs("dam,sire,block,T\nL1,L2,R1,1\nL2,L3,R1,2\n"));
+    const import_run r =
+        run_import(f.args({"--codes", "P1=AA,P2=BB,F1=AB,missing=00", "--mother", "DAM", "--father", "sire",
+                           "--replication", "block", "--mode", "endosperm", "--map-function", "hw"}));
     ASSERT_EQ(r.error, "");
     const std::string map = read_file(f.dir / "out.map");
     EXPECT_NE(map.find("_MapFunction HW\n*MapBegin*\nMarker c1\n1 0\n2 20\n3 5.25\n*MapEnd*\n"), std::string::npos)
@@ -142,8 +141,9 @@ TEST(ImportTables, OptionsChangeWhatTheyName) {
     // A class given in --codes gives up its default code.
     const lab_files g("line,m1,m2\nL1,A,BB\nL2,BB,AA\n", "m1,c1,0\nm2,c1,20\n", "mother,father,T\nL1,L2,1\nL2,L1,2\n");
     EXPECT_EQ(run_import(g.args({"--codes", "P1=AA,P2=BB"})).error,
-              g.geno + ", row 2, column 2 (m1): the genotype \"A\" is none of the codes (P1 AA, P2 BB, F1 H, F1P1 D, "
-                       "F1P2 C, missing - . NA or empty; see --codes)");
+              g.geno +
+                  ", row 2, column 2 (m1): the genotype \"A\" is none of the codes (P1 AA, P2 BB, F1 H, F1P1 D, "
+                  "F1P2 C, missing - . NA or empty; see --codes)");
 }
 
 TEST(ImportTables, MarkersAtOnePositionAreNamed) {
@@ -167,64 +167,126 @@ TEST(ImportTables, EveryFaultNamesTheFileRowAndColumn) {
         std::string (*message)(const lab_files&);
     };
     const std::vector<fault_case> cases = {
-        {"unknown code", replace(genotypes, "L2,B,B,A", "L2,B,B,Q"), map_table, phenotypes, {},
+        {"unknown code",
+         replace(genotypes, "L2,B,B,A", "L2,B,B,Q"),
+         map_table,
+         phenotypes,
+         {},
          [](const lab_files& f) {
-             return f.geno + ", row 3, column 4 (m3): the genotype \"Q\" is none of the codes (P1 A, P2 B, F1 H, "
-                             "F1P1 D, F1P2 C, missing - . NA or empty; see --codes)";
+             return f.geno +
+                    ", row 3, column 4 (m3): the genotype \"Q\" is none of the codes (P1 A, P2 B, F1 H, "
+                    "F1P1 D, F1P2 C, missing - . NA or empty; see --codes)";
          }},
-        {"line named twice", genotypes + "l1,A,A,A,A,A,A\n", map_table, phenotypes, {},
+        {"line named twice",
+         genotypes + "l1,A,A,A,A,A,A\n",
+         map_table,
+         phenotypes,
+         {},
          [](const lab_files& f) {
-             return f.geno + ", row 5, column 1 (line): the line \"l1\" is named again (first in row 2; names are "
-                             "compared without regard to letter case)";
+             return f.geno +
+                    ", row 5, column 1 (line): the line \"l1\" is named again (first in row 2; names are "
+                    "compared without regard to letter case)";
          }},
-        {"line name with an x", replace(genotypes, "L3,", "Lx3,"), map_table, phenotypes, {},
+        {"line name with an x",
+         replace(genotypes, "L3,", "Lx3,"),
+         map_table,
+         phenotypes,
+         {},
          [](const lab_files& f) {
-             return f.geno + ", row 4, column 1 (line): the line name \"Lx3\" holds x, X or -, which part the mother "
-                             "from the father in a cross label";
+             return f.geno +
+                    ", row 4, column 1 (line): the line name \"Lx3\" holds x, X or -, which part the mother "
+                    "from the father in a cross label";
          }},
-        {"marker named twice", replace(genotypes, "m3,", "m2,"), map_table, phenotypes, {},
+        {"marker named twice",
+         replace(genotypes, "m3,", "m2,"),
+         map_table,
+         phenotypes,
+         {},
          [](const lab_files& f) {
              return f.geno + ", row 1, column 4 (m2): the marker \"m2\" is named again (first in column 3)";
          }},
-        {"position not a number", genotypes, replace(map_table, "m1,I,12.5", "m1,I,12.5cM"), phenotypes, {},
+        {"position not a number",
+         genotypes,
+         replace(map_table, "m1,I,12.5", "m1,I,12.5cM"),
+         phenotypes,
+         {},
          [](const lab_files& f) {
              return f.map + ", row 3, column 3 (position): the position \"12.5cM\" is not a number";
          }},
-        {"negative position", genotypes, replace(map_table, "m1,I,12.5", "m1,I,-1"), phenotypes, {},
+        {"negative position",
+         genotypes,
+         replace(map_table, "m1,I,12.5", "m1,I,-1"),
+         phenotypes,
+         {},
          [](const lab_files& f) {
              return f.map + ", row 3, column 3 (position): the position \"-1\" is not between 0 and 1e9 cM";
          }},
-        {"chromosome name with a blank", genotypes, replace(map_table, "m4,II", "m4,chr II"), phenotypes, {},
+        {"chromosome name with a blank",
+         genotypes,
+         replace(map_table, "m4,II", "m4,chr II"),
+         phenotypes,
+         {},
          [](const lab_files& f) {
-             return f.map + ", row 6, column 2 (chromosome): the name \"chr II\" holds a blank, a comma, a semicolon "
-                            "or a character outside printable ASCII";
+             return f.map +
+                    ", row 6, column 2 (chromosome): the name \"chr II\" holds a blank, a comma, a semicolon "
+                    "or a character outside printable ASCII";
          }},
-        {"distance beyond 200 cM", genotypes, replace(map_table, "m5,I,30", "m5,I,213"), phenotypes, {},
+        {"distance beyond 200 cM",
+         genotypes,
+         replace(map_table, "m5,I,30", "m5,I,213"),
+         phenotypes,
+         {},
          [](const lab_files& f) {
-             return f.map + ", row 7, column 3 (position): the marker m5 lies 200.5 cM from the marker before it on "
-                            "chromosome I, m1; a map file takes distances up to 200 cM";
+             return f.map +
+                    ", row 7, column 3 (position): the marker m5 lies 200.5 cM from the marker before it on "
+                    "chromosome I, m1; a map file takes distances up to 200 cM";
          }},
-        {"trait value not a number", genotypes, map_table, replace(phenotypes, "l2,L3,E2,2,", "l2,L3,E2,n/a,"), {},
+        {"trait value not a number",
+         genotypes,
+         map_table,
+         replace(phenotypes, "l2,L3,E2,2,", "l2,L3,E2,n/a,"),
+         {},
          [](const lab_files& f) {
-             return f.pheno + ", row 3, column 4 (yield): the value \"n/a\" is not a number (a missing value is NA, . "
-                              "or empty)";
+             return f.pheno +
+                    ", row 3, column 4 (yield): the value \"n/a\" is not a number (a missing value is NA, . "
+                    "or empty)";
          }},
-        {"mother not genotyped", genotypes, map_table, replace(phenotypes, "L3,L1,E1", "L9,L1,E1"), {},
+        {"mother not genotyped",
+         genotypes,
+         map_table,
+         replace(phenotypes, "L3,L1,E1", "L9,L1,E1"),
+         {},
          [](const lab_files& f) {
              return f.pheno + ", row 4, column 1 (Mother): the line \"L9\" is not in " + f.geno;
          }},
-        {"no father column", genotypes, map_table, replace(phenotypes, "FATHER", "pollen"), {},
+        {"no father column",
+         genotypes,
+         map_table,
+         replace(phenotypes, "FATHER", "pollen"),
+         {},
          [](const lab_files& f) {
              return f.pheno + ", row 1, column \"father\": the header row has no such column (choose it with --father)";
          }},
-        {"environment column named but absent", genotypes, map_table, phenotypes, {"--environment", "site"},
+        {"environment column named but absent",
+         genotypes,
+         map_table,
+         phenotypes,
+         {"--environment", "site"},
          [](const lab_files& f) {
              return f.pheno +
                     ", row 1, column \"site\": the header row has no such column (choose it with --environment)";
          }},
-        {"environment label missing", genotypes, map_table, replace(phenotypes, "l2,L3,E2", "l2,L3,"), {},
+        {"environment label missing",
+         genotypes,
+         map_table,
+         replace(phenotypes, "l2,L3,E2", "l2,L3,"),
+         {},
          [](const lab_files& f) { return f.pheno + ", row 3, column 3 (Environment): the name is empty"; }},
-        {"a chromosome of one marker is all that is left", "line,m1,m4\nL1,A,B\nL2,B,A\nL3,A,A\n", map_table, phenotypes, {},
+        {"a chromosome of one marker is all that is left",
+         "line,m1,m4\nL1,A,B\nL2,B,A\nL3,A,A\n",
+         map_table,
+         phenotypes,
+         {},
          [](const lab_files&) { return std::string("no chromosome with two markers or more is left to write"); }},
     };
     for (const auto& c : cases) {
@@ -238,7 +300,10 @@ TEST(ImportTables, EveryFaultNamesTheFileRowAndColumn) {
 
 TEST(ImportTables, CommandLineFaults) {
     const lab_files f;
-    struct option_case { std::vector<std::string> args; std::string message; };
+    struct option_case {
+        std::vector<std::string> args;
+        std::string message;
+    };
     const std::vector<option_case> cases = {
         {{"--genotypes", f.geno, "--phenotypes", f.pheno, "a", "b"}, "--genotypes needs --map"},
         {{"--map", f.map, "--phenotypes", f.pheno, "a", "b"}, "give either --genotypes or --vcf (see --help)"},

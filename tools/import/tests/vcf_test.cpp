@@ -30,19 +30,19 @@ std::string site(const std::string& chrom, const std::string& pos, const std::st
 
 // Calls in the order P1 P2 L1 L2 L3.
 const std::string vcf_sites =
-    site("c1", "1000000", "s1", "A", "G", "0/0 1/1 0/0 0/1 1/1") +      // P1 has REF: L1 A, L2 H, L3 B
-    site("c1", "2000000", "s2", "C", "T", "1/1 0/0 1|1 0/0 ./.") +      // P1 has ALT: L1 A, L2 B, L3 missing
-    site("c1", "2100000", "s3", "G", "A", "0/0 1/1 0/0 1/1 0/1") +      // 0.1 cM from s2, no missing call: kept
-    site("c1", "3000000", "het", "A", "C", "0/1 1/1 0/0 0/0 0/0") +     // P1 heterozygous
-    site("c1", "3500000", "same", "A", "C", "1/1 1/1 0/0 0/0 0/0") +    // parents alike
-    site("c1", "4000000", "multi", "A", "C,T", "0/0 2/2 0/0 0/0 0/0") + // three alleles
-    site("c1", "4500000", "indel", "AT", "A", "0/0 1/1 0/0 0/0 0/0") +  // not a SNP
-    site("c1", "5000000", "nop1", "A", "C", "./. 1/1 0/0 0/0 0/0") +    // P1 not called
-    site("c1", "5500000", "nop2", "A", "C", "0/0 . 0/0 0/0 0/0") +      // P2 not called
-    site("c1", "6000000", ".", "T", "C", "0/0 1/1 ./1 1/1 0/0") +       // no ID; L1 half called: missing
+    site("c1", "1000000", "s1", "A", "G", "0/0 1/1 0/0 0/1 1/1") +       // P1 has REF: L1 A, L2 H, L3 B
+    site("c1", "2000000", "s2", "C", "T", "1/1 0/0 1|1 0/0 ./.") +       // P1 has ALT: L1 A, L2 B, L3 missing
+    site("c1", "2100000", "s3", "G", "A", "0/0 1/1 0/0 1/1 0/1") +       // 0.1 cM from s2, no missing call: kept
+    site("c1", "3000000", "het", "A", "C", "0/1 1/1 0/0 0/0 0/0") +      // P1 heterozygous
+    site("c1", "3500000", "same", "A", "C", "1/1 1/1 0/0 0/0 0/0") +     // parents alike
+    site("c1", "4000000", "multi", "A", "C,T", "0/0 2/2 0/0 0/0 0/0") +  // three alleles
+    site("c1", "4500000", "indel", "AT", "A", "0/0 1/1 0/0 0/0 0/0") +   // not a SNP
+    site("c1", "5000000", "nop1", "A", "C", "./. 1/1 0/0 0/0 0/0") +     // P1 not called
+    site("c1", "5500000", "nop2", "A", "C", "0/0 . 0/0 0/0 0/0") +       // P2 not called
+    site("c1", "6000000", ".", "T", "C", "0/0 1/1 ./1 1/1 0/0") +        // no ID; L1 half called: missing
     site("c2", "500000", "s4", "A", "G", "0/0 1/1 0/0 0/0 1/1") +
     site("c2", "2500000", "s5", "A", "G", "0/0 1/1 0/0 0/0 0/1") +
-    site("c2", "3000000", "mono", "A", ".", "0/0 0/0 0/0 0/0 0/0");     // no alternative allele
+    site("c2", "3000000", "mono", "A", ".", "0/0 0/0 0/0 0/0 0/0");  // no alternative allele
 
 // P1 is a mother, so it is written as a line; P2 is not.
 const std::string phenotypes = "mother,father,T1\nL1,L2,1\nL2,L3,2\nL3,L1,3\nP1,L1,4\n";
@@ -130,9 +130,12 @@ TEST(ImportVcf, BcfReadsAsTheVcf) {
 TEST(ImportVcf, BinWidthAndPositionsFromAMapTable) {
     // No binning: s2 stays. Bin 2 cM: s1 (1 cM) takes in s2 and s3 and is
     // kept, having no missing call and coming first among those without.
-    struct bin_case { const char* bin; std::string c1_markers; };
-    for (const auto& c : std::vector<bin_case>{{"0", "Line s1 s2 s3 c1_6000000 s4 s5;"},
-                                               {"2", "Line s1 c1_6000000 s4 s5;"}}) {
+    struct bin_case {
+        const char* bin;
+        std::string c1_markers;
+    };
+    for (const auto& c :
+         std::vector<bin_case>{{"0", "Line s1 s2 s3 c1_6000000 s4 s5;"}, {"2", "Line s1 c1_6000000 s4 s5;"}}) {
         const vcf_files f;
         const import_run r = run_import(f.args({"--cm-per-mb", "1", "--bin", c.bin}));
         ASSERT_EQ(r.error, "") << c.bin;
@@ -157,47 +160,66 @@ TEST(ImportVcf, EveryFaultNamesTheFileRecordAndColumn) {
         std::string (*message)(const vcf_files&);
     };
     const std::vector<fault_case> cases = {
-        {"parent not a sample", vcf_header + vcf_sites, {"--parents", "P1,PX", "--cm-per-mb", "1"},
+        {"parent not a sample",
+         vcf_header + vcf_sites,
+         {"--parents", "P1,PX", "--cm-per-mb", "1"},
          [](const vcf_files& f) {
              return f.vcf + ", row #CHROM (the header), column PX: no sample of that name (--parents)";
          }},
-        {"marker ID twice", vcf_header + vcf_sites + site("c2", "4000000", "s1", "A", "G", "0/0 1/1 0/0 0/0 1/1"), {"--cm-per-mb", "1"},
+        {"marker ID twice",
+         vcf_header + vcf_sites + site("c2", "4000000", "s1", "A", "G", "0/0 1/1 0/0 0/0 1/1"),
+         {"--cm-per-mb", "1"},
          [](const vcf_files& f) {
              return f.vcf + ", record 14 (c2:4000000), column ID: the marker \"s1\" is named again (first in record 1)";
          }},
-        {"distance beyond 200 cM", vcf_header + vcf_sites, {"--cm-per-mb", "100"},
+        {"distance beyond 200 cM",
+         vcf_header + vcf_sites,
+         {"--cm-per-mb", "100"},
          [](const vcf_files& f) {
-             return f.vcf + ", record 10 (c1:6000000), column POS: the marker c1_6000000 lies 390.0 cM from the "
-                            "marker before it on chromosome c1, s3; a map file takes distances up to 200 cM";
+             return f.vcf +
+                    ", record 10 (c1:6000000), column POS: the marker c1_6000000 lies 390.0 cM from the "
+                    "marker before it on chromosome c1, s3; a map file takes distances up to 200 cM";
          }},
-        {"not a VCF file", "line,m1\nL1,A\n", {"--cm-per-mb", "1"},
+        {"not a VCF file",
+         "line,m1\nL1,A\n",
+         {"--cm-per-mb", "1"},
          [](const vcf_files& f) { return f.vcf + ", row 1, column 1: no VCF or BCF header could be read"; }},
-        {"fewer calls than samples", vcf_header + site("c1", "1000", "s1", "A", "G", "0/0 1/1 0/0"),
+        {"fewer calls than samples",
+         vcf_header + site("c1", "1000", "s1", "A", "G", "0/0 1/1 0/0"),
          {"--cm-per-mb", "1"},
          [](const vcf_files& f) { return f.vcf + ", record 1, column -: the record can not be read"; }},
-        {"position not a number", vcf_header + site("c1", "abc", "s1", "A", "G", "0/0 1/1 0/0 0/0 0/0"),
+        {"position not a number",
+         vcf_header + site("c1", "abc", "s1", "A", "G", "0/0 1/1 0/0 0/0 0/0"),
          {"--cm-per-mb", "1"},
          [](const vcf_files& f) {
              return f.vcf + ", record 1 (c1:0), column POS: the position is not a number of 1 or more";
          }},
-        {"sample name with a -", replace(vcf_header, "\tL3", "\tL-3") + vcf_sites, {"--cm-per-mb", "1"},
+        {"sample name with a -",
+         replace(vcf_header, "\tL3", "\tL-3") + vcf_sites,
+         {"--cm-per-mb", "1"},
          [](const vcf_files& f) {
-             return f.vcf + ", row #CHROM (the header), column L-3: the line name \"L-3\" holds x, X or -, which "
-                            "part the mother from the father in a cross label";
+             return f.vcf +
+                    ", row #CHROM (the header), column L-3: the line name \"L-3\" holds x, X or -, which "
+                    "part the mother from the father in a cross label";
          }},
-        {"sample names alike but for case", replace(vcf_header, "\tL3", "\tl1") + vcf_sites, {"--cm-per-mb", "1"},
+        {"sample names alike but for case",
+         replace(vcf_header, "\tL3", "\tl1") + vcf_sites,
+         {"--cm-per-mb", "1"},
          [](const vcf_files& f) {
-             return f.vcf + ", row #CHROM (the header), column l1: the sample names L1 and l1 differ only in letter "
-                            "case";
+             return f.vcf +
+                    ", row #CHROM (the header), column l1: the sample names L1 and l1 differ only in letter "
+                    "case";
          }},
-        {"line not a sample", vcf_header + vcf_sites, {"--cm-per-mb", "1"},
+        {"line not a sample",
+         vcf_header + vcf_sites,
+         {"--cm-per-mb", "1"},
          [](const vcf_files& f) { return f.pheno + ", row 3, column 2 (father): the line \"L7\" is not in " + f.vcf; }},
     };
     for (const auto& c : cases) {
         // The first two phenotype rows only: L3 is no mother or father.
         const std::string two_rows = "mother,father,T1\nL1,L2,1\nL2,L1,2\n";
         const std::string what = c.what;
-        const vcf_files f(c.vcf, what == "line not a sample"  ? replace(phenotypes, "L2,L3", "L2,L7")
+        const vcf_files f(c.vcf, what == "line not a sample"    ? replace(phenotypes, "L2,L3", "L2,L7")
                                  : what.rfind("sample", 0) == 0 ? two_rows
                                                                 : phenotypes);
         std::vector<std::string> args = {"--vcf", f.vcf, "--phenotypes", f.pheno};

@@ -41,20 +41,32 @@ std::vector<data_set> data_sets() {
     const fs::path examples = fs::path(MERGE_SOURCE_DIR) / "examples";
     const fs::path split = fs::path(MERGE_SOURCE_DIR) / "tests" / "driver" / "data" / "split";
     auto example = [&](const char* name) {
-        return data_set{name, examples / name / "map.txt", examples / name / "data.txt",
-                        read_file(examples / name / "harrowvine.conf") + light, {"1"}};
+        return data_set{name,
+                        examples / name / "map.txt",
+                        examples / name / "data.txt",
+                        read_file(examples / name / "harrowvine.conf") + light,
+                        {"1"}};
     };
     return {
         example("single"),
         example("two-environments"),
         example("epistasis"),
         {"three-traits", split / "map.txt", split / "data-one-env.txt", "_map_epistasis 1\n" + light, {"1", "2", "3"}},
-        {"three-traits-groups", split / "map.txt", split / "data-one-env.txt", "_map_epistasis 0\n" + light,
+        {"three-traits-groups",
+         split / "map.txt",
+         split / "data-one-env.txt",
+         "_map_epistasis 0\n" + light,
          {"T3", "1-2"}},
-        {"three-traits-environments", split / "map.txt", split / "data-two-env.txt", "_map_epistasis 1\n" + light,
+        {"three-traits-environments",
+         split / "map.txt",
+         split / "data-two-env.txt",
+         "_map_epistasis 1\n" + light,
          {"2", "3", "1"}},
         // T2 cannot be mapped: the whole run leaves it out, its piece has no block.
-        {"left-out-trait", split / "map.txt", split / "data-constant-t2.txt", "_map_epistasis 0\n" + light,
+        {"left-out-trait",
+         split / "map.txt",
+         split / "data-constant-t2.txt",
+         "_map_epistasis 0\n" + light,
          {"1", "2", "3"}},
     };
 }
@@ -70,8 +82,9 @@ TEST(Merge, SplitRunsMergedAreTheWholeRunByteForByte) {
         for (std::size_t i = 0; i < set.groups.size(); ++i) {
             const fs::path piece = dir / ("piece" + std::to_string(i + 1));
             stage(piece, set.map, set.data, set.settings);
-            ASSERT_EQ(run(piece, SEED_PROGRAM, std::string("--traits ") + set.groups[i] + " map.txt data.txt r.txt").status,
-                      0);
+            ASSERT_EQ(
+                run(piece, SEED_PROGRAM, std::string("--traits ") + set.groups[i] + " map.txt data.txt r.txt").status,
+                0);
             pieces += " piece" + std::to_string(i + 1) + "/r.txt";
         }
         const ran merged = run(dir, MERGE_PROGRAM, "merged.txt" + pieces);
@@ -121,8 +134,7 @@ TEST(Merge, PiecesThatDoNotBelongTogetherAreRefused) {
         const char* args;
         const char* message;
     } cases[] = {
-        {"m.txt t1/r.txt t2/r.txt t23/r.txt",
-         "The trait 2 \"T2\" is in both \"t2/r.txt\" and \"t23/r.txt\"!"},
+        {"m.txt t1/r.txt t2/r.txt t23/r.txt", "The trait 2 \"T2\" is in both \"t2/r.txt\" and \"t23/r.txt\"!"},
         {"m.txt t1/r.txt t2/r.txt", "The trait 3 is in none of the pieces!"},
         {"--traits 1,3 m.txt t1/r.txt t2/r.txt", "The trait 3 is in none of the pieces!"},
         {"--traits T1,T4 m.txt t1/r.txt t2/r.txt", "The trait \"T4\" of --traits is in none of the pieces!"},

@@ -29,9 +29,10 @@ TEST(Workflow, SplitRunAndMergedAreTheWholeRun) {
     ASSERT_EQ(hv_test::run_program(work / "whole", seed + " map.txt data.txt result.txt", "", 900).status, 0);
     // Two jobs: traits 1-2 and 3.
     const hv_test::program_result r = hv_test::run_program(
-        work, "snakemake --snakefile '" + std::string(MERGE_SOURCE_DIR) +
-                  "/workflow/Snakefile' --cores 2 --quiet --config map=map.txt data=data.txt traits_per_job=2 seed='" +
-                  SEED_PROGRAM + "' merge='" + MERGE_PROGRAM + "'",
+        work,
+        "snakemake --snakefile '" + std::string(MERGE_SOURCE_DIR) +
+            "/workflow/Snakefile' --cores 2 --quiet --config map=map.txt data=data.txt traits_per_job=2 seed='" +
+            SEED_PROGRAM + "' merge='" + MERGE_PROGRAM + "'",
         "", 900);
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_TRUE(fs::exists(work / "pieces" / "group1" / "result.txt"));

@@ -43,8 +43,7 @@ struct area {
 
 // The plot area, which must show x_len cM along x (and y_len along y for a
 // heat map; 0 for a plot with a value axis).
-area plot_area(const std::string& svg, double x_len = 150, double y_len = 0)
-{
+area plot_area(const std::string& svg, double x_len = 150, double y_len = 0) {
     const auto a = elements(svg, "rect", "plot-area");
     EXPECT_EQ(a.size(), 1u);
     if (a.empty()) return {0, 0, 1, 1, 1, 1};
@@ -67,8 +66,7 @@ protected:
 
 }  // namespace
 
-TEST_F(Drawing, GenomeAxisLaysChromosomesEndToEnd)
-{
+TEST_F(Drawing, GenomeAxisLaysChromosomesEndToEnd) {
     const genome_axis axis(map_);
     ASSERT_EQ(axis.chr_num(), 3);
     EXPECT_EQ(axis.chr_name(2), "Ch3");
@@ -98,8 +96,7 @@ TEST_F(Drawing, GenomeAxisLaysChromosomesEndToEnd)
 
 // Every QTL of the effect table is one mark at its position, with its support
 // interval, in the results of all four analyses.
-TEST_F(Drawing, QtlMarksSitAtTheEffectTablePositions)
-{
+TEST_F(Drawing, QtlMarksSitAtTheEffectTablePositions) {
     struct qtl {
         const char* label;
         double genome_pos, lower, upper;  // genome cM
@@ -141,8 +138,7 @@ TEST_F(Drawing, QtlMarksSitAtTheEffectTablePositions)
     }
 }
 
-TEST_F(Drawing, ProfileIsOneCurvePerChromosomeAtTheScanPositions)
-{
+TEST_F(Drawing, ProfileIsOneCurvePerChromosomeAtTheScanPositions) {
     const genome_axis axis(map_);
     const result_file r = ResultReader::read_result_file(fixture("single.txt"));
     const std::string svg = ProfilePlot::render(r.traits[0], axis);
@@ -172,8 +168,7 @@ TEST_F(Drawing, ProfileIsOneCurvePerChromosomeAtTheScanPositions)
     EXPECT_NE(svg.find("Trait 1 (T1): F profile of the genome scan"), std::string::npos);
 }
 
-TEST_F(Drawing, SelectionBarsCoverTheirIntervals)
-{
+TEST_F(Drawing, SelectionBarsCoverTheirIntervals) {
     const genome_axis axis(map_);
     const result_file r = ResultReader::read_result_file(fixture("single.txt"));
     const std::string svg = SelectionPlot::render(r.traits[0], axis);
@@ -201,8 +196,7 @@ TEST_F(Drawing, SelectionBarsCoverTheirIntervals)
 
 // The 2D heat map shows the whole genome on both axes; the pair 2-3 x 3-4
 // sits at its two genome positions.
-TEST_F(Drawing, EpistaticPairsSitOnTheHeatMapAtTheirTwoPositions)
-{
+TEST_F(Drawing, EpistaticPairsSitOnTheHeatMapAtTheirTwoPositions) {
     const genome_axis axis(map_);
     for (const char* file : {"epistasis.txt", "epistasis_environments.txt"}) {
         const result_file r = ResultReader::read_result_file(fixture(file));
@@ -229,8 +223,7 @@ TEST_F(Drawing, EpistaticPairsSitOnTheHeatMapAtTheirTwoPositions)
 
 // A pair away from every scanned cell came from the search among the QTL
 // pairs: it is a square mark, and a note under the picture says so.
-TEST_F(Drawing, PairOutsideTheScanIsASquareWithANote)
-{
+TEST_F(Drawing, PairOutsideTheScanIsASquareWithANote) {
     const genome_axis axis(map_);
     result_file r = ResultReader::read_result_file(fixture("epistasis.txt"));
     locus_head& first = r.traits[0].epistasis_effects.rows[0].loci[0];
@@ -252,8 +245,7 @@ TEST_F(Drawing, PairOutsideTheScanIsASquareWithANote)
 
 // The legend samples of the heat map are the marks themselves: the same
 // dashed box outline and the same red circle.
-TEST_F(Drawing, HeatMapLegendShowsTheMarkAsDrawn)
-{
+TEST_F(Drawing, HeatMapLegendShowsTheMarkAsDrawn) {
     const genome_axis axis(map_);
     const result_file r = ResultReader::read_result_file(fixture("epistasis.txt"));
     const std::string svg = HeatmapPlot::render(HeatSpec::epistasis(r.traits[0], axis));
@@ -271,8 +263,7 @@ TEST_F(Drawing, HeatMapLegendShowsTheMarkAsDrawn)
     EXPECT_NE(sample.find(dashed), std::string::npos) << sample;
 }
 
-TEST_F(Drawing, HeatMapCellsCoverTheScannedRegionOnly)
-{
+TEST_F(Drawing, HeatMapCellsCoverTheScannedRegionOnly) {
     const genome_axis axis(map_);
     const result_file r = ResultReader::read_result_file(fixture("epistasis.txt"));
     const heat_spec s = HeatSpec::epistasis(r.traits[0], axis);
@@ -309,8 +300,7 @@ TEST_F(Drawing, HeatMapCellsCoverTheScannedRegionOnly)
     EXPECT_TRUE(none.marks.empty());
 }
 
-TEST_F(Drawing, SelectedIntervalPairIsBoxedOverBothIntervals)
-{
+TEST_F(Drawing, SelectedIntervalPairIsBoxedOverBothIntervals) {
     const genome_axis axis(map_);
     const result_file r = ResultReader::read_result_file(fixture("epistasis.txt"));
     const std::string svg = HeatmapPlot::render(HeatSpec::interval_pairs(r.traits[0], axis));
@@ -329,8 +319,7 @@ TEST_F(Drawing, SelectedIntervalPairIsBoxedOverBothIntervals)
     for (const heat_cell& c : s.cells) EXPECT_LT(c.x0, c.y0);
 }
 
-TEST(MapCheck, ResultsFromAnotherMapAreRefused)
-{
+TEST(MapCheck, ResultsFromAnotherMapAreRefused) {
     const std::string dir = plot_test::scratch("map-check");
     struct map_case {
         const char* what;
@@ -367,8 +356,8 @@ TEST(MapCheck, ResultsFromAnotherMapAreRefused)
             MapCheck::check_against_map(r, axis, "other.txt");
             ADD_FAILURE() << c.what << ": no message";
         } catch (const std::string& m) {
-            EXPECT_EQ(m, "The result file \"" + fixture("single.txt") + "\" does not fit the map file \"other.txt\": " +
-                             c.message)
+            EXPECT_EQ(m, "The result file \"" + fixture("single.txt") +
+                             "\" does not fit the map file \"other.txt\": " + c.message)
                 << c.what;
         }
     }
@@ -392,14 +381,18 @@ TEST(MapCheck, ResultsFromAnotherMapAreRefused)
     }
 }
 
-TEST(SvgPieces, NumbersTextsTicksAndNames)
-{
+TEST(SvgPieces, NumbersTextsTicksAndNames) {
     struct num_case {
         double v;
         const char* text;
     };
-    for (const num_case& c : std::vector<num_case>{
-             {3, "3"}, {12.5, "12.5"}, {0.126, "0.13"}, {-0.001, "0"}, {-2.25, "-2.25"}, {1e300, "1000000000"}, {-1e300 * 1e300, "0"}})
+    for (const num_case& c : std::vector<num_case>{{3, "3"},
+                                                   {12.5, "12.5"},
+                                                   {0.126, "0.13"},
+                                                   {-0.001, "0"},
+                                                   {-2.25, "-2.25"},
+                                                   {1e300, "1000000000"},
+                                                   {-1e300 * 1e300, "0"}})
         EXPECT_EQ(svg_writer::num(c.v), c.text) << c.v;
     EXPECT_EQ(svg_writer::escape("a<b>&\"c'"), "a&lt;b&gt;&amp;&quot;c&apos;");
     EXPECT_EQ(svg_writer::escape(std::string("x\x01y\xc3")), "x?y?");
@@ -426,8 +419,7 @@ TEST(SvgPieces, NumbersTextsTicksAndNames)
 
 // The overlap check of the program tests finds a label on a curve, on a band
 // and on another label, and passes a label beside them.
-TEST(LabelCheck, FindsLabelsOnDrawnElements)
-{
+TEST(LabelCheck, FindsLabelsOnDrawnElements) {
     const std::string head = "<svg>\n";
     const std::string curve = "<polyline class=\"profile-line\" points=\"0,100 200,100\" stroke=\"#000000\"/>\n";
     const std::string band = "<rect class=\"qtl-support\" x=\"300\" y=\"0\" width=\"20\" height=\"200\"/>\n";
@@ -443,8 +435,7 @@ TEST(LabelCheck, FindsLabelsOnDrawnElements)
 
 // Laid out in a clear place: the estimated box of a label holds its ink as
 // cairo measures it, for the texts the plots write.
-TEST(LabelCheck, EstimatedBoxesHoldTheInk)
-{
+TEST(LabelCheck, EstimatedBoxesHoldTheInk) {
     for (const char* text : {"critical F 12.34", "1-4 x 2-6", "10-12 x 11-3", "WWW mmm", "Ch1 0.5"}) {
         for (bool bold : {false, true}) {
             const page_box b = label_layout::text_box(100, 100, text, 12, "start", bold, 0);
@@ -465,8 +456,7 @@ namespace {
 struct big_pairs {
     data map;
     trait_result trait;
-    big_pairs()
-    {
+    big_pairs() {
         const std::string dir = plot_test::scratch("big-pairs");
         std::string s = "_Chromosomes 10\n_MarkerNumbers";
         for (int c = 0; c < 10; ++c) s += " 21";
@@ -498,12 +488,12 @@ struct big_pairs {
 };
 
 // The texts of the tick labels of the genome axis along x.
-std::vector<std::string> x_tick_labels(const std::string& svg)
-{
+std::vector<std::string> x_tick_labels(const std::string& svg) {
     std::vector<std::string> out;
     const std::size_t begin = svg.find("<g class=\"genome-axis-x\">");
     const std::string axis = svg.substr(begin, svg.find("</g>", begin) - begin);
-    for (std::size_t p = axis.find("font-size=\"12\""); p != std::string::npos; p = axis.find("font-size=\"12\"", p + 1)) {
+    for (std::size_t p = axis.find("font-size=\"12\""); p != std::string::npos;
+         p = axis.find("font-size=\"12\"", p + 1)) {
         const std::size_t a = axis.find('>', p) + 1;
         out.push_back(axis.substr(a, axis.find('<', a) - a));
     }
@@ -515,8 +505,7 @@ std::vector<std::string> x_tick_labels(const std::string& svg)
 // A 200 x 200 interval-pair map: one embedded image instead of an element
 // per cell keeps the file small, and every one of the ten chromosomes gets
 // position labels besides its 0.
-TEST(HeatMap, TwoHundredIntervalsStaySmallAndLabelled)
-{
+TEST(HeatMap, TwoHundredIntervalsStaySmallAndLabelled) {
     const big_pairs b;
     const genome_axis axis(b.map);
     const std::string svg = HeatmapPlot::render(HeatSpec::interval_pairs(b.trait, axis));
@@ -533,8 +522,7 @@ TEST(HeatMap, TwoHundredIntervalsStaySmallAndLabelled)
 }
 
 // Without titles a picture loses the two title lines and the room they took.
-TEST_F(Drawing, NoTitleLeavesOutTheTitleLines)
-{
+TEST_F(Drawing, NoTitleLeavesOutTheTitleLines) {
     const genome_axis axis(map_);
     const result_file r = ResultReader::read_result_file(fixture("epistasis.txt"));
     plot_style bare;

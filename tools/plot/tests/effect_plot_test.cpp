@@ -34,14 +34,13 @@ struct seed {
 };
 // Records in this order; with environments the odd records (1, 3, ...) are
 // in E1, the even ones in E2.
-const std::vector<seed> seeds = {{"L1xL3", 10},  {"L1xL2", 11},  {"L3xL1", 7.5}, {"L3xL4", 6},
-                                 {"L5xL1", 9},   {"L2xL3", 10.5}, {"L4xL2", 8},  {"L1xL5", 12},
+const std::vector<seed> seeds = {{"L1xL3", 10},  {"L1xL2", 11},   {"L3xL1", 7.5}, {"L3xL4", 6},
+                                 {"L5xL1", 9},   {"L2xL3", 10.5}, {"L4xL2", 8},   {"L1xL5", 12},
                                  {"L6xL1", 9.5}, {"L2xL1", 11.5}, {"L4xL3", 6.5}, {"L3xL5", 8.5}};
 
 // The data file: `mode` EMBRYO or ENDOSPERM, with or without environments;
 // T2 is T1 + 1 (so that the two traits differ).
-std::string data_file(const std::string& mode, bool environments)
-{
+std::string data_file(const std::string& mode, bool environments) {
     const std::map<std::string, char> code = {{"L1", 'A'}, {"L2", 'A'}, {"L3", 'B'},
                                               {"L4", 'B'}, {"L5", 'H'}, {"L6", '.'}};
     std::string s = "_Population IF2RND\n_Mode " + mode +
@@ -75,16 +74,14 @@ struct mean_case {
 };
 
 // The effect-mean circles of an effect plot, keyed "side class environment".
-std::map<std::string, std::map<std::string, std::string>> means_of(const std::string& svg)
-{
+std::map<std::string, std::map<std::string, std::string>> means_of(const std::string& svg) {
     std::map<std::string, std::map<std::string, std::string>> out;
     for (const auto& a : elements(svg, "circle", "effect-mean"))
         out[a.at("data-side") + " " + a.at("data-class") + " " + a.at("data-environment")] = a;
     return out;
 }
 
-void expect_means(const std::string& svg, const std::vector<mean_case>& cases, const std::string& what)
-{
+void expect_means(const std::string& svg, const std::vector<mean_case>& cases, const std::string& what) {
     const auto m = means_of(svg);
     EXPECT_EQ(m.size(), cases.size()) << what;
     for (const mean_case& c : cases) {
@@ -102,8 +99,7 @@ void expect_means(const std::string& svg, const std::vector<mean_case>& cases, c
 // 10, 11, 10.5, 12, 11.5, mean 11, squared deviations 2.5, SE
 // sqrt(2.5 / 4 / 5) = 0.3536. Offspring classes only from homozygous
 // parents: L1xL3 is an F1 embryo, its endosperm P1P1P2.
-TEST(EffectPlot, MeansByGenotypeFromTheDataFile)
-{
+TEST(EffectPlot, MeansByGenotypeFromTheDataFile) {
     const std::string dir = scratch("effect-means");
     plot_test::write_file(dir + "/embryo.txt", data_file("EMBRYO", false));
     plot_test::write_file(dir + "/endosperm.txt", data_file("ENDOSPERM", false));
@@ -140,8 +136,8 @@ TEST(EffectPlot, MeansByGenotypeFromTheDataFile)
     }
     // The same picture painted as PDF and PNG.
     for (const char* format : {"pdf", "png"}) {
-        const auto r = run_program(dir, quoted(plot_program) + " --format " + format + " --data embryo.txt " + files +
-                                            " " + format);
+        const auto r = run_program(
+            dir, quoted(plot_program) + " --format " + format + " --data embryo.txt " + files + " " + format);
         ASSERT_EQ(r.status, 0) << r.err;
         const std::string bytes = read_file(dir + "/" + format + "/trait1_T1_effects_1-3." + format);
         EXPECT_EQ(bytes.substr(0, 4), std::string(format) == "pdf" ? "%PDF" : "\x89PNG") << format;
@@ -150,12 +146,11 @@ TEST(EffectPlot, MeansByGenotypeFromTheDataFile)
 }
 
 // With environments one line per environment: E1 holds the odd records.
-TEST(EffectPlot, OneLinePerEnvironment)
-{
+TEST(EffectPlot, OneLinePerEnvironment) {
     const std::string dir = scratch("effect-environments");
     plot_test::write_file(dir + "/data.txt", data_file("EMBRYO", true));
     const auto r = run_program(dir, quoted(plot_program) + " --data data.txt " + quoted(fixture("map.txt")) + " " +
-                                quoted(fixture("environments.txt")) + " out");
+                                        quoted(fixture("environments.txt")) + " out");
     ASSERT_EQ(r.status, 0) << r.err;
     // 1-3 at 26.0 cM is nearest to C1M04 (30 cM), 3-5 at 48.0 cM to C3M06.
     const std::string svg = read_file(dir + "/out/trait1_T1_effects_1-3.svg");
@@ -177,8 +172,7 @@ TEST(EffectPlot, OneLinePerEnvironment)
 
 // The dot chart of the effects per environment: main effect plus the
 // interaction of each environment, in both table layouts with environments.
-TEST(EffectPlot, EnvironmentDotsAreMainPlusInteraction)
-{
+TEST(EffectPlot, EnvironmentDotsAreMainPlusInteraction) {
     struct dot_case {
         const char* file;
         const char* qtl;
@@ -201,7 +195,8 @@ TEST(EffectPlot, EnvironmentDotsAreMainPlusInteraction)
         const std::string svg = EffectPlot::draw_environments(r.traits[0]).svg;
         std::map<std::string, std::string> dots;
         for (const auto& a : elements(svg, "circle", "effect-dot"))
-            if (a.at("data-qtl") == c.qtl && a.at("data-effect") == c.effect) dots[a.at("data-environment")] = a.at("data-value");
+            if (a.at("data-qtl") == c.qtl && a.at("data-effect") == c.effect)
+                dots[a.at("data-environment")] = a.at("data-value");
         EXPECT_EQ(dots["1"], c.env1) << c.file << " " << c.qtl << " " << c.effect;
         EXPECT_EQ(dots["2"], c.env2) << c.file << " " << c.qtl << " " << c.effect;
         bool found = false;
@@ -218,8 +213,7 @@ TEST(EffectPlot, EnvironmentDotsAreMainPlusInteraction)
 
 // The overlay: each trait's profile over its own critical F, so a point of
 // trait 1 with F 49.46 and critical F 2.80 sits at 17.66 on the axis.
-TEST(OverlayPlot, ProfilesOverTheirCriticalF)
-{
+TEST(OverlayPlot, ProfilesOverTheirCriticalF) {
     const std::string dir = scratch("overlay");
     const auto r = run_program(dir, quoted(plot_program) + " --overlay --traits T1,2 " + quoted(fixture("map.txt")) +
                                         " " + quoted(fixture("environments.txt")) + " out");
@@ -254,8 +248,7 @@ TEST(OverlayPlot, ProfilesOverTheirCriticalF)
 
 // The data file must belong to the result file; a file that cannot be read
 // gives the reader's message.
-TEST(EffectPlot, DataFilesThatDoNotFit)
-{
+TEST(EffectPlot, DataFilesThatDoNotFit) {
     const std::string dir = scratch("effect-bad-data");
     std::string renamed = data_file("EMBRYO", false);
     renamed.replace(renamed.find("Cross T1 T2"), 11, "Cross T1 W2");
@@ -290,8 +283,7 @@ TEST(EffectPlot, DataFilesThatDoNotFit)
 }
 
 // Two QTLs in one interval: the second picture's name gets "_2".
-TEST(EffectPlot, TwoQtlsInOneIntervalGetTwoFiles)
-{
+TEST(EffectPlot, TwoQtlsInOneIntervalGetTwoFiles) {
     const std::string dir = scratch("effect-two-in-one");
     plot_test::write_file(dir + "/data.txt", data_file("EMBRYO", false));
     std::string result = read_file(fixture("single.txt"));
@@ -301,8 +293,8 @@ TEST(EffectPlot, TwoQtlsInOneIntervalGetTwoFiles)
     second.replace(second.find("24.0"), 4, "29.0");
     result.insert(row + line.size(), second);
     plot_test::write_file(dir + "/result.txt", result);
-    const auto r = run_program(dir, quoted(plot_program) + " --traits 1 --data data.txt " + quoted(fixture("map.txt")) +
-                                " result.txt out");
+    const auto r = run_program(
+        dir, quoted(plot_program) + " --traits 1 --data data.txt " + quoted(fixture("map.txt")) + " result.txt out");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("out/trait1_T1_effects_1-3.svg\nout/trait1_T1_effects_1-3_2.svg\n"), std::string::npos)
         << r.out;

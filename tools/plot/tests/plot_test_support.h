@@ -36,8 +36,7 @@ using run_result = hv_test::program_result;
 inline std::string scratch(const std::string& name) { return hv_test::scratch_dir(name).string(); }
 
 // The attributes (name="value") of one start tag's text after its name.
-inline std::map<std::string, std::string> attributes_of(const std::string& body)
-{
+inline std::map<std::string, std::string> attributes_of(const std::string& body) {
     std::map<std::string, std::string> a;
     std::size_t i = 0;
     while (true) {
@@ -56,8 +55,7 @@ inline std::map<std::string, std::string> attributes_of(const std::string& body)
 // The attributes of every element <tag ...> of `svg` whose class attribute
 // is `cls`, in document order. (Attribute values hold no '>' in our files.)
 inline std::vector<std::map<std::string, std::string>> elements(const std::string& svg, const std::string& tag,
-                                                                const std::string& cls)
-{
+                                                                const std::string& cls) {
     std::vector<std::map<std::string, std::string>> out;
     const std::string open = "<" + tag + " ";
     for (std::size_t p = svg.find(open); p != std::string::npos; p = svg.find(open, p + 1)) {
@@ -69,8 +67,7 @@ inline std::vector<std::map<std::string, std::string>> elements(const std::strin
     return out;
 }
 
-inline double num(const std::map<std::string, std::string>& a, const std::string& key)
-{
+inline double num(const std::map<std::string, std::string>& a, const std::string& key) {
     const auto it = a.find(key);
     return it == a.end() ? -1e300 : std::strtod(it->second.c_str(), nullptr);
 }
@@ -83,8 +80,7 @@ struct ink_box {
 
 // Whether the segment (x1, y1)-(x2, y2) passes through box b (sampled
 // densely: enough for drawings in units of pixels).
-inline bool segment_meets(double x1, double y1, double x2, double y2, const ink_box& b)
-{
+inline bool segment_meets(double x1, double y1, double x2, double y2, const ink_box& b) {
     const double len = std::hypot(x2 - x1, y2 - y1);
     const int steps = 1 + static_cast<int>(len * 4);
     for (int k = 0; k <= steps; ++k) {
@@ -99,11 +95,10 @@ inline bool segment_meets(double x1, double y1, double x2, double y2, const ink_
 // measures it in the drawings' font) with a drawn element of the data (the
 // classes below) or with another label, as descriptions; empty when there
 // is none. Strokes count with half their width.
-inline std::vector<std::string> label_collisions(const std::string& svg)
-{
-    static const char* const drawn[] = {"profile-line", "qtl-support", "qtl-position", "qtl-marker",
-                                        "critical-line", "peak", "interval", "pair-box", "pair-position",
-                                        "overlay-line", "effect-mean", "effect-bar", "effect-dot"};
+inline std::vector<std::string> label_collisions(const std::string& svg) {
+    static const char* const drawn[] = {"profile-line", "qtl-support", "qtl-position", "qtl-marker",    "critical-line",
+                                        "peak",         "interval",    "pair-box",     "pair-position", "overlay-line",
+                                        "effect-mean",  "effect-bar",  "effect-dot"};
     struct shape {
         std::string what;
         std::vector<double> pts;  // segments as a polyline, or a box as 4 numbers with box = true
@@ -118,7 +113,9 @@ inline std::vector<std::string> label_collisions(const std::string& svg)
                 s.what = std::string(tag) + " " + cls;
                 const auto sw = a.find("stroke-width");
                 const auto stroke = a.find("stroke");
-                s.half = stroke != a.end() && stroke->second != "none" ? (sw == a.end() ? 0.5 : std::strtod(sw->second.c_str(), nullptr) / 2) : 0;
+                s.half = stroke != a.end() && stroke->second != "none"
+                             ? (sw == a.end() ? 0.5 : std::strtod(sw->second.c_str(), nullptr) / 2)
+                             : 0;
                 if (std::string(tag) == "rect") {
                     s.box = true;
                     s.pts = {num(a, "x"), num(a, "y"), num(a, "x") + num(a, "width"), num(a, "y") + num(a, "height")};
@@ -168,7 +165,8 @@ inline std::vector<std::string> label_collisions(const std::string& svg)
     for (std::size_t i = 0; i < labels.size(); ++i) {
         const ink_box& b = labels[i].second;
         for (std::size_t j = i + 1; j < labels.size(); ++j)
-            if (b.meets(labels[j].second)) out.push_back("label \"" + labels[i].first + "\" on label \"" + labels[j].first + "\"");
+            if (b.meets(labels[j].second))
+                out.push_back("label \"" + labels[i].first + "\" on label \"" + labels[j].first + "\"");
         for (const shape& s : shapes) {
             const ink_box grown = {b.x0 - s.half, b.y0 - s.half, b.x1 + s.half, b.y1 + s.half};
             bool hit = false;

@@ -26,8 +26,7 @@ using plot_test::quoted;
 
 // A number as the PDF writer prints page sizes: at most 2 decimals, no
 // trailing zeros.
-std::string svg_num(double v)
-{
+std::string svg_num(double v) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.2f", v);
     std::string s = buf;
@@ -42,8 +41,7 @@ using hv_test::split_lines;
 
 // Every picture of every fixture: the files expected for the blocks present,
 // each well-formed XML that renders.
-TEST(PlotProgram, DrawsEveryBlockOfTheFourAnalyses)
-{
+TEST(PlotProgram, DrawsEveryBlockOfTheFourAnalyses) {
     struct file_case {
         const char* file;
         std::vector<std::string> pictures;
@@ -66,7 +64,7 @@ TEST(PlotProgram, DrawsEveryBlockOfTheFourAnalyses)
     for (const file_case& c : cases) {
         const std::string dir = scratch(std::string("draw-") + c.file);
         const auto r = run_program(dir, quoted(plot_program) + " --overlay " + quoted(fixture("map.txt")) + " " +
-                                    quoted(fixture(c.file)) + " pictures");
+                                            quoted(fixture(c.file)) + " pictures");
         ASSERT_EQ(r.status, 0) << c.file << ": " << r.err;
         EXPECT_EQ(r.err, "") << c.file;
         std::vector<std::string> expected;
@@ -78,7 +76,8 @@ TEST(PlotProgram, DrawsEveryBlockOfTheFourAnalyses)
         for (const std::string& p : pictures) {
             const std::string svg = dir + "/pictures/" + p;
             ASSERT_TRUE(plot_test::fs::exists(svg)) << svg;
-            for (const std::string& hit : plot_test::label_collisions(read_file(svg))) ADD_FAILURE() << svg << ": " << hit;
+            for (const std::string& hit : plot_test::label_collisions(read_file(svg)))
+                ADD_FAILURE() << svg << ": " << hit;
             if (xmllint) {
                 EXPECT_EQ(run_program(dir, "xmllint --noout " + quoted(svg)).status, 0) << svg;
             }
@@ -96,8 +95,7 @@ TEST(PlotProgram, DrawsEveryBlockOfTheFourAnalyses)
 
 namespace {
 
-std::uint32_t big_endian_at(const std::string& s, std::size_t at)
-{
+std::uint32_t big_endian_at(const std::string& s, std::size_t at) {
     std::uint32_t v = 0;
     for (std::size_t k = 0; k < 4; ++k) v = v << 8 | static_cast<unsigned char>(s[at + k]);
     return v;
@@ -108,8 +106,7 @@ std::uint32_t big_endian_at(const std::string& s, std::size_t at)
 // PDF and PNG of every picture kind, painted in the program: a PDF page of
 // the drawing's size (0.75 pt a unit) with its text as text in an embedded
 // font, a PNG of the drawing's size at the chosen resolution that says so.
-TEST(PlotProgram, PdfAndPngOfEveryPictureKind)
-{
+TEST(PlotProgram, PdfAndPngOfEveryPictureKind) {
     struct size_case {
         const char* picture;
         double width, height;  // drawing units
@@ -146,7 +143,8 @@ TEST(PlotProgram, PdfAndPngOfEveryPictureKind)
                 ASSERT_GT(n.size(), 33u) << s.picture;
                 EXPECT_EQ(n.substr(1, 3), "PNG") << s.picture;
                 EXPECT_EQ(big_endian_at(n, 16), static_cast<std::uint32_t>(std::ceil(s.width * dpi / 96))) << s.picture;
-                EXPECT_EQ(big_endian_at(n, 20), static_cast<std::uint32_t>(std::ceil(s.height * dpi / 96))) << s.picture;
+                EXPECT_EQ(big_endian_at(n, 20), static_cast<std::uint32_t>(std::ceil(s.height * dpi / 96)))
+                    << s.picture;
                 // pHYs right after the header: dots per metre, unit metre.
                 EXPECT_EQ(n.substr(37, 4), "pHYs") << s.picture;
                 EXPECT_EQ(big_endian_at(n, 41), static_cast<std::uint32_t>(std::lround(dpi / 0.0254))) << s.picture;
@@ -157,8 +155,7 @@ TEST(PlotProgram, PdfAndPngOfEveryPictureKind)
 
 // Wrong options: the message and the usage line, status 2; options that name
 // what is not there: the message, status 255.
-TEST(PlotProgram, BadOptionsGiveAMessage)
-{
+TEST(PlotProgram, BadOptionsGiveAMessage) {
     const std::string dir = scratch("bad-options");
     const std::string files = quoted(fixture("map.txt")) + " " + quoted(fixture("epistasis.txt"));
     struct option_case {
@@ -169,8 +166,10 @@ TEST(PlotProgram, BadOptionsGiveAMessage)
     const std::vector<option_case> cases = {
         {"--format jpg " + files, 2, "harrowvine-plot: --format must be svg, pdf or png, not \"jpg\"\n"},
         {files + " --format", 2, "harrowvine-plot: option --format needs a value\n"},
-        {"--format png --dpi 20 " + files, 2, "harrowvine-plot: --dpi must be a whole number from 30 to 1200, not \"20\"\n"},
-        {"--format png --dpi 3e2 " + files, 2, "harrowvine-plot: --dpi must be a whole number from 30 to 1200, not \"3e2\"\n"},
+        {"--format png --dpi 20 " + files, 2,
+         "harrowvine-plot: --dpi must be a whole number from 30 to 1200, not \"20\"\n"},
+        {"--format png --dpi 3e2 " + files, 2,
+         "harrowvine-plot: --dpi must be a whole number from 30 to 1200, not \"3e2\"\n"},
         {"--format png --dpi 1201 " + files, 2,
          "harrowvine-plot: --dpi must be a whole number from 30 to 1200, not \"1201\"\n"},
         {"--dpi 300 " + files, 2, "harrowvine-plot: --dpi goes with --format png\n"},
@@ -184,29 +183,30 @@ TEST(PlotProgram, BadOptionsGiveAMessage)
         const auto r = run_program(dir, quoted(plot_program) + " " + c.args);
         EXPECT_EQ(r.status, c.status) << c.args;
         EXPECT_EQ(r.out, "") << c.args;
-        const std::string expected = c.message + (c.status == 2 ? "Usage: harrowvine-plot [OPTIONS] MAP RESULT [OUTDIR]\n" : "");
+        const std::string expected =
+            c.message + (c.status == 2 ? "Usage: harrowvine-plot [OPTIONS] MAP RESULT [OUTDIR]\n" : "");
         EXPECT_EQ(r.err, expected) << c.args;
     }
     // Chromosomes and traits by name or number, in any case: chromosome 3
     // only, trait 2 only.
     const auto r = run_program(dir, quoted(plot_program) + " --chr ch3 --traits 2 " + files + " part");
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(split_lines(r.out), std::vector<std::string>({"part/trait2_T2_profile.svg", "part/trait2_T2_selection.svg",
-                                                         "part/trait2_T2_pairs.svg"}));
+    EXPECT_EQ(split_lines(r.out),
+              std::vector<std::string>(
+                  {"part/trait2_T2_profile.svg", "part/trait2_T2_selection.svg", "part/trait2_T2_pairs.svg"}));
     const std::string profile = read_file(dir + "/part/trait2_T2_profile.svg");
     EXPECT_NE(profile.find(">Ch3</text>"), std::string::npos);
     EXPECT_EQ(profile.find(">Ch1</text>"), std::string::npos);
     EXPECT_NE(profile.find("data-x-max=\"50\""), std::string::npos);
 }
 
-TEST(PlotProgram, SameInputSameBytes)
-{
+TEST(PlotProgram, SameInputSameBytes) {
     const std::string dir = scratch("same-bytes");
     const std::string args = quoted(fixture("map.txt")) + " " + quoted(fixture("epistasis.txt"));
     ASSERT_EQ(run_program(dir, quoted(plot_program) + " " + args + " a").status, 0);
     ASSERT_EQ(run_program(dir, quoted(plot_program) + " " + args + " b").status, 0);
-    for (const char* f : {"trait1_T1_profile.svg", "trait1_T1_selection.svg", "trait1_T1_pairs.svg",
-                          "trait1_T1_epistasis.svg"}) {
+    for (const char* f :
+         {"trait1_T1_profile.svg", "trait1_T1_selection.svg", "trait1_T1_pairs.svg", "trait1_T1_epistasis.svg"}) {
         const std::string a = read_file(dir + "/a/" + f);
         EXPECT_FALSE(a.empty()) << f;
         EXPECT_EQ(a, read_file(dir + "/b/" + f)) << f;
@@ -233,8 +233,7 @@ TEST(PlotProgram, SameInputSameBytes)
 
 // Files that cannot be read, are broken or do not belong together: one
 // message on standard error, nothing on standard output, exit status 255.
-TEST(PlotProgram, BadFilesGiveAMessageAndStatus255)
-{
+TEST(PlotProgram, BadFilesGiveAMessageAndStatus255) {
     const std::string dir = scratch("bad-files");
     const std::string single = read_file(fixture("single.txt"));
     plot_test::write_file(dir + "/cut.txt", single.substr(0, single.find("_distance")));
@@ -252,16 +251,16 @@ TEST(PlotProgram, BadFilesGiveAMessageAndStatus255)
     };
     const std::string map = quoted(fixture("map.txt"));
     const std::vector<bad_case> cases = {
-        {"missing result", map + " missing.txt",
-         "harrowvine-plot: Can not open the result file \"missing.txt\"!\n"},
+        {"missing result", map + " missing.txt", "harrowvine-plot: Can not open the result file \"missing.txt\"!\n"},
         {"missing map", "missing-map.txt " + quoted(fixture("single.txt")),
          "harrowvine-plot: Can not open the map file \"missing-map.txt\" !\n"},
         {"cut result", map + " cut.txt",
          "harrowvine-plot: The result file \"cut.txt\", at the end of the file: expected \"_distance\" after "
          "\"_interval\" (is the file cut short?)\n"},
         {"heritability file given", map + " " + quoted(fixture("single.txt") + ".h2.txt"),
-         "harrowvine-plot: The result file \"" + fixture("single.txt") + ".h2.txt\", line 3: this is the "
-         "heritability file that goes with a result file; give the result file itself\n"},
+         "harrowvine-plot: The result file \"" + fixture("single.txt") +
+             ".h2.txt\", line 3: this is the "
+             "heritability file that goes with a result file; give the result file itself\n"},
         {"other map", "short-map.txt " + quoted(fixture("single.txt")),
          "does not fit the map file \"short-map.txt\": trait 1, _selected_interval: interval 13 is not a marker "
          "interval of the map"},
@@ -279,8 +278,7 @@ TEST(PlotProgram, BadFilesGiveAMessageAndStatus255)
     }
 }
 
-TEST(PlotProgram, HelpVersionAndWrongArguments)
-{
+TEST(PlotProgram, HelpVersionAndWrongArguments) {
     const std::string dir = scratch("plot-arguments");
     const auto help = run_program(dir, quoted(plot_program) + " --help");
     EXPECT_EQ(help.status, 0);
@@ -291,8 +289,8 @@ TEST(PlotProgram, HelpVersionAndWrongArguments)
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "harrowvine-plot 1.0\n");
 
-    for (const char* args : {"", "map.txt", "a b c d", "--verbose map.txt r.txt", "-h", "--help extra",
-                             "map.txt --version"}) {
+    for (const char* args :
+         {"", "map.txt", "a b c d", "--verbose map.txt r.txt", "-h", "--help extra", "map.txt --version"}) {
         const auto r = run_program(dir, quoted(plot_program) + " " + args);
         EXPECT_EQ(r.status, 2) << args;
         EXPECT_EQ(r.out, "") << args;
@@ -304,8 +302,7 @@ namespace {
 
 // The rows of the table under `label` ("_QTL_effect" or "_epistasis_effect")
 // of the first trait: the first n cells of each, split at white space.
-std::vector<std::vector<std::string>> table_rows(const std::string& result, const std::string& label, int n)
-{
+std::vector<std::vector<std::string>> table_rows(const std::string& result, const std::string& label, int n) {
     std::vector<std::vector<std::string>> rows;
     const std::vector<std::string> lines = split_lines(result);
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -327,8 +324,7 @@ std::vector<std::vector<std::string>> table_rows(const std::string& result, cons
 // From an example data set to pictures, in each of the four analyses: run
 // harrowvine-seed, draw its result, and find every QTL and epistatic pair of
 // the result file's effect tables drawn at its position.
-TEST(PlotProgram, ExampleRunsTurnIntoPictures)
-{
+TEST(PlotProgram, ExampleRunsTurnIntoPictures) {
     for (const char* example : {"single", "two-environments"}) {
         for (int epistasis : {0, 1}) {
             const std::string what = std::string(example) + " _map_epistasis " + std::to_string(epistasis);

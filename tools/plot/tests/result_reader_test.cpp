@@ -13,15 +13,13 @@ using plot_test::read_file;
 
 namespace {
 
-result_file parse_text(const std::string& text)
-{
+result_file parse_text(const std::string& text) {
     std::istringstream in(text);
     return ResultReader::parse_result(in, "r.txt");
 }
 
 // The message thrown for `text`, or "" when it parses.
-std::string message_for(const std::string& text)
-{
+std::string message_for(const std::string& text) {
     try {
         parse_text(text);
     } catch (const std::string& m) {
@@ -30,8 +28,7 @@ std::string message_for(const std::string& text)
     return "";
 }
 
-std::string replace_once(std::string s, const std::string& from, const std::string& to)
-{
+std::string replace_once(std::string s, const std::string& from, const std::string& to) {
     const std::size_t p = s.find(from);
     EXPECT_NE(p, std::string::npos) << "fixture text not found: " << from;
     if (p != std::string::npos) s.replace(p, from.size(), to);
@@ -40,8 +37,7 @@ std::string replace_once(std::string s, const std::string& from, const std::stri
 
 }  // namespace
 
-TEST(ResultReader, SingleLocusFileHasEveryBlockOfBothTraits)
-{
+TEST(ResultReader, SingleLocusFileHasEveryBlockOfBothTraits) {
     const result_file r = ResultReader::read_result_file(fixture("single.txt"));
     ASSERT_EQ(r.traits.size(), 2u);
     const trait_result& t = r.traits[0];
@@ -52,8 +48,7 @@ TEST(ResultReader, SingleLocusFileHasEveryBlockOfBothTraits)
     EXPECT_TRUE(t.selection.present);
     EXPECT_EQ(t.selection.selected, std::vector<int>({3}));
     EXPECT_DOUBLE_EQ(t.selection.critical, 2.73);
-    EXPECT_EQ(t.selection.intervals,
-              std::vector<int>({1, 2, 3, 4, 5, 7, 8, 9, 10, 11, 13, 14, 15, 16, 17}));
+    EXPECT_EQ(t.selection.intervals, std::vector<int>({1, 2, 3, 4, 5, 7, 8, 9, 10, 11, 13, 14, 15, 16, 17}));
     ASSERT_EQ(t.selection.F.size(), 15u);
     EXPECT_DOUBLE_EQ(t.selection.F[0], 14.06);
     EXPECT_DOUBLE_EQ(t.selection.F[14], 1.12);
@@ -95,8 +90,7 @@ TEST(ResultReader, SingleLocusFileHasEveryBlockOfBothTraits)
     EXPECT_FALSE(t2.grid.present);
 }
 
-TEST(ResultReader, EnvironmentTableHasOneCellPerTitle)
-{
+TEST(ResultReader, EnvironmentTableHasOneCellPerTitle) {
     const result_file r = ResultReader::read_result_file(fixture("environments.txt"));
     const effect_table& e = r.traits[0].qtl_effects;
     ASSERT_EQ(e.rows.size(), 2u);
@@ -109,8 +103,7 @@ TEST(ResultReader, EnvironmentTableHasOneCellPerTitle)
     EXPECT_DOUBLE_EQ(e.rows[1].loci[0].lower, 40.0);
 }
 
-TEST(ResultReader, EpistasisFileHasPairBlocksGridAndPairTable)
-{
+TEST(ResultReader, EpistasisFileHasPairBlocksGridAndPairTable) {
     const result_file r = ResultReader::read_result_file(fixture("epistasis.txt"));
     ASSERT_EQ(r.traits.size(), 2u);
     const trait_result& t = r.traits[0];
@@ -159,8 +152,7 @@ TEST(ResultReader, EpistasisFileHasPairBlocksGridAndPairTable)
     EXPECT_FALSE(r.traits[1].grid.present);
 }
 
-TEST(ResultReader, EpistasisWithEnvironmentsTablesLineUp)
-{
+TEST(ResultReader, EpistasisWithEnvironmentsTablesLineUp) {
     const result_file r = ResultReader::read_result_file(fixture("epistasis_environments.txt"));
     const trait_result& t = r.traits[0];
     // Per kind: value, SE, P-Value, then value and P-Value in each of 2 environments.
@@ -172,8 +164,7 @@ TEST(ResultReader, EpistasisWithEnvironmentsTablesLineUp)
     EXPECT_EQ(t.epistasis_effects.titles[7], "AeAe");
 }
 
-TEST(ResultReader, CarriageReturnsAndAMissingFinalLineEndAreAccepted)
-{
+TEST(ResultReader, CarriageReturnsAndAMissingFinalLineEndAreAccepted) {
     std::string text = read_file(fixture("single.txt"));
     std::string crlf;
     for (char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
@@ -184,8 +175,7 @@ TEST(ResultReader, CarriageReturnsAndAMissingFinalLineEndAreAccepted)
     EXPECT_EQ(r.traits[1].peaks_1d.rows.size(), 1u);
 }
 
-TEST(ResultReader, UnreadableFileIsNamed)
-{
+TEST(ResultReader, UnreadableFileIsNamed) {
     try {
         ResultReader::read_result_file("/nonexistent/result.txt");
         FAIL() << "no message";
@@ -196,8 +186,7 @@ TEST(ResultReader, UnreadableFileIsNamed)
 
 // Broken copies of the fixtures: each gives a message that names the file,
 // the line and the fault.
-TEST(ResultReader, MalformedFilesGiveTheirLineAndFault)
-{
+TEST(ResultReader, MalformedFilesGiveTheirLineAndFault) {
     const std::string single = read_file(fixture("single.txt"));
     const std::string epi = read_file(fixture("epistasis.txt"));
     const std::string h2 = "_trait 1 T1\n\n_QTL_heritability\nQTL       h^2(Am)\n";
@@ -224,13 +213,14 @@ TEST(ResultReader, MalformedFilesGiveTheirLineAndFault)
          "line 26: trait 3 where trait 2 was expected"},
         {"trait without name", replace_once(single, "_trait 1 T1", "_trait 1"),
          "line 1: no trait name after the trait number"},
-        {"bad locus label", replace_once(single, "1-3       C1M03-C1M04    24.0        20.0",
-                                         "1x3       C1M03-C1M04    24.0        20.0"),
+        {"bad locus label",
+         replace_once(single, "1-3       C1M03-C1M04    24.0        20.0", "1x3       C1M03-C1M04    24.0        20.0"),
          "line 25: \"1x3\" is not a chromosome-interval label"},
         {"bad support interval", replace_once(single, "20.0-28.0", "20.0"),
          "line 25: \"20.0\" is not a support interval"},
-        {"wrong table title", replace_once(single, "QTL       interval       position    range          A_m",
-                                           "QTL       interval       place       range          A_m"),
+        {"wrong table title",
+         replace_once(single, "QTL       interval       position    range          A_m",
+                      "QTL       interval       place       range          A_m"),
          "line 24: expected the title \"position\""},
         {"second block", replace_once(single, "_all_peaks_1D\n_critical_value 3.66", "_plot_QTL\n_critical_value 3.66"),
          "line 15: a second \"_plot_QTL\" block in trait 1"},

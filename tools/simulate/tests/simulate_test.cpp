@@ -90,9 +90,26 @@ TEST(SimulateModel, MapFunctionsAreTheirClosedForms) {
 }
 
 TEST(SimulateFiles, WrittenFilesReadBackThroughTheProgramsReaders) {
-    const experiment e = simulate({"--chromosomes", "3", "--markers", "6", "--spacing", "12.5", "--lines", "30",
-                                   "--crosses", "50", "--seeds", "2", "--environments", "2", "--traits", "2",
-                                   "--qtl", "2:25:1:0.5:0:0", "--missing-genotypes", "0.05"});
+    const experiment e = simulate({"--chromosomes",
+                                   "3",
+                                   "--markers",
+                                   "6",
+                                   "--spacing",
+                                   "12.5",
+                                   "--lines",
+                                   "30",
+                                   "--crosses",
+                                   "50",
+                                   "--seeds",
+                                   "2",
+                                   "--environments",
+                                   "2",
+                                   "--traits",
+                                   "2",
+                                   "--qtl",
+                                   "2:25:1:0.5:0:0",
+                                   "--missing-genotypes",
+                                   "0.05"});
     const fs::path dir = hv_test::scratch_dir();
     Model m = e.model;
     m.opt.map_file = (dir / "map.txt").string();
@@ -131,8 +148,8 @@ TEST(SimulateSeeds, NoiseFreeValuesFollowTheEffectCoding) {
     // value = mean + 2 am + 0.5 ae - 1 dm + 0.25 de, with am = 1, 0, -1 for a
     // P1, F1, P2 mother, dm = 1 for an F1 mother. The mother's part is read
     // from her marker genotype; the offspring part must be one of its classes.
-    const experiment e = simulate({"--chromosomes", "1", "--markers", "5", "--lines", "40", "--crosses", "120",
-                                   "--qtl", "1:20:2:0.5:-1:0.25", "--residual-sd", "0", "--mean", "10"});
+    const experiment e = simulate({"--chromosomes", "1", "--markers", "5", "--lines", "40", "--crosses", "120", "--qtl",
+                                   "1:20:2:0.5:-1:0.25", "--residual-sd", "0", "--mean", "10"});
     const Model& m = e.model;
     int marker_site = -1;
     for (std::size_t k = 0; k < m.sites[0].size(); ++k)
@@ -216,8 +233,8 @@ std::string data_text(const Experiment& e) {
 }
 
 TEST(SimulateExperiment, OneCallGivesTheStepsResults) {
-    const std::vector<std::string> args = {"--lines", "20", "--crosses", "30", "--environments", "2", "--qtl",
-                                           "1:10:1:0.5:0:0", "--epi", "1:20:2:30:0.8:0:0:0"};
+    const std::vector<std::string> args = {"--lines", "20",    "--crosses",      "30",    "--environments",
+                                           "2",       "--qtl", "1:10:1:0.5:0:0", "--epi", "1:20:2:30:0.8:0:0:0"};
     const experiment steps = simulate(args);
     const Experiment e = hv_sim::simulate(parse(args));
     std::ostringstream text;
@@ -232,8 +249,8 @@ TEST(SimulateExperiment, OneCallGivesTheStepsResults) {
 TEST(SimulateModel, PlantedQtlsAndPairsAreTheirCommandLineForms) {
     // The same effects given as --qtl / --epi texts and as values give the
     // same files, interactions with the environments included.
-    const std::vector<std::string> common = {"--chromosomes", "3", "--lines", "30", "--crosses", "60",
-                                             "--environments", "3"};
+    const std::vector<std::string> common = {"--chromosomes", "3",  "--lines",        "30",
+                                             "--crosses",     "60", "--environments", "3"};
     std::vector<std::string> texts = common;
     texts.insert(texts.end(), {"--qtl", "2:25:1:0.5:-0.3:0.2:0.4/-0.4/0:0:0:0.1/0.2/0.3", "--qtl", "1:0:0:0.7:0:0",
                                "--epi", "1:30:3:100:0.8:0.6:0.4:0.2:0:0.5/-0.5/0:0:0"});

@@ -27,13 +27,12 @@ const companion_case cases[] = {
 // the summary lines of each trait.
 struct companion_values {
     std::map<std::string, std::string> h2;
-    std::vector<std::string> order;  // keys in file order
+    std::vector<std::string> order;                   // keys in file order
     std::map<int, std::vector<std::string>> summary;  // trait: mean, V(P), total, then the shares
     std::map<int, std::vector<std::string>> share_titles;
 };
 
-companion_values read_companion(const std::string& path)
-{
+companion_values read_companion(const std::string& path) {
     companion_values v;
     std::istringstream in(read_file(path));
     std::string line;
@@ -75,13 +74,12 @@ companion_values read_companion(const std::string& path)
     return v;
 }
 
-TEST(CompanionTables, HeritabilitiesAndVarianceComponentsAsInTheCompanionFile)
-{
+TEST(CompanionTables, HeritabilitiesAndVarianceComponentsAsInTheCompanionFile) {
     for (const companion_case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string dir = scratch(std::string("companion_") + c.name);
-        const run_result r = run_program(dir, program + " --settings /dev/null " + quoted(source(c.map)) + " " +
-                                          quoted(source(c.result)) + " out");
+        const run_result r = run_program(
+            dir, program + " --settings /dev/null " + quoted(source(c.map)) + " " + quoted(source(c.result)) + " out");
         ASSERT_EQ(r.status, 0) << r.err;
         const companion_values v = read_companion(source(std::string(c.result) + ".h2.txt"));
 
@@ -91,8 +89,8 @@ TEST(CompanionTables, HeritabilitiesAndVarianceComponentsAsInTheCompanionFile)
         std::map<std::string, std::pair<int, int>> last_locus;  // per trait, of the single-locus rows
         for (const auto& row : h.rows) {
             const bool pair = row.at("qtl_j") != "NA";
-            const std::string key = row.at("trait") + " " + row.at("qtl_i") + (pair ? " " + row.at("qtl_j") : "") +
-                                    " " + row.at("effect");
+            const std::string key =
+                row.at("trait") + " " + row.at("qtl_i") + (pair ? " " + row.at("qtl_j") : "") + " " + row.at("effect");
             const auto it = v.h2.find(key);
             ASSERT_NE(it, v.h2.end()) << key;
             EXPECT_EQ(row.at("h2"), it->second) << key;
@@ -131,11 +129,10 @@ TEST(CompanionTables, HeritabilitiesAndVarianceComponentsAsInTheCompanionFile)
 
 // The epistasis companion lists its QTLs in the analysis's order (2-6 before
 // 1-4 here); the table puts them in genome order.
-TEST(CompanionTables, QtlRowsInGenomeOrder)
-{
+TEST(CompanionTables, QtlRowsInGenomeOrder) {
     const std::string dir = scratch("companion_order");
     ASSERT_EQ(run_program(dir, program + " --settings /dev/null " + quoted(source("examples/epistasis/map.txt")) + " " +
-                           quoted(source("tests/driver/golden/epistasis-light/result.txt")) + " out")
+                                   quoted(source("tests/driver/golden/epistasis-light/result.txt")) + " out")
                   .status,
               0);
     std::vector<std::string> labels;
@@ -146,14 +143,13 @@ TEST(CompanionTables, QtlRowsInGenomeOrder)
 }
 
 // The analyses with environments write no heritabilities: no such tables.
-TEST(CompanionTables, NoneForTheAnalysesWithEnvironments)
-{
+TEST(CompanionTables, NoneForTheAnalysesWithEnvironments) {
     const std::string dir = scratch("companion_environments");
-    ASSERT_EQ(run_program(dir, program + " --settings /dev/null " +
-                                   quoted(source("examples/two-environments/map.txt")) + " " +
-                                   quoted(source("tests/driver/golden/two-environments-light/result.txt")) + " out")
-                  .status,
-              0);
+    ASSERT_EQ(
+        run_program(dir, program + " --settings /dev/null " + quoted(source("examples/two-environments/map.txt")) +
+                             " " + quoted(source("tests/driver/golden/two-environments-light/result.txt")) + " out")
+            .status,
+        0);
     EXPECT_TRUE(fs::exists(dir + "/out/qtl_effects.tsv"));
     EXPECT_FALSE(fs::exists(dir + "/out/heritability.tsv"));
     EXPECT_FALSE(fs::exists(dir + "/out/variance_components.tsv"));

@@ -31,7 +31,8 @@ const layout_case cases[] = {
      "1 2 3 4 5 6 7 8 9 10 11 12", "AmAm:1/2/3 AeAe:4/5/6 AmAe:7/8/9 AeAm:10/11/12"},
     {"epistasis with environments, SE titles written", true,
      "Am SE P-Value AmE1 P-Value AmE2 P-Value Ae SE P-Value AeE1 P-Value AeE2 P-Value",
-     "1 2 3 a1 a2 a3 a4 4 5 6 b1 b2 b3 b4", "Am:1/2/3 Ae:4/5/6 AmE@1:a1/NA/a2 AmE@2:a3/NA/a4 AeE@1:b1/NA/b2 AeE@2:b3/NA/b4"},
+     "1 2 3 a1 a2 a3 a4 4 5 6 b1 b2 b3 b4",
+     "Am:1/2/3 Ae:4/5/6 AmE@1:a1/NA/a2 AmE@2:a3/NA/a4 AeE@1:b1/NA/b2 AeE@2:b3/NA/b4"},
     // The title line of this analysis may lack the SE titles over the
     // standard errors that its rows do hold.
     {"epistasis with environments, SE titles missing", true,
@@ -40,19 +41,17 @@ const layout_case cases[] = {
      "AmAm:1/2/3 AeAe:4/5/6 AmAmE@1:a1/NA/a2 AmAmE@2:a3/NA/a4 AeAeE@1:b1/NA/b2 AeAeE@2:b3/NA/b4"},
 };
 
-std::string describe(const std::vector<effect_value>& v)
-{
+std::string describe(const std::vector<effect_value>& v) {
     std::string s;
     for (const effect_value& e : v) {
         if (!s.empty()) s += ' ';
-        s += e.effect + (e.environment > 0 ? "@" + std::to_string(e.environment) : "") + ":" + e.estimate + "/" +
-             e.se + "/" + e.p;
+        s += e.effect + (e.environment > 0 ? "@" + std::to_string(e.environment) : "") + ":" + e.estimate + "/" + e.se +
+             "/" + e.p;
     }
     return s;
 }
 
-TEST(EffectLayout, EveryLayoutGivesTheSameNamesInTheSameOrder)
-{
+TEST(EffectLayout, EveryLayoutGivesTheSameNamesInTheSameOrder) {
     for (const layout_case& c : cases) {
         effect_table table;
         table.present = true;
@@ -78,16 +77,14 @@ TEST(EffectLayout, EveryLayoutGivesTheSameNamesInTheSameOrder)
     }
 }
 
-TEST(EffectLayout, FaultsNameTheFileAndLine)
-{
+TEST(EffectLayout, FaultsNameTheFileAndLine) {
     struct fault_case {
         const char* titles;
         std::size_t cells;
         const char* message;
     };
     const fault_case faults[] = {
-        {"A_m SE P-Value Xm SE P-Value", 6,
-         "The result file \"r.txt\", line 4: \"Xm\" is not the title of an effect"},
+        {"A_m SE P-Value Xm SE P-Value", 6, "The result file \"r.txt\", line 4: \"Xm\" is not the title of an effect"},
         {"SE A_m P-Value", 3, "The result file \"r.txt\", line 4: the title \"SE\" comes before any effect title"},
         {"A_m SE", 2,
          "The result file \"r.txt\", line 4: the effect \"Am\" is not followed by the titles of its standard error "

@@ -17,8 +17,8 @@ struct analysis_case {
     const char* name;
     const char* map;
     const char* result;
-    std::size_t effects_per_qtl;  // main effects and their environment forms
-    std::size_t effects_per_pair; // 0: no pair table in this analysis
+    std::size_t effects_per_qtl;   // main effects and their environment forms
+    std::size_t effects_per_pair;  // 0: no pair table in this analysis
 };
 
 // Result files of the four analyses, from the plot tool's fixtures (two
@@ -35,30 +35,27 @@ const analysis_case cases[] = {
     {"epistasis_example", "examples/epistasis/map.txt", "tests/driver/golden/epistasis-light/result.txt", 4, 4},
 };
 
-std::string env_key(const std::map<std::string, std::string>& row)
-{
+std::string env_key(const std::map<std::string, std::string>& row) {
     return row.at("environment") == "NA" ? row.at("effect") : row.at("effect") + "@" + row.at("environment");
 }
 
 // The row-head cells of locus `suffix` of a table row, in the result file's
 // own form: label, "LEFT-RIGHT", position, "FROM-TO".
-std::vector<std::string> head_of(const std::map<std::string, std::string>& row, const std::string& suffix)
-{
+std::vector<std::string> head_of(const std::map<std::string, std::string>& row, const std::string& suffix) {
     return {row.at("qtl" + suffix), row.at("left_marker" + suffix) + "-" + row.at("right_marker" + suffix),
             row.at("position" + suffix), row.at("support_from" + suffix) + "-" + row.at("support_to" + suffix)};
 }
 
 // Checks one long-form table against the file's rows of the same table.
 void check_long_form(const analysis_case& c, const tsv& table, const std::vector<file_row>& rows, int loci,
-                     std::size_t effects_per_row)
-{
+                     std::size_t effects_per_row) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(table.width_ok);
     ASSERT_TRUE(table.ends_with_newline);
     EXPECT_EQ(table.rows.size(), rows.size() * effects_per_row);
     const std::vector<double> offset = chromosome_offsets(source(c.map));
-    const std::vector<std::string> suffixes = loci == 1 ? std::vector<std::string>{""}
-                                                        : std::vector<std::string>{"_i", "_j"};
+    const std::vector<std::string> suffixes =
+        loci == 1 ? std::vector<std::string>{""} : std::vector<std::string>{"_i", "_j"};
     // Every table row is an effect of a file row with the same heads, with the
     // file's cells unchanged.
     std::size_t matched = 0;
@@ -113,31 +110,29 @@ void check_long_form(const analysis_case& c, const tsv& table, const std::vector
     }
 }
 
-TEST(EffectTables, LongFormsMatchTheResultFileCellByCell)
-{
+TEST(EffectTables, LongFormsMatchTheResultFileCellByCell) {
     for (const analysis_case& c : cases) {
         const std::string dir = scratch(std::string("effects_") + c.name);
-        const run_result r = run_program(dir, program + " --settings /dev/null " + quoted(source(c.map)) + " " +
-                                          quoted(source(c.result)) + " out");
+        const run_result r = run_program(
+            dir, program + " --settings /dev/null " + quoted(source(c.map)) + " " + quoted(source(c.result)) + " out");
         ASSERT_EQ(r.status, 0) << c.name << ": " << r.err;
         const std::string text = read_file(source(c.result));
         check_long_form(c, read_tsv(dir + "/out/qtl_effects.tsv"), effect_rows(text, "_QTL_effect", 1), 1,
                         c.effects_per_qtl);
         if (c.effects_per_pair > 0) {
-            check_long_form(c, read_tsv(dir + "/out/epistasis_effects.tsv"),
-                            effect_rows(text, "_epistasis_effect", 2), 2, c.effects_per_pair);
+            check_long_form(c, read_tsv(dir + "/out/epistasis_effects.tsv"), effect_rows(text, "_epistasis_effect", 2),
+                            2, c.effects_per_pair);
         }
     }
 }
 
 // The rows come in genome order although the file lists its QTLs by label
 // (7-17 before 1-5 before 4-13 in text order).
-TEST(EffectTables, RowsInGenomeOrderWhateverTheFileOrder)
-{
+TEST(EffectTables, RowsInGenomeOrderWhateverTheFileOrder) {
     const std::string dir = scratch("genome_order");
     const run_result r =
         run_program(dir, program + " --settings /dev/null " + quoted(source("examples/single/map.txt")) + " " +
-                     quoted(fixture("order.txt")) + " out");
+                             quoted(fixture("order.txt")) + " out");
     ASSERT_EQ(r.status, 0) << r.err;
     const tsv t = read_tsv(dir + "/out/qtl_effects.tsv");
     std::vector<std::string> labels;

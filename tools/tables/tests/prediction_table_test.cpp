@@ -14,8 +14,7 @@ const std::string program = TABLES_PROGRAM;
 
 // Runs harrowvine-seed on an example in `dir` with light settings; the
 // prediction file is dir/result.txt.pred.txt.
-void run_example(const std::string& dir, const std::string& example, const std::string& settings)
-{
+void run_example(const std::string& dir, const std::string& example, const std::string& settings) {
     hv_test::stage_example(dir, example, hv_test::example_settings(example) + settings);
     const run_result r =
         run_program(dir, quoted(std::string(TOP_BINARY_DIR) + "/harrowvine-seed"), "map.txt\ndata.txt\nresult.txt\n\n");
@@ -25,8 +24,7 @@ void run_example(const std::string& dir, const std::string& example, const std::
 // The rows the table should hold, read from the prediction file: for every
 // block (trait, environment), each section's lines in order, as the words
 // the table copies.
-std::vector<std::string> expected_rows(const std::string& text)
-{
+std::vector<std::string> expected_rows(const std::string& text) {
     std::vector<std::string> rows;
     std::istringstream in(text);
     std::string line, trait, name, env = "NA";
@@ -76,8 +74,7 @@ struct prediction_case {
     bool environments;
 };
 
-TEST(PredictionTable, EveryLineOfThePredictionFileInOrder)
-{
+TEST(PredictionTable, EveryLineOfThePredictionFileInOrder) {
     const prediction_case cases[] = {
         {"single", "single", "_Permutation_times 100\n_Gibbs_sample_size 1000\n", false},
         {"environments_epistasis", "two-environments",
@@ -94,8 +91,8 @@ TEST(PredictionTable, EveryLineOfThePredictionFileInOrder)
         const tsv t = read_tsv(dir + "/out/predictions.tsv");
         ASSERT_TRUE(t.width_ok);
         EXPECT_EQ(t.header, (std::vector<std::string>{"trait", "trait_name", "environment", "section", "rank", "qtl",
-                                                      "markers", "position", "mother", "father", "offspring",
-                                                      "value", "gain", "observed", "crosses"}));
+                                                      "markers", "position", "mother", "father", "offspring", "value",
+                                                      "gain", "observed", "crosses"}));
         std::vector<std::string> got;
         for (const auto& row : t.rows) {
             std::string cells;
@@ -113,8 +110,7 @@ TEST(PredictionTable, EveryLineOfThePredictionFileInOrder)
     }
 }
 
-TEST(PredictionTable, NoTableWithoutThePredictionFile)
-{
+TEST(PredictionTable, NoTableWithoutThePredictionFile) {
     const std::string dir = scratch("predictions_none");
     run_example(dir, "single", "_Permutation_times 100\n_Gibbs_sample_size 1000\n_superior_genotype_prediction 0\n");
     ASSERT_FALSE(fs::exists(dir + "/result.txt.pred.txt"));
@@ -124,8 +120,7 @@ TEST(PredictionTable, NoTableWithoutThePredictionFile)
     EXPECT_FALSE(fs::exists(dir + "/out/predictions.tsv"));
 }
 
-TEST(PredictionTable, AMalformedFileIsReportedWithItsLine)
-{
+TEST(PredictionTable, AMalformedFileIsReportedWithItsLine) {
     const std::string dir = scratch("predictions_bad");
     run_example(dir, "single", "_Permutation_times 100\n_Gibbs_sample_size 1000\n");
     std::string text = read_file(dir + "/result.txt.pred.txt");

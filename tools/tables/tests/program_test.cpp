@@ -10,16 +10,14 @@ namespace {
 
 const std::string program = TABLES_PROGRAM;
 
-std::string args(const std::vector<std::string>& a)
-{
+std::string args(const std::vector<std::string>& a) {
     std::string s;
     for (const std::string& x : a) s += " " + quoted(x);
     return s;
 }
 
 // Python's csv module reads every table with the cells our reader sees.
-TEST(TablesProgram, PythonCsvReadsTheSameCells)
-{
+TEST(TablesProgram, PythonCsvReadsTheSameCells) {
     if (!plot_test::have_program("python3")) GTEST_SKIP() << "python3 is not installed";
     const std::string dir = scratch("python_csv");
     const run_result r =
@@ -54,8 +52,7 @@ TEST(TablesProgram, PythonCsvReadsTheSameCells)
 
 // The mode column from the data file, the significant column from the run's
 // settings file (given, or found beside the result file).
-TEST(TablesProgram, ModeAndSignificanceComeFromTheRunsFiles)
-{
+TEST(TablesProgram, ModeAndSignificanceComeFromTheRunsFiles) {
     const std::string dir = scratch("mode_level");
     const std::string map = source("examples/single/map.txt");
     std::string data = read_file(source("examples/single/data.txt"));
@@ -106,8 +103,7 @@ TEST(TablesProgram, ModeAndSignificanceComeFromTheRunsFiles)
 
 // Bad files end with the reader's message and exit status 255, and leave no
 // table behind.
-TEST(TablesProgram, BadFilesEndWithAMessageAndStatus255)
-{
+TEST(TablesProgram, BadFilesEndWithAMessageAndStatus255) {
     const std::string dir = scratch("bad_files");
     const std::string map = source("examples/single/map.txt");
     const std::string good = read_file(source("tests/driver/golden/single-light/result.txt"));
@@ -153,8 +149,7 @@ TEST(TablesProgram, BadFilesEndWithAMessageAndStatus255)
     }
 }
 
-TEST(TablesProgram, HelpAndVersion)
-{
+TEST(TablesProgram, HelpAndVersion) {
     const std::string dir = scratch("help");
     const run_result h = run_program(dir, program + " --help");
     EXPECT_EQ(h.status, 0);

@@ -28,16 +28,14 @@ const scan_case cases[] = {
 };
 
 // The table's rows of trait `trait`.
-std::vector<std::map<std::string, std::string>> rows_of(const tsv& t, int trait)
-{
+std::vector<std::map<std::string, std::string>> rows_of(const tsv& t, int trait) {
     std::vector<std::map<std::string, std::string>> out;
     for (const auto& r : t.rows)
         if (r.at("trait") == std::to_string(trait)) out.push_back(r);
     return out;
 }
 
-int trait_count(const std::string& text)
-{
+int trait_count(const std::string& text) {
     int n = 0;
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) n += line.rfind("_trait", 0) == 0;
@@ -48,12 +46,11 @@ double num(const std::string& s) { return std::atof(s.c_str()); }
 
 class ScanTables : public ::testing::Test {
 protected:
-    void run_case(const scan_case& c)
-    {
+    void run_case(const scan_case& c) {
         // Each test of the fixture in its own folder: ctest runs them side by side.
         dir = scratch(std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" + c.name);
-        const run_result r = run_program(dir, program + " --settings /dev/null " + quoted(source(c.map)) + " " +
-                                          quoted(source(c.result)) + " out");
+        const run_result r = run_program(
+            dir, program + " --settings /dev/null " + quoted(source(c.map)) + " " + quoted(source(c.result)) + " out");
         ASSERT_EQ(r.status, 0) << r.err;
         text = read_file(source(c.result));
         pos = marker_positions(source(c.map));
@@ -68,8 +65,7 @@ protected:
     int traits = 0;
 };
 
-TEST_F(ScanTables, ProfileIsTheScanBlockPositionByPosition)
-{
+TEST_F(ScanTables, ProfileIsTheScanBlockPositionByPosition) {
     for (const scan_case& c : cases) {
         SCOPED_TRACE(c.name);
         run_case(c);
@@ -100,8 +96,7 @@ TEST_F(ScanTables, ProfileIsTheScanBlockPositionByPosition)
     }
 }
 
-TEST_F(ScanTables, SelectionMarksTheChosenIntervals)
-{
+TEST_F(ScanTables, SelectionMarksTheChosenIntervals) {
     for (const scan_case& c : cases) {
         SCOPED_TRACE(c.name);
         run_case(c);
@@ -164,8 +159,7 @@ TEST_F(ScanTables, SelectionMarksTheChosenIntervals)
     }
 }
 
-TEST_F(ScanTables, Scan2dHasEveryCellOfTheGrid)
-{
+TEST_F(ScanTables, Scan2dHasEveryCellOfTheGrid) {
     for (const scan_case& c : cases) {
         SCOPED_TRACE(c.name);
         run_case(c);
@@ -179,7 +173,7 @@ TEST_F(ScanTables, Scan2dHasEveryCellOfTheGrid)
             // _critical_value, _interval_i, rows, _interval_j, columns, _distance_i, ..., then the grid.
             const std::string critical = words(b[0])[1];
             const std::vector<std::string> gi = list_words(b[2]), gj = list_words(b[4]), xi = list_words(b[6]),
-                                            xj = list_words(b[8]);
+                                           xj = list_words(b[8]);
             const auto rows = rows_of(t, k);
             ASSERT_EQ(rows.size(), gi.size() * gj.size());
             std::size_t at = 0;

@@ -30,8 +30,7 @@ using plot_test::run_result;
 using plot_test::scratch;
 using plot_test::write_file;
 
-inline std::vector<std::string> split(const std::string& s, char sep)
-{
+inline std::vector<std::string> split(const std::string& s, char sep) {
     std::vector<std::string> out;
     std::string cell;
     for (char c : s) {
@@ -57,8 +56,7 @@ struct tsv {
     bool ends_with_newline = false;
 };
 
-inline tsv read_tsv(const std::string& path)
-{
+inline tsv read_tsv(const std::string& path) {
     tsv t;
     const std::string text = read_file(path);
     t.ends_with_newline = !text.empty() && text.back() == '\n';
@@ -93,8 +91,7 @@ struct file_row {
 // titles are walked beside the cells: a title other than "SE" and "P-Value"
 // starts an effect; a table whose title line lacks the SE titles is not
 // supported here (the test fixtures have them).
-inline std::vector<file_row> effect_rows(const std::string& text, const std::string& label, int loci)
-{
+inline std::vector<file_row> effect_rows(const std::string& text, const std::string& label, int loci) {
     static const std::map<std::string, std::string> single_names = {
         {"A_m", "Am"}, {"A_Em", "Ae"}, {"D_m", "Dm"}, {"D_Em", "De"}};
     std::vector<file_row> out;
@@ -133,7 +130,8 @@ inline std::vector<file_row> effect_rows(const std::string& text, const std::str
                     if (s != single_names.end()) name = s->second;
                     // AmE1 -> AmE@1
                     const std::size_t e = name.find_last_of('E');
-                    if (e != std::string::npos && e + 1 < name.size() && name.find_first_not_of("0123456789", e + 1) == std::string::npos)
+                    if (e != std::string::npos && e + 1 < name.size() &&
+                        name.find_first_not_of("0123456789", e + 1) == std::string::npos)
                         name = name.substr(0, e + 1) + "@" + name.substr(e + 1);
                     current = name;
                     r.effects[current].estimate = cell;
@@ -151,8 +149,7 @@ inline std::vector<file_row> effect_rows(const std::string& text, const std::str
 // than the block's own labels (lines starting with '_' that the block's
 // layout holds are kept when `keep_labels`).
 inline std::vector<std::string> block_lines(const std::string& text, int trait, const std::string& label,
-                                            bool keep_labels)
-{
+                                            bool keep_labels) {
     std::vector<std::string> out;
     std::istringstream in(text);
     std::string line;
@@ -178,8 +175,7 @@ inline std::vector<std::string> block_lines(const std::string& text, int trait, 
 
 // The words of a list line without its closing ";" (and without the first
 // `skip` words).
-inline std::vector<std::string> list_words(const std::string& line, std::size_t skip = 0)
-{
+inline std::vector<std::string> list_words(const std::string& line, std::size_t skip = 0) {
     std::vector<std::string> w = words(line);
     if (!w.empty() && w.back() == ";") w.pop_back();
     w.erase(w.begin(), w.begin() + static_cast<std::ptrdiff_t>(std::min(skip, w.size())));
@@ -189,8 +185,7 @@ inline std::vector<std::string> list_words(const std::string& line, std::size_t 
 // Positions of the markers of each chromosome (cM from its start) from a map
 // file whose chromosomes all have the same number of markers: the running
 // sums of each distance column.
-inline std::vector<std::vector<double>> marker_positions(const std::string& map_path)
-{
+inline std::vector<std::vector<double>> marker_positions(const std::string& map_path) {
     std::istringstream in(read_file(map_path));
     std::string line;
     std::vector<std::vector<double>> pos;
@@ -214,8 +209,7 @@ inline std::vector<std::vector<double>> marker_positions(const std::string& map_
 
 // Start of each chromosome on the genome (cM): the lengths of the
 // chromosomes before it.
-inline std::vector<double> chromosome_offsets(const std::string& map_path)
-{
+inline std::vector<double> chromosome_offsets(const std::string& map_path) {
     const std::vector<std::vector<double>> pos = marker_positions(map_path);
     std::vector<double> offset(pos.size(), 0.0);
     for (std::size_t c = 1; c < pos.size(); ++c) offset[c] = offset[c - 1] + pos[c - 1].back();
@@ -223,8 +217,7 @@ inline std::vector<double> chromosome_offsets(const std::string& map_path)
 }
 
 // Chromosome (from 0) and marker (from 0) of the global marker number g.
-inline std::pair<int, int> marker_of(const std::vector<std::vector<double>>& pos, int g)
-{
+inline std::pair<int, int> marker_of(const std::vector<std::vector<double>>& pos, int g) {
     int c = 0;
     while (g > static_cast<int>(pos[c].size())) g -= static_cast<int>(pos[c++].size());
     return {c, g - 1};
