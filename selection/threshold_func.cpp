@@ -35,14 +35,6 @@ critical_value critical_value_of(int permutation_times, Vec& maxima, const Vec& 
     return c;
 }
 
-critical_value critical_value_of(int permutation_times, std::vector<Vec>& maxima, const std::vector<Vec>& p_values,
-                                 int t, double df1, double df2, double alpha) {
-    static const Vec none;
-    Vec unused;
-    if (permutation_times <= 0) return critical_value_of(permutation_times, unused, p_values[t], df1, df2, alpha);
-    return critical_value_of(permutation_times, maxima[t], none, df1, df2, alpha);
-}
-
 double sidak_level(double alpha, int m) {
     if (m == 1) return alpha;  // the formula, without its rounding
     return 1.0 - std::pow(1.0 - alpha, 1.0 / m);

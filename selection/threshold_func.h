@@ -27,16 +27,13 @@ struct critical_value {
     double p = 0;
 };
 
-// The one rule every scan and selection uses, for trait t: with permutations
-// (permutation_times > 0) the critical F from the trait's maxima of the
-// permuted responses, maxima[t] (sorted in place), and its p-value with df1
-// and df2; without, the false-discovery-rate p-value threshold of the trait's
-// p-values, p_values[t], at level alpha and its F (0 for a test without
-// degrees of freedom). Only the list of the branch taken is read, so the
-// other may be empty.
-critical_value critical_value_of(int permutation_times, std::vector<Vec>& maxima, const std::vector<Vec>& p_values,
-                                 int t, double df1, double df2, double alpha);
-// The same rule on the maxima and p-values of one family of tests.
+// The one rule every scan and selection uses, on the tests of one family
+// (the intervals, the pairs or the scan positions of a trait): with
+// permutations (permutation_times > 0) the critical F from the maxima of the
+// permuted responses (sorted in place), and its p-value with df1 and df2;
+// without, the false-discovery-rate p-value threshold of the p-values at
+// level alpha and its F (0 for a test without degrees of freedom). Only the
+// list of the branch taken is read, so the other may be empty.
 critical_value critical_value_of(int permutation_times, Vec& maxima, const Vec& p_values, double df1, double df2,
                                  double alpha);
 

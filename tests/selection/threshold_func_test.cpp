@@ -25,31 +25,24 @@ TEST(ThresholdFunc, FdrCriticalFOfATestWithoutDegreesOfFreedomIsZero) {
 
 TEST(ThresholdFunc, CriticalValueFollowsPermutationsOrFalseDiscoveryRate) {
     // With permutations: the quantile of the maxima and the p-value of that F.
-    std::vector<Vec> maxima(2);
-    for (int i = 100; i >= 1; --i) maxima[1].push_back(i / 10.0);
-    const std::vector<Vec> no_p_values;  // not read with permutations
-    const ThresholdFunc::critical_value perm =
-        ThresholdFunc::critical_value_of(100, maxima, no_p_values, 1, 2, 50, 0.05);
+    Vec maxima;
+    for (int i = 100; i >= 1; --i) maxima.push_back(i / 10.0);
+    const Vec no_p_values;  // not read with permutations
+    const ThresholdFunc::critical_value perm = ThresholdFunc::critical_value_of(100, maxima, no_p_values, 2, 50, 0.05);
     EXPECT_DOUBLE_EQ(perm.F, (9.5 + 9.6) / 2);
     EXPECT_DOUBLE_EQ(perm.p, StatFunc::FProb(2, 50, perm.F));
 
     // Without: the false-discovery-rate level of four p-values at q = 0.05,
     // sorted 0.001, 0.02, 0.3, 0.9 against k q / m = 0.0125, 0.025, ...: the
     // first k with p(k) <= k q / m < p(k + 1) is k = 1, so the level is 0.0125.
-    std::vector<Vec> none;  // no maxima without permutations
-    const std::vector<Vec> p = {{0.3, 0.001, 0.9, 0.02}};
-    const ThresholdFunc::critical_value fdr = ThresholdFunc::critical_value_of(0, none, p, 0, 2, 50, 0.05);
+    Vec none;  // no maxima without permutations
+    const Vec p = {0.3, 0.001, 0.9, 0.02};
+    const ThresholdFunc::critical_value fdr = ThresholdFunc::critical_value_of(0, none, p, 2, 50, 0.05);
     EXPECT_DOUBLE_EQ(fdr.p, 0.05 * 1 / 4);
     EXPECT_NEAR(StatFunc::FProb(2, 50, fdr.F), 0.0125, 1e-9);
 
-    // Each trait from its own p-values.
-    const std::vector<Vec> two = {p[0], {0.001, 0.002, 0.003, 0.5}};
-    ASSERT_NE(StatFunc::ControlFDR(two[1], 0.05), StatFunc::ControlFDR(two[0], 0.05));
-    const ThresholdFunc::critical_value second = ThresholdFunc::critical_value_of(0, none, two, 1, 2, 50, 0.05);
-    EXPECT_EQ(second.p, StatFunc::ControlFDR(two[1], 0.05));
-
     // Tests without degrees of freedom have no critical value: 0, never not-a-number.
-    const ThresholdFunc::critical_value empty = ThresholdFunc::critical_value_of(0, none, p, 0, 0, 0, 0.05);
+    const ThresholdFunc::critical_value empty = ThresholdFunc::critical_value_of(0, none, p, 0, 0, 0.05);
     EXPECT_EQ(empty.F, 0.0);
 }
 
