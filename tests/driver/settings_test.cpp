@@ -372,7 +372,7 @@ TEST_F(SettingsFile, ExistingFileIsReadOverTheDefaults) {
     write_file(dir_ / "harrowvine.conf", "_map_epistasis 0\r\n_SL_QTL 0.01\r\n");
     settings s;
     s._walk_speed = 3;
-    load_settings(s);
+    EXPECT_FALSE(load_settings(s));  // read, not written
     settings want;
     want._map_epistasis = 0;
     want._SL_QTL = 0.01;
