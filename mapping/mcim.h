@@ -240,6 +240,9 @@ protected:
     // Width of the interval column of the tables: twice the longest marker
     // name plus 5, at least 12.
     int interval_width() const;
+    // "chromosome-interval" of interval g, both counted from 1, as in the
+    // first cell of a table row.
+    std::string locus_label(int g) const;
     // Removes QTL q of trait t.
     void remove_qtl(int t, int q);
     // The effect model of a trait with the handles of its terms, through

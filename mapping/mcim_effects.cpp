@@ -226,8 +226,7 @@ void MCIM::write_h2(int decimals) {
         buf << '\n';
         for (int q = 0; q < nq; ++q) {
             const int g = results[t].qtl[q].interval;
-            buf << std::setw(10)
-                << std::to_string(pop.get_chr_of(g) + 1) + "-" + std::to_string(pop.get_pos_in_chr(g) + 1);
+            buf << std::setw(10) << locus_label(g);
             for (int j = 0; j < 4; ++j) buf << std::setw(15) << results[t].h2.qtl[q][j];
             buf << '\n';
         }

@@ -9,15 +9,6 @@
 #include "mapping/mcim_i.h"
 #include "models/mixed_model.h"
 
-namespace {
-
-// "chromosome-interval", both from 1, as in the row heads.
-std::string locus_label(const data& pop, int g) {
-    return std::to_string(pop.get_chr_of(g) + 1) + "-" + std::to_string(pop.get_pos_in_chr(g) + 1);
-}
-
-}  // namespace
-
 void MCIM_I::write_pair_head(int t, int k, std::ostream& os, int iw) const {
     for (int s = 0; s < 2; ++s)
         write_row_head(epistasis_of(t).pairs[k].loci[s].interval, os, iw, true, epistasis_of(t).pairs[k].loci[s].pos,
@@ -144,8 +135,7 @@ void MCIM_I::write_epi_h2() {
         buf << '\n';
         for (int k = 0; k < np; ++k) {
             if (texts[t].epi_kept[k] != 1) continue;
-            for (int s = 0; s < 2; ++s)
-                buf << std::setw(10) << locus_label(pop, epistasis_of(t).pairs[k].loci[s].interval);
+            for (int s = 0; s < 2; ++s) buf << std::setw(10) << locus_label(epistasis_of(t).pairs[k].loci[s].interval);
             for (int kind = 0; kind < 4; ++kind) buf << std::setw(15) << results[t].h2.pairs[k][kind];
             buf << '\n';
         }

@@ -161,6 +161,10 @@ void MCIM::merge_overlaps() {
     }
 }
 
+std::string MCIM::locus_label(int g) const {
+    return std::to_string(pop.get_chr_of(g) + 1) + "-" + std::to_string(pop.get_pos_in_chr(g) + 1);
+}
+
 void MCIM::write_row_head(int g, std::ostream& os, int iw, bool with_range, double x, double lo, double hi) const {
     const int c = pop.get_chr_of(g);
     const int k = pop.get_pos_in_chr(g);
@@ -174,7 +178,7 @@ void MCIM::write_row_head(int g, std::ostream& os, int iw, bool with_range, doub
     buf.setf(std::ios::fixed, std::ios::floatfield);
     buf.setf(std::ios::left, std::ios::adjustfield);
     buf.precision(1);
-    buf << std::setw(10) << std::to_string(c + 1) + "-" + std::to_string(k + 1);
+    buf << std::setw(10) << locus_label(g);
     buf << std::setw(iw) << left + "-" + right;
     buf << std::setw(12) << pop.get_pos(c, k) + x;
     if (with_range) {
