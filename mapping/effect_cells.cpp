@@ -31,11 +31,10 @@ void write_estimate(std::ostream& os, int w, int decimals, double estimate, doub
 void write_predictions(std::ostream& os, int w, int decimals, const Vec& e, const Vec& p) {
     for (std::size_t j = 0; j < e.size(); ++j) {
         os << std::setw(w) << e[j];
-        if (j < p.size()) {
-            os.precision(6);
-            os << std::setw(w) << p[j];
-        }
-        os.precision(decimals);
+        if (j < p.size())
+            write_p(os, w, decimals, p[j]);
+        else
+            os.precision(decimals);
     }
 }
 

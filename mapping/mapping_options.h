@@ -16,14 +16,15 @@ struct mapping_options {
     // Window in cM on each side of a peak within which no other peak is kept.
     double filter_window = 10;
     // Significance level of the QTL and the epistatic pairs (the scan
-    // thresholds, the Sidak levels of the pair choice).
+    // thresholds, the Sidak levels of the pair choice) and of the rows kept
+    // in the effect tables.
     double SL_QTL = 0.05;
     // Permutations of the scan thresholds; 0 for the false discovery rate.
     int permutation_times = 1000;
     // Gibbs sample size of the effect models; 0 for the jackknife.
     int Gibbs_sample_size = 20000;
-    // Significance level of an effect in the tables, the heritabilities and
-    // the prediction.
+    // Significance level of an effect in the heritabilities and the
+    // prediction.
     double SL_effect = 0.05;
     // Whether every peak of the profiles is reported, not only the QTL.
     bool show_all_peaks = false;

@@ -79,7 +79,15 @@ public:
     // trait t: Am, Ae (additive, maternal then offspring), Dm, De, through
     // crossing(t) (crossed: 4 x env_num columns, column i * env_num + e; throws
     // "Empty matrix! MatFunc::interact_coeff" with a single environment).
-    virtual void qtl_X(int t, int g, double x, Mat& out) const;
+    void qtl_X(int t, int g, double x, Mat& out) const;
+    // Storage qtl_X works in; a caller that builds columns position after
+    // position keeps one, so that after the first position nothing is
+    // allocated.
+    struct qtl_scratch {
+        Mat plain;          // the columns before the crossing
+        Mat half = Mat(2);  // the additive or the dominance pair
+    };
+    void qtl_X(int t, int g, double x, Mat& out, qtl_scratch& scratch) const;
     // The crossing of the locus and pair columns of trait t: the identity, or
     // the crossing with its environment indicators (order of first appearance).
     column_crossing crossing(int t) const;
@@ -149,7 +157,7 @@ public:
     // The 2 additive columns of a putative QTL (Am, Ae).
     void qtl_X_a(int t, int g, double x, Mat& out) const;
     // The 4 columns of qtl_X before the crossing.
-    void plain_qtl_X(int t, int g, double x, Mat& out) const;
+    void plain_qtl_X(int t, int g, double x, Mat& out, Mat& half) const;
     // A tester for trait t on this object's mean, replication and environment
     // columns: plain when P <= 0, with P permutations otherwise (their
     // shuffles looked up in `table` when one is given for the trait's length
@@ -170,6 +178,7 @@ public:
     // Scratch of the interval scans of one thread.
     struct interval_scan_work : scan_worker {
         Mat X;  // the QTL columns of the position under test
+        qtl_scratch columns;
     };
     // Scans interval g of trait t with the cofactors the selector allows there.
     // Reads only; independent of every other interval. `table`: as in
@@ -201,10 +210,6 @@ public:
     // range, "lo-hi" (15), all with 1 decimal.
     void write_row_head(int g, std::ostream& os, int interval_width, bool with_range, double x, double lo,
                         double hi) const;
-    // Estimate and standard error (current precision), then the p-value with 6
-    // decimals, each padded to w; leaves the precision at `decimals`. Returns
-    // whether p is below the QTL significance level.
-    bool write_effect(std::ostream& os, int w, int decimals, double estimate, double se, double p) const;
     // The "_plot_QTL" block of trait t.
     void write_plot(int t, std::ostream& os) const;
     // The heritability and variance-component texts of every trait.
@@ -318,8 +323,6 @@ protected:
 
     // The texts of every trait (one entry per trait from init_trait_data).
     std::vector<trait_texts> texts;
-    // Empties the effect tables and companion texts of every trait.
-    void clear_effect_texts();
 
     std::vector<int> intervals;  // copy of the selector's interval list
 

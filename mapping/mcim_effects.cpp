@@ -118,7 +118,14 @@ void MCIM::for_each_trait_model(const std::function<std::unique_ptr<trait_effect
 }
 
 void MCIM::reset_effects() {
-    clear_effect_texts();
+    for (trait_texts& x : texts) {
+        x.effect_lines.clear();
+        x.epi_effect_lines.clear();
+        x.epi_kept.clear();
+        x.h2.clear();
+        x.epi_h2.clear();
+        x.var_comp.clear();
+    }
     for (trait_result& r : results) {
         r.effects = fitted_effects();
         r.h2 = heritabilities();
@@ -139,11 +146,6 @@ effect_estimates MCIM::estimates_of(const std::array<effect_model::estimate, 4>&
 void MCIM::effect_header(int t, int iw, int vw) {
     const effect_table table(qtl_table, vw, env_num);
     texts[t].effect_lines.insert(texts[t].effect_lines.begin(), table.titles(effect_table::locus_titles(iw)));
-}
-
-bool MCIM::write_effect(std::ostream& os, int w, int decimals, double estimate, double se, double p) const {
-    EffectCells::write_estimate(os, w, decimals, estimate, se, p);
-    return p < opts.SL_QTL;
 }
 
 void MCIM::calcu_heritability(int t, const Vec&) {

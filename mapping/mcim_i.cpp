@@ -89,22 +89,17 @@ void MCIM_I::plain_epi_X(const Mat& a1, const Mat& a2, Mat& out) {
     column_crossing().apply_products(products.data(), products.size(), out);
 }
 
-void MCIM_I::epi_X(int t, const Mat& a1, const Mat&, const Mat& a2, const Mat&, Mat& out) const {
+void MCIM_I::epi_X(int t, const Mat& a1, const Mat& a2, Mat& out) const {
     const auto products = epi_products(a1, a2);
     crossing(t).apply_products(products.data(), products.size(), out);
 }
 
-void MCIM_I::locus_tables(int t, int g, double x, Mat& a, Mat& d) const {
-    qtl_X_a(t, g, x, a);
-    qtl_X_d(t, g, x, d);
-}
-
 void MCIM_I::pair_X(int t, int k, Mat& out) const {
-    Mat a1, d1, a2, d2;
+    Mat a1, a2;
     const epistatic_pair& pair = epistasis_of(t).pairs[k];
-    locus_tables(t, pair.loci[0].interval, pair.loci[0].pos, a1, d1);
-    locus_tables(t, pair.loci[1].interval, pair.loci[1].pos, a2, d2);
-    epi_X(t, a1, d1, a2, d2, out);
+    qtl_X_a(t, pair.loci[0].interval, pair.loci[0].pos, a1);
+    qtl_X_a(t, pair.loci[1].interval, pair.loci[1].pos, a2);
+    epi_X(t, a1, a2, out);
 }
 
 void MCIM_I::remove_pair(int t, int k) {

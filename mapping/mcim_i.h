@@ -81,14 +81,13 @@ public:
     // The result of MCIM with the epistasis result.
     trait_result get_result(int t) const override;
 
-    // Replaces `out` with the interaction columns of two loci. a1, d1 are the
-    // additive and dominance tables of locus 1 (2 columns each: maternal,
-    // offspring), a2, d2 those of locus 2. Here 4 columns: a2[0]*a1[0] (AmAm),
+    // Replaces `out` with the interaction columns of two loci. a1 is the
+    // additive table of locus 1 (2 columns: maternal, offspring, as qtl_X_a
+    // gives them), a2 that of locus 2. 4 columns: a2[0]*a1[0] (AmAm),
     // a2[1]*a1[1] (AeAe), a2[1]*a1[0] (AmAe), a2[0]*a1[1] (AeAm), through
     // crossing(t) (crossed: 4 x env_num columns, each product times every
-    // environment indicator); the dominance tables are not used. Reuses the
-    // storage of `out`.
-    virtual void epi_X(int t, const Mat& a1, const Mat& d1, const Mat& a2, const Mat& d2, Mat& out) const;
+    // environment indicator). Reuses the storage of `out`.
+    void epi_X(int t, const Mat& a1, const Mat& a2, Mat& out) const;
     // The epistasis run sequence with its console messages.
     virtual void search_epistasis();
     // Epistatic pairs among the single-locus QTLs of every trait (stepwise at
@@ -101,7 +100,6 @@ public:
         int rows = 0, cols = 0;  // grid lines of the first and the second interval
         Vec F;                   // rows x cols, row-major
         Vec p;                   // no permutation: p-values, same order
-        Vec perm_max;            // permutation (scan_pair only): per permutation, the largest F of the pair
         // What the selector answered for the pair and its columns, which the
         // pair's tester refers to.
         bool has_cofactors = false;
@@ -110,18 +108,16 @@ public:
     // Scratch of the pair scans of one thread, reused from pair to pair (so a
     // scan allocates nothing per cell).
     struct pair_scan_work : scan_worker {
-        Mat row_a, row_d, x;
-        std::vector<Mat> col_a, col_d;
+        Mat row_a, x;
+        std::vector<Mat> col_a;
     };
     // Tests every grid cell of interval g1 (rows) by interval g2 (columns) of
-    // trait t against a base of the background, the trait's QTL and the
-    // selector's pair cofactors. Reads only the object: scans of different
-    // pairs are independent. `table`: the trait's shuffle positions, as in
-    // new_hend3 (optional; the same results without it).
-    virtual void scan_pair(int t, int g1, int g2, pair_scan& out, const permutation_table* table = nullptr) const;
-    // The same scan with the pair cofactors already in `out` (has_cofactors:
-    // what the selector answered); asks the selector nothing. The
-    // permutation maxima go to `work` (P entries); out.perm_max stays empty.
+    // trait t against a base of the background, the trait's QTL and the pair
+    // cofactors already in `out` (has_cofactors: what the selector answered);
+    // asks the selector nothing. Reads only the object: scans of different
+    // pairs are independent. The permutation maxima go to `work` (P
+    // entries). `table`: the trait's shuffle positions, as in new_hend3
+    // (optional; the same results without it).
     void scan_pair_cells(int t, int g1, int g2, pair_scan& out, pair_scan_work& work,
                          const permutation_table* table) const;
     // True when both intervals have scan positions (a length above 0).
@@ -184,8 +180,6 @@ public:
     double get_F_threshold_2d(int t) const { return epistasis_of(t).critical_2d.F; }
 
 protected:
-    // Additive and dominance tables of a locus at x in interval g.
-    void locus_tables(int t, int g, double x, Mat& a, Mat& d) const;
     // Columns of epistatic pair k of trait t through epi_X.
     void pair_X(int t, int k, Mat& out) const;
     // The four plain interaction columns of two loci from their additive

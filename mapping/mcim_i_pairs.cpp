@@ -45,16 +45,16 @@ void MCIM_I::search_qtl_pairs() {
         std::unique_ptr<Hend3_ST> h = new_hend3(0, t);
         for (const locus& q : results[t].qtl) h->PushBackX(q.cols);
 
-        // Tables of every QTL once, then the columns of every pair in order.
-        std::vector<Mat> a(n), d(n);
-        for (int q = 0; q < n; ++q) locus_tables(t, results[t].qtl[q].interval, results[t].qtl[q].pos, a[q], d[q]);
+        // Additive tables of every QTL once, then the columns of every pair in order.
+        std::vector<Mat> a(n);
+        for (int q = 0; q < n; ++q) qtl_X_a(t, results[t].qtl[q].interval, results[t].qtl[q].pos, a[q]);
         std::vector<std::array<int, 2>> pairs;
         std::vector<Mat> cols;
         for (int q1 = 0; q1 < n; ++q1)
             for (int q2 = q1 + 1; q2 < n; ++q2) {
                 pairs.push_back({q1, q2});
                 cols.emplace_back();
-                epi_X(t, a[q1], d[q1], a[q2], d[q2], cols.back());
+                epi_X(t, a[q1], a[q2], cols.back());
             }
         const int m = static_cast<int>(pairs.size());
         const double level = ThresholdFunc::sidak_level(opts.SL_QTL, m);

@@ -87,15 +87,6 @@ bool MCIM_I::pair_has_cells(int g1, int g2) const {
     return !x.empty();
 }
 
-void MCIM_I::scan_pair(int t, int g1, int g2, pair_scan& out, const permutation_table* table) const {
-    // The selector is asked only for a pair that has cells to test.
-    out.has_cofactors = pair_has_cells(g1, g2) && pair_ops.get_pair_cofactors(t, g1, g2, out.cofactors);
-    pair_scan_work work;
-    work.perm_max.assign(permutation_times > 0 ? permutation_times : 0, 0.0);
-    scan_pair_cells(t, g1, g2, out, work, table);
-    out.perm_max.swap(work.perm_max);
-}
-
 void MCIM_I::scan_pair_cells(int t, int g1, int g2, pair_scan& out, pair_scan_work& work,
                              const permutation_table* table) const {
     const int P = permutation_times;
@@ -106,7 +97,6 @@ void MCIM_I::scan_pair_cells(int t, int g1, int g2, pair_scan& out, pair_scan_wo
     out.cols = static_cast<int>(col_pos.size());
     out.F.assign(static_cast<std::size_t>(out.rows) * out.cols, 0.0);
     out.p.clear();
-    out.perm_max.clear();
     static_cast<scan_slot&>(out) = scan_slot();
     if (out.rows == 0 || out.cols == 0) return;
 
@@ -117,16 +107,16 @@ void MCIM_I::scan_pair_cells(int t, int g1, int g2, pair_scan& out, pair_scan_wo
     if (out.has_cofactors && !out.cofactors.empty()) h->PushBackX(out.cofactors);
     h->FitBase();
 
-    // The tables of the column locus are computed once per pair, those of the
-    // row locus once per row; a cell only forms its product columns.
+    // The additive tables of the column locus are computed once per pair,
+    // those of the row locus once per row; a cell only forms its product
+    // columns.
     work.col_a.resize(out.cols);
-    work.col_d.resize(out.cols);
-    for (int k = 0; k < out.cols; ++k) locus_tables(t, g2, col_pos[k], work.col_a[k], work.col_d[k]);
+    for (int k = 0; k < out.cols; ++k) qtl_X_a(t, g2, col_pos[k], work.col_a[k]);
 
     for (int i = 0; i < out.rows; ++i) {
-        locus_tables(t, g1, row_pos[i], work.row_a, work.row_d);
+        qtl_X_a(t, g1, row_pos[i], work.row_a);
         for (int k = 0; k < out.cols; ++k) {
-            epi_X(t, work.row_a, work.row_d, work.col_a[k], work.col_d[k], work.x);
+            epi_X(t, work.row_a, work.col_a[k], work.x);
             double p = 0;
             out.F[static_cast<std::size_t>(i) * out.cols + k] = test_columns(*h, work.x, work, out, &p);
             if (P <= 0) out.p.push_back(p);

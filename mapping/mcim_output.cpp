@@ -45,17 +45,6 @@ void MCIM::write_plot(int t, std::ostream& os) const {
 
 void MCIM::set_texts(int t, trait_texts x) { texts.at(t) = std::move(x); }
 
-void MCIM::clear_effect_texts() {
-    for (trait_texts& x : texts) {
-        x.effect_lines.clear();
-        x.epi_effect_lines.clear();
-        x.epi_kept.clear();
-        x.h2.clear();
-        x.epi_h2.clear();
-        x.var_comp.clear();
-    }
-}
-
 void MCIM::output_heritability(std::ostream& os) const {
     for (int t = 0; t < trait_num; ++t) {
         write_trait_line(pop, t, os);

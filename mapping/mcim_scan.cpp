@@ -21,22 +21,26 @@ void MCIM::qtl_X_d(int t, int g, double x, Mat& out) const {
 }
 
 void MCIM::qtl_X(int t, int g, double x, Mat& out) const {
-    const column_crossing cross = crossing(t);
-    if (cross.is_identity()) {
-        plain_qtl_X(t, g, x, out);
-        return;
-    }
-    Mat effects;
-    plain_qtl_X(t, g, x, effects);
-    cross.apply(effects, out);
+    qtl_scratch scratch;
+    qtl_X(t, g, x, out, scratch);
 }
 
-void MCIM::plain_qtl_X(int t, int g, double x, Mat& out) const {
+void MCIM::qtl_X(int t, int g, double x, Mat& out, qtl_scratch& scratch) const {
+    const column_crossing cross = crossing(t);
+    if (cross.is_identity()) {
+        plain_qtl_X(t, g, x, out, scratch.half);
+        return;
+    }
+    plain_qtl_X(t, g, x, scratch.plain, scratch.half);
+    cross.apply(scratch.plain, out);
+}
+
+void MCIM::plain_qtl_X(int t, int g, double x, Mat& out, Mat& half) const {
     // The coefficient tables are filled into `out`'s own columns (lent through
     // `half` and given back), so a caller that reuses `out` from position to
     // position reuses their storage too.
     out.resize(4);
-    Mat half(2);
+    half.resize(2);
     half[0].swap(out[0]);
     half[1].swap(out[1]);
     qtl_X_a(t, g, x, half);
@@ -83,7 +87,7 @@ void MCIM::scan_one_interval(int t, int g, interval_scan& out, interval_scan_wor
     if (L > 0) {
         double x = 0;
         do {
-            qtl_X(t, g, x, work.X);
+            qtl_X(t, g, x, work.X, work.columns);
             double p = 0;
             out.F.push_back(test_columns(*h, work.X, work, out, &p));
             if (P <= 0) out.p.push_back(p);

@@ -33,6 +33,9 @@ effect_model::estimate effect_model::read(const term& t) const {
     // residual); the handles count from the front.
     estimate out;
     if (t.fixed >= 0) model_.output_b(static_cast<int>(model_._b.size()) - 1 - t.fixed, out.b, out.se, out.p);
-    if (t.random >= 0) model_.output_e(model_.k() - t.random, out.levels, out.levels_se, out.levels_p);
+    if (t.random >= 0) {
+        Vec levels_se;  // the tables show no standard error of a level
+        model_.output_e(model_.k() - t.random, out.levels, levels_se, out.levels_p);
+    }
     return out;
 }

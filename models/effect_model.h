@@ -29,11 +29,11 @@ public:
     // What the fit gives for a term: the fixed estimate with its standard
     // error and p-value (0, 0, 1 without a fixed part; a missing standard
     // error or p-value reads as 0 and 1), and per level of the random factor
-    // its prediction, standard error and p-value (empty without a random
-    // part, or when the procedure gave none).
+    // its prediction and p-value (empty without a random part, or when the
+    // procedure gave none).
     struct estimate {
         double b = 0, se = 0, p = 1;
-        Vec levels, levels_se, levels_p;
+        Vec levels, levels_p;
     };
 
     // The response y; `interactions` crosses every effect with its levels

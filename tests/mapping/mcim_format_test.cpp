@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "mapping/effect_cells.h"
 #include "tests/mapping/mapping_probe.h"
 #include "tests/selection/sim_population.h"
 #include "tests/support/scratch.h"
@@ -39,21 +40,18 @@ TEST_F(FormatTest, RowHeadCells) {
     EXPECT_EQ(without_range.str(), "1-1       C1M01-C1M02  0.0         ");
 }
 
-TEST_F(FormatTest, EffectCellsAndTheirSignificance) {
+TEST_F(FormatTest, EffectCells) {
     std::ostringstream os;
     os.setf(std::ios::fixed, std::ios::floatfield);
     os.setf(std::ios::left, std::ios::adjustfield);
     os.precision(4);
-    EXPECT_TRUE(m->write_effect(os, 12, 4, 1.23456, 0.5, 0.0123456));
+    EffectCells::write_estimate(os, 12, 4, 1.23456, 0.5, 0.0123456);
     EXPECT_EQ(os.str(), "1.2346      0.5000      0.012346    ");
     EXPECT_EQ(os.precision(), 4);
-    mapping_options o;
-    o.SL_QTL = 0.05;
-    m->set_options(o);
-    std::ostringstream at_level;
-    at_level.setf(std::ios::fixed, std::ios::floatfield);
-    EXPECT_FALSE(m->write_effect(at_level, 12, 2, -1, 0, 0.05));
-    EXPECT_EQ(at_level.precision(), 2);
+    std::ostringstream other;
+    other.setf(std::ios::fixed, std::ios::floatfield);
+    EffectCells::write_estimate(other, 12, 2, -1, 0, 0.05);
+    EXPECT_EQ(other.precision(), 2);  // back at the table's digits after the p-value
 }
 
 TEST_F(FormatTest, EffectHeaderLine) {

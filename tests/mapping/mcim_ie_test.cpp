@@ -83,7 +83,7 @@ TEST_F(EnvEpiTest, LocusAndPairColumnsAreCrossedWithEachEnvironment) {
 
     m->qtl_X_a(0, 9, 2.0, a2);
     m->qtl_X_d(0, 9, 2.0, d2);
-    m->epi_X(0, a1, d1, a2, d2, X);
+    m->epi_X(0, a1, a2, X);
     Mat plain(4, Vec(a1[0].size()));
     for (std::size_t i = 0; i < plain[0].size(); ++i) {
         plain[0][i] = a2[0][i] * a1[0][i];
