@@ -111,6 +111,17 @@ bool MCIM_I::has_grid(int t) const {
     return t < static_cast<int>(results.size()) && results[t].epistasis && !results[t].epistasis->scan_pairs[0].empty();
 }
 
-epistasis_result& MCIM_I::epistasis_of(int t) { return results[t].epistasis.value(); }
+epistasis_result& MCIM_I::epistasis_of(int t) {
+    // A result placed with set_result may come without an epistasis part.
+    std::optional<epistasis_result>& e = results[t].epistasis;
+    if (!e) e.emplace();
+    return *e;
+}
 
-const epistasis_result& MCIM_I::epistasis_of(int t) const { return results[t].epistasis.value(); }
+const epistasis_result& MCIM_I::epistasis_of(int t) const {
+    // Before the search (or for a result placed without one) the epistasis
+    // part reads as empty.
+    static const epistasis_result none;
+    const std::optional<epistasis_result>& e = results[t].epistasis;
+    return e ? *e : none;
+}

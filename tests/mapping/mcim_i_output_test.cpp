@@ -106,6 +106,23 @@ TEST_F(OutputTest, SwitchedOffSectionsAndTraitsWithoutPairs) {
     EXPECT_NE(off.find("_epistasis_effect\nEH;\nER;\n"), std::string::npos);
 }
 
+TEST_F(OutputTest, AResultWithoutAnEpistasisPartReadsAsOneWithoutPairs) {
+    // A result placed from a single-locus analysis (no epistasis part) writes
+    // as a trait without pairs, and a later step can fill its part in.
+    const std::string with_empty_part = [&] {
+        edit_epistasis(*m, 1, [](epistasis_result& e) { e = epistasis_result(); });
+        return output(false, true);
+    }();
+    trait_result plain = m->get_result(1);
+    plain.epistasis.reset();
+    m->set_result(1, plain);
+    EXPECT_TRUE(m->get_epi_pairs(1).empty());
+    EXPECT_EQ(output(false, true), with_empty_part);
+    edit_epistasis(
+        *m, 1, [](epistasis_result& e) { e.pairs = {episim::placed_pair(episim::place(1, 0), episim::place(4, 0))}; });
+    EXPECT_EQ(m->get_epi_pairs(1).size(), 1u);
+}
+
 TEST_F(OutputTest, AllPeaksText) {
     epistatic_pair peak = episim::placed_pair(episim::place(1, 5), episim::place(9, 2.5));
     peak.loci[0].scan_index = 1;
