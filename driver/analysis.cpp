@@ -115,7 +115,7 @@ bool leave_out_unmappable(data& pop, bool chosen, std::ostream& out, run_record&
 void record_outputs(const std::string& result_file, const settings& s, run_record& record) {
     record.files.push_back(describe_file("result", result_file));
     record.files.push_back(describe_file("companion", heritability_file_name(result_file)));
-    if (s._superior_genotype_prediction == 1)
+    if (mapping_options_of(s).superior_genotype_prediction)
         record.files.push_back(describe_file("prediction", prediction_file_name(result_file)));
 }
 
@@ -157,7 +157,7 @@ void run_analysis(const analysis_request& request, const settings& s, std::ostre
         // the pieces of a split data file still merge into the whole run.
         write_text_file(request.result_file, "");
         write_text_file(heritability_file_name(request.result_file), "");
-        if (s._superior_genotype_prediction == 1) write_text_file(prediction_file_name(request.result_file), "");
+        if (mapping_options_of(s).superior_genotype_prediction) write_text_file(prediction_file_name(request.result_file), "");
         record_outputs(request.result_file, s, record);
         return;
     }
