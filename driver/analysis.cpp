@@ -157,7 +157,8 @@ void run_analysis(const analysis_request& request, const settings& s, std::ostre
         // the pieces of a split data file still merge into the whole run.
         write_text_file(request.result_file, "");
         write_text_file(heritability_file_name(request.result_file), "");
-        if (mapping_options_of(s).superior_genotype_prediction) write_text_file(prediction_file_name(request.result_file), "");
+        if (mapping_options_of(s).superior_genotype_prediction)
+            write_text_file(prediction_file_name(request.result_file), "");
         record_outputs(request.result_file, s, record);
         return;
     }
