@@ -201,9 +201,3 @@ void finish_run(run_log& log, const analysis_request& request, int status, const
         err << "harrowvine-seed: " << failure << '\n';
     }
 }
-
-std::ofstream open_result_file(const std::string& name) {
-    std::ofstream file(name, std::ios::out | std::ios::trunc);
-    if (!file) throw "Can not create the result file \"" + name + "\"!";
-    return file;
-}

@@ -3,7 +3,6 @@
 // mapping run, the result files and the run record.
 #pragma once
 
-#include <fstream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -46,8 +45,3 @@ void run_analysis(const analysis_request& request, const settings& s, std::ostre
 // status stays as it is.
 void finish_run(run_log& log, const analysis_request& request, int status, const std::string& message,
                 std::ostream& err);
-
-// Creates (or empties) the result file `name` for writing. Throws the
-// std::string "Can not create the result file \"NAME\"!" when it cannot be
-// created.
-std::ofstream open_result_file(const std::string& name);

@@ -86,26 +86,4 @@ TEST(Banner, ExactText) {
     EXPECT_EQ(out.str(), expected_banner);
 }
 
-TEST(ResultFile, CreatesOrEmptiesTheFile) {
-    const fs::path dir = scratch_dir();
-    const fs::path name = dir / "result.txt";
-    write_file(name, "old contents");
-    {
-        std::ofstream file = open_result_file(name.string());
-        file << "new";
-    }
-    EXPECT_EQ(read_file(name), "new");
-}
-
-TEST(ResultFile, FileThatCannotBeCreatedIsReported) {
-    const fs::path dir = scratch_dir();
-    const std::string name = (dir / "no-such-dir" / "result.txt").string();
-    try {
-        open_result_file(name);
-        FAIL() << "no message thrown";
-    } catch (const std::string& message) {
-        EXPECT_EQ(message, "Can not create the result file \"" + name + "\"!");
-    }
-}
-
 }  // namespace
