@@ -43,7 +43,7 @@ bool all_empty(const std::vector<std::string>& cells) {
 
 std::string table::column(std::size_t col) const {
     std::string s = std::to_string(col + 1);
-    if (col < header.cells.size() && !header.cells[col].empty()) s += " (" + header.cells[col] + ")";
+    if (col < header.cells.size() && !header.cells[col].empty()) s += " (" + shown(header.cells[col]) + ")";
     return s;
 }
 

@@ -123,7 +123,7 @@ vcf_markers read_vcf(const std::string& file, const std::string& parent1, const 
         const std::string chrom = bcf_seqname_safe(hdr.get(), rec.get());
         const long pos = static_cast<long>(rec->pos) + 1;
         const std::string where =
-            file + ", record " + std::to_string(record) + " (" + chrom + ":" + std::to_string(pos) + ")";
+            file + ", record " + std::to_string(record) + " (" + shown(chrom) + ":" + std::to_string(pos) + ")";
         // A contig or tag the header does not define is common and harmless:
         // htslib adds it to the header.
         const int record_fault = rec->errcode & ~(BCF_ERR_CTG_UNDEF | BCF_ERR_TAG_UNDEF);
@@ -171,8 +171,8 @@ vcf_markers read_vcf(const std::string& file, const std::string& parent1, const 
         if (!fault.empty()) throw import_error(where + ", column ID: " + fault);
         const auto first = seen.emplace(name, record);
         if (!first.second) {
-            throw import_error(where + ", column ID: the marker \"" + name + "\" is named again (first in record " +
-                               std::to_string(first.first->second) + ")");
+            throw import_error(where + ", column ID: the marker \"" + shown(name) +
+                               "\" is named again (first in record " + std::to_string(first.first->second) + ")");
         }
 
         const int p1_allele = decode(gt.data + parent[0] * ploidy, ploidy).allele;
