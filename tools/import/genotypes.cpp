@@ -8,8 +8,9 @@
 
 namespace hv_import {
 
-genotype_set read_genotype_table(const std::string& file, const genotype_codes& codes) {
+genotype_set read_genotype_table(const std::string& file, const genotype_codes& codes, std::ostream& log) {
     const table t = read_table(file);
+    report_short_rows(t, log);
     genotype_set set;
     set.file = file;
     const std::size_t width = t.header.cells.size();

@@ -200,9 +200,9 @@ void import_files(const import_options& o, std::ostream& log) {
         vcf = std::make_unique<vcf_markers>(read_vcf(o.vcf, o.parent1, o.parent2, log));
         set = std::move(vcf->set);
     } else {
-        set = read_genotype_table(o.genotypes, codes);
+        set = read_genotype_table(o.genotypes, codes, log);
     }
-    const phenotype_set p = read_phenotypes(o.phenotypes, o.columns);
+    const phenotype_set p = read_phenotypes(o.phenotypes, o.columns, log);
 
     data_contents contents;
     contents.phenotypes = &p;
@@ -223,7 +223,19 @@ void import_files(const import_options& o, std::ostream& log) {
         for (auto& pl : placements) pl.position = pl.position * o.cm_per_mb / 1e6;
     }
     const double bin = vcf ? (o.bin < 0 ? 0.5 : o.bin) : 0;
-    const map_layout layout = build_layout(set, std::move(placements), bin, log);
+    map_layout layout;
+    try {
+        layout = build_layout(set, std::move(placements), bin, log);
+    } catch (const import_error& e) {
+        if (vcf && o.map.empty() && std::string(e.what()) == no_chromosome_left) {
+            std::ostringstream hint;
+            hint << e.what() << " (the positions come from --cm-per-mb " << o.cm_per_mb << ": sites 1 Mb apart lie "
+                 << o.cm_per_mb << " cM apart, and --bin " << bin << " thins markers closer than " << bin
+                 << " cM to one)";
+            throw import_error(hint.str());
+        }
+        throw;
+    }
 
     try {
         staged::file_set files;

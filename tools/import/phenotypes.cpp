@@ -40,8 +40,9 @@ constexpr double max_value = 1e50;
 
 }  // namespace
 
-phenotype_set read_phenotypes(const std::string& file, const phenotype_columns& columns) {
+phenotype_set read_phenotypes(const std::string& file, const phenotype_columns& columns, std::ostream& log) {
     const table t = read_table(file);
+    report_short_rows(t, log);
     phenotype_set p;
     p.file = file;
     const std::size_t mother = required_column(t, columns.mother, "--mother");

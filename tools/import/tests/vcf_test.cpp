@@ -211,6 +211,15 @@ TEST(ImportVcf, EveryFaultNamesTheFileRecordAndColumn) {
                     ", row #CHROM (the header), column l1: the sample names L1 and l1 differ only in letter "
                     "case";
          }},
+        {"a rate so small that binning leaves one marker a chromosome",
+         vcf_header + vcf_sites,
+         {"--cm-per-mb", "0.000001"},
+         [](const vcf_files&) {
+             return std::string(
+                 "no chromosome with two markers or more is left to write (the positions come from --cm-per-mb "
+                 "1e-06: sites 1 Mb apart lie 1e-06 cM apart, and --bin 0.5 thins markers closer than 0.5 cM to "
+                 "one)");
+         }},
         {"allele 2 at a site of two alleles, in a parent",
          vcf_header + vcf_sites + site("c2", "4000000", "s6", "A", "G", "0/0 2/2 0/0 0/0 1/1"),
          {"--cm-per-mb", "1"},
