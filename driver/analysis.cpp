@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <iostream>
+#include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <streambuf>
@@ -21,6 +24,8 @@
 #include "selection/mk_slct_e.h"
 #include "selection/mk_slct_i.h"
 #include "selection/mk_slct_ie.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -134,16 +139,26 @@ void run_analysis(const analysis_request& request, const settings& s, std::ostre
     record.settings = setting_values(s);
     record.threads = ParallelFunc::thread_count();
 
-    check_output_names(
-        request.result_file,
-        {{"map file", request.map_file}, {"data file", request.data_file}, {"settings file", request.settings_file}});
-    log.armed = true;
+    const bool predict = mapping_options_of(s).superior_genotype_prediction;
+    // Without a result name (the dialogue's input ended) there is nothing to
+    // check and no record to write: the reading below reports the first name
+    // missing, and a missing result name alone is refused before the analysis.
+    const bool named = !request.result_file.empty();
+    if (named) {
+        check_output_names(request.result_file,
+                           {{"map file", request.map_file},
+                            {"data file", request.data_file},
+                            {"settings file", request.settings_file}},
+                           predict);
+        log.armed = true;
+    }
 
     // The map is always read before the data file: the data reader checks its
     // marker count against the map.
     log.clock.begin("reading the map and data files");
     const std::unique_ptr<data> pop = load_population(request.map_file, request.data_file);
     log.clock.end();
+    if (!named) throw "Can not create the result file \"\"!";
     record.files.push_back(describe_file("map", request.map_file));
     record.files.push_back(describe_file("data", request.data_file));
     record.files.push_back(describe_file("settings", request.settings_file));
@@ -155,10 +170,10 @@ void run_analysis(const analysis_request& request, const settings& s, std::ostre
     if (!left) {
         // Nothing to analyse: the files of the piece hold no block, so that
         // the pieces of a split data file still merge into the whole run.
-        write_text_file(request.result_file, "");
-        write_text_file(heritability_file_name(request.result_file), "");
-        if (mapping_options_of(s).superior_genotype_prediction)
-            write_text_file(prediction_file_name(request.result_file), "");
+        result_file_set files;
+        for (const std::string& name : result_file_names(request.result_file, predict)) files.add_text(name, "");
+        if (!predict) files.retire(prediction_file_name(request.result_file));
+        files.place(&std::cerr);
         record_outputs(request.result_file, s, record);
         return;
     }
@@ -180,24 +195,32 @@ void run_analysis(const analysis_request& request, const settings& s, std::ostre
     // under its name complete or not at all.
     log.clock.begin("writing the result files");
     const bool show = s._show_F_value == 1;
-    write_results(*mapping, request.result_file, s._max_decimal, 15, show, show);
+    write_results(*mapping, request.result_file, s._max_decimal, 15, show, show, &std::cerr);
     log.clock.end();
     record_outputs(request.result_file, s, record);
 }
 
-void finish_run(run_log& log, const analysis_request& request, int status, const std::string& message,
-                std::ostream& err) {
+std::string finish_run(run_log& log, const analysis_request& request, int status, const std::string& message,
+                       std::ostream& err) {
     log.clock.end();
     log.record.stages = log.clock.stages();
     log.record.wall_seconds = log.clock.elapsed();
     log.record.exit_status = status;
     log.record.message = message;
-    if (!log.armed) return;
+    if (!log.armed) return std::string();
     std::ostringstream text;
     write_run_record(text, log.record);
+    const std::string good = run_record_name(request.result_file);
+    const std::string failed = failed_run_record_name(request.result_file);
+    result_file_set record;
+    record.add_text(status == 0 ? good : failed, text.str());
+    if (status == 0) record.retire(failed);
     try {
-        write_text_file(run_record_name(request.result_file), text.str());
+        record.place(&err);
     } catch (const std::string& failure) {
-        err << "harrowvine-seed: " << failure << '\n';
+        std::error_code ec;
+        if (status == 0 && fs::is_regular_file(good, ec)) std::remove(good.c_str());
+        return failure;
     }
+    return std::string();
 }

@@ -81,10 +81,11 @@ int run_program(std::istream& in, std::ostream& out) {
         },
         reported);
     if (failure) out << reported << '\n';
-    finish_run(log, request, failure ? 255 : 0, reported, std::cerr);
+    const std::string unrecorded = finish_run(log, request, failure ? 255 : 0, reported, std::cerr);
+    if (!unrecorded.empty()) out << unrecorded << '\n';
     out << "Press any key to exit!" << '\n' << std::flush;
     in.get();
-    return failure ? -1 : 0;
+    return failure || !unrecorded.empty() ? -1 : 0;
 }
 
 int run_script(const script_request& script, std::ostream& out, std::ostream& err) {
@@ -115,7 +116,11 @@ int run_script(const script_request& script, std::ostream& out, std::ostream& er
         out << reported << '\n' << std::flush;
         err << "harrowvine-seed: " << reported << '\n';
     }
-    finish_run(log, request, failure ? 255 : 0, reported, err);
+    const std::string unrecorded = finish_run(log, request, failure ? 255 : 0, reported, err);
+    if (!unrecorded.empty()) {
+        out << unrecorded << '\n';
+        err << "harrowvine-seed: " << unrecorded << '\n';
+    }
     out << std::flush;
-    return failure ? -1 : 0;
+    return failure || !unrecorded.empty() ? -1 : 0;
 }

@@ -410,7 +410,10 @@ TEST(RunRecord, AFailedRunRecordsItsStatusAndMessage) {
     write_file(work / "data.txt", "_Population IF2RND\n");
     const run_result r = run_program_binary(work, "map.txt\ndata.txt\nresult.txt\n\n");
     ASSERT_EQ(r.status, 255);
-    const fs::path record = work / "result.txt.run.txt";
+    // A failed run's record has a name of its own: RESULT.run.txt stays the
+    // record of the result files beside it.
+    EXPECT_FALSE(fs::exists(work / "result.txt.run.txt"));
+    const fs::path record = work / "result.txt.failed.run.txt";
     EXPECT_EQ(record_lines(record, "exit_status"), std::vector<std::string>{"255"});
     EXPECT_EQ(record_lines(record, "message"),
               std::vector<std::string>{"Can not find the key word \"*MarkerBegin*\" in data file!"});
