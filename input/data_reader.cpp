@@ -1,6 +1,7 @@
 #include "input/data_reader.h"
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
@@ -292,8 +293,10 @@ std::vector<int> mappable_traits(const data& pop) {
 }
 
 void read_data(const std::string& file_name, data& pop) {
+    // A folder opens as a stream on some systems but holds no text.
+    std::error_code ec;
     std::ifstream in(file_name);
-    if (!in) throw "Can not open the data file \"" + file_name + "\" !";
+    if (!in || std::filesystem::is_directory(file_name, ec)) throw "Can not open the data file \"" + file_name + "\" !";
 
     read_header(in, pop);
     read_marker_block(in, pop);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "input/data.h"
 #include "input/map_reader.h"
 #include "input_fixture.h"
@@ -238,11 +240,15 @@ TEST(ReadData, TraitBlockAndCrossMessages) {
 }
 
 TEST(ReadData, UnopenableFileIsNamed) {
-    mapped m;
-    const auto file = m.dir.path("absent.dat");
-    const thrown t = catch_message([&] { read_data(file, m.pop); });
-    EXPECT_FALSE(t.plain);
-    EXPECT_EQ(t.text, "Can not open the data file \"" + file + "\" !");
+    // A missing file, and a folder, which opens as a stream but holds no text.
+    for (const char* name : {"absent.dat", "folder.dat"}) {
+        mapped m;
+        std::filesystem::create_directories(m.dir.path("folder.dat"));
+        const auto file = m.dir.path(name);
+        const thrown t = catch_message([&] { read_data(file, m.pop); });
+        EXPECT_FALSE(t.plain);
+        EXPECT_EQ(t.text, "Can not open the data file \"" + file + "\" !");
+    }
 }
 
 TEST(ReadData, HugeHeaderCountsFailOnTheRecords) {
