@@ -11,6 +11,7 @@
 #include <limits>
 #include <sstream>
 
+#include "driver/near_names.h"
 #include "input/str_func.h"
 
 namespace {
@@ -77,37 +78,11 @@ const key_rule* find_rule(const std::string& word) {
     return nullptr;
 }
 
-// Edit distance of two words, ignoring letter case (insertions, deletions and
-// substitutions of one character each count 1).
-std::size_t edit_distance(const std::string& a, const std::string& b) {
-    std::vector<std::size_t> row(b.size() + 1);
-    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
-    for (std::size_t i = 1; i <= a.size(); ++i) {
-        std::size_t diagonal = row[0];
-        row[0] = i;
-        for (std::size_t j = 1; j <= b.size(); ++j) {
-            const std::size_t above = row[j];
-            const bool same = std::toupper(static_cast<unsigned char>(a[i - 1])) ==
-                              std::toupper(static_cast<unsigned char>(b[j - 1]));
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
-            diagonal = above;
-        }
-    }
-    return row[b.size()];
-}
-
 // The key nearest to `word` (the first of equally near ones, in table order).
-const char* closest_key(const std::string& word) {
-    const char* best = key_rules[0].key;
-    std::size_t best_distance = std::numeric_limits<std::size_t>::max();
-    for (const key_rule& rule : key_rules) {
-        const std::size_t d = edit_distance(word, rule.key);
-        if (d < best_distance) {
-            best = rule.key;
-            best_distance = d;
-        }
-    }
-    return best;
+std::string closest_key(const std::string& word) {
+    std::vector<std::string> keys;
+    for (const key_rule& rule : key_rules) keys.push_back(rule.key);
+    return closest_name(word, keys);
 }
 
 // A word that looks like a key but is none. `_map_function` is written into

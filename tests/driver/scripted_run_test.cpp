@@ -86,6 +86,10 @@ TEST(ScriptedRun, WrongArgumentsGiveTheUsageAndStatus2WithoutTouchingAnything) {
         "--traits 3-1 a b c",
         "--traits 0 a b c",
         "--traits 1,,2 a b c",
+        "--traits 1- a b c",
+        "--traits -1 a b c",
+        "--traits=-1 a b c",
+        "--traits 99999999999999999 a b c",
         "--traits '' a b c",
         "--help a b c",
     };
@@ -252,7 +256,7 @@ TEST(ScriptedRun, UnknownTraitsAreRefusedBeforeAnyWork) {
     } cases[] = {
         {"4", "The trait 4 of --traits is not in the data file \"data.txt\", which has 3 traits!"},
         {"2-9", "The trait 4 of --traits is not in the data file \"data.txt\", which has 3 traits!"},
-        {"T1,t2", "The trait \"t2\" of --traits is not in the data file \"data.txt\"!"},
+        {"T1,t9", "The trait \"t9\" of --traits is not in the data file \"data.txt\" (did you mean \"T1\"?)!"},
     };
     const fs::path work = scratch_dir() / "work";
     stage_traits(work, "data-one-env.txt", light_conf);
