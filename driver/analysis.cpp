@@ -13,6 +13,7 @@
 #include "hv_version.h"
 #include "input/data_reader.h"
 #include "input/population_loader.h"
+#include "input/str_func.h"
 #include "mapping/mcim.h"
 #include "mapping/mcim_e.h"
 #include "mapping/mcim_i.h"
@@ -124,6 +125,32 @@ void record_outputs(const std::string& result_file, const settings& s, run_recor
         record.files.push_back(describe_file("prediction", prediction_file_name(result_file)));
 }
 
+// The message of a failure in `reading` on standard error: which file it
+// is about, when the message does not name it, and the reader's reason
+// beside it. The message itself is reported as it stands by the handler.
+void name_the_file(const std::string& message, const load_context& reading) {
+    const std::string file = StrFunc::shown(reading.file, 1024);
+    if (!reading.detail.empty()) {
+        std::cerr << "harrowvine-seed: in the " << reading.role << " \"" << file << "\": " << reading.detail << '\n';
+    } else if (message.find('"' + reading.file + '"') == std::string::npos) {
+        std::cerr << "harrowvine-seed: in the " << reading.role << " \"" << file << "\":\n";
+    }
+}
+
+// load_population, with a failure placed in its file on standard error.
+std::unique_ptr<data> load_named(const std::string& map_file, const std::string& data_file) {
+    load_context reading;
+    try {
+        return load_population(map_file, data_file, &reading);
+    } catch (const char* message) {
+        name_the_file(message, reading);
+        throw;
+    } catch (const std::string& message) {
+        name_the_file(message, reading);
+        throw;
+    }
+}
+
 }  // namespace
 
 void begin_run(run_log& log) {
@@ -156,7 +183,7 @@ void run_analysis(const analysis_request& request, const settings& s, std::ostre
     // The map is always read before the data file: the data reader checks its
     // marker count against the map.
     log.clock.begin("reading the map and data files");
-    const std::unique_ptr<data> pop = load_population(request.map_file, request.data_file);
+    const std::unique_ptr<data> pop = load_named(request.map_file, request.data_file);
     log.clock.end();
     if (!named) throw "Can not create the result file \"\"!";
     record.files.push_back(describe_file("map", request.map_file));

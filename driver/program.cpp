@@ -6,6 +6,7 @@
 #include "driver/analysis.h"
 #include "driver/settings.h"
 #include "hv_version.h"
+#include "input/str_func.h"
 
 void print_banner(std::ostream& out) {
     const std::string stars(74, '*');
@@ -51,7 +52,9 @@ bool failed(Body body, std::string& message) {
     } catch (const char* thrown) {
         message = thrown;
     } catch (const std::string& thrown) {
-        message = thrown;
+        // A name typed at a prompt may hold any byte: control bytes are
+        // shown escaped, so that none cuts the message.
+        message = StrFunc::shown(thrown);
     }
     return true;
 }

@@ -199,7 +199,9 @@ void read_map(const std::string& file_name, data& pop) {
     // A folder opens as a stream on some systems but holds no text.
     std::error_code ec;
     std::ifstream in(file_name);
-    if (!in || std::filesystem::is_directory(file_name, ec)) throw "Can not open the map file \"" + file_name + "\" !";
+    // A name with a NUL byte would open the file named by its first part.
+    if (!in || std::filesystem::is_directory(file_name, ec) || file_name.find('\0') != std::string::npos)
+        throw "Can not open the map file \"" + file_name + "\" !";
 
     pop.chr_num = read_chromosome_number(in);
     in.clear();
