@@ -95,15 +95,31 @@ std::string current_folder() {
     return buffer.data();
 }
 
+// The message of a failure in `reading` on standard error: which file it
+// is about, when the message does not name it, and the reader's reason
+// beside it. The message itself is reported as it stands by the handler.
+void name_the_file(const std::string& message, const load_context& reading) {
+    const std::string file = StrFunc::shown(reading.file, 1024);
+    if (!reading.detail.empty()) {
+        std::cerr << "harrowvine-seed: in the " << reading.role << " \"" << file << "\": " << reading.detail << '\n';
+    } else if (message.find('"' + reading.file + '"') == std::string::npos) {
+        std::cerr << "harrowvine-seed: in the " << reading.role << " \"" << file << "\":\n";
+    }
+}
+
 // Leaves out the traits that cannot be mapped, each with a message in the
 // style of the progress messages. When none is left of a whole data file,
 // the first one's message stops the run; when none is left of the traits
 // chosen with --traits (the data file has others that can be mapped: the
 // reader stops otherwise), the run is a piece without blocks. Returns
 // whether a trait is left.
-bool leave_out_unmappable(data& pop, bool chosen, std::ostream& out, run_record& record) {
+bool leave_out_unmappable(data& pop, bool chosen, const std::string& data_file, std::ostream& out, run_record& record) {
     const std::vector<int> kept = mappable_traits(pop);
-    if (kept.empty() && !chosen) throw trait_fault_message(pop, 0);
+    if (kept.empty() && !chosen) {
+        const std::string message = trait_fault_message(pop, 0);
+        name_the_file(message, {"data file", data_file, ""});
+        throw message;
+    }
     if (static_cast<int>(kept.size()) == pop.get_trait_num()) return true;
     for (int t = 0; t < pop.get_trait_num(); ++t) {
         if (pop.trait_faults[static_cast<std::size_t>(t)] == trait_fault::none) continue;
@@ -123,18 +139,6 @@ void record_outputs(const std::string& result_file, const settings& s, run_recor
     record.files.push_back(describe_file("companion", heritability_file_name(result_file)));
     if (mapping_options_of(s).superior_genotype_prediction)
         record.files.push_back(describe_file("prediction", prediction_file_name(result_file)));
-}
-
-// The message of a failure in `reading` on standard error: which file it
-// is about, when the message does not name it, and the reader's reason
-// beside it. The message itself is reported as it stands by the handler.
-void name_the_file(const std::string& message, const load_context& reading) {
-    const std::string file = StrFunc::shown(reading.file, 1024);
-    if (!reading.detail.empty()) {
-        std::cerr << "harrowvine-seed: in the " << reading.role << " \"" << file << "\": " << reading.detail << '\n';
-    } else if (message.find('"' + reading.file + '"') == std::string::npos) {
-        std::cerr << "harrowvine-seed: in the " << reading.role << " \"" << file << "\":\n";
-    }
 }
 
 // load_population, with a failure placed in its file on standard error.
@@ -191,7 +195,7 @@ void run_analysis(const analysis_request& request, const settings& s, std::ostre
     record.files.push_back(describe_file("settings", request.settings_file));
     record.data_traits = pop->get_trait_num();
     if (!request.traits.empty()) pop->keep_traits(select_traits(request.traits, *pop, request.data_file));
-    const bool left = leave_out_unmappable(*pop, !request.traits.empty(), out, record);
+    const bool left = leave_out_unmappable(*pop, !request.traits.empty(), request.data_file, out, record);
     for (int t = 0; t < pop->get_trait_num(); ++t)
         record.traits.push_back({pop->get_trait_number(t), pop->get_trait_name(t), ""});
     if (!left) {

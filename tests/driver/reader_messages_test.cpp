@@ -3,6 +3,7 @@
 // with too many words, and names typed with bytes that would cut a message.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 
 #include "tests/driver/driver_test_support.h"
@@ -20,6 +21,21 @@ std::string replaced(std::string text, const std::string& from, const std::strin
     EXPECT_NE(at, std::string::npos) << from;
     if (at != std::string::npos) text.replace(at, from.size(), to);
     return text;
+}
+
+// The data file with every trait value of every record set to 7: no trait
+// can be mapped.
+std::string constant_traits(const std::string& text) {
+    std::istringstream in(text);
+    std::string out, line;
+    bool values = false;
+    while (std::getline(in, line)) {
+        if (line.rfind("*TraitEnd*", 0) == 0) values = false;
+        if (values) line = line.substr(0, line.find(' ')) + " 7 7 7;";
+        if (line.rfind("Cross T1 T2 T3;", 0) == 0) values = true;
+        out += line + "\n";
+    }
+    return out;
 }
 
 TEST(ReaderMessages, TheFileAMessageIsAboutIsNamedOnStandardError) {
@@ -40,6 +56,9 @@ TEST(ReaderMessages, TheFileAMessageIsAboutIsNamedOnStandardError) {
          "harrowvine-seed: in the data file \"d.txt\": the trait header record has 5 words where 4 are wanted (the "
          "column labels and the trait names); words are split at blanks, commas, tabs and semicolons, so a trait name "
          "cannot hold a comma\n"},
+        {"constant", map, constant_traits(data),
+         "All values of trait \"T1\" are the same in data file, the trait can not be mapped!",
+         "harrowvine-seed: in the data file \"d.txt\":\n"},
     };
     const fs::path dir = scratch_dir();
     for (const auto& c : cases) {
