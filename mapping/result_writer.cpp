@@ -13,6 +13,7 @@
 
 #include "mapping/mcim.h"
 #include "mapping/prediction_writer.h"
+#include "mapping/result_record.h"
 
 namespace {
 
@@ -101,6 +102,80 @@ private:
     sigset_t saved_;
 };
 
+// The record folder of a result (result_record.h): written into a temporary
+// folder of its own beside the result file, then put in place in one rename.
+class record_folder {
+public:
+    record_folder(std::string name, std::vector<record_file> files)
+        : name_(std::move(name)), files_(std::move(files)) {}
+    record_folder(const record_folder&) = delete;
+    record_folder& operator=(const record_folder&) = delete;
+    ~record_folder() {
+        remove_folder(temp_);
+        remove_folder(old_);
+    }
+
+    // Writes every table into the temporary folder; false on failure.
+    bool write() {
+        temp_ = name_ + ".partial.XXXXXX";
+        if (mkdtemp(&temp_[0]) == nullptr) {
+            temp_.clear();
+            return false;
+        }
+        const mode_t mask = umask(0);
+        umask(mask);
+        if (chmod(temp_.c_str(), 0777 & ~mask) != 0) return false;
+        for (const record_file& f : files_) {
+            const std::string path = temp_ + "/" + f.name;
+            const write_status status = write_checked(path, [&](std::ostream& os) { os << f.text; });
+            if (status != write_status::done) return false;
+        }
+        return true;
+    }
+    // Puts the written folder under its name; a folder of an earlier run
+    // under that name is moved aside first and removed once the new one is in
+    // place (and put back by undo). False on failure, nothing changed.
+    bool place() {
+        std::error_code ec;
+        if (std::filesystem::is_directory(std::filesystem::symlink_status(name_, ec))) {
+            old_ = name_ + ".old.XXXXXX";
+            if (mkdtemp(&old_[0]) == nullptr || std::rename(name_.c_str(), old_.c_str()) != 0) {
+                remove_folder(old_);
+                return false;
+            }
+        } else if (std::filesystem::exists(std::filesystem::symlink_status(name_, ec))) {
+            return false;  // a file of another kind under the folder's name
+        }
+        if (std::rename(temp_.c_str(), name_.c_str()) != 0) {
+            if (!old_.empty() && std::rename(old_.c_str(), name_.c_str()) == 0) old_.clear();
+            return false;
+        }
+        temp_.clear();
+        placed_ = true;
+        return true;
+    }
+    // Takes a placed folder back and puts the earlier one in its place.
+    void undo() {
+        if (!placed_) return;
+        remove_folder(name_);
+        if (!old_.empty() && std::rename(old_.c_str(), name_.c_str()) == 0) old_.clear();
+        placed_ = false;
+    }
+
+private:
+    static void remove_folder(std::string& path) {
+        if (path.empty()) return;
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+        path.clear();
+    }
+
+    std::string name_;
+    std::vector<record_file> files_;
+    std::string temp_, old_;
+    bool placed_ = false;
+};
+
 }  // namespace
 
 void check_result_folder(const std::string& result_name) {
@@ -121,6 +196,9 @@ void write_results(const MCIM& mapping, const std::string& result_name, int deci
         write_predictions(mapping, opts, text);
         prediction = text.str();
     }
+
+    // So is the record of the run.
+    record_folder record(record_folder_name(result_name), result_record(mapping));
 
     const interrupt_guard guard;
     struct output_file {
@@ -146,15 +224,24 @@ void write_results(const MCIM& mapping, const std::string& result_name, int deci
             throw failure(status, files[i].name);
         }
     }
+    if (!record.write()) {
+        remove_from(0);
+        throw write_failure(record_folder_name(result_name));
+    }
     if (guard.interrupted()) {
         // Interrupted while writing: leave nothing behind; the held signal
         // ends the run when the guard is released.
         remove_from(0);
         throw write_failure(result_name);
     }
+    if (!record.place()) {
+        remove_from(0);
+        throw write_failure(record_folder_name(result_name));
+    }
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (std::rename(files[i].temp.c_str(), files[i].name.c_str()) != 0) {
             remove_from(i);
+            record.undo();
             throw write_failure(files[i].name);
         }
     }

@@ -15,6 +15,13 @@ class MCIM;
 // prediction file of an earlier run under that name is removed once the
 // other two are in place, so it cannot be taken for this run's).
 //
+// The record of the run (result_record.h) goes into the folder
+// record_folder_name(result_name), RESULT.record, with the same care: its
+// tables are written into a temporary folder of its own (the name with
+// ".partial." and six random characters) and the folder is renamed into place
+// with the files (a record folder of an earlier run is replaced); a failure
+// names the folder in the message.
+//
 // Each file is first written under a temporary name of its own in the same
 // directory (the name with ".partial." and six random characters appended,
 // made with mkstemp, so runs that write the same result name at once never
