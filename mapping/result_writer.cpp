@@ -197,10 +197,11 @@ void write_results(const MCIM& mapping, const std::string& result_name, int deci
         prediction = text.str();
     }
 
-    // So is the record of the run.
-    record_folder record(record_folder_name(result_name), result_record(mapping));
-
     const interrupt_guard guard;
+    // The record of the run, made before any file is opened; declared after
+    // the guard, so that its temporary folder is removed before a held
+    // signal is delivered.
+    record_folder record(record_folder_name(result_name), result_record(mapping));
     struct output_file {
         std::string name, temp;
         std::function<void(std::ostream&)> fill;
