@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <streambuf>
@@ -14,6 +15,7 @@
 #include "mapping/mcim_e.h"
 #include "mapping/mcim_i.h"
 #include "mapping/mcim_ie.h"
+#include "mapping/result_record.h"
 #include "mapping/result_writer.h"
 #include "numeric/parallel.h"
 #include "numeric/progress.h"
@@ -157,6 +159,10 @@ void run_analysis(const analysis_request& request, const settings& s, std::ostre
         // the pieces of a split data file still merge into the whole run.
         write_text_file(request.result_file, "");
         write_text_file(heritability_file_name(request.result_file), "");
+        // Nor a record: one of an earlier run would not go with these files.
+        std::error_code ec;
+        if (std::filesystem::is_directory(record_folder_name(request.result_file), ec))
+            std::filesystem::remove_all(record_folder_name(request.result_file), ec);
         if (mapping_options_of(s).superior_genotype_prediction)
             write_text_file(prediction_file_name(request.result_file), "");
         record_outputs(request.result_file, s, record);

@@ -103,7 +103,7 @@ public:
         return {{"traits.tsv", traits_.text()},   {"thresholds.tsv", thresholds_.text()},
                 {"qtl.tsv", qtl_.text()},         {"qtl_effects.tsv", qtl_effects_.text()},
                 {"pairs.tsv", pairs_.text()},     {"epistasis_effects.tsv", pair_effects_.text()},
-                {"profile.tsv", profile_.text()}, {"variance_components.tsv", var_comp_.text()}};
+                {"profile.tsv", profile_.text()}, {"model_variances.tsv", var_comp_.text()}};
     }
 
 private:
@@ -209,7 +209,7 @@ private:
     table traits_{{"trait",      "trait_name", "analysis",    "observations", "environments",
                    "estimation", "effect_df",  "scan_df1",    "scan_df2",     "permutations",
                    "sl_qtl",     "critical_F", "critical_p",  "critical_lod", "mean",
-                   "var_p",      "var_p_h2",   "residual_h2", "qtl_count",    "pair_count"}};
+                   "var_p",      "var_p_h2",   "residual_h2", "qtl_count",    "pair_count",  "sl_effect"}};
     table thresholds_{
         {"trait", "trait_name", "scan", "alpha", "method", "critical_F", "critical_p", "critical_lod", "used_by_run"}};
     table qtl_{
@@ -331,7 +331,7 @@ void record_builder::add_trait(int t) {
                  with_h2 ? num(r.h2.var_p) : na,
                  with_h2 ? num(r.h2.residual) : na,
                  num(static_cast<int>(nq)),
-                 num(static_cast<int>(np))});
+                 num(static_cast<int>(np)), num(opts_.SL_effect)});
     const bool permuted = opts_.permutation_times > 0;
     const char* method = permuted ? "permutation" : "fdr";
     std::vector<double> levels = {0.10, 0.05, 0.01};

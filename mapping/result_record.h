@@ -19,7 +19,7 @@
 //   pairs.tsv                one row per epistatic pair of the final model
 //   epistasis_effects.tsv    one row per pair and effect (and level)
 //   profile.tsv              one row per position of the 1D scan
-//   variance_components.tsv  one row per variance component of the final
+//   model_variances.tsv      one row per variance component of the final
 //                            effect model
 // A new column goes at the end of its table, so readers that pick columns by
 // name keep working.

@@ -467,7 +467,7 @@ TEST_P(RecordRunTest, LabelsAgreeAcrossTheTables) {
         EXPECT_LE(number(row.at("drop_from")), number(row.at("position")));
         EXPECT_GE(number(row.at("drop_to")), number(row.at("position")));
     }
-    for (const char* name : {"qtl_effects.tsv", "variance_components.tsv"})
+    for (const char* name : {"qtl_effects.tsv", "model_variances.tsv"})
         for (const auto& row : tab(name).rows) {
             if (row.at("qtl") == "NA") continue;
             EXPECT_EQ(row.at("qtl_label"), label_of.at(row.at("trait") + "/" + row.at("qtl"))) << name;
