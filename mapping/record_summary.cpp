@@ -13,8 +13,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const table_names[] = {"traits.tsv",   "thresholds.tsv",        "qtl.tsv",     "qtl_effects.tsv",
-                                   "pairs.tsv",    "epistasis_effects.tsv", "profile.tsv", "model_variances.tsv"};
+const char* const table_names[] = {"traits.tsv", "thresholds.tsv",        "qtl.tsv",     "qtl_effects.tsv",
+                                   "pairs.tsv",  "epistasis_effects.tsv", "profile.tsv", "model_variances.tsv"};
 
 std::string format(const char* spec, double v) {
     char buf[64];
@@ -163,7 +163,8 @@ std::string record_summary(const std::vector<record_file>& record, const std::st
     }
     out << "Files:";
     std::error_code ec;
-    for (const std::string& name : {result_name, heritability_file_name(result_name), prediction_file_name(result_name)})
+    for (const std::string& name :
+         {result_name, heritability_file_name(result_name), prediction_file_name(result_name)})
         if (fs::is_regular_file(name, ec)) out << " " << name;
     if (fs::is_directory(record_folder_name(result_name), ec)) out << " " << record_folder_name(result_name) << "/";
     out << "\n";

@@ -206,10 +206,10 @@ private:
     std::vector<double> chr_offset_;
     int iw_ = 12;
 
-    table traits_{{"trait",      "trait_name", "analysis",    "observations", "environments",
-                   "estimation", "effect_df",  "scan_df1",    "scan_df2",     "permutations",
-                   "sl_qtl",     "critical_F", "critical_p",  "critical_lod", "mean",
-                   "var_p",      "var_p_h2",   "residual_h2", "qtl_count",    "pair_count",  "sl_effect"}};
+    table traits_{{"trait",      "trait_name",   "analysis", "observations", "environments", "estimation",
+                   "effect_df",  "scan_df1",     "scan_df2", "permutations", "sl_qtl",       "critical_F",
+                   "critical_p", "critical_lod", "mean",     "var_p",        "var_p_h2",     "residual_h2",
+                   "qtl_count",  "pair_count",   "sl_effect"}};
     table thresholds_{
         {"trait", "trait_name", "scan", "alpha", "method", "critical_F", "critical_p", "critical_lod", "used_by_run"}};
     table qtl_{
@@ -331,7 +331,8 @@ void record_builder::add_trait(int t) {
                  with_h2 ? num(r.h2.var_p) : na,
                  with_h2 ? num(r.h2.residual) : na,
                  num(static_cast<int>(nq)),
-                 num(static_cast<int>(np)), num(opts_.SL_effect)});
+                 num(static_cast<int>(np)),
+                 num(opts_.SL_effect)});
     const bool permuted = opts_.permutation_times > 0;
     const char* method = permuted ? "permutation" : "fdr";
     std::vector<double> levels = {0.10, 0.05, 0.01};

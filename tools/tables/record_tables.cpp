@@ -43,12 +43,12 @@ std::string copy(const record_table& t) {
     return build(t.header, t.rows.size(), [&](std::size_t r, const std::string& c) { return cell(t, t.rows[r], c); });
 }
 
-const std::vector<std::string> locus_columns = {"qtl_label",    "interval_code", "chromosome",      "interval",
-                                                "left_marker",  "right_marker",  "interval_position", "position",
-                                                "genome_position", "support_from", "support_to"};
-const std::vector<std::string> effect_columns = {"effect", "environment", "mode",        "estimate",
-                                                 "se",     "t",           "df",          "p",
-                                                 "neg_log10_p", "significant", "h2", "pve", "in_result_file"};
+const std::vector<std::string> locus_columns = {"qtl_label",       "interval_code", "chromosome",        "interval",
+                                                "left_marker",     "right_marker",  "interval_position", "position",
+                                                "genome_position", "support_from",  "support_to"};
+const std::vector<std::string> effect_columns = {
+    "effect",      "environment", "mode", "estimate",      "se", "t", "df", "p", "neg_log10_p",
+    "significant", "h2",          "pve",  "in_result_file"};
 
 // The effect rows of `effects` with the locus columns of their QTL or pair
 // (`items`, joined on trait and `key`), in genome order of the loci.
@@ -63,7 +63,8 @@ std::string effect_table(const record_table& effects, const record_table& items,
     columns.insert(columns.end(), effect_columns.begin(), effect_columns.end());
 
     const auto item = [&](std::size_t r) -> const std::vector<std::string>* {
-        const auto it = item_of.find(cell(effects, effects.rows[r], "trait") + "/" + cell(effects, effects.rows[r], key));
+        const auto it =
+            item_of.find(cell(effects, effects.rows[r], "trait") + "/" + cell(effects, effects.rows[r], key));
         return it == item_of.end() ? nullptr : &items.rows[it->second];
     };
     std::vector<std::size_t> order(effects.rows.size());
@@ -85,7 +86,8 @@ std::string effect_table(const record_table& effects, const record_table& items,
     return build(columns, order.size(), [&](std::size_t k, const std::string& c) {
         const std::size_t r = order[k];
         if (c == "mode") return mode;
-        if (c == "significant") return std::string(number(cell(effects, effects.rows[r], "p")) < level ? "TRUE" : "FALSE");
+        if (c == "significant")
+            return std::string(number(cell(effects, effects.rows[r], "p")) < level ? "TRUE" : "FALSE");
         if (effects.column(c) >= 0) return cell(effects, effects.rows[r], c);
         const std::vector<std::string>* i = item(r);
         return i ? cell(items, *i, c) : Tsv::na;
@@ -103,8 +105,8 @@ double effect_level(const std::vector<record_file>& record) {
     return std::nan("");
 }
 
-std::vector<std::pair<std::string, std::string>> tables(const std::vector<record_file>& record,
-                                                        const std::string& mode, double level) {
+std::vector<std::pair<std::string, std::string>> tables(const std::vector<record_file>& record, const std::string& mode,
+                                                        double level) {
     std::vector<record_table> parsed;
     for (const record_file& f : record) parsed.push_back(parse_record_table(f.text));
     const record_table& traits = find(parsed, record, "traits.tsv");

@@ -21,7 +21,7 @@ double effect_level(const std::vector<record_file>& record);
 // model_variances.tsv. They replace the result file's tables of the same
 // name. `mode` fills the mode column; `level` decides the significant column
 // (p < level, from the exact p).
-std::vector<std::pair<std::string, std::string>> tables(const std::vector<record_file>& record,
-                                                        const std::string& mode, double level);
+std::vector<std::pair<std::string, std::string>> tables(const std::vector<record_file>& record, const std::string& mode,
+                                                        double level);
 
 }  // namespace RecordTables
