@@ -172,9 +172,20 @@ int tabulate(const options& o, std::ostream& out, std::ostream& err) {
     const double record_level = RecordTables::effect_level(record);
     const double level =
         o.settings.empty() && !std::isnan(record_level) ? record_level : effect_level(o, result_name, err);
-    const table_input in{
-        result, companion.get(), axis, TableInput::marker_names(axis, result, pop.get()), offspring_mode(pop.get()),
-        level};
+    table_input in{result,
+                   companion.get(),
+                   axis,
+                   TableInput::marker_names(axis, result, pop.get()),
+                   offspring_mode(pop.get()),
+                   level,
+                   {}};
+    if (pop && pop->get_env_num() > 1)
+        for (int t = 0; t < pop->get_trait_num(); ++t) {
+            std::vector<std::string> labels;
+            for (const std::string& e : pop->get_env_labels(t))
+                if (std::find(labels.begin(), labels.end(), e) == labels.end()) labels.push_back(e);
+            in.env_labels.push_back(labels);
+        }
 
     // Every table is made before any file is written.
     std::vector<std::pair<std::string, std::string>> files;

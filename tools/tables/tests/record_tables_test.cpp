@@ -108,17 +108,17 @@ TEST_F(RecordTables, EffectTablesAreTheResultFilesCellsAtFullPrecision) {
                 const auto& n = *written[i];
                 const auto& o = old.rows[i];
                 const std::string sfx = pair ? "_i" : "";
-                EXPECT_EQ(n.at("interval_code" + sfx), o.at("qtl" + sfx));
+                EXPECT_EQ(n.at("interval_code" + sfx), o.at("interval_code" + sfx));
+                EXPECT_EQ(n.at("qtl_label" + sfx), o.at("qtl_label" + sfx));
                 EXPECT_EQ(n.at("effect"), o.at("effect"));
                 EXPECT_EQ(fixed(n.at("estimate"), 4), unsigned_zero(o.at("estimate")));
                 EXPECT_EQ(fixed(n.at("p"), 6), o.at("p"));
                 if (o.at("se") != "NA") {
                     EXPECT_EQ(fixed(n.at("se"), 4), o.at("se"));
                 }
-                // The old tables number environments; the record names them.
-                if (o.at("environment") != "NA") {
-                    EXPECT_EQ(n.at("environment"), "E" + o.at("environment"));
-                }
+                // Both name environments by the data file's labels.
+                EXPECT_EQ(n.at("environment"), o.at("environment"));
+                EXPECT_EQ(n.at("significant"), o.at("significant"));
                 ++matched;
             }
             if (!pair) {
