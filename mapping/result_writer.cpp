@@ -1,9 +1,11 @@
 #include "mapping/result_writer.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -132,33 +134,46 @@ public:
         }
         return true;
     }
-    // Puts the written folder under its name; a folder of an earlier run
-    // under that name is moved aside first and removed once the new one is in
-    // place (and put back by undo). False on failure, nothing changed.
+    // Puts the written folder under its name in one step: a folder of an
+    // earlier run under that name changes places with it (rename with
+    // RENAME_EXCHANGE, so runs that write the same result at once each put a
+    // whole record in place) and is removed afterwards, or put back by undo.
+    // A file of another kind under the name is left alone and fails the
+    // write. False on failure, nothing changed.
     bool place() {
-        std::error_code ec;
-        if (std::filesystem::is_directory(std::filesystem::symlink_status(name_, ec))) {
-            old_ = name_ + ".old.XXXXXX";
-            if (mkdtemp(&old_[0]) == nullptr || std::rename(name_.c_str(), old_.c_str()) != 0) {
-                remove_folder(old_);
-                return false;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            std::error_code ec;
+            const auto there = std::filesystem::symlink_status(name_, ec);
+            if (std::filesystem::exists(there) && !std::filesystem::is_directory(there)) return false;
+            if (std::filesystem::exists(there)) {
+                if (renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, name_.c_str(), RENAME_EXCHANGE) == 0) {
+                    old_ = temp_;  // the earlier record, now under the temporary name
+                    temp_.clear();
+                    placed_ = true;
+                    return true;
+                }
+                if (errno != ENOENT) return false;
+            } else {
+                if (renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, name_.c_str(), RENAME_NOREPLACE) == 0) {
+                    temp_.clear();
+                    placed_ = true;
+                    return true;
+                }
+                if (errno != EEXIST) return false;
             }
-        } else if (std::filesystem::exists(std::filesystem::symlink_status(name_, ec))) {
-            return false;  // a file of another kind under the folder's name
+            // Another run placed or took away its record meanwhile: look again.
         }
-        if (std::rename(temp_.c_str(), name_.c_str()) != 0) {
-            if (!old_.empty() && std::rename(old_.c_str(), name_.c_str()) == 0) old_.clear();
-            return false;
-        }
-        temp_.clear();
-        placed_ = true;
-        return true;
+        return false;
     }
     // Takes a placed folder back and puts the earlier one in its place.
     void undo() {
         if (!placed_) return;
-        remove_folder(name_);
-        if (!old_.empty() && std::rename(old_.c_str(), name_.c_str()) == 0) old_.clear();
+        if (!old_.empty() && renameat2(AT_FDCWD, old_.c_str(), AT_FDCWD, name_.c_str(), RENAME_EXCHANGE) == 0) {
+            remove_folder(old_);  // now the new record
+        } else {
+            std::string placed = name_;
+            remove_folder(placed);
+        }
         placed_ = false;
     }
 
