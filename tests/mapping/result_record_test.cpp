@@ -31,6 +31,7 @@
 #include "selection/mk_slct_e.h"
 #include "selection/mk_slct_i.h"
 #include "selection/mk_slct_ie.h"
+#include "tests/mapping/analysis_kinds.h"
 #include "tests/mapping/epi_population.h"
 #include "tests/support/scratch.h"
 #include "tests/support/text_lines.h"
@@ -121,10 +122,9 @@ TEST(RecordStats, NumbersReadBackToTheSameDouble) {
 
 // ---- whole runs of the four analyses ----
 
-enum class kind { single, environments, epistasis, epistasis_environments };
-
-bool with_env(kind k) { return k == kind::environments || k == kind::epistasis_environments; }
-bool with_pairs(kind k) { return k == kind::epistasis || k == kind::epistasis_environments; }
+using analysis_kinds::kind;
+using analysis_kinds::with_env;
+using analysis_kinds::with_pairs;
 
 struct run_case {
     const char* name;
@@ -213,20 +213,7 @@ std::unique_ptr<finished_run> run_analysis(const run_case& c) {
     episim::write_files(d, map, dat);
     r->pop = load_population(map, dat);
     const data& pop = *r->pop;
-    switch (c.analysis) {
-        case kind::single:
-            r->mapping = std::make_unique<MCIM>(std::make_unique<mk_slct>(pop), pop, o);
-            break;
-        case kind::environments:
-            r->mapping = std::make_unique<MCIM_E>(std::make_unique<mk_slct_E>(pop), pop, o);
-            break;
-        case kind::epistasis:
-            r->mapping = std::make_unique<MCIM_I>(std::make_unique<mk_slct_I>(pop), pop, o);
-            break;
-        case kind::epistasis_environments:
-            r->mapping = std::make_unique<MCIM_IE>(std::make_unique<mk_slct_IE>(pop), pop, o);
-            break;
-    }
+    r->mapping = analysis_kinds::new_analysis(c.analysis, pop, o);
     std::ostringstream console;
     run_mapping(*r->mapping, console);
     write_results(*r->mapping, r->dir + "/result.txt", 4, 15, true, true);
