@@ -471,6 +471,51 @@ TEST_P(RecordRunTest, LabelsAgreeAcrossTheTables) {
             for (const auto& cell : row) EXPECT_FALSE(cell.second.empty()) << t.first << " " << cell.first;
 }
 
+// The 1.5-LOD drop interval of every QTL, walked here on the profile table by
+// its chromosome column: on each side to the first position more than 1.5
+// below the peak's LOD (included), or to the chromosome's last position.
+TEST_P(RecordRunTest, DropIntervalsFromTheProfile) {
+    std::size_t checked = 0;
+    for (const auto& q : tab("qtl.tsv").rows) {
+        std::vector<const std::map<std::string, std::string>*> chr;
+        for (const auto& row : tab("profile.tsv").rows)
+            if (row.at("trait") == q.at("trait") && row.at("chromosome") == q.at("chromosome")) chr.push_back(&row);
+        std::size_t peak = chr.size();
+        for (std::size_t i = 0; i < chr.size(); ++i)
+            if (chr[i]->at("interval") == q.at("interval") &&
+                number(chr[i]->at("interval_position")) == number(q.at("interval_position")))
+                peak = i;
+        ASSERT_LT(peak, chr.size()) << q.at("qtl_label");
+        EXPECT_EQ(chr[peak]->at("lod"), q.at("lod"));
+        const double floor = number(q.at("lod")) - 1.5;
+        std::size_t lo = peak, hi = peak;
+        while (lo > 0 && number(chr[lo]->at("lod")) >= floor) --lo;
+        while (hi + 1 < chr.size() && number(chr[hi]->at("lod")) >= floor) ++hi;
+        EXPECT_EQ(number(q.at("drop_from")), number(chr[lo]->at("position"))) << q.at("qtl_label");
+        EXPECT_EQ(number(q.at("drop_to")), number(chr[hi]->at("position"))) << q.at("qtl_label");
+        ++checked;
+    }
+    EXPECT_GT(checked, 0u);
+}
+
+// The shares of V(P) add up: for a trait without QTL and pairs the variance
+// components share it all; with one QTL and no pair, the QTL's share and the
+// components' do.
+TEST_P(RecordRunTest, SharesOfThePhenotypicVarianceAddUp) {
+    const MCIM& m = *run->mapping;
+    int checked = 0;
+    for (int t = 0; t < m.get_trait_num(); ++t) {
+        const auto qtl = rows_of("qtl.tsv", t);
+        const auto pairs = rows_of("pairs.tsv", t);
+        if (qtl.size() > 1 || !pairs.empty()) continue;
+        double sum = qtl.empty() ? 0.0 : number(qtl[0].at("pve"));
+        for (const auto& row : rows_of("model_variances.tsv", t)) sum += number(row.at("pve"));
+        EXPECT_NEAR(sum, 100.0, 1e-9) << "trait " << t + 1;
+        ++checked;
+    }
+    EXPECT_GT(checked, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(FourAnalyses, RecordRunTest,
                          ::testing::Values(run_case{"single", kind::single, false},
                                            run_case{"single_jackknife", kind::single, true},
