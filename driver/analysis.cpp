@@ -2,9 +2,9 @@
 
 #include <unistd.h>
 
-#include <iostream>
 #include <cstdio>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <sstream>
 #include <streambuf>
@@ -18,6 +18,7 @@
 #include "mapping/mcim_e.h"
 #include "mapping/mcim_i.h"
 #include "mapping/mcim_ie.h"
+#include "mapping/result_record.h"
 #include "mapping/result_writer.h"
 #include "numeric/parallel.h"
 #include "numeric/progress.h"
@@ -205,6 +206,10 @@ void run_analysis(const analysis_request& request, const settings& s, std::ostre
         for (const std::string& name : result_file_names(request.result_file, predict)) files.add_text(name, "");
         if (!predict) files.retire(prediction_file_name(request.result_file));
         files.place(&std::cerr);
+        // Nor a record: one of an earlier run would not go with these files.
+        std::error_code ec;
+        if (std::filesystem::is_directory(record_folder_name(request.result_file), ec))
+            std::filesystem::remove_all(record_folder_name(request.result_file), ec);
         record_outputs(request.result_file, s, record);
         return;
     }

@@ -1,5 +1,8 @@
 #include "driver/program.h"
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <iostream>
 #include <limits>
 
@@ -7,6 +10,7 @@
 #include "driver/settings.h"
 #include "hv_version.h"
 #include "input/str_func.h"
+#include "mapping/record_summary.h"
 
 void print_banner(std::ostream& out) {
     const std::string stars(74, '*');
@@ -20,6 +24,21 @@ void print_banner(std::ostream& out) {
 }
 
 namespace {
+
+// The summary of a finished run on `err` (record_summary.h), for a person
+// watching the run: only when standard error is a terminal, as the progress
+// lines are; standard output stays as the dialogue writes it.
+void write_summary(const std::string& result_file, std::ostream& err) {
+    if (isatty(STDERR_FILENO) != 1) return;
+    const std::string folder = record_folder_name(result_file);
+    std::error_code ec;
+    if (!std::filesystem::is_directory(folder, ec)) return;
+    try {
+        err << record_summary(read_record(folder), result_file);
+    } catch (const std::string&) {
+        // A record that cannot be read back only loses the summary.
+    }
+}
 
 // Shows `prompt`, then reads one word; the name stays empty when none can be read.
 std::string ask_word(std::istream& in, std::ostream& out, const char* prompt) {
@@ -125,5 +144,6 @@ int run_script(const script_request& script, std::ostream& out, std::ostream& er
         err << "harrowvine-seed: " << unrecorded << '\n';
     }
     out << std::flush;
+    if (!failure) write_summary(request.result_file, err);
     return failure || !unrecorded.empty() ? -1 : 0;
 }

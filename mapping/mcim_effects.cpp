@@ -40,6 +40,7 @@ void MCIM::read_qtl_effects(int t, const trait_effect_model& m, std::ostringstre
     fitted_effects& effects = results[t].effects;
     effects = fitted_effects();
     effects.mean = m.model.read(m.mean).b;
+    effects.var_cmp = m.model.model()._var;
     if (nq > 0) effect_header(t, iw, vw);
     const effect_table table(qtl_table, vw, env_num);
     for (int q = 0; q < nq; ++q) {
@@ -139,6 +140,12 @@ effect_estimates MCIM::estimates_of(const std::array<effect_model::estimate, 4>&
         e.p[j] = est[j].p;
         e.env_est[j] = est[j].levels;
         e.env_p[j] = est[j].levels_p;
+        e.se[j] = est[j].se;
+        e.t[j] = est[j].t;
+        e.df[j] = est[j].df;
+        e.env_var[j] = est[j].var;
+        e.env_se[j] = est[j].levels_se;
+        e.env_t[j] = est[j].levels_t;
     }
     return e;
 }

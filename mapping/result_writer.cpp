@@ -1,9 +1,11 @@
 #include "mapping/result_writer.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +15,7 @@
 
 #include "mapping/mcim.h"
 #include "mapping/prediction_writer.h"
+#include "mapping/result_record.h"
 
 namespace {
 
@@ -121,6 +124,93 @@ private:
     sigset_t saved_;
 };
 
+// The record folder of a result (result_record.h): written into a temporary
+// folder of its own beside the result file, then put in place in one rename.
+class record_folder {
+public:
+    record_folder(std::string name, std::vector<record_file> files)
+        : name_(std::move(name)), files_(std::move(files)) {}
+    record_folder(const record_folder&) = delete;
+    record_folder& operator=(const record_folder&) = delete;
+    ~record_folder() {
+        remove_folder(temp_);
+        remove_folder(old_);
+    }
+
+    // Writes every table into the temporary folder; false on failure.
+    bool write() {
+        temp_ = name_ + ".partial.XXXXXX";
+        if (mkdtemp(&temp_[0]) == nullptr) {
+            temp_.clear();
+            return false;
+        }
+        const mode_t mask = umask(0);
+        umask(mask);
+        if (chmod(temp_.c_str(), 0777 & ~mask) != 0) return false;
+        for (const record_file& f : files_) {
+            const std::string path = temp_ + "/" + f.name;
+            const write_status status = write_checked(path, [&](std::ostream& os) { os << f.text; });
+            if (status != write_status::done) return false;
+        }
+        return true;
+    }
+    // Puts the written folder under its name in one step: a folder of an
+    // earlier run under that name changes places with it (rename with
+    // RENAME_EXCHANGE, so runs that write the same result at once each put a
+    // whole record in place) and is removed afterwards, or put back by undo.
+    // A file of another kind under the name is left alone and fails the
+    // write. False on failure, nothing changed.
+    bool place() {
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            std::error_code ec;
+            const auto there = std::filesystem::symlink_status(name_, ec);
+            if (std::filesystem::exists(there) && !std::filesystem::is_directory(there)) return false;
+            if (std::filesystem::exists(there)) {
+                if (renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, name_.c_str(), RENAME_EXCHANGE) == 0) {
+                    old_ = temp_;  // the earlier record, now under the temporary name
+                    temp_.clear();
+                    placed_ = true;
+                    return true;
+                }
+                if (errno != ENOENT) return false;
+            } else {
+                if (renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, name_.c_str(), RENAME_NOREPLACE) == 0) {
+                    temp_.clear();
+                    placed_ = true;
+                    return true;
+                }
+                if (errno != EEXIST) return false;
+            }
+            // Another run placed or took away its record meanwhile: look again.
+        }
+        return false;
+    }
+    // Takes a placed folder back and puts the earlier one in its place.
+    void undo() {
+        if (!placed_) return;
+        if (!old_.empty() && renameat2(AT_FDCWD, old_.c_str(), AT_FDCWD, name_.c_str(), RENAME_EXCHANGE) == 0) {
+            remove_folder(old_);  // now the new record
+        } else {
+            std::string placed = name_;
+            remove_folder(placed);
+        }
+        placed_ = false;
+    }
+
+private:
+    static void remove_folder(std::string& path) {
+        if (path.empty()) return;
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+        path.clear();
+    }
+
+    std::string name_;
+    std::vector<record_file> files_;
+    std::string temp_, old_;
+    bool placed_ = false;
+};
+
 }  // namespace
 
 void check_result_folder(const std::string& result_name) {
@@ -173,7 +263,7 @@ bool exists_as_entry(const std::string& name) {
 
 }  // namespace
 
-void result_file_set::place(std::ostream* notes) {
+void result_file_set::place(std::ostream* notes, const std::function<void()>& before_renames) {
     // 1. Every target is checked before anything is written.
     for (const entry& f : _files) {
         if (is_folder(f.name)) throw folder_failure(f.name);
@@ -203,6 +293,14 @@ void result_file_set::place(std::ostream* notes) {
         // ends the run when the guard is released.
         remove_from(0);
         throw write_failure(staged.front().name);
+    }
+    if (before_renames) {
+        try {
+            before_renames();
+        } catch (...) {
+            remove_from(0);
+            throw;
+        }
     }
 
     // 3. The renames; an earlier file is kept aside until all are in place.
@@ -280,7 +378,20 @@ void write_results(const MCIM& mapping, const std::string& result_name, int deci
     } else {
         files.retire(prediction_file_name(result_name));
     }
-    files.place(notes);
+    // The record of the run (result_record.h) in its folder: written once the
+    // files are, and put in place just before them; taken back when they
+    // cannot be placed, so the folder holds the old record and files or the
+    // new ones.
+    const std::string record_name = record_folder_name(result_name);
+    record_folder record(record_name, result_record(mapping));
+    try {
+        files.place(notes, [&] {
+            if (!record.write() || !record.place()) throw write_failure(record_name);
+        });
+    } catch (...) {
+        record.undo();
+        throw;
+    }
 }
 
 void write_text_file(const std::string& name, const std::string& text) {

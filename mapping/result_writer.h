@@ -51,8 +51,12 @@ public:
     void retire(const std::string& name);
     // The names of the files added, in order.
     std::vector<std::string> names() const;
-    // Puts the files in place as described above.
-    void place(std::ostream* notes = nullptr);
+    // Puts the files in place as described above. `before_renames`, when
+    // given, runs once every temporary file is written, before the first
+    // rename (a companion that is placed with the set, such as the record
+    // folder); when it throws, the temporary files are removed and nothing
+    // is renamed.
+    void place(std::ostream* notes = nullptr, const std::function<void()>& before_renames = {});
 
 protected:
     // Renames `from` to `to` (std::rename); true on success.
@@ -82,6 +86,13 @@ void check_result_targets(const std::vector<std::string>& names);
 // of an earlier run under that name is retired (result_file_set), so it cannot
 // be taken for this run's. The files are one result_file_set; notes go to
 // `notes`.
+//
+// The record of the run (result_record.h) goes into the folder
+// record_folder_name(result_name), RESULT.record: its tables are written into a
+// temporary folder of its own (the name with ".partial." and six random
+// characters), which is put in place just before the files (a record folder of
+// an earlier run is replaced) and taken back when the files cannot be placed;
+// a failure names the folder in the message.
 void write_results(const MCIM& mapping, const std::string& result_name, int decimals, int width, bool show_plot,
                    bool show_selection, std::ostream* notes = nullptr);
 

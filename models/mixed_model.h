@@ -124,6 +124,10 @@ public:
     Vec _b, _b_se, _b_t, _b_p;
     std::vector<Vec> _e;  // one Vec per component (residual: n values)
     std::vector<Vec> _e_se, _e_p;
+    // t statistics of the predictions (as _e_se) and the degrees of freedom of
+    // every t of _b_t and _e_t (0 until a resampling procedure has run).
+    std::vector<Vec> _e_t;
+    double _t_df = 0;
 
     // Read access for inspection and tests.
     int n() const { return _n; }

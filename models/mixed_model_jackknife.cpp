@@ -195,6 +195,7 @@ void mixed_model::jackknife(bool predict, int group_size) {
     _b_t.assign(p, 0.0);
     _b_p.assign(p, 1.0);
     std::vector<double> values(m);
+    _t_df = static_cast<double>(m) - 1.0;
     for (std::size_t i = 0; i < p; ++i) {
         for (std::size_t s = 0; s < m; ++s) values[s] = b_samples[s][i];
         jack_stats(_b[i], values, _b_se[i], _b_t[i], _b_p[i]);
@@ -202,15 +203,16 @@ void mixed_model::jackknife(bool predict, int group_size) {
     if (!predict) return;
     _e_se.assign(static_cast<std::size_t>(k), Vec());
     _e_p.assign(static_cast<std::size_t>(k), Vec());
+    _e_t.assign(static_cast<std::size_t>(k), Vec());
     for (int i = 0; i < k; ++i) {
         const std::size_t si = static_cast<std::size_t>(i);
         const std::size_t ci = _e[si].size();
         _e_se[si].assign(ci, 0.0);
         _e_p[si].assign(ci, 1.0);
+        _e_t[si].assign(ci, 0.0);
         for (std::size_t j = 0; j < ci; ++j) {
             for (std::size_t s = 0; s < m; ++s) values[s] = e_samples[s][si][j];
-            double t = 0.0;
-            jack_stats(_e[si][j], values, _e_se[si][j], t, _e_p[si][j]);
+            jack_stats(_e[si][j], values, _e_se[si][j], _e_t[si][j], _e_p[si][j]);
         }
     }
 }

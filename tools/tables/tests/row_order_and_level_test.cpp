@@ -49,11 +49,11 @@ TEST(TableRowOrder, HeritabilityRowsByIntervalNumberWithinAChromosome) {
     const run_result r = run_program(dir, tables_run("--settings /dev/null", result));
     ASSERT_EQ(r.status, 0) << r.err;
     const tsv t = read_tsv(dir + "/out/heritability.tsv");
-    EXPECT_EQ(label_runs(t, "qtl_i"), (std::vector<std::string>{"1-1", "1-4", "1-9", "1-10", "2-6"}));
+    EXPECT_EQ(label_runs(t, "interval_code_i"), (std::vector<std::string>{"1-1", "1-4", "1-9", "1-10", "2-6"}));
     // Each row keeps its own values through the sort.
     std::map<std::string, std::string> am;
     for (const auto& row : t.rows)
-        if (row.at("effect") == "Am") am[row.at("qtl_i")] = row.at("h2");
+        if (row.at("effect") == "Am") am[row.at("interval_code_i")] = row.at("h2");
     EXPECT_EQ(am, (std::map<std::string, std::string>{
                       {"1-1", "0.0500"}, {"1-4", "0.0300"}, {"1-9", "0.0400"}, {"1-10", "0.0100"}, {"2-6", "0.0200"}}));
 }
@@ -74,7 +74,7 @@ TEST(TableRowOrder, EffectRowsByIntervalNumberWithinAChromosome) {
                    "1-1       C1M01-C1M02    4.0         0.0-8.0        " + row_tail);
     const run_result r = run_program(dir, tables_run("--settings /dev/null", dir + "/result.txt"));
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(label_runs(read_tsv(dir + "/out/qtl_effects.tsv"), "qtl"),
+    EXPECT_EQ(label_runs(read_tsv(dir + "/out/qtl_effects.tsv"), "interval_code"),
               (std::vector<std::string>{"1-1", "1-4", "1-9", "1-10"}));
 }
 
@@ -110,7 +110,7 @@ TEST(TableSignificance, APValueAtTheLevelIsNotSignificant) {
         for (const auto& row : read_tsv(dir + "/out/qtl_effects.tsv").rows)
             significant[row.at("p")] = row.at("significant");
         EXPECT_EQ(significant, (std::map<std::string, std::string>{
-                                   {c.below, "yes"}, {c.at, "no"}, {c.above, "no"}, {"0.000001", "yes"}}));
+                                   {c.below, "TRUE"}, {c.at, "FALSE"}, {c.above, "FALSE"}, {"0.000001", "TRUE"}}));
     }
 }
 
