@@ -4,7 +4,10 @@
 // names refused before the analysis.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <sstream>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -148,6 +151,49 @@ TEST(ResultSetRun, ARecordThatCannotBeWrittenIsReportedAsAFailure) {
     std::ostringstream err;
     EXPECT_EQ(finish_run(log, request, 255, "a failure", err), "");
     EXPECT_FALSE(fs::exists(work / "other.txt.failed.run.txt"));
+}
+
+TEST(ResultSetRun, ARecordTakenByAFolderDuringTheRunEndsItWithStatus255) {
+    // The run is held (SIGSTOP) at its first progress message, after the
+    // checks of the names, while a folder takes the record's name.
+    const fs::path work = scratch_dir() / "work";
+    const std::string simulate = hv_test::quoted(std::string(HV_BINARY_DIR) + "/harrowvine-simulate");
+    ASSERT_EQ(hv_test::run_program(work, simulate + " --chromosomes 10 --markers 21 --lines 300 --crosses 1200").status,
+              0);
+    write_file(work / "harrowvine.conf", quick_conf);
+    const std::string start = "cd '" + work.string() + "' && (env OMP_NUM_THREADS=1 " +
+                              hv_test::quoted(std::string(HV_BINARY_DIR) + "/harrowvine-seed") +
+                              " map.txt data.txt r.txt >out.txt 2>err.txt </dev/null & echo $! >pid; wait $!; "
+                              "echo $? >status) &";
+    ASSERT_EQ(std::system(start.c_str()), 0);
+    std::string pid;
+    for (int i = 0; i < 500 && pid.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        pid = read_file(work / "pid");
+    }
+    ASSERT_FALSE(pid.empty());
+    pid = pid.substr(0, pid.find('\n'));
+    bool held = false;
+    for (int i = 0; i < 3000 && !held; ++i) {
+        if (read_file(work / "out.txt").find("......\n") != std::string::npos) {
+            held = std::system(("kill -STOP " + pid).c_str()) == 0;
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    ASSERT_TRUE(held) << read_file(work / "out.txt");
+    fs::create_directories(work / "r.txt.run.txt");
+    ASSERT_EQ(std::system(("kill -CONT " + pid).c_str()), 0);
+    std::string status;
+    for (int i = 0; i < 6000 && status.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        status = read_file(work / "status");
+    }
+    EXPECT_EQ(status, "255\n");
+    const std::string message = "The result file \"r.txt.run.txt\" is a folder!";
+    const std::string out = read_file(work / "out.txt");
+    EXPECT_EQ(out.substr(out.size() - std::min(out.size(), message.size() + 1)), message + "\n");
+    EXPECT_EQ(read_file(work / "err.txt"), "harrowvine-seed: " + message + "\n");
 }
 
 TEST(ResultSetRun, EndOfInputAtTheFirstQuestionWritesNoRecord) {
