@@ -7,8 +7,10 @@
 #
 #   bash tools/check_deb.sh [BUILD]      (BUILD: build/ by default)
 #
-# Needs root or sudo, and stops when harrowvine-seed is installed already (an
-# installed package is never replaced or removed by this script).
+# Installs what building the package lacks first (tools/install_deps.sh
+# package; HV_INSTALL_DEPS=0 skips it). Needs root or sudo, and stops when
+# harrowvine-seed is installed already (an installed package is never
+# replaced or removed by this script).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -27,6 +29,11 @@ if dpkg-query -W -f='${db:Status-Status}\n' harrowvine-seed 2>/dev/null | grep -
   echo "check_deb: harrowvine-seed is installed on this machine already; remove it first" \
     "(apt-get remove harrowvine-seed)." >&2
   exit 1
+fi
+
+# cpack works out the dependencies with dpkg-shlibdeps (dpkg-dev).
+if [ "${HV_INSTALL_DEPS:-1}" != 0 ]; then
+  bash tools/install_deps.sh package
 fi
 
 echo "=== Debian package: build ==="
@@ -84,10 +91,11 @@ for page in man/*.1; do
     echo "check_deb: /usr/bin/$program --version does not print \"$program $version\"" >&2
     exit 1
   }
-  [ "$(man -w "$program")" = "/usr/share/man/man1/$program.1" ] || {
+  cmp "$page" "/usr/share/man/man1/$program.1"
+  if command -v man >/dev/null 2>&1 && [ "$(man -w "$program")" != "/usr/share/man/man1/$program.1" ]; then
     echo "check_deb: man -w $program: $(man -w "$program" 2>&1)" >&2
     exit 1
-  }
+  fi
 done
 for f in workflow/Snakefile workflow/config.yaml examples/single/map.txt examples/single/data.txt; do
   cmp "$f" "$share/$f"
