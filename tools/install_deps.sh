@@ -142,11 +142,13 @@ else
 fi
 
 echo "install_deps: ${run[*]:+${run[0]} }$command_line"
-if ! "${run[@]}" apt-get update -qq; then
+# Another apt (an unattended upgrade, say) holding the lock is waited for.
+wait_lock=(-o DPkg::Lock::Timeout=600)
+if ! "${run[@]}" apt-get "${wait_lock[@]}" update -qq; then
     echo "install_deps: apt-get update failed; the packages were not installed: ${missing[*]}" >&2
     exit 1
 fi
-if ! "${run[@]}" apt-get install -y -q "${missing[@]}"; then
+if ! "${run[@]}" apt-get "${wait_lock[@]}" install -y -q "${missing[@]}"; then
     echo "install_deps: apt-get install failed for: ${missing[*]}" >&2
     exit 1
 fi

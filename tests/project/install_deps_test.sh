@@ -36,7 +36,7 @@ echo "${FAKE_UID:-0}"
 EOF
 { echo "#!$bash"; cat; } >"$bin/apt-get" <<'EOF'
 echo "apt-get $* (DEBIAN_FRONTEND=${DEBIAN_FRONTEND:-})" >>"$FAKE_LOG"
-[ "${1:-}" = install ] && exit "${FAKE_INSTALL_STATUS:-0}"
+[ "${3:-}" = install ] && exit "${FAKE_INSTALL_STATUS:-0}"
 exit 0
 EOF
 cat >"$bin/sudo" <<EOF
@@ -114,16 +114,16 @@ run FAKE_STATES="snakemake=config-files man-db=half-configured" -- --check tests
 
 # As root: one apt-get update, then one install of all that is missing.
 run FAKE_MISSING="libgtest-dev clang" -- tests
-want="apt-get update -qq (DEBIAN_FRONTEND=noninteractive)
-apt-get install -y -q libgtest-dev clang (DEBIAN_FRONTEND=noninteractive)"
+want="apt-get -o DPkg::Lock::Timeout=600 update -qq (DEBIAN_FRONTEND=noninteractive)
+apt-get -o DPkg::Lock::Timeout=600 install -y -q libgtest-dev clang (DEBIAN_FRONTEND=noninteractive)"
 [ $status -eq 0 ] && [ "$calls" = "$want" ] || fail "root install: status $status, calls '$calls'"
 
 # Not root, with sudo: the same through sudo.
 run FAKE_UID=1000 FAKE_MISSING=libhts-dev --
 want="sudo DEBIAN_FRONTEND=noninteractive
-apt-get update -qq (DEBIAN_FRONTEND=noninteractive)
+apt-get -o DPkg::Lock::Timeout=600 update -qq (DEBIAN_FRONTEND=noninteractive)
 sudo DEBIAN_FRONTEND=noninteractive
-apt-get install -y -q libhts-dev (DEBIAN_FRONTEND=noninteractive)"
+apt-get -o DPkg::Lock::Timeout=600 install -y -q libhts-dev (DEBIAN_FRONTEND=noninteractive)"
 [ $status -eq 0 ] && [ "$calls" = "$want" ] || fail "sudo install: status $status, calls '$calls'"
 
 # Not root and no sudo: the command to run as root, and a stop.
