@@ -96,9 +96,10 @@ head -c 1024 /dev/urandom >"$dir/munge/munge.key" && chmod 400 "$dir/munge/munge
     fail "can not write the munge key"
 munged --force --socket="$socket" --key-file="$dir/munge/munge.key" \
     --pid-file="$dir/munged.pid" --log-file="$dir/munged.log" --seed-file="$dir/munge/seed" ||
-    fail "munged did not start: $(tail -3 "$dir/munged.log" 2>/dev/null)"
+    fail "munged did not start: $(tail -n 3 "$dir/munged.log" 2>/dev/null)"
 
-# The node as the hardware has it, but at most 4 CPUs and 4000 MB.
+# The node as the hardware has it, but at most 4 CPUs and 4000 MB; in two
+# partitions, the default one "debug" and "other".
 memory=$(slurmd -C 2>/dev/null | sed -n 's/.*RealMemory=\([0-9]*\).*/\1/p')
 [ -n "$memory" ] || memory=2000
 [ "$memory" -gt 4000 ] && memory=4000
@@ -141,12 +142,13 @@ KillWait=5
 SchedulerParameters=sched_interval=1
 NodeName=$host NodeAddr=127.0.0.1 CPUs=$cpus RealMemory=$memory State=UNKNOWN
 PartitionName=debug Nodes=$host Default=YES MaxTime=INFINITE State=UP
+PartitionName=other Nodes=$host Default=NO MaxTime=INFINITE State=UP
 EOF
 echo "export SLURM_CONF='$dir/slurm.conf'" >"$dir/env"
 export SLURM_CONF="$dir/slurm.conf"
 
-slurmctld -i -f "$dir/slurm.conf" || fail "slurmctld did not start: $(tail -5 "$dir/slurmctld.log" 2>/dev/null)"
-slurmd -f "$dir/slurm.conf" -N "$host" || fail "slurmd did not start: $(tail -5 "$dir/slurmd.log" 2>/dev/null)"
+slurmctld -i -f "$dir/slurm.conf" || fail "slurmctld did not start: $(tail -n 5 "$dir/slurmctld.log" 2>/dev/null)"
+slurmd -f "$dir/slurm.conf" -N "$host" || fail "slurmd did not start: $(tail -n 5 "$dir/slurmd.log" 2>/dev/null)"
 
 if [ -n "$watch" ]; then
     (
@@ -158,8 +160,8 @@ fi
 
 # Up when the node is idle (at most 30 s).
 for _ in $(seq 60); do
-    state=$(sinfo -h -N -o %t 2>/dev/null)
+    state=$(sinfo -h -N -p debug -o %t 2>/dev/null)
     [ "$state" = idle ] && exit 0
     sleep 0.5
 done
-fail "the node did not come up (state \"$state\"): $(tail -5 "$dir/slurmctld.log" "$dir/slurmd.log" 2>/dev/null)"
+fail "the node did not come up (state \"$state\"): $(tail -n 5 "$dir/slurmctld.log" "$dir/slurmd.log" 2>/dev/null)"

@@ -179,19 +179,20 @@ TEST(WorkflowSlurm, RunsThroughTheSchedulerAndRedoesOnlyACancelledJob) {
         EXPECT_EQ(job.at("MinMemoryNode"), "2000M");
         EXPECT_EQ(job.at("TimeLimit"), "01:00:00");
         EXPECT_EQ(job.at("WorkDir"), data.string());
+        EXPECT_EQ(job.at("Partition"), "debug");
     }
     expect_whole(work / "whole-fast");
     EXPECT_NE(read_file(data / "pieces" / "group1" / "log.txt").find("Computation complete"), std::string::npos);
 
-    // New settings: three jobs, with memory and time from the workflow
-    // settings. Group 2 is cancelled once its log shows it at work; the run
+    // New settings: three jobs, with memory, time and partition from the
+    // workflow settings. Group 2 is cancelled once its log shows it at work; the run
     // fails (no second try) after the other two are done, and the earlier
     // merged result is no longer where a current one would be.
     hv_test::write_file(data / "harrowvine.conf", slow_settings);
     const std::string slow_run = "snakemake --snakefile '" + source_dir + "/workflow/Snakefile' --profile '" +
                                  source_dir +
                                  "/workflow/profiles/slurm-snakemake7' --config map=map.txt data=data.txt "
-                                 "traits_per_job=1 mem_mb=300 runtime=10 seed='" +
+                                 "traits_per_job=1 mem_mb=300 runtime=10 slurm_partition=other seed='" +
                                  SEED_PROGRAM + "' merge='" + MERGE_PROGRAM + "'";
     const fs::path status_file = work / "second.status";
     const std::string background = "(cd '" + data.string() + "' && " + env + " " + bounded + slow_run +
@@ -228,6 +229,7 @@ TEST(WorkflowSlurm, RunsThroughTheSchedulerAndRedoesOnlyACancelledJob) {
     for (std::size_t i = after_first.size(); i < after_second.size(); ++i) {
         EXPECT_EQ(after_second[i].at("MinMemoryNode"), "300M");
         EXPECT_EQ(after_second[i].at("TimeLimit"), "00:10:00");
+        EXPECT_EQ(after_second[i].at("Partition"), "other");
     }
     const std::string piece1 = read_file(data / "pieces" / "group1" / "result.txt");
     ASSERT_FALSE(piece1.empty());
