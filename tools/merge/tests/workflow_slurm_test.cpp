@@ -48,7 +48,12 @@ public:
     const std::string& error() const { return error_; }
     // What a command needs in front of it to use this scheduler (and the
     // USER Snakemake 7 reads, which a CI shell may lack).
-    std::string environment() const { return "SLURM_CONF='" + (dir_ / "slurm.conf").string() + "' USER=$(id -un)"; }
+    // In a sanitizer build the jobs' stdbuf preloads its library before the
+    // sanitizer's runtime: that build's check of the order is turned off.
+    std::string environment() const {
+        return "SLURM_CONF='" + (dir_ / "slurm.conf").string() +
+               "' USER=$(id -un) ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0";
+    }
 
 private:
     static std::string script() { return "bash '" + source_dir + "/tools/merge/tests/slurm_node.sh'"; }

@@ -23,6 +23,11 @@ const char* const fast_settings = "_map_epistasis 1\n_Permutation_times 100\n_Gi
 
 const fs::path split_data = fs::path(MERGE_SOURCE_DIR) / "tests" / "driver" / "data" / "split";
 
+// The jobs run the program through stdbuf, whose preloaded library comes
+// before the sanitizer's runtime in a sanitizer build: that build's check
+// of the order is turned off (a normal build ignores the variable).
+const char* const asan_with_stdbuf = "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0";
+
 const char* const merged_files[] = {"result.txt", "result.txt.h2.txt", "result.txt.pred.txt", "result.txt.run.txt"};
 
 class Workflow : public testing::Test {
@@ -42,7 +47,7 @@ protected:
                                         "/workflow/Snakefile' --cores 2 " + options +
                                         " --config map=map.txt data=data.txt seed='" + SEED_PROGRAM + "' merge='" +
                                         MERGE_PROGRAM + "' " + config,
-                                    "", 900);
+                                    "", 900, asan_with_stdbuf);
     }
 
     // The files of one whole run in `dir` with `settings` (none when empty:
