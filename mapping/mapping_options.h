@@ -32,4 +32,11 @@ struct mapping_options {
     int max_decimal = 4;
     // Whether the prediction companion file is written.
     bool superior_genotype_prediction = true;
+    // Effect tests calibrated for few environments: a QTL or pair keeps its
+    // row of the effect table when its effects and environment levels are
+    // significant together (one Wald F test in the final model at SL_QTL),
+    // and every p-value is a model-based test on Satterthwaite degrees of
+    // freedom (jackknife groups drawn from every environment and
+    // replication). Off: the tests of the default.
+    bool calibrated_tests = false;
 };
