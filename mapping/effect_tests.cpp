@@ -21,13 +21,25 @@ Vec unit(int p, int i) {
     return l;
 }
 
+// The F whose upper-tail probability on df1 and df2 is `level`, by
+// bisection to a relative width of 1e-10 (for any level, however small).
+double critical_F(double df1, double df2, double level) {
+    double lo = 0.0, hi = 1.0;
+    while (StatFunc::FProb(df1, df2, hi) > level && hi < 1e300) hi *= 2.0;
+    while (hi - lo > 1e-10 * hi) {
+        const double mid = 0.5 * (lo + hi);
+        (StatFunc::FProb(df1, df2, mid) > level ? lo : hi) = mid;
+    }
+    return hi;
+}
+
 void set_joint(const gls_covariance::f_test& f, double level, group_tests& g) {
     g.joint_tested = true;
     g.F = f.F;
     g.df1 = f.df1;
     g.df2 = f.df2;
     g.p = f.p;
-    g.F_critical = f.df1 >= 1 && f.df2 >= 1 ? StatFunc::FCritical(f.df1, f.df2, level) : std::nan("");
+    g.F_critical = f.df1 >= 1 && f.df2 >= 1 ? critical_F(f.df1, f.df2, level) : std::nan("");
 }
 
 }  // namespace
@@ -104,8 +116,11 @@ group_tests test_group(const mixed_model& model, const std::function<const gls_c
     return g;
 }
 
-void use_calibrated(const group_tests& g, std::array<effect_model::estimate, 4>& est) {
+void use_calibrated(group_tests& g, std::array<effect_model::estimate, 4>& est) {
     for (std::size_t j = 0; j < 4; ++j) {
+        g.procedure_se[j] = est[j].se;
+        g.procedure_p[j] = est[j].p;
+        g.procedure_level_p[j] = est[j].levels_p;
         est[j].se = g.se[j];
         est[j].p = g.effect_p[j];
         // A level without its test keeps no p-value of the procedure either.

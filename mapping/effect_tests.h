@@ -47,8 +47,8 @@ group_tests test_group(const mixed_model& model, const std::function<const gls_c
 
 // The estimates as the table shows them with calibrated tests: the
 // model-based standard errors and p-values of the effects, and the p-values
-// of the levels' tests.
-void use_calibrated(const group_tests& g, std::array<effect_model::estimate, 4>& est);
+// of the levels' tests; what the procedure gave goes to g's procedure_*.
+void use_calibrated(group_tests& g, std::array<effect_model::estimate, 4>& est);
 
 // One line (with its line end) for a group left out of its table: `who`
 // names the trait and the group ("trait 1 (T1): QTL Ch3@47.0"), then the

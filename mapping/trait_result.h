@@ -83,6 +83,11 @@ struct group_tests {
     bool calibrated = false;
     std::array<double, 4> se{}, df{}, effect_p{1, 1, 1, 1};
     std::array<Vec, 4> level_df, level_p;
+    // With calibrated tests, what the procedure (Gibbs sampler or jackknife)
+    // gave in their place: per effect its standard error and p-value, per
+    // level its p-value (the tables and the effects show the tests above).
+    std::array<double, 4> procedure_se{}, procedure_p{1, 1, 1, 1};
+    std::array<Vec, 4> procedure_level_p;
 };
 
 struct trait_result {

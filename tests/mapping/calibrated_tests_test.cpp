@@ -12,6 +12,7 @@
 #include "mapping/effect_tests.h"
 #include "mapping/mcim_ie.h"
 #include "mapping/trait_result.h"
+#include "numeric/f_dist.h"
 #include "tests/mapping/edit_result.h"
 #include "tests/mapping/epi_map_fixture.h"
 #include "tests/selection/env_population.h"
@@ -87,6 +88,8 @@ TEST_F(CalibratedTablesTest, DefaultLeavesOutTheDeviationQtlWithANoteAndTheJoint
         ASSERT_TRUE(r.qtl_tests[0].joint_tested);
         EXPECT_EQ(r.qtl_tests[0].df1, 8.0);
         EXPECT_GT(r.qtl_tests[0].F, 2 * r.qtl_tests[0].F_critical);
+        EXPECT_NEAR(StatFunc::FProb(8, r.qtl_tests[0].df2, r.qtl_tests[0].F_critical), 0.05, 1e-8);
+        EXPECT_LT(r.qtl_tests[0].p, 1e-6);
         const std::vector<std::string> note = lines_of(notes.str());
         ASSERT_EQ(note.size(), 1u) << notes.str();
         EXPECT_EQ(
@@ -109,6 +112,11 @@ TEST_F(CalibratedTablesTest, DefaultLeavesOutTheDeviationQtlWithANoteAndTheJoint
             EXPECT_TRUE(g.calibrated);
             EXPECT_LT(g.p, 0.05);
             for (int j = 0; j < 4; ++j) EXPECT_EQ(g.level_p[j].size(), 2u);
+        }
+        // What the Gibbs sampler gave is kept beside the tests.
+        for (int j = 0; j < 4; ++j) {
+            EXPECT_EQ(r.qtl_tests[0].procedure_level_p[j].size(), 2u);
+            EXPECT_GT(r.qtl_tests[0].procedure_se[j], 0.0);
         }
         // The offspring deviations of A are found; B has none to speak of.
         EXPECT_LT(r.qtl_tests[0].level_p[1][0], 0.01);
