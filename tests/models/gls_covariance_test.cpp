@@ -117,6 +117,67 @@ TEST(GlsCovariance, BlockDesignTreatmentsAreTestedOnTheErrorStratum) {
     EXPECT_NEAR(c.df(Vec{1.0, 0.25, 0.25, 0.25}), b - 1.0, 1e-7);
 }
 
+// A fixed factor crossed with a random one, with their random interaction
+// (a QTL effect in a few environments): a difference of the fixed levels has
+// variance 2 MS_AB / (b n) on (a - 1)(b - 1) degrees of freedom, and the
+// joint test is F = MS_A / MS_AB, the textbook test against the interaction.
+TEST(GlsCovariance, FixedFactorIsTestedAgainstItsRandomInteraction) {
+    const int a = 3, b = 4, per = 2;
+    const std::size_t n = static_cast<std::size_t>(a * b * per);
+    Vec y(n);
+    Mat X = {ones(n), Vec(n, 0.0), Vec(n, 0.0)};
+    Mat UB(static_cast<std::size_t>(b), Vec(n, 0.0)), UAB(static_cast<std::size_t>(a * b), Vec(n, 0.0));
+    std::vector<Vec> cellm(static_cast<std::size_t>(a), Vec(static_cast<std::size_t>(b), 0.0));
+    for (int i = 0; i < a; ++i)
+        for (int j = 0; j < b; ++j)
+            for (int r = 0; r < per; ++r) {
+                const std::size_t o = static_cast<std::size_t>((i * b + j) * per + r);
+                y[o] = 5.0 + 0.8 * i + 2.0 * std::cos(2.1 * j) + 1.1 * std::sin(3.7 * i + 1.9 * j) +
+                       0.4 * std::sin(7.3 * o);
+                if (i > 0) X[static_cast<std::size_t>(i)][o] = 1.0;
+                UB[static_cast<std::size_t>(j)][o] = 1.0;
+                UAB[static_cast<std::size_t>(i * b + j)][o] = 1.0;
+                cellm[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] += y[o] / per;
+            }
+    Vec am(static_cast<std::size_t>(a), 0.0), bm(static_cast<std::size_t>(b), 0.0);
+    double grand = 0;
+    for (int i = 0; i < a; ++i)
+        for (int j = 0; j < b; ++j) {
+            const double c = cellm[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)];
+            am[static_cast<std::size_t>(i)] += c / b;
+            bm[static_cast<std::size_t>(j)] += c / a;
+            grand += c / (a * b);
+        }
+    double ssa = 0, ssb = 0, ssab = 0, sse = 0;
+    for (int i = 0; i < a; ++i) ssa += b * per * std::pow(am[static_cast<std::size_t>(i)] - grand, 2);
+    for (int j = 0; j < b; ++j) ssb += a * per * std::pow(bm[static_cast<std::size_t>(j)] - grand, 2);
+    for (int i = 0; i < a; ++i)
+        for (int j = 0; j < b; ++j) {
+            const double c = cellm[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)];
+            ssab += per * std::pow(c - am[static_cast<std::size_t>(i)] - bm[static_cast<std::size_t>(j)] + grand, 2);
+            for (int r = 0; r < per; ++r) sse += std::pow(y[static_cast<std::size_t>((i * b + j) * per + r)] - c, 2);
+        }
+    const double df_ab = (a - 1.0) * (b - 1.0);
+    const double msa = ssa / (a - 1), msb = ssb / (b - 1), msab = ssab / df_ab, mse = sse / (a * b * (per - 1.0));
+    ASSERT_GT(msb, msab);
+    ASSERT_GT(msab, mse);
+    mixed_model m;
+    m.import(y);
+    m.push_back_X(X);
+    m.push_back_U(UB);
+    m.push_back_U(UAB);
+    m._var = {(msb - msab) / (a * per), (msab - mse) / per, mse};
+    const gls_covariance c = m.covariance();
+    const gls_covariance::t_test d = c.test(1);
+    EXPECT_NEAR(d.estimate, am[1] - am[0], 1e-10);
+    EXPECT_NEAR(d.se, std::sqrt(2 * msab / (b * per)), 1e-10);
+    EXPECT_NEAR(d.df, df_ab, 1e-6);
+    const gls_covariance::f_test f = c.test(std::vector<Vec>{{0, 1, 0}, {0, 0, 1}});
+    EXPECT_NEAR(f.F, msa / msab, 1e-9 * msa / msab);
+    EXPECT_EQ(f.df1, a - 1.0);
+    EXPECT_NEAR(f.df2, df_ab, 1e-5);
+}
+
 // Below one degree of freedom a test has no p-value; a component held at
 // the replacement value of a negative estimate carries no uncertainty into
 // the degrees of freedom.
