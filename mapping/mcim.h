@@ -269,6 +269,9 @@ protected:
         std::vector<int> background;                         // the random factors of the replications and environments
         std::vector<std::array<effect_model::term, 4>> qtl;  // per QTL, table order: Am, Ae, Dm, De
         std::vector<std::array<effect_model::term, 4>> pairs;  // per pair: AmAm, AeAe, AmAe, AeAm
+        // The covariance of the fitted model's GLS estimates, computed when a
+        // test of its effects first needs it.
+        mutable std::optional<gls_covariance> covariance;
     };
     // The effect models of every trait: fit(t) builds and estimates the model
     // of trait t (possibly for several traits at once, on several threads:
@@ -298,16 +301,13 @@ protected:
                           int value_width, int decimals);
     // The tests of the effect group `terms` of the fitted model `m` (see
     // effect_tests.h): with calibrated tests the joint, per-effect and
-    // per-level tests; `base` holds the covariance of the model, computed
-    // when first needed.
-    group_tests calibrated_tests(const trait_effect_model& m, std::optional<gls_covariance>& base,
-                                 const std::array<effect_model::term, 4>& terms) const;
+    // per-level tests (none without them).
+    group_tests calibrated_tests(const trait_effect_model& m, const std::array<effect_model::term, 4>& terms) const;
     // Decides whether the row of a group stays in its table (`significant`:
     // the table's own rule) and, when it does not, completes the joint test
     // and writes the note naming `who` on the notes stream.
-    bool keep_row(const trait_effect_model& m, std::optional<gls_covariance>& base,
-                  const std::array<effect_model::term, 4>& terms, const effect_table& table, bool significant,
-                  const std::string& who, group_tests& g) const;
+    bool keep_row(const trait_effect_model& m, const std::array<effect_model::term, 4>& terms,
+                  const effect_table& table, bool significant, const std::string& who, group_tests& g) const;
     // The estimates, p-values and interaction levels of an effect group as
     // its result keeps them.
     static effect_estimates estimates_of(const std::array<effect_model::estimate, 4>& est);

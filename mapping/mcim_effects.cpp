@@ -45,23 +45,21 @@ void MCIM::read_qtl_effects(int t, const trait_effect_model& m, std::ostringstre
     const effect_table table(qtl_table, vw, env_num);
     std::vector<group_tests>& tests = results[t].qtl_tests;
     tests.clear();
-    std::optional<gls_covariance> base;
     for (int q = 0; q < nq; ++q) {
         std::array<effect_model::estimate, 4> est;
         for (int j = 0; j < 4; ++j) est[j] = m.model.read(m.qtl[q][j]);
-        group_tests& g = tests.emplace_back(calibrated_tests(m, base, m.qtl[q]));
+        group_tests& g = tests.emplace_back(calibrated_tests(m, m.qtl[q]));
         if (g.calibrated) EffectTests::use_calibrated(g, est);
         effects.add_qtl(qtl[q].interval, qtl[q].pos, estimates_of(est));
         write_row_head(qtl[q].interval, buf, iw, true, qtl[q].pos, qtl[q].lower, qtl[q].upper);
         const bool significant = table.write_cells(buf, est, decimals, opts.SL_QTL);
         const std::string who = trait_label(t) + ": QTL " + position_label(qtl[q].interval, qtl[q].pos);
-        if (keep_row(m, base, m.qtl[q], table, significant, who, g)) texts[t].effect_lines.push_back(buf.str());
+        if (keep_row(m, m.qtl[q], table, significant, who, g)) texts[t].effect_lines.push_back(buf.str());
         buf.str("");
     }
 }
 
-group_tests MCIM::calibrated_tests(const trait_effect_model& m, std::optional<gls_covariance>& base,
-                                   const std::array<effect_model::term, 4>& terms) const {
+group_tests MCIM::calibrated_tests(const trait_effect_model& m, const std::array<effect_model::term, 4>& terms) const {
     if (!opts.calibrated_tests) return group_tests();
     EffectTests::request what;
     what.joint = true;
@@ -71,15 +69,14 @@ group_tests MCIM::calibrated_tests(const trait_effect_model& m, std::optional<gl
     return EffectTests::test_group(
         model,
         [&]() -> const gls_covariance& {
-            if (!base) base = model.covariance();
-            return *base;
+            if (!m.covariance) m.covariance = model.covariance();
+            return *m.covariance;
         },
         terms, m.background, what);
 }
 
-bool MCIM::keep_row(const trait_effect_model& m, std::optional<gls_covariance>& base,
-                    const std::array<effect_model::term, 4>& terms, const effect_table& table, bool significant,
-                    const std::string& who, group_tests& g) const {
+bool MCIM::keep_row(const trait_effect_model& m, const std::array<effect_model::term, 4>& terms,
+                    const effect_table& table, bool significant, const std::string& who, group_tests& g) const {
     // With calibrated tests a table that keeps only significant rows keeps
     // those whose effects and levels are significant together.
     g.kept = opts.calibrated_tests && table.filters_rows() ? g.p < opts.SL_QTL : significant;
@@ -92,8 +89,8 @@ bool MCIM::keep_row(const trait_effect_model& m, std::optional<gls_covariance>& 
         const group_tests joint = EffectTests::test_group(
             model,
             [&]() -> const gls_covariance& {
-                if (!base) base = model.covariance();
-                return *base;
+                if (!m.covariance) m.covariance = model.covariance();
+                return *m.covariance;
             },
             terms, m.background, what);
         g.joint_tested = true;

@@ -65,11 +65,10 @@ void MCIM_I::read_pair_effects(int t, const trait_effect_model& m, std::ostrings
     const effect_table table(pair_table, vw, env_num);
     std::vector<group_tests>& tests = results[t].pair_tests;
     tests.clear();
-    std::optional<gls_covariance> base;
     for (int k = 0; k < np; ++k) {
         std::array<effect_model::estimate, 4> est;
         for (int kind = 0; kind < 4; ++kind) est[kind] = m.model.read(m.pairs[k][kind]);
-        group_tests& g = tests.emplace_back(calibrated_tests(m, base, m.pairs[k]));
+        group_tests& g = tests.emplace_back(calibrated_tests(m, m.pairs[k]));
         if (g.calibrated) EffectTests::use_calibrated(g, est);
         const std::array<locus, 2>& loci = pairs[k].loci;
         effects.add_pair(loci[0].interval, loci[0].pos, loci[1].interval, loci[1].pos, estimates_of(est));
@@ -77,7 +76,7 @@ void MCIM_I::read_pair_effects(int t, const trait_effect_model& m, std::ostrings
         const bool significant = table.write_cells(buf, est, decimals, opts.SL_QTL);
         const std::string who = trait_label(t) + ": QTL pair " + position_label(loci[0].interval, loci[0].pos) + " x " +
                                 position_label(loci[1].interval, loci[1].pos);
-        const bool kept = keep_row(m, base, m.pairs[k], table, significant, who, g);
+        const bool kept = keep_row(m, m.pairs[k], table, significant, who, g);
         if (kept) texts[t].epi_effect_lines.push_back(buf.str());
         texts[t].epi_kept[k] = kept ? 1 : 0;
         buf.str("");
