@@ -40,6 +40,30 @@ struct Data {
     }
 };
 
+// The OLS fit of (X, y) without the rows for which `gone` holds.
+template <typename Gone>
+Vec ols_without(const Mat& X, const Vec& y, Gone gone) {
+    Vec ys;
+    Mat Xs(X.size());
+    for (std::size_t i = 0; i < y.size(); ++i)
+        if (!gone(i)) {
+            ys.push_back(y[i]);
+            for (std::size_t k = 0; k < X.size(); ++k) Xs[k].push_back(X[k][i]);
+        }
+    return test_la::ols(Xs, ys);
+}
+
+// Mean and jackknife standard error of coefficient k over the samples.
+double jack_se(const std::vector<Vec>& samples, int k, double& mean) {
+    const double ms = static_cast<double>(samples.size());
+    mean = 0.0;
+    for (const Vec& s : samples) mean += s[k];
+    mean /= ms;
+    double ss = 0.0;
+    for (const Vec& s : samples) ss += (s[k] - mean) * (s[k] - mean);
+    return std::sqrt((ms - 1) / ms * ss);
+}
+
 TEST(Jackknife, TwelveObservationsInGroupsOfThreeAreTooFew) {
     const Data d(12);
     mixed_model m = d.model();
@@ -74,24 +98,12 @@ TEST(Jackknife, StatisticsMatchADirectRecomputation) {
 
         const Vec whole = test_la::ols(X, y);
         std::vector<Vec> samples;
-        for (std::size_t h = 0; h < n; h += gsize) {
-            Vec ys;
-            Mat Xs(2);
-            for (std::size_t i = 0; i < n; ++i)
-                if (i < h || i >= h + gsize) {
-                    ys.push_back(y[i]);
-                    for (int k = 0; k < 2; ++k) Xs[k].push_back(X[k][i]);
-                }
-            samples.push_back(test_la::ols(Xs, ys));
-        }
+        for (std::size_t h = 0; h < n; h += gsize)
+            samples.push_back(ols_without(X, y, [&](std::size_t i) { return i >= h && i < h + gsize; }));
         const double ms = static_cast<double>(samples.size());
         for (int k = 0; k < 2; ++k) {
             double mean = 0.0;
-            for (const Vec& s : samples) mean += s[k];
-            mean /= ms;
-            double ss = 0.0;
-            for (const Vec& s : samples) ss += (s[k] - mean) * (s[k] - mean);
-            const double se = std::sqrt((ms - 1) / ms * ss);
+            const double se = jack_se(samples, k, mean);
             const double t = std::fabs((ms * whole[k] - (ms - 1) * mean) / se);
             EXPECT_NEAR(m._b[k], whole[k], 1e-10) << n << "/" << gsize;
             EXPECT_NEAR(m._b_se[k], se, 1e-9 * se) << n << "/" << gsize;
@@ -127,24 +139,11 @@ TEST(Jackknife, GivenGroupsLeaveOutTheirRowsWhereverTheyAre) {
 
     const Vec whole = test_la::ols(X, y);
     std::vector<Vec> samples;
-    for (std::size_t s = 0; s < stride; ++s) {
-        Vec ys;
-        Mat Xs(2);
-        for (std::size_t i = 0; i < n; ++i)
-            if (i % stride != s) {
-                ys.push_back(y[i]);
-                for (int k = 0; k < 2; ++k) Xs[k].push_back(X[k][i]);
-            }
-        samples.push_back(test_la::ols(Xs, ys));
-    }
-    const double ms = static_cast<double>(samples.size());
+    for (std::size_t s = 0; s < stride; ++s)
+        samples.push_back(ols_without(X, y, [&](std::size_t i) { return i % stride == s; }));
     for (int k = 0; k < 2; ++k) {
         double mean = 0.0;
-        for (const Vec& s : samples) mean += s[k];
-        mean /= ms;
-        double ss = 0.0;
-        for (const Vec& s : samples) ss += (s[k] - mean) * (s[k] - mean);
-        const double se = std::sqrt((ms - 1) / ms * ss);
+        const double se = jack_se(samples, k, mean);
         EXPECT_NEAR(m._b[k], whole[k], 1e-10);
         EXPECT_NEAR(m._b_se[k], se, 1e-9 * se);
     }
