@@ -50,6 +50,10 @@ const char* const help_text =
     "  --traits LIST  analyse only these traits: numbers from 1, ranges such\n"
     "                 as 2-5, or names, comma-separated; each trait's blocks\n"
     "                 are those of a run over all traits\n"
+    "  --calibrated   effect tests calibrated for few environments (the\n"
+    "                 setting _calibrated_tests 1): a QTL stays in the effect\n"
+    "                 table when its effects and environment levels are\n"
+    "                 significant together\n"
     "  --help         this text\n"
     "  --version      the version\n"
     "\n"
@@ -111,6 +115,8 @@ script_request parse_arguments(int argc, char** argv) {
             } catch (const std::string& fault) {
                 throw usage_error{fault};
             }
+        } else if (word == "--calibrated") {
+            request.calibrated = true;
         } else if (word == "--help" || word == "--version") {
             throw usage_error{word + " stands alone"};
         } else {

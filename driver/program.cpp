@@ -130,6 +130,7 @@ int run_script(const script_request& script, std::ostream& out, std::ostream& er
                 request.settings_file = script.settings_file;
                 load_settings_file(script.settings_file, s, &err);
             }
+            if (script.calibrated) s._calibrated_tests = 1;
             print_banner(out);
             run_analysis(request, s, out, log);
         },

@@ -68,6 +68,9 @@ const key_rule key_rules[] = {
      "Invalid option after \"_show_all_peaks\" in the config file"},
     {"_max_decimal", nullptr, &settings::_max_decimal, 0, 15, false,
      "Invalid option after \"_max_decimal\" in the config file!"},
+    // Not in the default file (write_settings): read only when a file has it.
+    {"_calibrated_tests", nullptr, &settings::_calibrated_tests, 0, 1, false,
+     "Invalid option after \"_calibrated_tests\" in the config file!"},
 };
 
 // The rule whose key equals `word` ignoring letter case, or nullptr.
@@ -305,5 +308,6 @@ mapping_options mapping_options_of(const settings& s) {
     o.show_all_peaks = s._show_all_peaks != 0;
     o.max_decimal = s._max_decimal;
     o.superior_genotype_prediction = s._superior_genotype_prediction == 1;
+    o.calibrated_tests = s._calibrated_tests == 1;
     return o;
 }

@@ -33,6 +33,10 @@ struct settings {
     int _show_F_value = 1;
     int _show_all_peaks = 0;
     int _max_decimal = 4;
+    // Read when the file has it, never written into the default file: the
+    // effect tests of the mapping calibrated for few environments (1), or
+    // those of the default (0). The argument form's --calibrated sets it.
+    int _calibrated_tests = 0;
 };
 
 // Name of the settings file, read from the current directory.

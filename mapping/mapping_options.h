@@ -39,4 +39,11 @@ struct mapping_options {
     // many values (every F and threshold the same as with all of them at
     // once). Not a setting; tests make it small to cut a small data set.
     std::size_t permutation_values = std::size_t(1) << 22;
+    // Effect tests calibrated for few environments: a QTL or pair keeps its
+    // row of the effect table when its effects and environment levels are
+    // significant together (one Wald F test in the final model at SL_QTL),
+    // and every p-value is a model-based test on Satterthwaite degrees of
+    // freedom (jackknife groups drawn from every environment and
+    // replication). Off: the tests of the default.
+    bool calibrated_tests = false;
 };

@@ -187,6 +187,23 @@ TEST(ScriptedRun, ThreadsOptionWinsOverTheEnvironment) {
     EXPECT_EQ(read_file(work / "result.txt"), read_file(work / "other.txt"));
 }
 
+TEST(ScriptedRun, CalibratedOptionSetsTheKeyForTheRunAlone) {
+    const fs::path work = scratch_dir() / "work";
+    stage(work, "two-environments", "_map_epistasis 1\n" + light_conf);
+    const std::string conf = read_file(work / "harrowvine.conf");
+    const cli_result r = run_cli(work, "--calibrated map.txt data.txt result.txt");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const auto settings = record_lines(work / "result.txt.run.txt", "setting");
+    EXPECT_EQ(settings.back(), "_calibrated_tests\t1");
+    EXPECT_EQ(read_file(work / "harrowvine.conf"), conf);
+    // The key in the file does the same.
+    write_file(work / "harrowvine.conf", conf + "_calibrated_tests 1\n");
+    const cli_result k = run_cli(work, "map.txt data.txt keyed.txt");
+    ASSERT_EQ(k.status, 0) << k.out << k.err;
+    EXPECT_EQ(read_file(work / "keyed.txt"), read_file(work / "result.txt"));
+    EXPECT_EQ(k.err, r.err);
+}
+
 // The blocks of a result or companion file, one per "_trait" line.
 std::vector<std::string> blocks(const std::string& text) {
     std::vector<std::string> out;
@@ -391,10 +408,12 @@ TEST(RunRecord, NamesTheFilesWithSizesAndChecksumsAndEverySetting) {
                                 sum + "\t" + roles[i][1]);
     }
     const auto settings = record_lines(record, "setting");
-    ASSERT_EQ(settings.size(), 20u);
+    ASSERT_EQ(settings.size(), 21u);
     EXPECT_EQ(settings.front(), "_SL_filter_marker\t0.05");
     EXPECT_EQ(settings[13], "_permutation_times\t100");
-    EXPECT_EQ(settings.back(), "_max_decimal\t4");
+    EXPECT_EQ(settings[19], "_max_decimal\t4");
+    // The key the default file does not write is recorded after the others.
+    EXPECT_EQ(settings.back(), "_calibrated_tests\t0");
     EXPECT_EQ(record_lines(record, "data_traits"), std::vector<std::string>{"1"});
     EXPECT_EQ(record_lines(record, "trait"), std::vector<std::string>{"1\tT1"});
     EXPECT_EQ(record_lines(record, "threads"), std::vector<std::string>{"2"});

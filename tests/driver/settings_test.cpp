@@ -36,6 +36,7 @@ void expect_same(const settings& got, const settings& want) {
     EXPECT_EQ(got._show_F_value, want._show_F_value);
     EXPECT_EQ(got._show_all_peaks, want._show_all_peaks);
     EXPECT_EQ(got._max_decimal, want._max_decimal);
+    EXPECT_EQ(got._calibrated_tests, want._calibrated_tests);
 }
 
 // Reads `text` into `s`; returns the thrown message, or "" when nothing was
@@ -162,6 +163,10 @@ const range_case range_cases[] = {
     {"_max_decimal 15", nullptr, [](settings& s) { s._max_decimal = 15; }},
     {"_max_decimal -1", "_max_decimal", none},
     {"_max_decimal 16", "_max_decimal", none},
+    {"_calibrated_tests 1", nullptr, [](settings& s) { s._calibrated_tests = 1; }},
+    {"_CALIBRATED_TESTS 0", nullptr, none},
+    {"_calibrated_tests 2", "_calibrated_tests", none},
+    {"_calibrated_tests -1", "_calibrated_tests", none},
 };
 
 TEST(SettingsRead, RangeEdges) {
@@ -292,6 +297,24 @@ TEST(SettingsWrite, DefaultTextByteForByte) {
     EXPECT_EQ(out.str(), expected_default_file);
 }
 
+// The calibrated tests are read when a file has the key; the default file
+// does not write it (the file is that of the default analysis).
+TEST(SettingsWrite, CalibratedTestsAreNoKeyOfTheDefaultFile) {
+    settings s;
+    s._calibrated_tests = 1;
+    std::ostringstream out;
+    write_settings(out, s);
+    EXPECT_EQ(out.str().find("calibrated"), std::string::npos);
+    settings got;
+    EXPECT_EQ(read_text("_Calibrated_Tests 1", got), "");
+    EXPECT_EQ(got._calibrated_tests, 1);
+    std::ostringstream warnings;
+    std::istringstream in("_calibrated_test 1\n");
+    read_settings(in, got, "harrowvine.conf", &warnings);
+    EXPECT_EQ(warnings.str(),
+              "harrowvine.conf: unknown key \"_calibrated_test\" (did you mean \"_calibrated_tests\"?), ignored\n");
+}
+
 TEST(SettingsWrite, DefaultTextReadBackGivesEveryDefault) {
     settings got = all_changed();
     EXPECT_EQ(read_text(expected_default_file, got), "");
@@ -330,6 +353,7 @@ void expect_same(const mapping_options& got, const mapping_options& want) {
     EXPECT_EQ(got.show_all_peaks, want.show_all_peaks);
     EXPECT_EQ(got.max_decimal, want.max_decimal);
     EXPECT_EQ(got.superior_genotype_prediction, want.superior_genotype_prediction);
+    EXPECT_EQ(got.calibrated_tests, want.calibrated_tests);
 }
 
 TEST(MappingOptions, DefaultsAreThoseOfTheSettings) { expect_same(mapping_options_of(settings{}), mapping_options{}); }
@@ -339,7 +363,7 @@ TEST(MappingOptions, EveryKeyOfAFileReachesItsField) {
     settings s;
     EXPECT_EQ(read_text("_SL_marker 0.01 _test_window 12 _2D_scan 0 _walk_speed 2.5 _filter_window 7 "
                         "_SL_QTL 0.02 _permutation_times 300 _Gibbs_sample_size 0 _SL_effect 0.03 "
-                        "_show_all_peaks 1 _max_decimal 6 _superior_genotype_prediction 0",
+                        "_show_all_peaks 1 _max_decimal 6 _superior_genotype_prediction 0 _calibrated_tests 1",
                         s),
               "");
     mapping_options want;
@@ -355,6 +379,7 @@ TEST(MappingOptions, EveryKeyOfAFileReachesItsField) {
     want.show_all_peaks = true;
     want.max_decimal = 6;
     want.superior_genotype_prediction = false;
+    want.calibrated_tests = true;
     expect_same(mapping_options_of(s), want);
 }
 
