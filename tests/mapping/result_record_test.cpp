@@ -4,6 +4,7 @@
 // result file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -469,6 +470,93 @@ TEST_P(RecordRunTest, LabelsAgreeAcrossTheTables) {
     for (const auto& t : run->record)
         for (const auto& row : t.second.rows)
             for (const auto& cell : row) EXPECT_FALSE(cell.second.empty()) << t.first << " " << cell.first;
+}
+
+// Every variance component of the final model is in model_variances.tsv once,
+// and each effect's pve is 100 b^2 Var(x) / V(P) with x its design column
+// (variances with divisor n); a QTL's is that of its summed effects.
+TEST_P(RecordRunTest, VarianceComponentsAndSharesOfTheDesign) {
+    const MCIM& m = *run->mapping;
+    for (int t = 0; t < m.get_trait_num(); ++t) {
+        SCOPED_TRACE("trait " + std::to_string(t + 1));
+        const trait_result r = m.get_result(t);
+        std::vector<double> listed;
+        for (const auto& row : rows_of("model_variances.tsv", t)) listed.push_back(number(row.at("variance")));
+        std::vector<double> model = r.effects.var_cmp;
+        std::sort(listed.begin(), listed.end());
+        std::sort(model.begin(), model.end());
+        EXPECT_EQ(listed, model);
+
+        const double var_p = number(rows_of("traits.tsv", t).at(0).at("var_p"));
+        const auto variance = [](const Vec& x) {
+            double mean = 0, ss = 0;
+            for (double v : x) mean += v / static_cast<double>(x.size());
+            for (double v : x) ss += (v - mean) * (v - mean);
+            return ss / static_cast<double>(x.size());
+        };
+        const auto effects = rows_of("qtl_effects.tsv", t);
+        const auto qtl = rows_of("qtl.tsv", t);
+        for (std::size_t q = 0; q < r.qtl.size(); ++q) {
+            Mat a, d;
+            m.qtl_X_a(t, r.qtl[q].interval, r.qtl[q].pos, a);
+            m.qtl_X_d(t, r.qtl[q].interval, r.qtl[q].pos, d);
+            const Vec* cols[4] = {&a[0], &a[1], &d[0], &d[1]};
+            Vec sum(a[0].size(), 0.0);
+            for (int j = 0; j < 4; ++j) {
+                const double b = r.effects.qtl[q].est[j];
+                for (std::size_t i = 0; i < sum.size(); ++i) sum[i] += b * (*cols[j])[i];
+                const auto& row = *std::find_if(effects.begin(), effects.end(), [&](const auto& e) {
+                    return e.at("qtl") == std::to_string(q + 1) && e.at("effect") == single_names[j];
+                });
+                EXPECT_NEAR(number(row.at("pve")), 100 * b * b * variance(*cols[j]) / var_p, 1e-9) << single_names[j];
+            }
+            EXPECT_NEAR(number(qtl[q].at("pve")), 100 * variance(sum) / var_p, 1e-9);
+        }
+    }
+}
+
+// A QTL or pair that the result file's effect table leaves out is in the
+// record, marked so: here the texts of a trait without the row of its first
+// QTL and of its first pair.
+TEST_P(RecordRunTest, RowsTheResultFileLeavesOutAreMarked) {
+    MCIM& m = *run->mapping;
+    int t = 0;
+    while (t < m.get_trait_num() && m.get_result(t).qtl.empty()) ++t;
+    ASSERT_LT(t, m.get_trait_num());
+    const MCIM::trait_texts kept = m.get_texts(t);
+    MCIM::trait_texts cut = kept;
+    ASSERT_GE(cut.effect_lines.size(), 2u);
+    cut.effect_lines.erase(cut.effect_lines.begin() + 1);  // the first QTL's row
+    const bool pairs = !cut.epi_kept.empty() && cut.epi_kept[0] == 1;
+    if (pairs) {
+        cut.epi_effect_lines.erase(cut.epi_effect_lines.begin() + 1);
+        cut.epi_kept[0] = 0;
+    }
+    m.set_texts(t, cut);
+    std::map<std::string, table> record;
+    for (const record_file& f : result_record(m)) {
+        const std::string path = run->dir + "/cut_" + f.name;
+        std::ofstream(path) << f.text;
+        record[f.name] = read_table(path);
+    }
+    m.set_texts(t, kept);
+    std::vector<std::string> qtl_marks, pair_marks;
+    for (const auto& row : record["qtl.tsv"].rows)
+        if (row.at("trait") == std::to_string(t + 1)) qtl_marks.push_back(row.at("in_result_file"));
+    for (const auto& row : record["pairs.tsv"].rows)
+        if (row.at("trait") == std::to_string(t + 1)) pair_marks.push_back(row.at("in_result_file"));
+    ASSERT_FALSE(qtl_marks.empty());
+    EXPECT_EQ(qtl_marks[0], "FALSE");
+    for (std::size_t q = 1; q < qtl_marks.size(); ++q) EXPECT_EQ(qtl_marks[q], "TRUE");
+    if (pairs) {
+        EXPECT_EQ(pair_marks.at(0), "FALSE");
+        for (std::size_t k = 1; k < pair_marks.size(); ++k)
+            EXPECT_EQ(pair_marks[k], kept.epi_kept[k] ? "TRUE" : "FALSE");
+    }
+    for (const auto& row : record["qtl_effects.tsv"].rows)
+        if (row.at("trait") == std::to_string(t + 1) && row.at("qtl") == "1") {
+            EXPECT_EQ(row.at("in_result_file"), "FALSE");
+        }
 }
 
 // The 1.5-LOD drop interval of every QTL, walked here on the profile table by
