@@ -129,4 +129,24 @@ TEST(PlotRecord, LabelsEnvironmentsAndLodFromTheRunsRecord) {
     EXPECT_NE(r.err.find("--lod and --levels need the record"), std::string::npos) << r.err;
 }
 
+// The overlay's axis fits the chromosomes drawn: with --chr of a chromosome
+// whose profile stays low, its top is below that of the whole genome.
+TEST(PlotOverlay, AxisScaledToTheChromosomesDrawn) {
+    const std::string dir = scratch("overlay_chr");
+    const std::string map = quoted(std::string(PLOT_DATA_DIR) + "/map.txt");
+    const std::string result = quoted(std::string(PLOT_DATA_DIR) + "/environments.txt");
+    double top[2] = {0, 0};
+    const char* const chr[2] = {"", " --chr 2"};
+    for (int k = 0; k < 2; ++k) {
+        const std::string out = "out" + std::to_string(k);
+        const auto r = run_program(
+            dir, quoted(plot_program) + " --overlay --traits 1" + chr[k] + " " + map + " " + result + " " + out);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const auto group = plot_test::elements(read_file(dir + "/" + out + "/overlay_profile.svg"), "g", "overlay");
+        ASSERT_EQ(group.size(), 1u);
+        top[k] = plot_test::num(group[0], "data-top");
+    }
+    EXPECT_LT(top[1], top[0]);
+}
+
 }  // namespace
