@@ -298,7 +298,7 @@ TEST_P(RecordRunTest, EveryNumberIsTheModelsDouble) {
     // The file's environment labels, in the order the data file first names them.
     const std::vector<std::string> envs =
         with_env(GetParam().analysis) ? std::vector<std::string>{"Wet", "Dry"} : std::vector<std::string>{};
-    int with_qtl = 0;
+    int with_qtl = 0, with_grid = 0;
     for (int t = 0; t < m.get_trait_num(); ++t) {
         SCOPED_TRACE("trait " + std::to_string(t + 1));
         const trait_result r = m.get_result(t);
@@ -352,6 +352,20 @@ TEST_P(RecordRunTest, EveryNumberIsTheModelsDouble) {
         EXPECT_EQ(F_at.at("0.05"), r.critical.F);
         EXPECT_EQ(F_at.at("0.1"), (maxima[89] + maxima[90]) / 2);
         EXPECT_EQ(F_at.at("0.01"), (maxima[98] + maxima[99]) / 2);
+        // The same for the two-dimensional scan, from its own maxima.
+        if (r.epistasis && !r.epistasis->grid.F.empty()) {
+            Vec grid_maxima = r.epistasis->grid.perm_max;
+            std::sort(grid_maxima.begin(), grid_maxima.end());
+            std::map<std::string, double> F_2d;
+            for (const auto& row : rows_of("thresholds.tsv", t))
+                if (row.at("scan") == "2D") F_2d[row.at("alpha")] = number(row.at("critical_F"));
+            EXPECT_EQ(F_2d.at("0.05"), r.epistasis->critical_2d.F);
+            EXPECT_EQ(F_2d.at("0.1"), (grid_maxima[89] + grid_maxima[90]) / 2);
+            ++with_grid;
+        }
+    }
+    if (with_pairs(GetParam().analysis)) {
+        EXPECT_GT(with_grid, 0) << "an epistasis fixture without a 2D scan";
     }
     EXPECT_GT(with_qtl, 0) << "a fixture whose traits have no QTL checks nothing";
 }
