@@ -9,6 +9,7 @@
 #include "driver/analysis.h"
 #include "driver/settings.h"
 #include "hv_version.h"
+#include "input/str_func.h"
 #include "mapping/record_summary.h"
 
 void print_banner(std::ostream& out) {
@@ -70,7 +71,9 @@ bool failed(Body body, std::string& message) {
     } catch (const char* thrown) {
         message = thrown;
     } catch (const std::string& thrown) {
-        message = thrown;
+        // A name typed at a prompt may hold any byte: control bytes are
+        // shown escaped, so that none cuts the message.
+        message = StrFunc::shown(thrown);
     }
     return true;
 }
@@ -100,10 +103,11 @@ int run_program(std::istream& in, std::ostream& out) {
         },
         reported);
     if (failure) out << reported << '\n';
-    finish_run(log, request, failure ? 255 : 0, reported, std::cerr);
+    const std::string unrecorded = finish_run(log, request, failure ? 255 : 0, reported, std::cerr);
+    if (!unrecorded.empty()) out << unrecorded << '\n';
     out << "Press any key to exit!" << '\n' << std::flush;
     in.get();
-    return failure ? -1 : 0;
+    return failure || !unrecorded.empty() ? -1 : 0;
 }
 
 int run_script(const script_request& script, std::ostream& out, std::ostream& err) {
@@ -134,8 +138,12 @@ int run_script(const script_request& script, std::ostream& out, std::ostream& er
         out << reported << '\n' << std::flush;
         err << "harrowvine-seed: " << reported << '\n';
     }
-    finish_run(log, request, failure ? 255 : 0, reported, err);
+    const std::string unrecorded = finish_run(log, request, failure ? 255 : 0, reported, err);
+    if (!unrecorded.empty()) {
+        out << unrecorded << '\n';
+        err << "harrowvine-seed: " << unrecorded << '\n';
+    }
     out << std::flush;
     if (!failure) write_summary(request.result_file, err);
-    return failure ? -1 : 0;
+    return failure || !unrecorded.empty() ? -1 : 0;
 }

@@ -185,9 +185,21 @@ public:
     // new_hend3.
     void scan_one_interval(int t, int g, interval_scan& out, const permutation_table* table = nullptr) const;
     // The same with the scratch `work`, whose permutation maxima (P entries)
-    // take those of the interval; out.perm_max stays empty.
-    void scan_one_interval(int t, int g, interval_scan& out, interval_scan_work& work,
-                           const permutation_table* table) const;
+    // take those of the interval; out.perm_max stays empty. With `residual`
+    // not null the residual of the interval's permutation tester goes there.
+    void scan_one_interval(int t, int g, interval_scan& out, interval_scan_work& work, const permutation_table* table,
+                           Vec* residual = nullptr) const;
+    // The permutations of trait t's scan in blocks: the copies per block
+    // (all of them when they fit opts.permutation_values) and the number of
+    // blocks (1 without permutations).
+    int scan_block_size(int t) const;
+    int scan_blocks(int t) const;
+    // The permutation maxima of interval g of trait t for the copies of
+    // `block` (from a permutation_blocks family), on a tester started from
+    // the residual e that the interval's first block left; the maxima go
+    // into work's (at block->first() ..).
+    void scan_interval_copies(int t, int g, const Vec& e, const permutation_table& block, interval_scan& out,
+                              interval_scan_work& work) const;
     // Scans every interval of every trait and gathers the profiles in map
     // order. The intervals of a trait are scanned in parallel; the profile,
     // the permutation maxima and the degrees of freedom are gathered in map

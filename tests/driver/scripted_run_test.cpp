@@ -86,6 +86,10 @@ TEST(ScriptedRun, WrongArgumentsGiveTheUsageAndStatus2WithoutTouchingAnything) {
         "--traits 3-1 a b c",
         "--traits 0 a b c",
         "--traits 1,,2 a b c",
+        "--traits 1- a b c",
+        "--traits -1 a b c",
+        "--traits=-1 a b c",
+        "--traits 99999999999999999 a b c",
         "--traits '' a b c",
         "--help a b c",
     };
@@ -252,7 +256,7 @@ TEST(ScriptedRun, UnknownTraitsAreRefusedBeforeAnyWork) {
     } cases[] = {
         {"4", "The trait 4 of --traits is not in the data file \"data.txt\", which has 3 traits!"},
         {"2-9", "The trait 4 of --traits is not in the data file \"data.txt\", which has 3 traits!"},
-        {"T1,t2", "The trait \"t2\" of --traits is not in the data file \"data.txt\"!"},
+        {"T1,t9", "The trait \"t9\" of --traits is not in the data file \"data.txt\" (did you mean \"T1\"?)!"},
     };
     const fs::path work = scratch_dir() / "work";
     stage_traits(work, "data-one-env.txt", light_conf);
@@ -410,7 +414,10 @@ TEST(RunRecord, AFailedRunRecordsItsStatusAndMessage) {
     write_file(work / "data.txt", "_Population IF2RND\n");
     const run_result r = run_program_binary(work, "map.txt\ndata.txt\nresult.txt\n\n");
     ASSERT_EQ(r.status, 255);
-    const fs::path record = work / "result.txt.run.txt";
+    // A failed run's record has a name of its own: RESULT.run.txt stays the
+    // record of the result files beside it.
+    EXPECT_FALSE(fs::exists(work / "result.txt.run.txt"));
+    const fs::path record = work / "result.txt.failed.run.txt";
     EXPECT_EQ(record_lines(record, "exit_status"), std::vector<std::string>{"255"});
     EXPECT_EQ(record_lines(record, "message"),
               std::vector<std::string>{"Can not find the key word \"*MarkerBegin*\" in data file!"});

@@ -528,7 +528,7 @@ TEST(PredictionFile, SettingZeroWritesNoFileAndChangesNothingElse) {
     std::ofstream(other + ".pred.txt") << "an earlier run's predictions\n";
     write_results(*r->mapping, other, 4, 15, true, true);
     EXPECT_FALSE(fs::exists(other + ".pred.txt")) << "not left to be taken for this run's";
-    EXPECT_FALSE(fs::exists(other + ".pred.txt.partial"));
+    EXPECT_EQ(hv_test::temporary_files(r->dir), std::vector<std::string>{});
     EXPECT_EQ(read_file(other), r->result);
     EXPECT_EQ(read_file(other + ".h2.txt"), h2);
     EXPECT_EQ(prediction_file_name(other), other + ".pred.txt");
@@ -594,10 +594,12 @@ TEST(PredictionFile, AFailureIsReportedUnderItsNameAndLeavesNoTemporaryFile) {
         write_results(*r->mapping, name, 4, 15, true, true);
         ADD_FAILURE() << "no failure reported";
     } catch (const std::string& message) {
-        EXPECT_EQ(message, "Can not write the result file \"" + name + ".pred.txt\"!");
+        EXPECT_EQ(message, "The result file \"" + name + ".pred.txt\" is a folder!");
     }
-    for (const std::string& file : {name, name + ".h2.txt", name + ".pred.txt"})
-        EXPECT_FALSE(fs::exists(file + ".partial")) << file;
+    // The temporary names carry random characters: any of them left is found.
+    EXPECT_EQ(hv_test::temporary_files(r->dir), std::vector<std::string>{});
+    EXPECT_FALSE(fs::exists(name)) << "the result file was put in place beside a failed companion";
+    EXPECT_FALSE(fs::exists(name + ".h2.txt"));
     EXPECT_TRUE(fs::is_directory(name + ".pred.txt"));
 }
 
