@@ -129,13 +129,14 @@ TEST(PlotRecord, LabelsEnvironmentsAndLodFromTheRunsRecord) {
     EXPECT_NE(r.err.find("--lod and --levels need the record"), std::string::npos) << r.err;
 }
 
-// The overlay's axis fits the chromosomes drawn: with --chr of a chromosome
-// whose profile stays low, its top is below that of the whole genome.
+// The axes of the overlay and of the profile fit the chromosomes drawn: with
+// --chr of a chromosome whose profile stays low, their top is below that of
+// the whole genome.
 TEST(PlotOverlay, AxisScaledToTheChromosomesDrawn) {
     const std::string dir = scratch("overlay_chr");
     const std::string map = quoted(std::string(PLOT_DATA_DIR) + "/map.txt");
     const std::string result = quoted(std::string(PLOT_DATA_DIR) + "/environments.txt");
-    double top[2] = {0, 0};
+    double top[2] = {0, 0}, profile_top[2] = {0, 0};
     const char* const chr[2] = {"", " --chr 2"};
     for (int k = 0; k < 2; ++k) {
         const std::string out = "out" + std::to_string(k);
@@ -145,8 +146,20 @@ TEST(PlotOverlay, AxisScaledToTheChromosomesDrawn) {
         const auto group = plot_test::elements(read_file(dir + "/" + out + "/overlay_profile.svg"), "g", "overlay");
         ASSERT_EQ(group.size(), 1u);
         top[k] = plot_test::num(group[0], "data-top");
+        // The profile's top, from where its critical line lies in the plot
+        // area: y = bottom - critical / top * height.
+        const std::string profile = read_file(dir + "/" + out + "/trait1_T1_profile.svg");
+        const auto area = plot_test::elements(profile, "rect", "plot-area");
+        const auto line = plot_test::elements(profile, "line", "critical-line");
+        const auto critical = plot_test::elements(profile, "g", "critical");
+        ASSERT_EQ(area.size(), 1u);
+        ASSERT_EQ(line.size(), 1u);
+        const double height = plot_test::num(area[0], "height");
+        const double bottom = plot_test::num(area[0], "y") + height;
+        profile_top[k] = plot_test::num(critical[0], "data-value") * height / (bottom - plot_test::num(line[0], "y1"));
     }
     EXPECT_LT(top[1], top[0]);
+    EXPECT_LT(profile_top[1], profile_top[0]);
 }
 
 }  // namespace
