@@ -131,6 +131,8 @@ struct run_case {
     const char* name;
     kind analysis;
     bool jackknife;
+    int permutations = 100;  // 0: false discovery rate
+    double sl_qtl = 0.05;
 };
 
 void PrintTo(const run_case& c, std::ostream* os) { *os << c.name; }
@@ -204,7 +206,8 @@ std::unique_ptr<finished_run> run_analysis(const run_case& c) {
         if (with_pairs(c.analysis)) d.pairs[0].amam_e = {2.0, -2.0};
     }
     mapping_options o;
-    o.permutation_times = 100;
+    o.permutation_times = c.permutations;
+    o.SL_QTL = c.sl_qtl;
     o.Gibbs_sample_size = c.jackknife ? 0 : 1000;
     o.walk_speed = 2;
 
@@ -650,6 +653,36 @@ TEST(RecordFolder, ReplacesAnEarlierRecordAndFailsOverAFile) {
     EXPECT_FALSE(fs::exists(heritability_file_name(blocked)));
     for (const auto& e : fs::directory_iterator(r->dir))
         EXPECT_EQ(e.path().filename().string().find(".partial"), std::string::npos) << e.path();
+}
+
+// Each level of thresholds.tsv is the critical value a run at that level
+// uses: the same data run with _SL_QTL 0.1 and 0.01 take the record's 10 %
+// and 1 % values as their own, with permutations and by the false discovery
+// rate.
+TEST(RecordThresholds, EachLevelIsTheCriticalValueOfARunAtThatLevel) {
+    for (const int permutations : {100, 0}) {
+        SCOPED_TRACE(permutations);
+        const std::unique_ptr<finished_run> base = run_analysis({"levels", kind::single, true, permutations, 0.05});
+        for (const double alpha : {0.1, 0.01}) {
+            const std::unique_ptr<finished_run> other =
+                run_analysis({"levels", kind::single, true, permutations, alpha});
+            std::ostringstream level;
+            level << alpha;
+            for (int t = 0; t < base->mapping->get_trait_num(); ++t) {
+                const auto& rows = base->record.at("thresholds.tsv").rows;
+                const auto row = std::find_if(rows.begin(), rows.end(), [&](const auto& r) {
+                    return r.at("trait") == std::to_string(t + 1) && r.at("scan") == "1D" &&
+                           r.at("alpha") == level.str();
+                });
+                ASSERT_NE(row, rows.end()) << level.str();
+                EXPECT_EQ(row->at("method"), permutations > 0 ? "permutation" : "fdr");
+                EXPECT_EQ(row->at("used_by_run"), "FALSE");
+                const trait_result r = other->mapping->get_result(t);
+                EXPECT_EQ(number(row->at("critical_F")), r.critical.F) << "trait " << t + 1 << " at " << alpha;
+                EXPECT_EQ(number(row->at("critical_p")), r.critical.p) << "trait " << t + 1 << " at " << alpha;
+            }
+        }
+    }
 }
 
 }  // namespace
