@@ -55,10 +55,12 @@ group_tests test_group(const mixed_model& model, const std::function<const gls_c
     }
     std::sort(random.begin(), random.end());
     if (what.calibrated) {
+        g.model_tested = true;
         g.calibrated = true;
         const gls_covariance& c = base();
         for (std::size_t j = 0; j < 4; ++j) {
             const gls_covariance::t_test t = c.test(terms[j].fixed);
+            g.estimate[j] = t.estimate;
             g.se[j] = t.se;
             g.df[j] = t.df;
             g.effect_p[j] = t.p;
@@ -109,6 +111,8 @@ group_tests test_group(const mixed_model& model, const std::function<const gls_c
             for (int f = 0; f < E; ++f) l[static_cast<std::size_t>(c0 + f)] = -1.0 / E;
             l[static_cast<std::size_t>(c0 + e)] += 1.0;
             const gls_covariance::t_test t = c.test(l);
+            g.level_estimate[j].push_back(t.estimate);
+            g.level_se[j].push_back(t.se);
             g.level_df[j].push_back(t.df);
             g.level_p[j].push_back(t.p);
         }

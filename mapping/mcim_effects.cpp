@@ -61,19 +61,22 @@ void MCIM::read_qtl_effects(int t, const trait_effect_model& m, std::ostringstre
 }
 
 group_tests MCIM::calibrated_tests(const trait_effect_model& m, const std::array<effect_model::term, 4>& terms) const {
-    if (!opts.calibrated_tests) return group_tests();
+    // Computed in every run for the record; the tables use them only with
+    // calibrated tests.
     EffectTests::request what;
     what.joint = true;
     what.calibrated = true;
     what.level = opts.SL_QTL;
     const mixed_model& model = m.model.model();
-    return EffectTests::test_group(
+    group_tests g = EffectTests::test_group(
         model,
         [&]() -> const gls_covariance& {
             if (!m.covariance) m.covariance = model.covariance();
             return *m.covariance;
         },
         terms, m.background, what);
+    g.calibrated = opts.calibrated_tests;
+    return g;
 }
 
 bool MCIM::keep_row(const trait_effect_model& m, const std::array<effect_model::term, 4>& terms,

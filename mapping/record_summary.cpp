@@ -67,6 +67,28 @@ std::string largest_effect(const record_table& effects, const std::string& trait
            (std::isnan(pve) ? std::string("NA") : format("%.1f", pve) + " %") + ")";
 }
 
+// The line under a QTL or pair whose row the result file's effect table
+// leaves out: why (the record's left_out_reason, in the words of the note on
+// standard error) and its joint test. Empty for a row in the table.
+std::string left_out_line(const row_view& v) {
+    if (v["in_result_file"] == "TRUE") return "";
+    const std::string reason = v["left_out_reason"];
+    std::string why;
+    if (reason == "no_effect_below_sl_qtl")
+        why = ": none of its effect or level p-values is below _SL_QTL";
+    else if (reason == "joint_test_not_significant")
+        why = ": its effects and environment levels together are not significant";
+    else if (reason != "NA")
+        why = ": " + reason;
+    std::string joint;
+    const double F = value(v["joint_F"]);
+    if (!std::isnan(F))
+        joint = " (joint F " + format("%.2f", F) + " on " + format("%.0f", value(v["joint_df1"])) + " and " +
+                format("%.1f", value(v["joint_df2"])) + " df, critical F " +
+                format("%.2f", value(v["joint_critical_F"])) + ")";
+    return "    not in the result file's table" + why + joint + "\n";
+}
+
 const record_table& table_of(const std::vector<record_table>& tables, const std::vector<record_file>& record,
                              const char* name) {
     for (std::size_t i = 0; i < record.size(); ++i)
@@ -150,15 +172,16 @@ std::string record_summary(const std::vector<record_file>& record, const std::st
             out << "  QTL " << q["qtl_label"] << "  interval " << q["interval_code"] << " " << q["left_marker"] << "-"
                 << q["right_marker"] << "  support " << format("%.1f", value(q["support_from"])) << "-"
                 << format("%.1f", value(q["support_to"])) << " cM  F " << format("%.2f", value(q["F"])) << "  LOD "
-                << format("%.2f", value(q["lod"])) << "  " << largest_effect(effects, trait, "qtl", q["qtl"])
-                << (q["in_result_file"] == "TRUE" ? "" : "  (not in the result file's table)") << "\n";
+                << format("%.2f", value(q["lod"])) << "  " << largest_effect(effects, trait, "qtl", q["qtl"]) << "\n"
+                << left_out_line(q);
         }
         for (const std::vector<std::string>& pr : pairs.rows) {
             const row_view p{pairs, pr};
             if (p["trait"] != trait) continue;
             out << "  pair " << p["qtl_label_i"] << " x " << p["qtl_label_j"] << "  intervals " << p["interval_code_i"]
                 << " x " << p["interval_code_j"] << "  " << largest_effect(pair_effects, trait, "pair", p["pair"])
-                << (p["in_result_file"] == "TRUE" ? "" : "  (not in the result file's table)") << "\n";
+                << "\n"
+                << left_out_line(p);
         }
     }
     out << "Files:";

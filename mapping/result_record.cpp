@@ -112,8 +112,29 @@ private:
                 "interval_position", "position",      "genome_position", "support_from", "support_to"};
     }
     static std::vector<std::string> effect_names() {
-        return {"effect", "environment", "estimate",    "se", "t",   "df",
-                "p",      "neg_log10_p", "significant", "h2", "pve", "in_result_file"};
+        return {"effect",
+                "environment",
+                "estimate",
+                "se",
+                "t",
+                "df",
+                "p",
+                "neg_log10_p",
+                "significant",
+                "h2",
+                "pve",
+                "in_result_file",
+                "satterthwaite_df",
+                "calibrated_estimate",
+                "calibrated_se",
+                "calibrated_p",
+                "calibrated_neg_log10_p",
+                "procedure_se",
+                "procedure_p"};
+    }
+    static std::vector<std::string> joint_names() {
+        return {"joint_F",           "joint_df1",        "joint_df2",      "joint_p",
+                "joint_neg_log10_p", "joint_critical_F", "left_out_reason"};
     }
 
     place place_of(int g, double x) const {
@@ -176,26 +197,100 @@ private:
         return false;
     }
 
+    // -log10 of the p-value of a model-based t test (gls_covariance): not a
+    // number below one degree of freedom, 0 where the contrast has no
+    // standard error (p 1).
+    static double model_neg_log10_p(double estimate, double se, double df) {
+        if (!(df >= 1.0)) return std::nan("");
+        return se > 0 ? RecordStats::neg_log10_t_p(std::fabs(estimate) / se, df) : 0.0;
+    }
+
+    // The rows of one QTL or pair: its effects, then its levels. `g`: its
+    // tests (null when there are none); with calibrated tests p is theirs, so
+    // its -log10 is too.
     void add_effect_rows(table& out, const std::vector<std::string>& head, const effect_estimates& e,
-                         const char* const names[4], const std::array<double, 4>& h2, bool with_h2,
-                         const std::array<double, 4>& pve, bool kept, const std::vector<std::string>& env_labels) {
+                         const group_tests* g, const char* const names[4], const std::array<double, 4>& h2,
+                         bool with_h2, const std::array<double, 4>& pve, bool kept,
+                         const std::vector<std::string>& env_labels) {
+        const bool model = g && g->model_tested;
+        const bool calibrated = g && g->calibrated;
         for (int j = 0; j < 4; ++j) {
             const double p = e.p[j];
-            out.add(joined(head, {names[j], na, num(e.est[j]), num(e.se[j]), num(e.t[j]), num(e.df[j]), num(p),
-                                  num(RecordStats::neg_log10_t_p(e.t[j], e.df[j])), logical(p < opts_.SL_effect),
-                                  with_h2 ? num(h2[j]) : na, num(pve[j]), logical(kept)}));
+            const double model_lp = model ? model_neg_log10_p(g->estimate[j], g->se[j], g->df[j]) : std::nan("");
+            const double lp = calibrated ? model_lp : RecordStats::neg_log10_t_p(e.t[j], e.df[j]);
+            std::vector<std::string> row = {names[j],
+                                            na,
+                                            num(e.est[j]),
+                                            num(e.se[j]),
+                                            num(e.t[j]),
+                                            num(e.df[j]),
+                                            num(p),
+                                            num(lp),
+                                            logical(p < opts_.SL_effect),
+                                            with_h2 ? num(h2[j]) : na,
+                                            num(pve[j]),
+                                            logical(kept)};
+            if (model)
+                row = joined(row,
+                             {num(g->df[j]), num(g->estimate[j]), num(g->se[j]), num(g->effect_p[j]), num(model_lp)});
+            else
+                row = joined(row, {na, na, na, na, na});
+            row.push_back(num(calibrated ? g->procedure_se[j] : e.se[j]));
+            row.push_back(num(calibrated ? g->procedure_p[j] : p));
+            out.add(joined(head, row));
         }
         for (int j = 0; j < 4; ++j) {
             for (std::size_t v = 0; v < e.env_est[j].size(); ++v) {
                 const auto at = [v](const Vec& x) { return v < x.size() ? x[v] : std::nan(""); };
                 const double p = v < e.env_p[j].size() ? e.env_p[j][v] : 1.0;
                 const double t = at(e.env_t[j]);
+                const bool level_tested = model && v < g->level_df[j].size();
+                const double model_lp =
+                    level_tested ? model_neg_log10_p(g->level_estimate[j][v], g->level_se[j][v], g->level_df[j][v])
+                                 : std::nan("");
+                const double lp = calibrated ? model_lp : RecordStats::neg_log10_t_p(t, e.df[j]);
                 const std::string env = v < env_labels.size() ? env_labels[v] : std::to_string(v + 1);
-                out.add(joined(head, {std::string(names[j]) + "E", env, num(e.env_est[j][v]), num(at(e.env_se[j])),
-                                      num(t), num(e.df[j]), num(p), num(RecordStats::neg_log10_t_p(t, e.df[j])),
-                                      logical(p < opts_.SL_effect), na, na, logical(kept)}));
+                std::vector<std::string> row = {std::string(names[j]) + "E",
+                                                env,
+                                                num(e.env_est[j][v]),
+                                                num(at(e.env_se[j])),
+                                                num(t),
+                                                num(e.df[j]),
+                                                num(p),
+                                                num(lp),
+                                                logical(p < opts_.SL_effect),
+                                                na,
+                                                na,
+                                                logical(kept)};
+                if (level_tested)
+                    row = joined(row, {num(g->level_df[j][v]), num(g->level_estimate[j][v]), num(g->level_se[j][v]),
+                                       num(g->level_p[j][v]), num(model_lp)});
+                else
+                    row = joined(row, {na, na, na, na, na});
+                row.push_back(num(at(e.env_se[j])));
+                const bool procedure_known = calibrated && v < g->procedure_level_p[j].size();
+                row.push_back(num(calibrated ? (procedure_known ? g->procedure_level_p[j][v] : std::nan("")) : p));
+                out.add(joined(head, row));
             }
         }
+    }
+
+    // The joint test of a QTL or pair and, when its row is not in the
+    // result file's table, why (the rule in force).
+    std::vector<std::string> joint_cells(const group_tests* g, bool kept) const {
+        std::vector<std::string> out(7, na);
+        if (g && g->joint_tested) {
+            const bool p_known = g->df2 >= 1.0;
+            out = {num(g->F),
+                   num(g->df1),
+                   num(g->df2),
+                   num(g->p),
+                   p_known ? num(RecordStats::neg_log10_F_p(g->F, g->df1, g->df2)) : na,
+                   num(g->F_critical),
+                   na};
+        }
+        if (!kept) out[6] = opts_.calibrated_tests ? "joint_test_not_significant" : "no_effect_below_sl_qtl";
+        return out;
     }
 
     void add_trait(int t);
@@ -212,14 +307,15 @@ private:
                    "qtl_count",  "pair_count",   "sl_effect"}};
     table thresholds_{
         {"trait", "trait_name", "scan", "alpha", "method", "critical_F", "critical_p", "critical_lod", "used_by_run"}};
-    table qtl_{
-        joined(joined({"trait", "trait_name", "qtl"}, locus_names()),
-               {"drop_from", "drop_to", "F", "df1", "df2", "p", "neg_log10_p", "lod", "pve", "h2", "in_result_file"})};
+    table qtl_{joined(
+        joined({"trait", "trait_name", "qtl"}, locus_names()),
+        joined({"drop_from", "drop_to", "F", "df1", "df2", "p", "neg_log10_p", "lod", "pve", "h2", "in_result_file"},
+               joint_names()))};
     table qtl_effects_{
         joined({"trait", "trait_name", "qtl", "qtl_label", "interval_code", "chromosome", "position"}, effect_names())};
     table pairs_{joined(
         joined(joined({"trait", "trait_name", "pair"}, suffixed(locus_names(), "_i")), suffixed(locus_names(), "_j")),
-        {"pve", "in_result_file"})};
+        joined({"pve", "in_result_file"}, joint_names()))};
     table pair_effects_{joined({"trait", "trait_name", "pair", "qtl_label_i", "interval_code_i", "chromosome_i",
                                 "position_i", "qtl_label_j", "interval_code_j", "chromosome_j", "position_j"},
                                effect_names())};
@@ -410,13 +506,15 @@ void record_builder::add_trait(int t) {
         row = joined(row, stats);
         row.push_back(with_h2 && q < r.h2.qtl.size() ? num(h2_sum) : na);
         row.push_back(logical(kept));
+        const group_tests* g = q < r.qtl_tests.size() ? &r.qtl_tests[q] : nullptr;
+        row = joined(row, joint_cells(g, kept));
         qtl_.add(std::move(row));
 
         const place p = place_of(l.interval, l.pos);
         const std::vector<std::string> head = {
             trait, name, num(static_cast<int>(q + 1)), p.label, p.code, p.chromosome, num(p.position)};
         const std::array<double, 4> h2 = q < r.h2.qtl.size() ? r.h2.qtl[q] : std::array<double, 4>{};
-        add_effect_rows(qtl_effects_, head, fx.qtl[q], single_names, h2, with_h2 && q < r.h2.qtl.size(),
+        add_effect_rows(qtl_effects_, head, fx.qtl[q], g, single_names, h2, with_h2 && q < r.h2.qtl.size(),
                         effect_shares(qcols[q], fx.qtl[q]), kept, env_labels);
     }
 
@@ -428,6 +526,8 @@ void record_builder::add_trait(int t) {
         row = joined(joined(row, locus_cells(pr.loci[0])), locus_cells(pr.loci[1]));
         row.push_back(num(part_share(pcols[k], fx.pairs[k])));
         row.push_back(logical(kept));
+        const group_tests* g = k < r.pair_tests.size() ? &r.pair_tests[k] : nullptr;
+        row = joined(row, joint_cells(g, kept));
         pairs_.add(std::move(row));
         const place p0 = place_of(pr.loci[0].interval, pr.loci[0].pos);
         const place p1 = place_of(pr.loci[1].interval, pr.loci[1].pos);
@@ -444,7 +544,7 @@ void record_builder::add_trait(int t) {
                                                num(p1.position)};
         const bool h2_known = with_h2 && k < r.h2.pairs.size();
         const std::array<double, 4> h2 = h2_known ? r.h2.pairs[k] : std::array<double, 4>{};
-        add_effect_rows(pair_effects_, head, fx.pairs[k], pair_names, h2, h2_known,
+        add_effect_rows(pair_effects_, head, fx.pairs[k], g, pair_names, h2, h2_known,
                         effect_shares(pcols[k], fx.pairs[k]), kept, env_labels);
     }
 

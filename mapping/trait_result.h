@@ -74,15 +74,22 @@ struct group_tests {
     bool joint_tested = false;
     double F = 0, df1 = 0, df2 = 0, p = 1;
     double F_critical = 0;  // the F with upper tail _SL_QTL on df1 and df2
-    // With calibrated tests: per effect (in table order) the model-based
-    // standard error, Satterthwaite degrees of freedom and p-value (not a
-    // number below one degree of freedom), and per environment level of the
-    // effect the test of its deviation from the effect (the cell in that
-    // environment minus the mean of the cells): degrees of freedom and
-    // p-value. Empty lists, zeros and p-values 1 without them.
+    // The model-based tests, computed whenever the effects are estimated
+    // (`model_tested`); `calibrated`: with calibrated tests, when the table
+    // and the effects show them in place of the procedure's. Per effect (in
+    // table order) the GLS estimate, model-based standard error,
+    // Satterthwaite degrees of freedom and p-value (not a number below one
+    // degree of freedom), and per environment level of the effect the test
+    // of its deviation from the effect (the cell in that environment minus
+    // the mean of the cells): that contrast's estimate, standard error,
+    // degrees of freedom and p-value. Empty lists, zeros and p-values 1
+    // without them.
+    bool model_tested = false;
     bool calibrated = false;
     std::array<double, 4> se{}, df{}, effect_p{1, 1, 1, 1};
     std::array<Vec, 4> level_df, level_p;
+    std::array<double, 4> estimate{};
+    std::array<Vec, 4> level_estimate, level_se;
     // With calibrated tests, what the procedure (Gibbs sampler or jackknife)
     // gave in their place: per effect its standard error and p-value, per
     // level its p-value (the tables and the effects show the tests above).

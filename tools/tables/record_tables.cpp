@@ -46,9 +46,26 @@ std::string copy(const record_table& t) {
 const std::vector<std::string> locus_columns = {"qtl_label",       "interval_code", "chromosome",        "interval",
                                                 "left_marker",     "right_marker",  "interval_position", "position",
                                                 "genome_position", "support_from",  "support_to"};
-const std::vector<std::string> effect_columns = {
-    "effect",      "environment", "mode", "estimate",      "se", "t", "df", "p", "neg_log10_p",
-    "significant", "h2",          "pve",  "in_result_file"};
+const std::vector<std::string> effect_columns = {"effect",
+                                                 "environment",
+                                                 "mode",
+                                                 "estimate",
+                                                 "se",
+                                                 "t",
+                                                 "df",
+                                                 "p",
+                                                 "neg_log10_p",
+                                                 "significant",
+                                                 "h2",
+                                                 "pve",
+                                                 "in_result_file",
+                                                 "satterthwaite_df",
+                                                 "calibrated_estimate",
+                                                 "calibrated_se",
+                                                 "calibrated_p",
+                                                 "calibrated_neg_log10_p",
+                                                 "procedure_se",
+                                                 "procedure_p"};
 
 // The effect rows of `effects` with the locus columns of their QTL or pair
 // (`items`, joined on trait and `key`), in genome order of the loci.
