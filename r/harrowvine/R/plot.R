@@ -1,0 +1,170 @@
+# Pictures of a run: the F profile along the genome, and the effects of each
+# QTL by genotype class. Drawn with ggplot2 when it is installed, else with
+# base graphics.
+
+hv_engine <- function(engine) {
+  engine <- match.arg(engine, c("auto", "ggplot2", "base"))
+  if (engine == "auto") {
+    engine <- if (requireNamespace("ggplot2", quietly = TRUE)) "ggplot2" else "base"
+  }
+  if (engine == "ggplot2" && !requireNamespace("ggplot2", quietly = TRUE)) {
+    stop("engine = \"ggplot2\" needs the package ggplot2", call. = FALSE)
+  }
+  engine
+}
+
+hv_pick_traits <- function(d, trait) {
+  if (is.null(trait) || is.null(d)) return(d)
+  keep <- d$trait %in% trait | d$trait_name %in% trait
+  if (!any(keep)) stop("no such trait: ", paste(trait, collapse = ", "), call. = FALSE)
+  d[keep, , drop = FALSE]
+}
+
+# Where each chromosome lies on the genome axis: its offset (the genome
+# position of its 0 cM), its end, and the middle for the axis label.
+hv_chromosome_spans <- function(profile) {
+  chromosomes <- levels(droplevels(profile$chromosome))
+  spans <- lapply(chromosomes, function(ch) {
+    rows <- profile[profile$chromosome == ch, , drop = FALSE]
+    offset <- rows$genome_position[1] - rows$position[1]
+    data.frame(chromosome = ch, offset = offset, end = max(rows$genome_position),
+               stringsAsFactors = FALSE)
+  })
+  spans <- do.call(rbind, spans)
+  spans$middle <- (spans$offset + spans$end) / 2
+  spans
+}
+
+plot.harrowvine_result <- function(x, trait = NULL, engine = c("auto", "ggplot2", "base"), ...) {
+  tables <- read_harrowvine(x)
+  profile <- hv_pick_traits(tables$profile, trait)
+  if (is.null(profile) || !nrow(profile)) {
+    stop("the result holds no F profile (it is written with _show_F_value 1)", call. = FALSE)
+  }
+  qtls <- hv_pick_traits(tables$qtls, trait)
+  spans <- hv_chromosome_spans(profile)
+  thresholds <- unique(profile[c("trait", "trait_name", "critical_F")])
+  engine <- hv_engine(engine)
+  if (engine == "ggplot2") {
+    g <- ggplot2::ggplot(profile, ggplot2::aes(x = .data$genome_position, y = .data$F,
+                                               group = .data$chromosome)) +
+      ggplot2::geom_vline(xintercept = spans$offset[-1], colour = "grey70", linetype = "dotted") +
+      ggplot2::geom_line() +
+      ggplot2::geom_hline(data = thresholds, ggplot2::aes(yintercept = .data$critical_F),
+                          colour = "red", linetype = "dashed") +
+      ggplot2::scale_x_continuous(breaks = spans$middle, labels = spans$chromosome) +
+      ggplot2::labs(x = "chromosome", y = "F") +
+      ggplot2::theme_bw() +
+      ggplot2::theme(panel.grid.minor = ggplot2::element_blank())
+    if (!is.null(qtls) && nrow(qtls) && any(!is.na(qtls$F))) {
+      g <- g + ggplot2::geom_point(data = qtls[!is.na(qtls$F), , drop = FALSE],
+                                   ggplot2::aes(x = .data$genome_position, y = .data$F),
+                                   inherit.aes = FALSE, shape = 25, fill = "red", colour = "red")
+    }
+    if (nrow(thresholds) > 1L) g <- g + ggplot2::facet_wrap(~trait_name, ncol = 1, scales = "free_y")
+    return(g)
+  }
+  old <- graphics::par(mfrow = c(nrow(thresholds), 1))
+  on.exit(graphics::par(old))
+  for (i in seq_len(nrow(thresholds))) {
+    p <- profile[profile$trait == thresholds$trait[i], , drop = FALSE]
+    graphics::plot(NA, xlim = range(p$genome_position),
+                   ylim = c(0, max(c(p$F, thresholds$critical_F[i]), na.rm = TRUE)),
+                   xaxt = "n", xlab = "chromosome", ylab = "F", main = thresholds$trait_name[i], ...)
+    graphics::abline(v = spans$offset[-1], col = "grey70", lty = 3)
+    for (ch in unique(as.character(p$chromosome))) {
+      rows <- p[p$chromosome == ch, , drop = FALSE]
+      graphics::lines(rows$genome_position, rows$F)
+    }
+    graphics::abline(h = thresholds$critical_F[i], col = "red", lty = 2)
+    graphics::axis(1, at = spans$middle, labels = spans$chromosome, tick = FALSE)
+    q <- qtls[qtls$trait == thresholds$trait[i] & !is.na(qtls$F), , drop = FALSE]
+    if (nrow(q)) graphics::points(q$genome_position, q$F, pch = 25, col = "red", bg = "red")
+  }
+  invisible(x)
+}
+
+# The genotype classes of each part of a QTL's effect and the code of each
+# effect in that class (see harrowvine-seed(1), "What the sign of an effect
+# means"): the mother P1, F1, P2; the seed (embryo) P1, F1, P2; the seed
+# (endosperm) by its alleles, the two maternal doses first.
+hv_class_codes <- list(
+  maternal = data.frame(class = c("P1", "F1", "P2"), additive = c(1, 0, -1),
+                        dominance = c(0, 1, 0)),
+  embryo = data.frame(class = c("P1", "F1", "P2"), additive = c(1, 0, -1),
+                      dominance = c(0, 1, 0)),
+  endosperm = data.frame(class = c("111", "112", "221", "222"), additive = c(1.5, 0.5, -0.5, -1.5),
+                         dominance = c(0, 1, 1, 0)))
+
+effect_classes <- function(x, trait = NULL) {
+  tables <- if (inherits(x, "harrowvine_tables")) x else read_harrowvine(x)
+  long <- hv_pick_traits(tables$effects, trait)
+  long <- long[is.na(long$environment), , drop = FALSE]
+  if (!nrow(long)) return(NULL)
+  loci <- unique(long[c("trait", "trait_name", "qtl")])
+  rows <- list()
+  for (i in seq_len(nrow(loci))) {
+    l <- long[long$trait == loci$trait[i] & long$qtl == loci$qtl[i], , drop = FALSE]
+    get <- function(effect, what) {
+      v <- l[[what]][l$effect == effect]
+      if (length(v)) v[1] else NA_real_
+    }
+    seed <- if (identical(l$mode[1], "endosperm")) "endosperm" else "embryo"
+    parts <- list(maternal = c("Am", "Dm"), offspring = c("Ae", "De"))
+    for (part in names(parts)) {
+      codes <- hv_class_codes[[if (part == "maternal") "maternal" else seed]]
+      a <- parts[[part]][1]
+      d <- parts[[part]][2]
+      value <- codes$additive * get(a, "estimate") + codes$dominance * get(d, "estimate")
+      # Standard error as if the two estimates were independent.
+      se <- sqrt((codes$additive * get(a, "se"))^2 + (codes$dominance * get(d, "se"))^2)
+      rows[[length(rows) + 1L]] <- data.frame(
+        trait = loci$trait[i], trait_name = loci$trait_name[i], qtl = loci$qtl[i],
+        part = part, class = codes$class, value = value, se = se, stringsAsFactors = FALSE)
+    }
+  }
+  out <- do.call(rbind, rows)
+  out$qtl <- factor(out$qtl, levels = unique(loci$qtl))
+  out$part <- factor(out$part, levels = c("maternal", "offspring"))
+  out$class <- factor(out$class, levels = unique(c("P1", "F1", "P2", out$class)))
+  rownames(out) <- NULL
+  out
+}
+
+plot_effects <- function(x, trait = NULL, engine = c("auto", "ggplot2", "base"), ...) {
+  classes <- effect_classes(x, trait)
+  if (is.null(classes)) stop("the result holds no QTL effects", call. = FALSE)
+  classes$low <- classes$value - classes$se
+  classes$high <- classes$value + classes$se
+  engine <- hv_engine(engine)
+  if (engine == "ggplot2") {
+    dodge <- ggplot2::position_dodge(width = 0.4)
+    return(ggplot2::ggplot(classes, ggplot2::aes(x = .data$class, y = .data$value,
+                                                 colour = .data$part, group = .data$part)) +
+             ggplot2::geom_hline(yintercept = 0, colour = "grey60") +
+             ggplot2::geom_pointrange(ggplot2::aes(ymin = .data$low, ymax = .data$high),
+                                      position = dodge, na.rm = TRUE) +
+             ggplot2::facet_wrap(~ trait_name + qtl, labeller = ggplot2::label_wrap_gen(multi_line = FALSE)) +
+             ggplot2::labs(x = "genotype class", y = "effect on the trait", colour = NULL) +
+             ggplot2::theme_bw())
+  }
+  panels <- unique(classes[c("trait", "trait_name", "qtl")])
+  side <- ceiling(sqrt(nrow(panels)))
+  old <- graphics::par(mfrow = c(ceiling(nrow(panels) / side), side))
+  on.exit(graphics::par(old))
+  for (i in seq_len(nrow(panels))) {
+    d <- classes[classes$trait == panels$trait[i] & classes$qtl == panels$qtl[i], , drop = FALSE]
+    at <- seq_len(nrow(d)) + ifelse(d$part == "offspring", 1, 0)
+    range <- range(c(d$low, d$high, 0), na.rm = TRUE)
+    graphics::plot(at, d$value, ylim = range, xaxt = "n", xlab = "mother | seed", ylab = "effect",
+                   pch = ifelse(d$part == "maternal", 19, 1),
+                   main = paste(panels$trait_name[i], panels$qtl[i]), ...)
+    graphics::abline(h = 0, col = "grey60")
+    ok <- !is.na(d$se) & d$se > 0
+    if (any(ok)) {
+      graphics::arrows(at[ok], d$low[ok], at[ok], d$high[ok], angle = 90, code = 3, length = 0.03)
+    }
+    graphics::axis(1, at = at, labels = as.character(d$class), cex.axis = 0.8)
+  }
+  invisible(classes)
+}

@@ -1,0 +1,88 @@
+# What the tests share: the programs (HARROWVINE_BIN, else the PATH), the
+# source tree of the project for its examples and expected files
+# (HARROWVINE_SOURCE_DIR), runs of the examples made once, and an
+# independent reader of the tab-separated tables.
+
+programs_found <- function() {
+  hv_available()
+}
+
+skip_without_programs <- function() {
+  skip_if_not(programs_found(),
+              "harrowvine-import, harrowvine-seed or harrowvine-tables not found (HARROWVINE_BIN)")
+}
+
+source_dir <- function() {
+  dir <- Sys.getenv("HARROWVINE_SOURCE_DIR", "")
+  if (nzchar(dir) && dir.exists(file.path(dir, "examples"))) dir else NULL
+}
+
+skip_without_source <- function() {
+  skip_if(is.null(source_dir()), "HARROWVINE_SOURCE_DIR does not name the project's source tree")
+}
+
+extdata <- function(name) system.file("extdata", name, package = "harrowvine", mustWork = TRUE)
+
+runs <- new.env()
+
+# The single example from the lab's CSV files with its own settings (the
+# program's defaults without epistasis), run once.
+single_run <- function() {
+  if (is.null(runs$single)) {
+    input <- hv_import(genotypes = extdata("genotypes.csv"), map = extdata("map.csv"),
+                       phenotypes = extdata("phenotypes.csv"))
+    runs$single <- hv_run(input, settings = list(map_epistasis = 0), threads = 2)
+  }
+  runs$single
+}
+
+# An example of the source tree with its own settings file, run once.
+example_run <- function(name) {
+  if (is.null(runs[[name]])) {
+    folder <- file.path(source_dir(), "examples", name)
+    runs[[name]] <- hv_run(file.path(folder, "map.txt"), file.path(folder, "data.txt"),
+                           config = file.path(folder, "harrowvine.conf"), threads = 2)
+  }
+  runs[[name]]
+}
+
+# The cells of a table as text, split at the tabs, without read.delim.
+table_cells <- function(path) {
+  lines <- readLines(path, warn = FALSE)
+  split <- strsplit(lines, "\t", fixed = TRUE)
+  header <- split[[1]]
+  rows <- split[-1]
+  cells <- matrix(unlist(lapply(rows, function(r) c(r, rep("", length(header) - length(r))))),
+                  ncol = length(header), byrow = TRUE)
+  colnames(cells) <- header
+  cells
+}
+
+# Every cell of the table file equals the cell of the data frame: NA where
+# the file says NA, else the same text (text columns), level (factors), yes
+# or no (logical columns) or number (numeric columns); numbers must be
+# numeric columns and stay numbers.
+expect_frame_is_table <- function(frame, path, numeric_columns = character(0)) {
+  cells <- table_cells(path)
+  label <- basename(path)
+  expect_identical(nrow(frame), nrow(cells), info = label)
+  expect_true(all(colnames(cells) %in% names(frame)), info = label)
+  for (column in colnames(cells)) {
+    text <- unname(cells[, column])
+    value <- frame[[column]]
+    info <- paste(label, column)
+    expect_identical(is.na(value), text == "NA", info = info)
+    known <- text != "NA"
+    if (is.factor(value)) {
+      expect_identical(as.character(value)[known], text[known], info = info)
+    } else if (is.logical(value)) {
+      expect_true(all(text[known] %in% c("yes", "no")), info = info)
+      expect_identical(value[known], text[known] == "yes", info = info)
+    } else if (is.numeric(value)) {
+      expect_identical(as.numeric(value[known]), as.numeric(text[known]), info = info)
+    } else {
+      expect_false(column %in% numeric_columns, info = paste(info, "is not numeric"))
+      expect_identical(value[known], text[known], info = info)
+    }
+  }
+}

@@ -1,0 +1,70 @@
+# Reading tables with columns this package does not know, and refusing
+# cells that do not fit their column.
+
+copy_tables <- function(run) {
+  copy <- tempfile("tables-")
+  dir.create(copy)
+  file.copy(list.files(run$tables_dir, full.names = TRUE), copy)
+  copy
+}
+
+edit_table <- function(dir, file, edit) {
+  path <- file.path(dir, file)
+  cells <- table_cells(path)
+  cells <- edit(cells)
+  writeLines(c(paste(colnames(cells), collapse = "\t"), apply(cells, 1, paste, collapse = "\t")), path)
+}
+
+test_that("columns added to the tables are read, numbers as numbers", {
+  skip_without_programs()
+  copy <- copy_tables(single_run())
+  edit_table(copy, "qtl_effects.tsv", function(cells) {
+    cbind(cells, estimate_full = sprintf("%.17g", as.numeric(cells[, "estimate"]) + 1e-9),
+          note = ifelse(seq_len(nrow(cells)) %% 2 == 0, "NA", "checked"))
+  })
+  tables <- read_harrowvine(copy)
+  expect_frame_is_table(tables$effects, file.path(copy, "qtl_effects.tsv"))
+  expect_type(tables$effects$estimate_full, "double")
+  expect_type(tables$effects$note, "character")
+  expect_equal(tables$effects$estimate_full, tables$effects$estimate + 1e-9, tolerance = 1e-12)
+})
+
+test_that("a cell that does not fit its column is named with its file", {
+  skip_without_programs()
+  cases <- list(
+    list("qtl_effects.tsv", "significant", "maybe", "qtl_effects.tsv: the column significant holds \"maybe\""),
+    list("profile.tsv", "interval", "x1", "profile.tsv: the column interval holds \"x1\""))
+  for (case in cases) {
+    copy <- copy_tables(single_run())
+    edit_table(copy, case[[1]], function(cells) {
+      cells[1, case[[2]]] <- case[[3]]
+      cells
+    })
+    expect_error(read_harrowvine(copy), case[[4]], fixed = TRUE)
+  }
+  expect_error(read_harrowvine(tempdir()), "holds no qtl_effects.tsv")
+  expect_error(read_harrowvine(42), "needs a harrowvine_result")
+})
+
+test_that("data frames import as their CSV files do", {
+  skip_without_programs()
+  from_files <- hv_import(genotypes = extdata("genotypes.csv"), map = extdata("map.csv"),
+                          phenotypes = extdata("phenotypes.csv"))
+  read <- function(name) utils::read.csv(extdata(name), colClasses = "character", check.names = FALSE)
+  from_frames <- hv_import(genotypes = read("genotypes.csv"), map = read("map.csv"),
+                           phenotypes = read("phenotypes.csv"))
+  # The first line of each file is a comment naming the program's inputs.
+  expect_identical(readLines(from_frames$data)[-1], readLines(from_files$data)[-1])
+  expect_identical(readLines(from_frames$map)[-1], readLines(from_files$map)[-1])
+  bad <- data.frame(line = "L1,L2", M1 = "A")
+  expect_error(hv_import(genotypes = bad, map = read("map.csv"), phenotypes = read("phenotypes.csv")),
+               "comma, quote or line break")
+})
+
+test_that("the package's lab files are those of the project's example", {
+  skip_without_source()
+  for (name in c("genotypes.csv", "map.csv", "phenotypes.csv")) {
+    expect_identical(readLines(extdata(name)),
+                     readLines(file.path(source_dir(), "examples", "single-tables", name)), info = name)
+  }
+})

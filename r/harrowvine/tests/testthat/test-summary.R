@@ -1,0 +1,82 @@
+# summary(), print() and the pictures of a run.
+
+test_that("the summary lists every QTL with its position, peak and effects", {
+  skip_without_programs()
+  run <- single_run()
+  s <- summary(run)
+  expect_length(s$traits, 1)
+  q <- s$traits[[1]]$qtls
+  expect_identical(q$qtl, c("1-4", "2-6", "3-3", "5-8"))
+  expect_identical(q$support[1], "33.0-40.0")
+  # Estimates with a star where p is below the level: Am of 1-4 (p 0) and
+  # Dm of 2-6 (p 0.0107), not Ae of 1-4 (p 0.26).
+  expect_identical(q$Am[1], "0.949*")
+  expect_identical(q$Ae[1], "0.204 ")
+  expect_identical(q$Dm[2], "-0.331*")
+  out <- capture.output(print(run))
+  expect_match(out[1], "harrowvine result: 1 trait, 4 QTLs, 0 epistatic pairs", fixed = TRUE)
+  expect_true(any(grepl("Trait 1 T1: 4 QTLs (critical F 4.2)", out, fixed = TRUE)))
+  expect_true(any(grepl("^ +5-8 +Ch5 +72 +67.0-76.0 +20.02 +0.540\\* +0.290 +0.390\\* +-0.283 $", out)))
+})
+
+test_that("the summary of an epistasis run lists its pairs", {
+  skip_without_programs()
+  skip_without_source()
+  s <- summary(example_run("epistasis"))
+  pairs <- s$traits[[1]]$pairs
+  expect_identical(pairs$qtl_i, c("1-4", "3-5"))
+  expect_identical(pairs$AmAe[1], "0.922*")
+  expect_identical(pairs$AmAm[2], "1.246*")
+})
+
+test_that("the effects by genotype class follow the codes of the effects", {
+  skip_without_programs()
+  run <- single_run()
+  classes <- effect_classes(run)
+  e <- read_harrowvine(run)$effects
+  est <- function(qtl, effect) e$estimate[e$qtl == qtl & e$effect == effect]
+  se <- function(qtl, effect) e$se[e$qtl == qtl & e$effect == effect]
+  got <- function(qtl, part, class) classes[classes$qtl == qtl & classes$part == part &
+                                              classes$class == class, ]
+  # Mothers P1, F1, P2: Am, Dm, -Am; seeds P1, F1, P2: Ae, De, -Ae.
+  expect_identical(got("1-4", "maternal", "P1")$value, 0.9493)
+  expect_identical(got("1-4", "maternal", "P2")$value, -0.9493)
+  expect_identical(got("1-4", "maternal", "F1")$value, -0.1503)
+  expect_identical(got("3-3", "offspring", "F1")$value, est("3-3", "De"))
+  expect_identical(got("3-3", "offspring", "P2")$value, -est("3-3", "Ae"))
+  expect_identical(got("3-3", "offspring", "P2")$se, se("3-3", "Ae"))
+  expect_identical(nrow(classes), 4L * 2L * 3L)
+})
+
+test_that("the endosperm classes follow the doses of P1 alleles", {
+  tables <- list(effects = data.frame(
+    trait = 1L, trait_name = "T", qtl = "1-1", effect = c("Am", "Ae", "Dm", "De"),
+    environment = factor(NA), mode = "endosperm", estimate = c(1, 2, 3, 4), se = c(0.1, 0.2, 0.3, 0.4),
+    stringsAsFactors = FALSE))
+  class(tables) <- "harrowvine_tables"
+  seed <- effect_classes(tables)
+  seed <- seed[seed$part == "offspring", ]
+  expect_identical(as.character(seed$class), c("111", "112", "221", "222"))
+  expect_identical(seed$value, c(3, 1 + 4, -1 + 4, -3))
+  expect_equal(seed$se[2], sqrt(0.1^2 + 0.4^2))
+})
+
+test_that("the profile and the effects are drawn with and without ggplot2", {
+  skip_without_programs()
+  run <- single_run()
+  pdf(NULL)
+  on.exit(dev.off())
+  expect_identical(plot(run, engine = "base"), run)
+  classes <- plot_effects(run, engine = "base")
+  expect_s3_class(classes, "data.frame")
+  skip_if_not_installed("ggplot2")
+  g <- plot(run)
+  expect_s3_class(g, "ggplot")
+  built <- ggplot2::ggplot_build(g)
+  # The axis names the chromosomes at their middles; the threshold is drawn.
+  expect_identical(built$layout$panel_params[[1]]$x$get_labels(), paste0("Ch", 1:5))
+  expect_true(any(vapply(built$data, function(d) "yintercept" %in% names(d) &&
+                           isTRUE(all.equal(d$yintercept, 4.2)), logical(1))))
+  expect_s3_class(plot_effects(run), "ggplot")
+  expect_error(plot(run, trait = "T7"), "no such trait")
+})
