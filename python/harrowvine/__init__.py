@@ -12,7 +12,7 @@ variable HARROWVINE_BIN, else on the PATH.
 """
 
 from .programs import HarrowvineError, available, find_program
-from .run import Input, Result, import_data, load, run, settings_lines
+from .runner import Input, Result, import_data, load, run, settings_lines
 from .summary import summary
 from .tables import read_result
 

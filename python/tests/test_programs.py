@@ -127,6 +127,7 @@ def test_columns_added_to_the_tables_are_read_numbers_as_numbers(single_run, tmp
 @pytest.mark.parametrize("file, column, cell, message", [
     ("qtl_effects.tsv", "significant", "maybe", 'qtl_effects.tsv: the column significant holds "maybe"'),
     ("profile.tsv", "interval", "x1", 'profile.tsv: the column interval holds "x1"'),
+    ("profile.tsv", "interval", "2.5", 'profile.tsv: the column interval holds "2.5", which is not a whole'),
     ("qtl_effects.tsv", "estimate", "0.9.4", 'qtl_effects.tsv: the column estimate holds "0.9.4"'),
 ])
 def test_a_cell_that_does_not_fit_its_column_is_named_with_its_file(single_run, tmp_path, file, column,

@@ -7,6 +7,7 @@ import os
 import pytest
 
 import harrowvine as hv
+from harrowvine.runner import SETTING_KEYS
 from conftest import FORMS, GOLDEN, assert_frame_is_table, needs_programs, records_of, table_cells
 
 pytestmark = needs_programs
@@ -51,6 +52,14 @@ def test_jackknife_method_gives_the_expected_result_files(tmp_path):
         with open(os.path.join(run.directory, name)) as got, \
                 open(os.path.join(GOLDEN, "single-jackknife", name)) as want:
             assert got.read() == want.read(), name
+    # The run record lists every setting the program read with its value in
+    # effect: the keys this module knows, the given values among them.
+    with open(run.result + ".run.txt") as f:
+        record = [line.rstrip("\n").split("\t") for line in f if line.startswith("setting\t")]
+    values = {key.lower(): value for _, key, value in record}
+    assert set(values) == {key.lower() for key in SETTING_KEYS}
+    assert [values[k] for k in ("_map_epistasis", "_permutation_times", "_show_all_peaks",
+                                "_gibbs_sample_size")] == ["0", "100", "1", "0"]
 
 
 @pytest.mark.parametrize("pandas", FORMS)

@@ -12,6 +12,7 @@ hv_text_columns <- c("trait_name", "qtl", "qtl_i", "qtl_j", "left_marker", "righ
 hv_factor_columns <- c("chromosome", "chromosome_i", "chromosome_j", "environment")
 hv_logical_columns <- c("significant", "chosen", "observed")
 hv_integer_columns <- c("trait", "interval", "interval_i", "interval_j", "rank", "crosses")
+hv_numeric_columns <- c("estimate", "se", "p", "F", "critical_F", "position", "genome_position")
 
 # The file of each table, by the name of its data frame.
 hv_table_files <- c(effects = "qtl_effects.tsv", pairs = "epistasis_effects.tsv",
@@ -22,6 +23,12 @@ hv_table_files <- c(effects = "qtl_effects.tsv", pairs = "epistasis_effects.tsv"
                     predictions = "predictions.tsv")
 
 hv_read_cells <- function(path) {
+  fields <- utils::count.fields(path, sep = "\t", quote = "", comment.char = "", blank.lines.skip = FALSE)
+  short <- which(fields != fields[1])
+  if (length(short)) {
+    stop(sprintf("%s: line %d has %d cells where the header has %d", basename(path), short[1],
+                 fields[short[1]], fields[1]), call. = FALSE)
+  }
   utils::read.delim(path, colClasses = "character", na.strings = "NA", quote = "",
                     comment.char = "", check.names = FALSE, stringsAsFactors = FALSE)
 }
@@ -52,7 +59,15 @@ hv_type_table <- function(cells, file) {
     if (column %in% hv_logical_columns) {
       cells[[column]] <- hv_as_logical(x, column, file)
     } else if (column %in% hv_integer_columns) {
-      cells[[column]] <- as.integer(hv_as_number(x, column, file))
+      v <- hv_as_number(x, column, file)
+      fraction <- !is.na(v) & v != round(v)
+      if (any(fraction)) {
+        stop(sprintf("%s: the column %s holds \"%s\", which is not a whole number", file, column,
+                     x[which(fraction)[1]]), call. = FALSE)
+      }
+      cells[[column]] <- as.integer(v)
+    } else if (column %in% hv_numeric_columns) {
+      cells[[column]] <- hv_as_number(x, column, file)
     } else {
       v <- suppressWarnings(as.numeric(x))
       if (!any(is.na(v) & !is.na(x))) cells[[column]] <- v

@@ -1,8 +1,9 @@
 # A run of harrowvine-seed and harrowvine-tables in a folder of its own.
 
-# The keys of harrowvine.conf; a key missing from the file keeps its default.
+# The keys of harrowvine.conf that the program reads (_map_function, which the
+# default file shows, is not read); a key missing from the file keeps its default.
 hv_setting_keys <- c(
-  "_SL_filter_marker", "_map_function", "_grouping_criteria", "_SL_grouping",
+  "_SL_filter_marker", "_grouping_criteria", "_SL_grouping",
   "_critical_distance", "_critical_marker_number", "_map_epistasis",
   "_map_high_order_epistasis", "_2D_scan", "_SL_marker", "_test_window", "_walk_speed",
   "_filter_window", "_SL_QTL", "_Permutation_times", "_Gibbs_sample_size",

@@ -33,7 +33,9 @@ test_that("a cell that does not fit its column is named with its file", {
   skip_without_programs()
   cases <- list(
     list("qtl_effects.tsv", "significant", "maybe", "qtl_effects.tsv: the column significant holds \"maybe\""),
-    list("profile.tsv", "interval", "x1", "profile.tsv: the column interval holds \"x1\""))
+    list("profile.tsv", "interval", "x1", "profile.tsv: the column interval holds \"x1\""),
+    list("profile.tsv", "interval", "2.5", "profile.tsv: the column interval holds \"2.5\", which is not a whole number"),
+    list("qtl_effects.tsv", "estimate", "0.9.4", "qtl_effects.tsv: the column estimate holds \"0.9.4\""))
   for (case in cases) {
     copy <- copy_tables(single_run())
     edit_table(copy, case[[1]], function(cells) {
@@ -42,6 +44,12 @@ test_that("a cell that does not fit its column is named with its file", {
     })
     expect_error(read_harrowvine(copy), case[[4]], fixed = TRUE)
   }
+  copy <- copy_tables(single_run())
+  lines <- readLines(file.path(copy, "profile.tsv"))
+  lines[5] <- sub("\t[^\t]*$", "", lines[5])
+  writeLines(lines, file.path(copy, "profile.tsv"))
+  expect_error(read_harrowvine(copy), "profile.tsv: line 5 has 10 cells where the header has 11",
+               fixed = TRUE)
   expect_error(read_harrowvine(tempdir()), "holds no qtl_effects.tsv")
   expect_error(read_harrowvine(42), "needs a harrowvine_result")
 })
@@ -67,4 +75,15 @@ test_that("the package's lab files are those of the project's example", {
     expect_identical(readLines(extdata(name)),
                      readLines(file.path(source_dir(), "examples", "single-tables", name)), info = name)
   }
+})
+
+test_that("hv_load reads an earlier result as the run did", {
+  skip_without_programs()
+  run <- single_run()
+  again <- hv_load(run$map, run$result, data = run$data, settings = run$settings)
+  for (file in list.files(run$tables_dir)) {
+    expect_identical(readLines(file.path(again$tables_dir, file)),
+                     readLines(file.path(run$tables_dir, file)), info = file)
+  }
+  expect_identical(read_harrowvine(again)$effects, read_harrowvine(run)$effects)
 })

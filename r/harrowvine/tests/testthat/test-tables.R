@@ -55,6 +55,13 @@ test_that("the jackknife and light settings give the expected result file", {
   expect_identical(readLines(run$result), readLines(file.path(expected, "result.txt")))
   expect_identical(readLines(paste0(run$result, ".h2.txt")),
                    readLines(file.path(expected, "result.txt.h2.txt")))
+  # The run record lists every setting the program read with its value in
+  # effect: the keys this package knows, the given values among them.
+  record <- strsplit(grep("^setting\t", readLines(paste0(run$result, ".run.txt")), value = TRUE), "\t")
+  values <- setNames(vapply(record, `[`, "", 3), tolower(vapply(record, `[`, "", 2)))
+  expect_setequal(names(values), tolower(harrowvine:::hv_setting_keys))
+  expect_identical(unname(values[c("_map_epistasis", "_permutation_times", "_show_all_peaks",
+                                   "_gibbs_sample_size")]), c("0", "100", "1", "0"))
 })
 
 test_that("the single example's data frames are its tables, cell by cell", {
