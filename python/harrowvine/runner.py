@@ -210,7 +210,10 @@ def run(map, data=None, settings=None, traits=None, threads=None, method=None, c
     tables = os.path.join(directory, "tables")
     console, _ = call("harrowvine-seed", ["--config", conf] + args + [map, data, result],
                       directory, bin_dir)
-    call("harrowvine-tables", ["--data", data, "--settings", conf, map, result, tables],
+    # harrowvine-tables takes a data file only with the traits of the result
+    # file; after a run of some traits the mode column stays None.
+    data_option = ["--data", data] if traits is None else []
+    call("harrowvine-tables", data_option + ["--settings", conf, map, result, tables],
          directory, bin_dir)
     return Result(directory=directory, map=map, result=result, tables_dir=tables, data=data,
                   settings=conf, console=console)

@@ -108,3 +108,26 @@ def assert_frame_is_table(frame, path):
                 assert value == float(text), where
             else:
                 assert isinstance(value, str) and value == text, where
+
+
+@pytest.fixture(scope="session")
+def simulated_run(tmp_path_factory):
+    """Two traits (the second with the QTLs of the first and its own noise) in
+    endosperm mode, simulated with harrowvine-simulate, light settings."""
+    import subprocess
+    try:
+        simulate = hv.find_program("harrowvine-simulate")
+    except hv.HarrowvineError as missing:
+        pytest.skip(str(missing))
+    base = tmp_path_factory.mktemp("simulated")
+    map_file, data_file = str(base / "map.txt"), str(base / "data.txt")
+    subprocess.run([simulate, "--map", map_file, "--data", data_file, "--chromosomes", "3",
+                    "--markers", "6", "--spacing", "10", "--lines", "120", "--crosses", "240",
+                    "--seeds", "1", "--mode", "endosperm", "--qtl", "1:25:0.8:0.6:0:0.5",
+                    "--qtl", "3:30:0:0.9:0:0", "--traits", "2", "--other-traits", "shared",
+                    "--heritability", "0.6", "--seed", "11"],
+                   check=True, stdout=subprocess.DEVNULL)
+    return hv.run(map_file, data_file, settings=LIGHT, directory=str(base / "run"))
+
+
+LIGHT = {"map_epistasis": 0, "Permutation_times": 100, "Gibbs_sample_size": 1000}

@@ -114,7 +114,10 @@ hv_run <- function(map, data, settings = list(), traits = NULL, threads = NULL,
   hv_call("harrowvine-seed",
           c("--config", conf, hv_threads_argument(threads), hv_traits_argument(traits),
             map, data, result), dir)
-  hv_call("harrowvine-tables", c("--data", data, "--settings", conf, map, result, tables), dir)
+  # harrowvine-tables takes a data file only with the traits of the result
+  # file; after a run of some traits the mode column stays NA.
+  data_option <- if (is.null(traits)) c("--data", data) else character(0)
+  hv_call("harrowvine-tables", c(data_option, "--settings", conf, map, result, tables), dir)
   hv_result_object(map = map, data = data, result = result, settings = conf, tables = tables,
                    dir = dir)
 }

@@ -24,7 +24,10 @@ hv_load(map, result, data = NULL, settings = NULL, dir = tempfile("harrowvine-")
     unknown name is an error. A setting not given keeps its value in
     \code{config}, or the program's default.}
   \item{traits}{The traits to analyse: numbers from 1, ranges such as
-    \code{"2-5"}, or names.}
+    \code{"2-5"}, or names. The tables of such a run are made without the
+    data file (whose traits are not those of the result file), so their
+    \code{mode} column is \code{NA}; \command{harrowvine-tables} reads
+    such a result file only when it starts with the first trait.}
   \item{threads}{The number of threads (1 to 1024); the result is the same
     for every number.}
   \item{method}{How the effects are estimated: \code{"gibbs"} (Gibbs

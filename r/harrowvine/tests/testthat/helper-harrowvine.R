@@ -36,6 +36,34 @@ single_run <- function() {
   runs$single
 }
 
+# Two traits (the second with the QTLs of the first and its own noise) in
+# endosperm mode, simulated with harrowvine-simulate and run with light
+# settings, once.
+simulated_run <- function() {
+  if (is.null(runs$simulated)) {
+    simulate <- harrowvine:::hv_program("harrowvine-simulate")
+    dir <- tempfile("simulated-")
+    dir.create(dir)
+    map <- file.path(dir, "map.txt")
+    data <- file.path(dir, "data.txt")
+    args <- c("--map", map, "--data", data, "--chromosomes", "3", "--markers", "6",
+              "--spacing", "10", "--lines", "120", "--crosses", "240", "--seeds", "1",
+              "--mode", "endosperm", "--qtl", "1:25:0.8:0.6:0:0.5", "--qtl", "3:30:0:0.9:0:0",
+              "--traits", "2", "--other-traits", "shared", "--heritability", "0.6", "--seed", "11")
+    status <- harrowvine:::hv_system(simulate, args, file.path(dir, "out"), file.path(dir, "err"))
+    stopifnot(status == 0L)
+    runs$simulated <- hv_run(map, data, settings = list(map_epistasis = 0, Permutation_times = 100,
+                                                        Gibbs_sample_size = 1000))
+  }
+  runs$simulated
+}
+
+skip_without_simulator <- function() {
+  skip_without_programs()
+  skip_if(is.null(tryCatch(harrowvine:::hv_program("harrowvine-simulate"), error = function(e) NULL)),
+          "harrowvine-simulate not found")
+}
+
 # An example of the source tree with its own settings file, run once.
 example_run <- function(name) {
   if (is.null(runs[[name]])) {
@@ -84,5 +112,39 @@ expect_frame_is_table <- function(frame, path, numeric_columns = character(0)) {
       expect_false(column %in% numeric_columns, info = paste(info, "is not numeric"))
       expect_identical(value[known], text[known], info = info)
     }
+  }
+}
+
+numeric_columns <- c("position", "genome_position", "support_from", "support_to", "estimate", "se",
+                     "p", "F", "critical_F", "interval_position", "h2", "value", "gain",
+                     "population_mean", "phenotypic_variance", "total_heritability",
+                     "residual_share", "position_i", "position_j")
+
+expect_frames_are_tables <- function(run) {
+  tables <- read_harrowvine(run)
+  files <- list.files(run$tables_dir, pattern = "[.]tsv$")
+  expect_true("qtl_effects.tsv" %in% files)
+  for (name in names(harrowvine:::hv_table_files)) {
+    file <- harrowvine:::hv_table_files[[name]]
+    if (file %in% files) {
+      expect_frame_is_table(tables[[name]], file.path(run$tables_dir, file), numeric_columns)
+    } else {
+      expect_null(tables[[name]], info = file)
+    }
+  }
+  tables
+}
+
+# Each wide row holds, under the effect's name, the long rows' estimate, se
+# and p of its locus.
+expect_wide_is_long <- function(wide, long, id) {
+  key <- ifelse(is.na(long$environment), long$effect, paste0(long$effect, long$environment))
+  expect_identical(nrow(wide), length(unique(id(long))))
+  row <- match(id(long), id(wide))
+  expect_false(anyNA(row))
+  for (i in seq_len(nrow(long))) {
+    expect_identical(wide[[key[i]]][row[i]], long$estimate[i])
+    expect_identical(wide[[paste0(key[i], "_se")]][row[i]], long$se[i])
+    expect_identical(wide[[paste0(key[i], "_p")]][row[i]], long$p[i])
   }
 }

@@ -2,40 +2,6 @@
 # wrote, cell by cell, for the single example from the lab's CSV files and
 # for the epistasis and two-environment examples.
 
-numeric_columns <- c("position", "genome_position", "support_from", "support_to", "estimate", "se",
-                     "p", "F", "critical_F", "interval_position", "h2", "value", "gain",
-                     "population_mean", "phenotypic_variance", "total_heritability",
-                     "residual_share", "position_i", "position_j")
-
-expect_frames_are_tables <- function(run) {
-  tables <- read_harrowvine(run)
-  files <- list.files(run$tables_dir, pattern = "[.]tsv$")
-  expect_true("qtl_effects.tsv" %in% files)
-  for (name in names(harrowvine:::hv_table_files)) {
-    file <- harrowvine:::hv_table_files[[name]]
-    if (file %in% files) {
-      expect_frame_is_table(tables[[name]], file.path(run$tables_dir, file), numeric_columns)
-    } else {
-      expect_null(tables[[name]], info = file)
-    }
-  }
-  tables
-}
-
-# Each wide row holds, under the effect's name, the long rows' estimate, se
-# and p of its locus.
-expect_wide_is_long <- function(wide, long, id) {
-  key <- ifelse(is.na(long$environment), long$effect, paste0(long$effect, long$environment))
-  expect_identical(nrow(wide), length(unique(id(long))))
-  row <- match(id(long), id(wide))
-  expect_false(anyNA(row))
-  for (i in seq_len(nrow(long))) {
-    expect_identical(wide[[key[i]]][row[i]], long$estimate[i])
-    expect_identical(wide[[paste0(key[i], "_se")]][row[i]], long$se[i])
-    expect_identical(wide[[paste0(key[i], "_p")]][row[i]], long$p[i])
-  }
-}
-
 test_that("the single example from the lab's CSV files gives the expected result file", {
   skip_without_programs()
   skip_without_source()
