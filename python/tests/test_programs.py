@@ -159,3 +159,15 @@ def test_load_reads_an_earlier_result(single_run, tmp_path):
     for file in os.listdir(single_run.tables_dir):
         with open(os.path.join(again.tables_dir, file)) as a, open(os.path.join(single_run.tables_dir, file)) as b:
             assert a.read() == b.read(), file
+
+
+@needs_programs
+def test_a_vcf_file_imports_as_the_genotype_table_does(tmp_path):
+    from conftest import EXAMPLES
+    table = lab_import(str(tmp_path / "table"))
+    vcf = hv.import_data(vcf=os.path.join(EXAMPLES, "single-vcf", "calls.vcf"), parents=["P1", "P2"],
+                         map=os.path.join(LAB, "map.csv"), phenotypes=os.path.join(LAB, "phenotypes.csv"),
+                         directory=str(tmp_path / "vcf"))
+    for a, b in ((vcf.data, table.data), (vcf.map, table.map)):
+        with open(a) as x, open(b) as y:
+            assert x.read() == y.read()

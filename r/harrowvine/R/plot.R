@@ -2,12 +2,10 @@
 # QTL by genotype class. Drawn with ggplot2 when it is installed, else with
 # base graphics.
 
-hv_engine <- function(engine) {
+hv_engine <- function(engine, have_ggplot2 = requireNamespace("ggplot2", quietly = TRUE)) {
   engine <- match.arg(engine, c("auto", "ggplot2", "base"))
-  if (engine == "auto") {
-    engine <- if (requireNamespace("ggplot2", quietly = TRUE)) "ggplot2" else "base"
-  }
-  if (engine == "ggplot2" && !requireNamespace("ggplot2", quietly = TRUE)) {
+  if (engine == "auto") engine <- if (have_ggplot2) "ggplot2" else "base"
+  if (engine == "ggplot2" && !have_ggplot2) {
     stop("engine = \"ggplot2\" needs the package ggplot2", call. = FALSE)
   }
   engine

@@ -61,9 +61,8 @@ test_that("data frames import as their CSV files do", {
   read <- function(name) utils::read.csv(extdata(name), colClasses = "character", check.names = FALSE)
   from_frames <- hv_import(genotypes = read("genotypes.csv"), map = read("map.csv"),
                            phenotypes = read("phenotypes.csv"))
-  # The first line of each file is a comment naming the program's inputs.
-  expect_identical(readLines(from_frames$data)[-1], readLines(from_files$data)[-1])
-  expect_identical(readLines(from_frames$map)[-1], readLines(from_files$map)[-1])
+  expect_identical(readLines(from_frames$data), readLines(from_files$data))
+  expect_identical(readLines(from_frames$map), readLines(from_files$map))
   bad <- data.frame(line = "L1,L2", M1 = "A")
   expect_error(hv_import(genotypes = bad, map = read("map.csv"), phenotypes = read("phenotypes.csv")),
                "comma, quote or line break")
@@ -86,4 +85,16 @@ test_that("hv_load reads an earlier result as the run did", {
                      readLines(file.path(run$tables_dir, file)), info = file)
   }
   expect_identical(read_harrowvine(again)$effects, read_harrowvine(run)$effects)
+})
+
+test_that("a VCF file imports as the genotype table does", {
+  skip_without_programs()
+  skip_without_source()
+  from_table <- hv_import(genotypes = extdata("genotypes.csv"), map = extdata("map.csv"),
+                          phenotypes = extdata("phenotypes.csv"))
+  from_vcf <- hv_import(vcf = file.path(source_dir(), "examples", "single-vcf", "calls.vcf"),
+                        parents = c("P1", "P2"), map = extdata("map.csv"),
+                        phenotypes = extdata("phenotypes.csv"))
+  expect_identical(readLines(from_vcf$data), readLines(from_table$data))
+  expect_identical(readLines(from_vcf$map), readLines(from_table$map))
 })

@@ -80,3 +80,10 @@ test_that("the profile and the effects are drawn with and without ggplot2", {
   expect_s3_class(plot_effects(run), "ggplot")
   expect_error(plot(run, trait = "T7"), "no such trait")
 })
+
+test_that("the pictures fall back to base graphics without ggplot2", {
+  expect_identical(harrowvine:::hv_engine("auto", have_ggplot2 = FALSE), "base")
+  expect_identical(harrowvine:::hv_engine("auto", have_ggplot2 = TRUE), "ggplot2")
+  expect_identical(harrowvine:::hv_engine("base", have_ggplot2 = TRUE), "base")
+  expect_error(harrowvine:::hv_engine("ggplot2", have_ggplot2 = FALSE), "needs the package ggplot2")
+})
