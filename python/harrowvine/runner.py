@@ -7,6 +7,7 @@ from dataclasses import dataclass, field
 from typing import List, Optional
 
 from .programs import HarrowvineError, call
+from .tables import TABLE_FILES
 
 # The keys of harrowvine.conf that the program reads (_map_function, which the
 # default file shows, is not read); a key missing from the file keeps its default.
@@ -186,6 +187,16 @@ def import_data(genotypes=None, map=None, phenotypes=None, *, vcf=None, parents=
     return Input(map=map_file, data=data_file, directory=directory, report=report)
 
 
+def _clear_tables(tables):
+    """Removes the tables of an earlier run in the same folder: a table that
+    this run does not write (the pairs of an epistasis run) must not be read
+    as this run's."""
+    for file in TABLE_FILES.values():
+        path = os.path.join(tables, file)
+        if os.path.isfile(path):
+            os.remove(path)
+
+
 def run(map, data=None, settings=None, traits=None, threads=None, method=None, config=None,
         directory=None, bin_dir=None):
     """Runs harrowvine-seed on a map and a data file (or the Input of
@@ -213,6 +224,7 @@ def run(map, data=None, settings=None, traits=None, threads=None, method=None, c
     # harrowvine-tables takes a data file only with the traits of the result
     # file; after a run of some traits the mode column stays None.
     data_option = ["--data", data] if traits is None else []
+    _clear_tables(tables)
     call("harrowvine-tables", data_option + ["--settings", conf, map, result, tables],
          directory, bin_dir)
     return Result(directory=directory, map=map, result=result, tables_dir=tables, data=data,
@@ -228,6 +240,7 @@ def load(map, result, data=None, settings=None, directory=None, bin_dir=None):
     settings = _existing(settings, "settings") if settings is not None else None
     directory = _folder(directory)
     tables = os.path.join(directory, "tables")
+    _clear_tables(tables)
     call("harrowvine-tables",
          _option("--data", data) + _option("--settings", settings) + [map, result, tables],
          directory, bin_dir)

@@ -123,3 +123,17 @@ def test_summary_lists_qtls_with_position_peak_and_effects(single_run, epistasis
     pairs = hv.summary(epistasis_run).splitlines()
     at = pairs.index("Epistatic pairs:")
     assert pairs[at + 2].split()[:2] == ["1-4", "2-6"] and pairs[at + 2].split()[6] == "0.922*"
+
+
+def test_a_run_into_the_folder_of_an_earlier_one_reads_its_own_tables_alone(tmp_path, single_run):
+    from conftest import EXAMPLES
+    folder = os.path.join(EXAMPLES, "epistasis")
+    first = hv.run(os.path.join(folder, "map.txt"), os.path.join(folder, "data.txt"),
+                   config=os.path.join(folder, "harrowvine.conf"), directory=str(tmp_path))
+    assert hv.read_result(first)["pairs"] is not None
+    folder = os.path.join(EXAMPLES, "single")
+    second = hv.run(os.path.join(folder, "map.txt"), os.path.join(folder, "data.txt"),
+                    settings={"map_epistasis": 0}, directory=str(tmp_path))
+    tables = hv.read_result(second, pandas=False)
+    assert tables["pairs"] is None and tables["scan2d"] is None
+    assert tables["effects"] == hv.read_result(single_run, pandas=False)["effects"]

@@ -117,15 +117,25 @@ hv_run <- function(map, data, settings = list(), traits = NULL, threads = NULL,
   # harrowvine-tables takes a data file only with the traits of the result
   # file; after a run of some traits the mode column stays NA.
   data_option <- if (is.null(traits)) c("--data", data) else character(0)
+  hv_clear_tables(tables)
   hv_call("harrowvine-tables", c(data_option, "--settings", conf, map, result, tables), dir)
   hv_result_object(map = map, data = data, result = result, settings = conf, tables = tables,
                    dir = dir)
 }
 
+# The tables of an earlier run in the same folder go first: a table that
+# this run does not write (the pairs of an epistasis run) must not be read
+# as this run's.
+hv_clear_tables <- function(tables) {
+  old <- file.path(tables, hv_table_files)
+  unlink(old[file.exists(old)])
+}
+
 hv_result_object <- function(map, data, result, settings, tables, dir) {
   x <- structure(list(dir = dir, map = map, data = data, result = result, settings = settings,
                       tables_dir = tables,
-                      console = file.path(dir, "harrowvine-seed.out")),
+                      console = if (file.exists(file.path(dir, "harrowvine-seed.out")))
+                        file.path(dir, "harrowvine-seed.out")),
                  class = "harrowvine_result")
   x$tables <- read_harrowvine(tables)
   x
@@ -139,6 +149,7 @@ hv_load <- function(map, result, data = NULL, settings = NULL, dir = tempfile("h
   dir.create(dir, showWarnings = FALSE, recursive = TRUE)
   dir <- normalizePath(dir)
   tables <- file.path(dir, "tables")
+  hv_clear_tables(tables)
   hv_call("harrowvine-tables",
           c(hv_option("--data", data), hv_option("--settings", settings), map, result, tables), dir)
   hv_result_object(map = map, data = data, result = result, settings = settings, tables = tables,

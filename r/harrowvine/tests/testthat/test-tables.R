@@ -86,3 +86,19 @@ test_that("environments are factors and their effects columns of their own", {
   expect_true(all(c("AmE1", "AmE2", "DeE2_p") %in% names(tables$effects_wide)))
   expect_null(tables$heritabilities)
 })
+
+test_that("a run into the folder of an earlier one reads its own tables alone", {
+  skip_without_programs()
+  skip_without_source()
+  dir <- tempfile("again-")
+  folder <- file.path(source_dir(), "examples")
+  first <- hv_run(file.path(folder, "epistasis", "map.txt"), file.path(folder, "epistasis", "data.txt"),
+                  config = file.path(folder, "epistasis", "harrowvine.conf"), dir = dir)
+  expect_false(is.null(read_harrowvine(first)$pairs))
+  second <- hv_run(file.path(folder, "single", "map.txt"), file.path(folder, "single", "data.txt"),
+                   settings = list(map_epistasis = 0), dir = dir)
+  tables <- read_harrowvine(second)
+  expect_null(tables$pairs)
+  expect_null(tables$scan2d)
+  expect_identical(tables$effects, read_harrowvine(single_run())$effects)
+})
