@@ -11,11 +11,14 @@ hv_engine <- function(engine, have_ggplot2 = requireNamespace("ggplot2", quietly
   engine
 }
 
-hv_pick_traits <- function(d, trait) {
+# The rows of the chosen traits (by number or name); a trait that the run
+# does not have is an error, one without rows here (no QTL) gives none.
+hv_pick_traits <- function(d, trait, tables) {
   if (is.null(trait) || is.null(d)) return(d)
-  keep <- d$trait %in% trait | d$trait_name %in% trait
-  if (!any(keep)) stop("no such trait: ", paste(trait, collapse = ", "), call. = FALSE)
-  d[keep, , drop = FALSE]
+  known <- hv_trait_labels(tables)
+  unknown <- !(trait %in% known$trait | trait %in% known$trait_name)
+  if (any(unknown)) stop("no such trait: ", paste(trait[unknown], collapse = ", "), call. = FALSE)
+  d[d$trait %in% trait | d$trait_name %in% trait, , drop = FALSE]
 }
 
 # Where each chromosome lies on the genome axis: its offset (the genome
@@ -35,11 +38,11 @@ hv_chromosome_spans <- function(profile) {
 
 plot.harrowvine_result <- function(x, trait = NULL, engine = c("auto", "ggplot2", "base"), ...) {
   tables <- read_harrowvine(x)
-  profile <- hv_pick_traits(tables$profile, trait)
+  profile <- hv_pick_traits(tables$profile, trait, tables)
   if (is.null(profile) || !nrow(profile)) {
     stop("the result holds no F profile (it is written with _show_F_value 1)", call. = FALSE)
   }
-  qtls <- hv_pick_traits(tables$qtls, trait)
+  qtls <- hv_pick_traits(tables$qtls, trait, tables)
   spans <- hv_chromosome_spans(profile)
   thresholds <- unique(profile[c("trait", "trait_name", "critical_F")])
   engine <- hv_engine(engine)
@@ -96,7 +99,7 @@ hv_class_codes <- list(
 
 effect_classes <- function(x, trait = NULL) {
   tables <- if (inherits(x, "harrowvine_tables")) x else read_harrowvine(x)
-  long <- hv_pick_traits(tables$effects, trait)
+  long <- hv_pick_traits(tables$effects, trait, tables)
   long <- long[is.na(long$environment), , drop = FALSE]
   if (!nrow(long)) return(NULL)
   loci <- unique(long[c("trait", "trait_name", "qtl")])
@@ -131,7 +134,7 @@ effect_classes <- function(x, trait = NULL) {
 
 plot_effects <- function(x, trait = NULL, engine = c("auto", "ggplot2", "base"), ...) {
   classes <- effect_classes(x, trait)
-  if (is.null(classes)) stop("the result holds no QTL effects", call. = FALSE)
+  if (is.null(classes)) stop("the result holds no QTL (of the traits chosen)", call. = FALSE)
   classes$low <- classes$value - classes$se
   classes$high <- classes$value + classes$se
   engine <- hv_engine(engine)

@@ -78,7 +78,7 @@ test_that("the profile and the effects are drawn with and without ggplot2", {
   expect_true(any(vapply(built$data, function(d) "yintercept" %in% names(d) &&
                            isTRUE(all.equal(d$yintercept, 4.2)), logical(1))))
   expect_s3_class(plot_effects(run), "ggplot")
-  expect_error(plot(run, trait = "T7"), "no such trait")
+  expect_error(plot(run, trait = "T7"), "no such trait: T7")
 })
 
 test_that("the pictures fall back to base graphics without ggplot2", {
@@ -86,4 +86,18 @@ test_that("the pictures fall back to base graphics without ggplot2", {
   expect_identical(harrowvine:::hv_engine("auto", have_ggplot2 = TRUE), "ggplot2")
   expect_identical(harrowvine:::hv_engine("base", have_ggplot2 = TRUE), "base")
   expect_error(harrowvine:::hv_engine("ggplot2", have_ggplot2 = FALSE), "needs the package ggplot2")
+})
+
+test_that("a trait without QTLs has no effect classes, a trait not in the run is an error", {
+  tables <- list(
+    effects = data.frame(trait = 1L, trait_name = "T1", qtl = "1-1", effect = c("Am", "Ae", "Dm", "De"),
+                         environment = factor(NA), mode = "embryo", estimate = c(1, 2, 3, 4),
+                         se = 0.1, stringsAsFactors = FALSE),
+    thresholds = data.frame(trait = 1:2, trait_name = c("T1", "T2"), critical_F = c(4, 5),
+                            stringsAsFactors = FALSE))
+  class(tables) <- "harrowvine_tables"
+  expect_null(effect_classes(tables, trait = "T2"))
+  expect_identical(nrow(effect_classes(tables, trait = 1)), 6L)
+  expect_error(effect_classes(tables, trait = c(2, 3)), "no such trait: 3")
+  expect_error(plot_effects(tables, trait = 2, engine = "base"), "holds no QTL")
 })
