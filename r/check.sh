@@ -32,10 +32,14 @@ done
 
 rm -rf "$work"
 mkdir -p "$work/library" "$work/vignette"
+work=$(cd "$work" && pwd)
 cd "$work"
 export HARROWVINE_BIN=$bin HARROWVINE_SOURCE_DIR=$source_dir
-# No package repository is needed or reachable.
-echo 'options(repos = character(0))' > "$work/Rprofile"
+# R CMD check looks up the package's dependencies in the repositories of
+# options(repos); an empty local repository answers without the network.
+mkdir -p "$work/repository/src/contrib"
+: > "$work/repository/src/contrib/PACKAGES"
+echo "options(repos = c(LOCAL = \"file://$work/repository\"))" > "$work/Rprofile"
 export R_PROFILE_USER=$work/Rprofile
 
 if command -v pdflatex >/dev/null; then
