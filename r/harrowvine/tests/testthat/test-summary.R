@@ -48,19 +48,6 @@ test_that("the effects by genotype class follow the codes of the effects", {
   expect_identical(nrow(classes), 4L * 2L * 3L)
 })
 
-test_that("the endosperm classes follow the doses of P1 alleles", {
-  tables <- list(effects = data.frame(
-    trait = 1L, trait_name = "T", qtl = "1-1", effect = c("Am", "Ae", "Dm", "De"),
-    environment = factor(NA), mode = "endosperm", estimate = c(1, 2, 3, 4), se = c(0.1, 0.2, 0.3, 0.4),
-    stringsAsFactors = FALSE))
-  class(tables) <- "harrowvine_tables"
-  seed <- effect_classes(tables)
-  seed <- seed[seed$part == "offspring", ]
-  expect_identical(as.character(seed$class), c("111", "112", "221", "222"))
-  expect_identical(seed$value, c(3, 1 + 4, -1 + 4, -3))
-  expect_equal(seed$se[2], sqrt(0.1^2 + 0.4^2))
-})
-
 test_that("the profile and the effects are drawn with and without ggplot2", {
   skip_without_programs()
   run <- single_run()

@@ -30,6 +30,11 @@ test_that("the endosperm's classes follow the doses of P1 alleles", {
   ae <- e$estimate[e$trait == 2 & e$qtl == "3-4" & e$effect == "Ae"]
   de <- e$estimate[e$trait == 2 & e$qtl == "3-4" & e$effect == "De"]
   expect_equal(seed$value, c(1.5 * ae, 0.5 * ae + de, -0.5 * ae + de, -1.5 * ae))
+  # The standard error of a class with two effects as for independent estimates.
+  se_ae <- e$se[e$trait == 2 & e$qtl == "3-4" & e$effect == "Ae"]
+  se_de <- e$se[e$trait == 2 & e$qtl == "3-4" & e$effect == "De"]
+  expect_equal(seed$se, c(1.5 * se_ae, sqrt((0.5 * se_ae)^2 + se_de^2),
+                          sqrt((0.5 * se_ae)^2 + se_de^2), 1.5 * se_ae))
 })
 
 test_that("the profile has a panel per trait", {
