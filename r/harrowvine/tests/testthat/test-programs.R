@@ -32,6 +32,16 @@ test_that("file names with blanks, quotes and shell characters reach the program
   expect_true(file.exists(file.path(odd, "data.txt")))
   expect_false(file.exists("pwned"))
   expect_false(file.exists(file.path(dirname(odd), "pwned")))
+  # The programs' own folder may hold such characters too.
+  bin <- file.path(tempfile("bin-"), "my 'tools' $(touch pwned)")
+  dir.create(bin, recursive = TRUE)
+  file.symlink(harrowvine:::hv_program("harrowvine-import"), file.path(bin, "harrowvine-import"))
+  old <- options(harrowvine.bin = bin)
+  on.exit(options(old), add = TRUE)
+  again <- hv_import(genotypes = extdata("genotypes.csv"), map = extdata("map.csv"),
+                     phenotypes = extdata("phenotypes.csv"))
+  expect_identical(readLines(again$data), readLines(input$data))
+  expect_false(file.exists("pwned"))
 })
 
 test_that("a failing program stops with its own message", {
