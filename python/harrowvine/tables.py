@@ -8,6 +8,7 @@ reads as one and stays text otherwise, so tables with more columns read as
 well. A missing value (NA in the file) is None, or NaN/None in pandas.
 """
 
+import importlib.util
 import os
 
 from .programs import HarrowvineError
@@ -180,11 +181,7 @@ def _thresholds(tables):
 
 
 def _have_pandas():
-    try:
-        import pandas  # noqa: F401
-        return True
-    except ImportError:
-        return False
+    return importlib.util.find_spec("pandas") is not None
 
 
 def _frame(records, columns, chromosomes):
