@@ -40,8 +40,13 @@ void begin_run(run_log& log);
 void run_analysis(const analysis_request& request, const settings& s, std::ostream& out, run_log& log);
 
 // Completes the record with the exit status, the message reported (empty
-// when none) and the times, and writes it into RESULT.run.txt when the log
-// is armed. A record that cannot be written is reported on `err`; the exit
-// status stays as it is.
-void finish_run(run_log& log, const analysis_request& request, int status, const std::string& message,
-                std::ostream& err);
+// when none) and the times, and writes it when the log is armed: a run that
+// ended with status 0 into RESULT.run.txt (a RESULT.failed.run.txt of an
+// earlier run is removed, with a note on `err`), a run that failed into
+// RESULT.failed.run.txt, so that the record beside the result files of an
+// earlier run stays theirs. Returns the message when the record cannot be
+// written (empty when it was); the run has failed then, and after a run
+// that wrote its result files the earlier RESULT.run.txt is removed, since
+// it does not describe them.
+std::string finish_run(run_log& log, const analysis_request& request, int status, const std::string& message,
+                       std::ostream& err);

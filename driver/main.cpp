@@ -3,6 +3,7 @@
 // (run_script); --help and --version print their text. Wrong arguments are
 // refused with a message and the usage line on standard error and exit
 // status 2.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -44,15 +45,21 @@ const char* const help_text =
     "\n"
     "  --config FILE  read the settings from FILE instead of harrowvine.conf\n"
     "                 (FILE must exist)\n"
-    "  --threads N    use N threads (instead of OMP_NUM_THREADS or all)\n"
+    "  --threads N    use N threads (instead of OMP_NUM_THREADS or all; an\n"
+    "                 OMP_NUM_THREADS that is no number means 1, with a warning)\n"
     "  --traits LIST  analyse only these traits: numbers from 1, ranges such\n"
     "                 as 2-5, or names, comma-separated; each trait's blocks\n"
     "                 are those of a run over all traits\n"
+    "  --calibrated   effect tests calibrated for few environments (the\n"
+    "                 setting _calibrated_tests 1): a QTL stays in the effect\n"
+    "                 table when its effects and environment levels are\n"
+    "                 significant together\n"
     "  --help         this text\n"
     "  --version      the version\n"
     "\n"
     "Every run also writes RESULT.run.txt, a record of how the result was made\n"
-    "(version, files with SHA-256 checksums, settings, traits, times);\n"
+    "(version, files with SHA-256 checksums, settings, traits, times); a run\n"
+    "that fails writes RESULT.failed.run.txt instead;\n"
     "harrowvine-merge puts the results of runs over parts of the traits back\n"
     "together.\n"
     "\n"
@@ -108,6 +115,8 @@ script_request parse_arguments(int argc, char** argv) {
             } catch (const std::string& fault) {
                 throw usage_error{fault};
             }
+        } else if (word == "--calibrated") {
+            request.calibrated = true;
         } else if (word == "--help" || word == "--version") {
             throw usage_error{word + " stands alone"};
         } else {
@@ -124,10 +133,33 @@ script_request parse_arguments(int argc, char** argv) {
     return request;
 }
 
+// An OMP_NUM_THREADS that names no number of threads ("abc", "0", "-3") is
+// not taken for "every core": the run goes on with one thread, with a
+// warning. A leading whole number from 1 is a thread count (a list such as
+// "4,2" gives 4; above 1024 counts as 1024).
+void check_thread_variable() {
+    const char* env = std::getenv("OMP_NUM_THREADS");
+    if (env == nullptr) return;
+    const char* p = env;
+    while (*p == ' ' || *p == '\t') ++p;
+    bool positive = false;
+    for (; *p >= '0' && *p <= '9'; ++p) positive = positive || *p != '0';
+    if (positive) return;
+    std::cerr << "harrowvine-seed: OMP_NUM_THREADS \"" << env
+              << "\" is no number of threads from 1 to 1024; the run uses 1 thread\n";
+    setenv("OMP_NUM_THREADS", "1", 1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 1) return run_program(std::cin, std::cout);
+    // Standard output goes out line by line, also into a file or a pipe, so
+    // that a run that is stopped leaves its messages so far.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    if (argc == 1) {
+        check_thread_variable();
+        return run_program(std::cin, std::cout);
+    }
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
         std::cout << help_text;
         return 0;
@@ -143,5 +175,6 @@ int main(int argc, char** argv) {
         std::cerr << "harrowvine-seed: " << e.text << '\n' << usage_line;
         return 2;
     }
+    check_thread_variable();
     return run_script(request, std::cout, std::cerr);
 }

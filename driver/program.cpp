@@ -1,11 +1,16 @@
 #include "driver/program.h"
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <iostream>
 #include <limits>
 
 #include "driver/analysis.h"
 #include "driver/settings.h"
 #include "hv_version.h"
+#include "input/str_func.h"
+#include "mapping/record_summary.h"
 
 void print_banner(std::ostream& out) {
     const std::string stars(74, '*');
@@ -19,6 +24,21 @@ void print_banner(std::ostream& out) {
 }
 
 namespace {
+
+// The summary of a finished run on `err` (record_summary.h), for a person
+// watching the run: only when standard error is a terminal, as the progress
+// lines are; standard output stays as the dialogue writes it.
+void write_summary(const std::string& result_file, std::ostream& err) {
+    if (isatty(STDERR_FILENO) != 1) return;
+    const std::string folder = record_folder_name(result_file);
+    std::error_code ec;
+    if (!std::filesystem::is_directory(folder, ec)) return;
+    try {
+        err << record_summary(read_record(folder), result_file);
+    } catch (const std::string&) {
+        // A record that cannot be read back only loses the summary.
+    }
+}
 
 // Shows `prompt`, then reads one word; the name stays empty when none can be read.
 std::string ask_word(std::istream& in, std::ostream& out, const char* prompt) {
@@ -51,7 +71,9 @@ bool failed(Body body, std::string& message) {
     } catch (const char* thrown) {
         message = thrown;
     } catch (const std::string& thrown) {
-        message = thrown;
+        // A name typed at a prompt may hold any byte: control bytes are
+        // shown escaped, so that none cuts the message.
+        message = StrFunc::shown(thrown);
     }
     return true;
 }
@@ -81,10 +103,11 @@ int run_program(std::istream& in, std::ostream& out) {
         },
         reported);
     if (failure) out << reported << '\n';
-    finish_run(log, request, failure ? 255 : 0, reported, std::cerr);
+    const std::string unrecorded = finish_run(log, request, failure ? 255 : 0, reported, std::cerr);
+    if (!unrecorded.empty()) out << unrecorded << '\n';
     out << "Press any key to exit!" << '\n' << std::flush;
     in.get();
-    return failure ? -1 : 0;
+    return failure || !unrecorded.empty() ? -1 : 0;
 }
 
 int run_script(const script_request& script, std::ostream& out, std::ostream& err) {
@@ -107,6 +130,7 @@ int run_script(const script_request& script, std::ostream& out, std::ostream& er
                 request.settings_file = script.settings_file;
                 load_settings_file(script.settings_file, s, &err);
             }
+            if (script.calibrated) s._calibrated_tests = 1;
             print_banner(out);
             run_analysis(request, s, out, log);
         },
@@ -115,7 +139,12 @@ int run_script(const script_request& script, std::ostream& out, std::ostream& er
         out << reported << '\n' << std::flush;
         err << "harrowvine-seed: " << reported << '\n';
     }
-    finish_run(log, request, failure ? 255 : 0, reported, err);
+    const std::string unrecorded = finish_run(log, request, failure ? 255 : 0, reported, err);
+    if (!unrecorded.empty()) {
+        out << unrecorded << '\n';
+        err << "harrowvine-seed: " << unrecorded << '\n';
+    }
     out << std::flush;
-    return failure ? -1 : 0;
+    if (!failure) write_summary(request.result_file, err);
+    return failure || !unrecorded.empty() ? -1 : 0;
 }

@@ -44,6 +44,7 @@ struct script_request {
     std::string result_file;
     std::string settings_file;
     std::vector<trait_item> traits;
+    bool calibrated = false;  // --calibrated: _calibrated_tests 1 for this run
 };
 
 // Runs the analysis of the argument form: settings, banner and the progress

@@ -64,6 +64,8 @@ const file_fact* run_record::file(const std::string& role) const {
 
 std::string run_record_name(const std::string& result_name) { return result_name + ".run.txt"; }
 
+std::string failed_run_record_name(const std::string& result_name) { return result_name + ".failed.run.txt"; }
+
 std::string sha256_hex(const std::string& text) {
     return sha256_of([&](auto feed) { feed(text.data(), text.size()); });
 }

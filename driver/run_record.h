@@ -1,7 +1,6 @@
-// The run record RESULT.run.txt: how a result file was made (program version,
-// start time, folder, input and output files with sizes and SHA-256
-// checksums, the settings in effect, the traits analysed and left out, the
-// thread count, the wall time of every stage) and how the run ended.
+// The run record RESULT.run.txt (RESULT.failed.run.txt for a run that failed): how a result file was made (program
+// version, start time, folder, input and output files with sizes and SHA-256 checksums, the settings in effect, the
+// traits analysed and left out, the thread count, the wall time of every stage) and how the run ended.
 //
 // The text is one fact per line, its fields separated by tabs, a file name
 // always last (so it may hold blanks):
@@ -68,8 +67,13 @@ struct run_record {
     const file_fact* file(const std::string& role) const;
 };
 
-// Name of the run record of a result file: RESULT.run.txt.
+// Name of the run record of a result file: RESULT.run.txt. It is the record
+// of the run that made the result files beside it.
 std::string run_record_name(const std::string& result_name);
+// Name of the record of a run that failed: RESULT.failed.run.txt. A failed run
+// writes its record here, so that the record of the run that made the result
+// files beside it stays as it is.
+std::string failed_run_record_name(const std::string& result_name);
 
 void write_run_record(std::ostream& os, const run_record& record);
 // Reads a record written by write_run_record. Throws the std::string

@@ -1,13 +1,17 @@
 #include "driver/settings.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <sstream>
 
+#include "driver/near_names.h"
 #include "input/str_func.h"
 
 namespace {
@@ -64,6 +68,9 @@ const key_rule key_rules[] = {
      "Invalid option after \"_show_all_peaks\" in the config file"},
     {"_max_decimal", nullptr, &settings::_max_decimal, 0, 15, false,
      "Invalid option after \"_max_decimal\" in the config file!"},
+    // Not in the default file (write_settings): read only when a file has it.
+    {"_calibrated_tests", nullptr, &settings::_calibrated_tests, 0, 1, false,
+     "Invalid option after \"_calibrated_tests\" in the config file!"},
 };
 
 // The rule whose key equals `word` ignoring letter case, or nullptr.
@@ -74,37 +81,11 @@ const key_rule* find_rule(const std::string& word) {
     return nullptr;
 }
 
-// Edit distance of two words, ignoring letter case (insertions, deletions and
-// substitutions of one character each count 1).
-std::size_t edit_distance(const std::string& a, const std::string& b) {
-    std::vector<std::size_t> row(b.size() + 1);
-    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
-    for (std::size_t i = 1; i <= a.size(); ++i) {
-        std::size_t diagonal = row[0];
-        row[0] = i;
-        for (std::size_t j = 1; j <= b.size(); ++j) {
-            const std::size_t above = row[j];
-            const bool same = std::toupper(static_cast<unsigned char>(a[i - 1])) ==
-                              std::toupper(static_cast<unsigned char>(b[j - 1]));
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
-            diagonal = above;
-        }
-    }
-    return row[b.size()];
-}
-
 // The key nearest to `word` (the first of equally near ones, in table order).
-const char* closest_key(const std::string& word) {
-    const char* best = key_rules[0].key;
-    std::size_t best_distance = std::numeric_limits<std::size_t>::max();
-    for (const key_rule& rule : key_rules) {
-        const std::size_t d = edit_distance(word, rule.key);
-        if (d < best_distance) {
-            best = rule.key;
-            best_distance = d;
-        }
-    }
-    return best;
+std::string closest_key(const std::string& word) {
+    std::vector<std::string> keys;
+    for (const key_rule& rule : key_rules) keys.push_back(rule.key);
+    return closest_name(word, keys);
 }
 
 // A word that looks like a key but is none. `_map_function` is written into
@@ -115,6 +96,18 @@ bool looks_like_unknown_key(const std::string& word) {
 
 bool accepted(const key_rule& rule, double v) { return (rule.zero_too && v == 0) || (v >= rule.low && v <= rule.high); }
 
+// After the digits of a whole number: true unless a fraction other than
+// zeros (".9") or an exponent ("e3") follows. Zeros after the point are
+// read; the stream stays at anything else.
+bool whole_number_ends(std::istream& in) {
+    int c = in.peek();
+    if (c == 'e' || c == 'E') return false;
+    if (c != '.') return true;
+    in.get();
+    while ((c = in.peek()) == '0') in.get();
+    return !(std::isdigit(c) != 0 || c == 'e' || c == 'E');
+}
+
 // Reads the value after a key into the rule's field. The value is read into a
 // local first, so a failed read leaves the field as it was.
 void read_value(std::istream& in, const key_rule& rule, settings& s) {
@@ -124,9 +117,11 @@ void read_value(std::istream& in, const key_rule& rule, settings& s) {
         s.*rule.real = v;
     } else {
         // An int field stops at a decimal point; the rest of such a number is
-        // left for the next word, which matches no key.
+        // left for the next word, which matches no key. A whole number
+        // written with a point (1.0) reads as itself, but a fraction (1000.9)
+        // or an exponent (1e3) would be cut to another number, and is refused.
         int v = 0;
-        if (!(in >> v) || !accepted(rule, v)) throw rule.message;
+        if (!(in >> v) || !accepted(rule, v) || !whole_number_ends(in)) throw rule.message;
         s.*rule.whole = v;
     }
 }
@@ -146,8 +141,9 @@ void entry(std::ostream& out, const char* comment, const char* key, const std::s
 
 }  // namespace
 
-void read_settings(std::istream& in, settings& s, const std::string& file_label, std::ostream* warnings) {
+int read_settings(std::istream& in, settings& s, const std::string& file_label, std::ostream* warnings) {
     std::string word;
+    int values = 0;
     while (in >> word) {
         if (word[0] == '#') {
             in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
@@ -155,11 +151,13 @@ void read_settings(std::istream& in, settings& s, const std::string& file_label,
         }
         if (const key_rule* rule = find_rule(word)) {
             read_value(in, *rule, s);
+            ++values;
         } else if (warnings != nullptr && looks_like_unknown_key(word)) {
             *warnings << file_label << ": unknown key \"" << word << "\" (did you mean \"" << closest_key(word)
                       << "\"?), ignored\n";
         }
     }
+    return values;
 }
 
 std::vector<std::pair<std::string, std::string>> setting_values(const settings& s) {
@@ -246,22 +244,54 @@ void write_default_settings() {
     if (!out) throw "Can not create the configuration file \"harrowvine.conf\"!";
 }
 
+namespace {
+
+// The whole text of the settings file `path`, refused when it is a folder or
+// holds bytes no text file has (a NUL byte, or a control character other than
+// white space): it is another file given by mistake. Returns false when the
+// file cannot be opened.
+bool settings_text(const std::string& path, std::string& text) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) throw "The settings file \"" + path + "\" is a folder!";
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream whole;
+    whole << in.rdbuf();
+    if (in.bad()) throw "Can not read the settings file \"" + path + "\"!";
+    text = whole.str();
+    for (const char c : text) {
+        const unsigned char b = static_cast<unsigned char>(c);
+        if (b < 32 && std::isspace(b) == 0) throw "The settings file \"" + path + "\" is not a text file!";
+    }
+    return true;
+}
+
+}  // namespace
+
 bool load_settings(settings& s, std::ostream* warnings) {
     s = settings{};
-    std::ifstream in(settings_file_name);
-    if (!in) {
+    std::string text;
+    if (!settings_text(settings_file_name, text)) {
+        // Only a missing file is replaced by the defaults; one that exists
+        // but cannot be read is the user's and stays as it is.
+        struct stat st {};
+        if (stat(settings_file_name, &st) == 0)
+            throw std::string("Can not read the settings file \"") + settings_file_name + "\"!";
         write_default_settings();
         return true;
     }
+    std::istringstream in(text);
     read_settings(in, s, settings_file_name, warnings);
     return false;
 }
 
 void load_settings_file(const std::string& path, settings& s, std::ostream* warnings) {
     s = settings{};
-    std::ifstream in(path);
-    if (!in) throw "Can not open the settings file \"" + path + "\"!";
-    read_settings(in, s, path, warnings);
+    std::string text;
+    if (!settings_text(path, text)) throw "Can not open the settings file \"" + path + "\"!";
+    std::istringstream in(text);
+    if (read_settings(in, s, path, warnings) == 0 && warnings != nullptr)
+        *warnings << path << ": NOTE: the settings file sets no key; every setting is at its default\n";
 }
 
 mapping_options mapping_options_of(const settings& s) {
@@ -278,5 +308,6 @@ mapping_options mapping_options_of(const settings& s) {
     o.show_all_peaks = s._show_all_peaks != 0;
     o.max_decimal = s._max_decimal;
     o.superior_genotype_prediction = s._superior_genotype_prediction == 1;
+    o.calibrated_tests = s._calibrated_tests == 1;
     return o;
 }

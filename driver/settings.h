@@ -33,24 +33,37 @@ struct settings {
     int _show_F_value = 1;
     int _show_all_peaks = 0;
     int _max_decimal = 4;
+    // Read when the file has it, never written into the default file: the
+    // effect tests of the mapping calibrated for few environments (1), or
+    // those of the default (0). The argument form's --calibrated sets it.
+    int _calibrated_tests = 0;
 };
 
 // Name of the settings file, read from the current directory.
 inline constexpr const char* settings_file_name = "harrowvine.conf";
 
 // Resets `s` to the defaults, then reads harrowvine.conf from the current
-// directory into it. When the file cannot be opened for reading, the default
-// file is written instead (write_default_settings). Throws the key's
+// directory into it. When there is no such file, the default file is written
+// instead (write_default_settings); a file that exists but cannot be read
+// throws "Can not read the settings file \"harrowvine.conf\"!" and is never
+// written over. A folder under the name throws "The settings file
+// \"harrowvine.conf\" is a folder!", a file with a NUL byte or another control
+// character that is no white space "The settings file \"harrowvine.conf\" is
+// not a text file!" (std::string messages). Throws the key's
 // "Invalid option after ..." message (const char*) on a value that is out of
-// range or cannot be read as a number. Returns whether the default file was
+// range or cannot be read as a number (or, for a whole-number key, a
+// fraction such as 1000.9). Returns whether the default file was
 // written. Unknown keys are reported on `warnings` when it is given (see
 // read_settings).
 bool load_settings(settings& s, std::ostream* warnings = nullptr);
 
 // Resets `s` to the defaults, then reads the settings file `path` into it. A
 // file that cannot be opened is an error (nothing is written in its place):
-// the std::string "Can not open the settings file \"PATH\"!" is thrown. Bad
-// values throw as load_settings does.
+// the std::string "Can not open the settings file \"PATH\"!" is thrown. A
+// folder, a file that is no text and bad values throw as load_settings does.
+// A file that sets no key (empty, or only comments) is read, with the note
+// "PATH: NOTE: the settings file sets no key; every setting is at its
+// default" on `warnings`.
 void load_settings_file(const std::string& path, settings& s, std::ostream* warnings = nullptr);
 
 // Creates (or empties) harrowvine.conf in the current directory and writes the
@@ -70,8 +83,9 @@ void write_default_settings();
 // nearest key: "LABEL: unknown key \"WORD\" (did you mean \"KEY\"?), ignored".
 // `_map_function`, which the default file writes for information, is not
 // reported.
-void read_settings(std::istream& in, settings& s, const std::string& file_label = settings_file_name,
-                   std::ostream* warnings = nullptr);
+// Returns the number of values read.
+int read_settings(std::istream& in, settings& s, const std::string& file_label = settings_file_name,
+                  std::ostream* warnings = nullptr);
 
 // Every key of the file with its value in `s`, in the order of the default
 // file: doubles in the shortest text that reads back as the same value (so

@@ -4,7 +4,9 @@
 #include <cctype>
 #include <climits>
 
+#include "driver/near_names.h"
 #include "input/data.h"
+#include "input/str_func.h"
 
 namespace {
 
@@ -12,15 +14,33 @@ bool all_digits(const std::string& text) {
     return !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
 }
 
-// A number of digits; numbers too large for an int count as INT_MAX, which
-// no data file reaches.
+// A number of digits; a number too large for an int is refused (it would
+// otherwise be read as another number).
 int to_number(const std::string& digits) {
     long long v = 0;
     for (char c : digits) {
         v = v * 10 + (c - '0');
-        if (v > INT_MAX) return INT_MAX;
+        if (v > INT_MAX) throw "--traits: the trait number \"" + digits + "\" is too large";
     }
     return static_cast<int>(v);
+}
+
+// An item of digits and dashes only that is no number and no range ("1-",
+// "-1", "1--3"): a range written wrongly, not a name.
+bool looks_like_range(const std::string& item) {
+    return std::all_of(item.begin(), item.end(), [](unsigned char c) { return std::isdigit(c) != 0 || c == '-'; }) &&
+           std::any_of(item.begin(), item.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
+}
+
+// The trait named `name`: the one of that exact name, else the first whose
+// name differs only in letter case; -1 when there is none.
+int find_trait(const data& pop, const std::string& name) {
+    const int n = pop.get_trait_num();
+    for (int t = 0; t < n; ++t)
+        if (pop.get_trait_name(t) == name) return t;
+    for (int t = 0; t < n; ++t)
+        if (StrFunc::equal_nocase(pop.get_trait_name(t), name)) return t;
+    return -1;
 }
 
 }  // namespace
@@ -40,6 +60,8 @@ std::vector<trait_item> parse_trait_list(const std::string& list) {
             parsed.first = to_number(item.substr(0, dash));
             parsed.last = to_number(item.substr(dash + 1));
             if (parsed.first > parsed.last) throw "--traits: the range \"" + item + "\" runs backwards";
+        } else if (looks_like_range(item)) {
+            throw "--traits: \"" + item + "\" is no trait number and no range FIRST-LAST";
         } else {
             parsed.name = item;
         }
@@ -56,11 +78,13 @@ std::vector<int> select_traits(const std::vector<trait_item>& items, const data&
     std::vector<bool> chosen(static_cast<std::size_t>(n), false);
     for (const trait_item& item : items) {
         if (!item.name.empty()) {
-            int found = -1;
-            for (int t = 0; t < n && found < 0; ++t)
-                if (pop.get_trait_name(t) == item.name) found = t;
-            if (found < 0)
-                throw "The trait \"" + item.name + "\" of --traits is not in the data file \"" + data_file + "\"!";
+            const int found = find_trait(pop, item.name);
+            if (found < 0) {
+                std::vector<std::string> names;
+                for (int t = 0; t < n; ++t) names.push_back(pop.get_trait_name(t));
+                throw "The trait \"" + item.name + "\" of --traits is not in the data file \"" + data_file +
+                    "\" (did you mean \"" + closest_name(item.name, names) + "\"?)!";
+            }
             chosen[static_cast<std::size_t>(found)] = true;
             continue;
         }

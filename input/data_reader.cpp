@@ -1,6 +1,7 @@
 #include "input/data_reader.h"
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
@@ -134,7 +135,8 @@ void read_header(std::istream& in, data& pop) {
     }
     // Every analysis assumes crosses of two inbred lines.
     if (pop.pop_type != 5) {
-        throw "The population \"" + pop.pop_name + "\" is not supported, please use \"IF2RND\"!";
+        throw "The population \"" + StrFunc::shown(pop.pop_name, StrFunc::echo_limit) +
+            "\" is not supported, please use \"IF2RND\"!";
     }
 }
 
@@ -145,7 +147,7 @@ void add_level(const std::string& label, std::vector<std::string>& levels,
 }
 
 // The trait block, after *TRAITBEGIN*, up to *TRAITEND*.
-void read_trait_block(std::istream& in, data& pop) {
+void read_trait_block(std::istream& in, data& pop, std::string* detail) {
     const long long width = static_cast<long long>(pop.trait_num) + 1 + (pop.has_env ? 1 : 0) + (pop.has_rep ? 1 : 0);
     std::unordered_map<std::string, int> env_index, rep_index;
     long long j = 0;  // records handled, the header record included
@@ -161,7 +163,15 @@ void read_trait_block(std::istream& in, data& pop) {
         }
         if (j == 0) {
             if (n < width) throw std::to_string(width - n) + " trait name(s) absent in the data file!";
-            if (n > width) throw "Too many trait names specified in data file!";
+            if (n > width) {
+                if (detail != nullptr) {
+                    *detail = "the trait header record has " + std::to_string(n) + " words where " +
+                              std::to_string(width) +
+                              " are wanted (the column labels and the trait names); words are split at blanks, "
+                              "commas, tabs and semicolons, so a trait name cannot hold a comma";
+                }
+                throw "Too many trait names specified in data file!";
+            }
             pop.trait_names.assign(tokens.end() - pop.trait_num, tokens.end());
             pop.trait_text.assign(pop.trait_num, {});
         } else {
@@ -193,7 +203,8 @@ void resolve_crosses(const data& pop, std::vector<int>& mother, std::vector<int>
     for (std::size_t i = 0; i < pop.line_names.size(); ++i) line_index.emplace(pop.line_names[i], static_cast<int>(i));
     auto lookup = [&](const std::string& part) {
         const auto it = line_index.find(part);
-        if (it == line_index.end()) throw "No pre-defined strain name " + part + "!";
+        if (it == line_index.end())
+            throw "No pre-defined strain name " + StrFunc::shown(part, StrFunc::echo_limit) + "!";
         return it->second;
     };
     Tokens parts;
@@ -201,7 +212,7 @@ void resolve_crosses(const data& pop, std::vector<int>& mother, std::vector<int>
     father.clear();
     for (const auto& label : pop.obs_names) {
         if (StrFunc::tokenize(label, StrFunc::cross_separators, parts) != 2) {
-            throw label + " is an invalid name of RIX strain!";
+            throw StrFunc::shown(label, StrFunc::echo_limit) + " is an invalid name of RIX strain!";
         }
         mother.push_back(lookup(parts[0]));
         father.push_back(lookup(parts[1]));
@@ -252,11 +263,13 @@ void check_trait_values(data& pop) {
             const std::string& text = pop.trait_text[t][present[j]];
             double v = 0;
             if (!ParseFunc::whole_double(text, v)) {
-                throw "The value \"" + text + "\" of trait \"" + name + "\" in line " + std::to_string(present[j] + 1) +
+                throw "The value \"" + StrFunc::shown(text, StrFunc::echo_limit) + "\" of trait \"" +
+                    StrFunc::shown(name, StrFunc::echo_limit) + "\" in line " + std::to_string(present[j] + 1) +
                     " in data file is not a number, please write a missing value as \".\"!";
             }
             if (!(std::fabs(v) < max_trait_magnitude)) {
-                throw "The value \"" + text + "\" of trait \"" + name + "\" in line " + std::to_string(present[j] + 1) +
+                throw "The value \"" + StrFunc::shown(text, StrFunc::echo_limit) + "\" of trait \"" +
+                    StrFunc::shown(name, StrFunc::echo_limit) + "\" in line " + std::to_string(present[j] + 1) +
                     " in data file is too large!";
             }
             if (j == 0) first = v;
@@ -291,9 +304,13 @@ std::vector<int> mappable_traits(const data& pop) {
     return kept;
 }
 
-void read_data(const std::string& file_name, data& pop) {
+void read_data(const std::string& file_name, data& pop, std::string* detail) {
+    // A folder opens as a stream on some systems but holds no text.
+    std::error_code ec;
     std::ifstream in(file_name);
-    if (!in) throw "Can not open the data file \"" + file_name + "\" !";
+    // A name with a NUL byte would open the file named by its first part.
+    if (!in || std::filesystem::is_directory(file_name, ec) || file_name.find('\0') != std::string::npos)
+        throw "Can not open the data file \"" + file_name + "\" !";
 
     read_header(in, pop);
     read_marker_block(in, pop);
@@ -301,7 +318,7 @@ void read_data(const std::string& file_name, data& pop) {
     in.clear();
     in.seekg(0);
     if (!RecordFunc::find_keyword(in, "*TRAITBEGIN*")) throw "Can not find the key word \"*TraitBegin*\" in data file!";
-    read_trait_block(in, pop);
+    read_trait_block(in, pop, detail);
 
     pop.to_upper_names();
     std::vector<int> mother, father;

@@ -24,7 +24,11 @@ class data;
 // trait_faults says so and the caller leaves it out (mappable_traits); only
 // when this holds for every trait is it an error, with the first trait's
 // trait_fault_message.
-void read_data(const std::string& file_name, data& pop);
+//
+// Where a message alone cannot say what is wrong (a trait header record with
+// too many words, as a comma inside a trait name makes it), the reason goes
+// to `detail` when it is given, for the caller to show beside the message.
+void read_data(const std::string& file_name, data& pop, std::string* detail = nullptr);
 
 // The message of a trait that cannot be mapped: "No value of trait \"T\" is
 // present in data file!" or "All values of trait \"T\" are the same in data

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -112,8 +113,12 @@ void read_distance_line(const Tokens& tokens, int n, long long k, long long line
     int next = 1;
     for (int c = 0; c < pop.chr_num; ++c) {
         if (k - 1 >= pop.marker_num[c]) continue;
-        double d = ParseFunc::leading_double(tokens[next++]) * pop.unit_factor;
-        if (d < 0 || d > 200) {
+        // A distance that is no number (nan, inf, NA) is refused rather than
+        // read as 0, which would move every marker after it; so is one
+        // beyond the range, and the comparison refuses a NaN too.
+        const std::string& token = tokens[next++];
+        double d = ParseFunc::leading_double(token) * pop.unit_factor;
+        if (!ParseFunc::starts_with_number(token) || !(d >= 0 && d <= 200)) {
             throw "Invalid distance of the " + std::to_string(k) + "th marker in the " + std::to_string(c + 1) +
                 "th chromosome!";
         }
@@ -191,8 +196,12 @@ std::vector<std::string> position_warnings(const data& pop) {
 }
 
 void read_map(const std::string& file_name, data& pop) {
+    // A folder opens as a stream on some systems but holds no text.
+    std::error_code ec;
     std::ifstream in(file_name);
-    if (!in) throw "Can not open the map file \"" + file_name + "\" !";
+    // A name with a NUL byte would open the file named by its first part.
+    if (!in || std::filesystem::is_directory(file_name, ec) || file_name.find('\0') != std::string::npos)
+        throw "Can not open the map file \"" + file_name + "\" !";
 
     pop.chr_num = read_chromosome_number(in);
     in.clear();

@@ -49,9 +49,12 @@ void data_record(const Views& tokens, int n, long long j, const std::string& nam
         if (j > pop.total_marker) throw "Too many marker data lines specified in data file!";
         const long long want = static_cast<long long>(pop.line_num) + 1;
         if (n < want) {
-            throw std::to_string(want - n) + " marker data point(s) of marker \"" + name + "\" absent in data file!";
+            throw std::to_string(want - n) + " marker data point(s) of marker \"" +
+                StrFunc::shown(name, StrFunc::echo_limit) + "\" absent in data file!";
         }
-        if (n > want) throw "Too many marker data points of marker \"" + name + "\" specified in data file!";
+        if (n > want)
+            throw "Too many marker data points of marker \"" + StrFunc::shown(name, StrFunc::echo_limit) +
+                "\" specified in data file!";
         blk.marker_names.push_back(name);
     } else {
         if (j > pop.line_num) throw "Too many marker genotype data lines specified in data file!";
@@ -60,7 +63,9 @@ void data_record(const Views& tokens, int n, long long j, const std::string& nam
             throw std::to_string(want - n) + " marker data of the " + std::to_string(j) +
                 "th ind. absent in data file!";
         }
-        if (n > want) throw "Too many marker data of ind. " + name + " specified in data file!";
+        if (n > want)
+            throw "Too many marker data of ind. " + StrFunc::shown(name, StrFunc::echo_limit) +
+                " specified in data file!";
         blk.line_names.push_back(name);
     }
     blk.rows.push_back(codes_of(tokens, n));
@@ -98,8 +103,8 @@ void check_codes(const marker_block& blk, const data& pop) {
     for (std::size_t m = 0; m < blk.marker_names.size(); ++m) {
         for (std::size_t i = 0; i < blk.line_names.size(); ++i) {
             if (!allowed[static_cast<unsigned char>(code_at(blk, m, i))]) {
-                throw "Invalid genotype type of marker \"" + blk.marker_names[m] + "\" from ind. " + blk.line_names[i] +
-                    " in data file!";
+                throw "Invalid genotype type of marker \"" + StrFunc::shown(blk.marker_names[m], StrFunc::echo_limit) +
+                    "\" from ind. " + StrFunc::shown(blk.line_names[i], StrFunc::echo_limit) + " in data file!";
             }
         }
     }

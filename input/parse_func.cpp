@@ -65,6 +65,11 @@ double leading_double(const std::string& token) {
     return v;
 }
 
+bool starts_with_number(const std::string& token) {
+    double v = 0.0;
+    return parse_decimal(token, v) > 0;
+}
+
 bool whole_double(const std::string& token, double& value) {
     return !token.empty() && parse_decimal(token, value) == token.size();
 }

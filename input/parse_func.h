@@ -23,6 +23,11 @@ bool valid_count(long long v, long long min_value);
 // A magnitude too large for a double gives +/-infinity.
 double leading_double(const std::string& token);
 
+// True when `token` starts with a decimal number of the form above (so
+// leading_double reads it, rather than giving 0 for text): "12cM" and ".5" do,
+// "nan", "inf", "NA" and "-" do not.
+bool starts_with_number(const std::string& token);
+
 // True when the whole of `token` is a decimal number of the form above
 // (nothing before or after it: "12abc", "1e", "nan" and "inf" are not);
 // its value, as leading_double gives it, goes to `value`.

@@ -72,4 +72,25 @@ std::string after_eq(const std::string& token) {
     return p == std::string::npos ? std::string() : token.substr(p + 1);
 }
 
+std::string shown(const std::string& text, std::size_t limit) {
+    static const char hex[] = "0123456789ABCDEF";
+    const std::size_t kept = text.size() > limit ? limit : text.size();
+    std::string out;
+    out.reserve(kept + 16);
+    for (std::size_t i = 0; i < kept; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == 0) {
+            out += "\\0";
+        } else if ((c < 32 && c != '\n' && c != '\t') || c == 127) {
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    if (kept < text.size()) out += "... (" + std::to_string(text.size()) + " bytes)";
+    return out;
+}
+
 }  // namespace StrFunc

@@ -37,4 +37,14 @@ std::string before_eq(const std::string& token);
 // The part of `token` after its last '='; empty when there is none.
 std::string after_eq(const std::string& token);
 
+// `text` as a message shows it: every control byte (below 32, and 127) other
+// than newline and tab written as \0 (NUL) or \xHH, so that no byte of the
+// input cuts or garbles the message; a text longer than `limit` bytes is cut
+// there and followed by "... (N bytes)", so a huge cell does not flood the
+// console.
+std::string shown(const std::string& text, std::size_t limit = std::string::npos);
+
+// The longest input text a message echoes whole (shown's limit for cells and names).
+constexpr std::size_t echo_limit = 80;
+
 }  // namespace StrFunc

@@ -1,6 +1,7 @@
 // Estimate and prediction cells of the effect tables.
 #include "mapping/effect_cells.h"
 
+#include <cmath>
 #include <cstddef>
 #include <iomanip>
 #include <ostream>
@@ -9,10 +10,14 @@ namespace EffectCells {
 
 namespace {
 
-// A p-value cell: 6 decimals padded to w, then the precision at `decimals`.
+// A p-value cell: 6 decimals padded to w, then the precision at `decimals`;
+// "NA" for a test without a p-value (not a number).
 void write_p(std::ostream& os, int w, int decimals, double p) {
     os.precision(6);
-    os << std::setw(w) << p;
+    if (std::isnan(p))
+        os << std::setw(w) << "NA";
+    else
+        os << std::setw(w) << p;
     os.precision(decimals);
 }
 

@@ -9,8 +9,9 @@
 
 namespace EffectCells {
 
-// The estimate (the stream's precision), then the p-value with 6 decimals,
-// each padded to w; leaves the precision at `decimals`, the table's digits.
+// The estimate (the stream's precision), then the p-value with 6 decimals
+// ("NA" when it is not a number), each padded to w; leaves the precision at
+// `decimals`, the table's digits.
 void write_estimate(std::ostream& os, int w, int decimals, double estimate, double p);
 // The same with the standard error (the stream's precision) between them.
 void write_estimate(std::ostream& os, int w, int decimals, double estimate, double se, double p);

@@ -54,6 +54,9 @@ public:
     bool write_cells(std::ostream& os, const std::array<effect_model::estimate, 4>& effects, int decimals,
                      double level) const;
 
+    // Whether the table keeps only the rows with a significant p-value.
+    bool filters_rows() const { return layout_.significant_rows_only; }
+
 private:
     void write_level_titles(std::ostream& os, const char* label) const;
 

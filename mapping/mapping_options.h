@@ -2,6 +2,8 @@
 // settings. The defaults are those of the settings file.
 #pragma once
 
+#include <cstddef>
+
 struct mapping_options {
     // Interval selection (handed on to the selector as selection_options):
     // significance level of the interval and interval-pair tests, and the
@@ -32,4 +34,16 @@ struct mapping_options {
     int max_decimal = 4;
     // Whether the prediction companion file is written.
     bool superior_genotype_prediction = true;
+    // Permuted response values a scan holds at a time per tester: the 1D scan
+    // and the interval selection take the permutations in blocks of that
+    // many values (every F and threshold the same as with all of them at
+    // once). Not a setting; tests make it small to cut a small data set.
+    std::size_t permutation_values = std::size_t(1) << 22;
+    // Effect tests calibrated for few environments: a QTL or pair keeps its
+    // row of the effect table when its effects and environment levels are
+    // significant together (one Wald F test in the final model at SL_QTL),
+    // and every p-value is a model-based test on Satterthwaite degrees of
+    // freedom (jackknife groups drawn from every environment and
+    // replication). Off: the tests of the default.
+    bool calibrated_tests = false;
 };

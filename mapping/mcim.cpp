@@ -64,6 +64,7 @@ void MCIM::search_qtl() {
         options.SL_marker = opts.SL_marker;
         options.test_window = opts.test_window;
         options.scan_2d = opts.scan_2d;
+        options.permutation_values = opts.permutation_values;
         selector->init(permutation_times, options);
         selector->test_intervals();
         selector->set_threshold();
@@ -75,9 +76,10 @@ void MCIM::search_qtl() {
 
     message("1D genome scan for single-locus effect QTLs ......");
     {
-        // One unit per scanned interval; the line is cleared before the next
+        // One unit per scanned interval and block of permutations; the line is cleared before the next
         // message.
-        const long scans = static_cast<long>(trait_num) * static_cast<long>(intervals.size());
+        long scans = 0;
+        for (int t = 0; t < trait_num; ++t) scans += static_cast<long>(intervals.size()) * scan_blocks(t);
         progress_step step(progress, "1D genome scan", scans);
         genome_scan();
         set_scan_threshold();

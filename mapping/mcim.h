@@ -38,6 +38,7 @@
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,7 @@
 #include "mapping/trait_result.h"
 #include "models/candidate_scan.h"
 #include "models/effect_model.h"
+#include "models/gls_covariance.h"
 #include "numeric/column_crossing.h"
 #include "numeric/types.h"
 #include "selection/background_func.h"
@@ -140,6 +142,9 @@ public:
 
     // Console stream of the progress messages (standard output by default).
     void set_console(std::ostream& os) { console = &os; }
+    // Stream of the notes for a person (standard error by default): one line
+    // for every QTL or pair of a final model left out of its effect table.
+    void set_notes(std::ostream& os) { notes = &os; }
     // Meter of the long steps (selection, scans, effect estimation), handed
     // on to the selector; none by default. Not owned: it must outlive the run.
     void set_progress(progress_meter* meter);
@@ -185,9 +190,21 @@ public:
     // new_hend3.
     void scan_one_interval(int t, int g, interval_scan& out, const permutation_table* table = nullptr) const;
     // The same with the scratch `work`, whose permutation maxima (P entries)
-    // take those of the interval; out.perm_max stays empty.
-    void scan_one_interval(int t, int g, interval_scan& out, interval_scan_work& work,
-                           const permutation_table* table) const;
+    // take those of the interval; out.perm_max stays empty. With `residual`
+    // not null the residual of the interval's permutation tester goes there.
+    void scan_one_interval(int t, int g, interval_scan& out, interval_scan_work& work, const permutation_table* table,
+                           Vec* residual = nullptr) const;
+    // The permutations of trait t's scan in blocks: the copies per block
+    // (all of them when they fit opts.permutation_values) and the number of
+    // blocks (1 without permutations).
+    int scan_block_size(int t) const;
+    int scan_blocks(int t) const;
+    // The permutation maxima of interval g of trait t for the copies of
+    // `block` (from a permutation_blocks family), on a tester started from
+    // the residual e that the interval's first block left; the maxima go
+    // into work's (at block->first() ..).
+    void scan_interval_copies(int t, int g, const Vec& e, const permutation_table& block, interval_scan& out,
+                              interval_scan_work& work) const;
     // Scans every interval of every trait and gathers the profiles in map
     // order. The intervals of a trait are scanned in parallel; the profile,
     // the permutation maxima and the degrees of freedom are gathered in map
@@ -250,14 +267,23 @@ protected:
     std::string locus_label(int g) const;
     // Removes QTL q of trait t.
     void remove_qtl(int t, int q);
+    // "chromosome@cM" of the position x in interval g: the map's name of the
+    // chromosome and the position on it with one decimal ("Ch3@47.0").
+    std::string position_label(int g, double x) const;
+    // "trait N (NAME)", as the trait line of the result file numbers it.
+    std::string trait_label(int t) const;
     // The effect model of a trait with the handles of its terms, through
     // which its estimates are read.
     struct trait_effect_model {
         trait_effect_model(const Vec& y, const column_crossing& interactions) : model(y, interactions) {}
         effect_model model;
         effect_model::term mean;
-        std::vector<std::array<effect_model::term, 4>> qtl;    // per QTL, table order: Am, Ae, Dm, De
+        std::vector<int> background;                         // the random factors of the replications and environments
+        std::vector<std::array<effect_model::term, 4>> qtl;  // per QTL, table order: Am, Ae, Dm, De
         std::vector<std::array<effect_model::term, 4>> pairs;  // per pair: AmAm, AeAe, AmAe, AeAm
+        // The covariance of the fitted model's GLS estimates, computed when a
+        // test of its effects first needs it.
+        mutable std::optional<gls_covariance> covariance;
     };
     // The effect models of every trait: fit(t) builds and estimates the model
     // of trait t (possibly for several traits at once, on several threads:
@@ -285,6 +311,15 @@ protected:
     // to row; `decimals`: the precision after each p-value.
     void read_qtl_effects(int t, const trait_effect_model& m, std::ostringstream& buf, int interval_width,
                           int value_width, int decimals);
+    // The tests of the effect group `terms` of the fitted model `m` (see
+    // effect_tests.h): with calibrated tests the joint, per-effect and
+    // per-level tests (none without them).
+    group_tests calibrated_tests(const trait_effect_model& m, const std::array<effect_model::term, 4>& terms) const;
+    // Decides whether the row of a group stays in its table (`significant`:
+    // the table's own rule) and, when it does not, completes the joint test
+    // and writes the note naming `who` on the notes stream.
+    bool keep_row(const trait_effect_model& m, const std::array<effect_model::term, 4>& terms,
+                  const effect_table& table, bool significant, const std::string& who, group_tests& g) const;
     // The estimates, p-values and interaction levels of an effect group as
     // its result keeps them.
     static effect_estimates estimates_of(const std::array<effect_model::estimate, 4>& est);
@@ -308,6 +343,7 @@ protected:
     effect_table_layout qtl_table{{"A_m", "A_Em", "D_m", "D_Em"}, true, effect_table_layout::levels::none, false};
     bool computes_heritabilities = true;
     std::ostream* console = &std::cout;
+    std::ostream* notes = &std::cerr;
     progress_meter* progress = nullptr;
 
     int trait_num = 0;

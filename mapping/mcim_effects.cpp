@@ -9,6 +9,7 @@
 
 #include "input/data.h"
 #include "mapping/effect_cells.h"
+#include "mapping/effect_tests.h"
 #include "mapping/mcim.h"
 #include "models/mixed_model.h"
 #include "numeric/parallel.h"
@@ -40,24 +41,94 @@ void MCIM::read_qtl_effects(int t, const trait_effect_model& m, std::ostringstre
     fitted_effects& effects = results[t].effects;
     effects = fitted_effects();
     effects.mean = m.model.read(m.mean).b;
+    effects.var_cmp = m.model.model()._var;
     if (nq > 0) effect_header(t, iw, vw);
     const effect_table table(qtl_table, vw, env_num);
+    std::vector<group_tests>& tests = results[t].qtl_tests;
+    tests.clear();
     for (int q = 0; q < nq; ++q) {
         std::array<effect_model::estimate, 4> est;
         for (int j = 0; j < 4; ++j) est[j] = m.model.read(m.qtl[q][j]);
+        group_tests& g = tests.emplace_back(calibrated_tests(m, m.qtl[q]));
+        if (g.calibrated) EffectTests::use_calibrated(g, est);
         effects.add_qtl(qtl[q].interval, qtl[q].pos, estimates_of(est));
         write_row_head(qtl[q].interval, buf, iw, true, qtl[q].pos, qtl[q].lower, qtl[q].upper);
-        if (table.write_cells(buf, est, decimals, opts.SL_QTL)) texts[t].effect_lines.push_back(buf.str());
+        const bool significant = table.write_cells(buf, est, decimals, opts.SL_QTL);
+        const std::string who = trait_label(t) + ": QTL " + position_label(qtl[q].interval, qtl[q].pos);
+        if (keep_row(m, m.qtl[q], table, significant, who, g)) texts[t].effect_lines.push_back(buf.str());
         buf.str("");
     }
+}
+
+group_tests MCIM::calibrated_tests(const trait_effect_model& m, const std::array<effect_model::term, 4>& terms) const {
+    if (!opts.calibrated_tests) return group_tests();
+    EffectTests::request what;
+    what.joint = true;
+    what.calibrated = true;
+    what.level = opts.SL_QTL;
+    const mixed_model& model = m.model.model();
+    return EffectTests::test_group(
+        model,
+        [&]() -> const gls_covariance& {
+            if (!m.covariance) m.covariance = model.covariance();
+            return *m.covariance;
+        },
+        terms, m.background, what);
+}
+
+bool MCIM::keep_row(const trait_effect_model& m, const std::array<effect_model::term, 4>& terms,
+                    const effect_table& table, bool significant, const std::string& who, group_tests& g) const {
+    // With calibrated tests a table that keeps only significant rows keeps
+    // those whose effects and levels are significant together.
+    g.kept = opts.calibrated_tests && table.filters_rows() ? g.p < opts.SL_QTL : significant;
+    if (g.kept) return true;
+    if (!g.joint_tested) {
+        EffectTests::request what;
+        what.joint = true;
+        what.level = opts.SL_QTL;
+        const mixed_model& model = m.model.model();
+        const group_tests joint = EffectTests::test_group(
+            model,
+            [&]() -> const gls_covariance& {
+                if (!m.covariance) m.covariance = model.covariance();
+                return *m.covariance;
+            },
+            terms, m.background, what);
+        g.joint_tested = true;
+        g.F = joint.F;
+        g.df1 = joint.df1;
+        g.df2 = joint.df2;
+        g.p = joint.p;
+        g.F_critical = joint.F_critical;
+    }
+    *notes << EffectTests::left_out_note(who, g, opts.SL_QTL, opts.calibrated_tests);
+    return false;
+}
+
+std::string MCIM::position_label(int g, double x) const {
+    const int c = pop.get_chr_of(g);
+    const int k = pop.get_pos_in_chr(g);
+    const std::string chr =
+        c < static_cast<int>(pop.chr_names.size()) && !pop.chr_names[static_cast<std::size_t>(c)].empty()
+            ? pop.chr_names[static_cast<std::size_t>(c)]
+            : std::to_string(c + 1);
+    std::ostringstream os;
+    os.setf(std::ios::fixed, std::ios::floatfield);
+    os.precision(1);
+    os << chr << '@' << pop.get_pos(c, k) + x;
+    return os.str();
+}
+
+std::string MCIM::trait_label(int t) const {
+    return "trait " + std::to_string(pop.get_trait_number(t)) + " (" + pop.get_trait_name(t) + ")";
 }
 
 std::unique_ptr<MCIM::trait_effect_model> MCIM::new_effect_model(int t) const {
     const trait_background& b = backgrounds[t];
     auto m = std::make_unique<trait_effect_model>(b.y, crossing(t));
     m->mean = m->model.add_fixed(b.X_mean[0]);
-    if (rep_num > 1) m->model.add_random(b.U_rep);
-    if (env_num > 1) m->model.add_random(b.U_env);
+    if (rep_num > 1) m->background.push_back(m->model.add_random(b.U_rep).random);
+    if (env_num > 1) m->background.push_back(m->model.add_random(b.U_env).random);
     mixed_model& model = m->model.model();
     model._var_method = 1;
     model._fix_method = 1;
@@ -85,6 +156,10 @@ void MCIM::fit_effect_model(int t, effect_model& m) const {
     model.set_progress(progress);
     if (opts.Gibbs_sample_size != 0)
         model.gibbs_sampling();
+    else if (opts.calibrated_tests)
+        // Each deletion group takes one observation of every environment and
+        // replication.
+        model.jackknife(!crossing(t).is_identity(), EffectTests::cross_groups(backgrounds[t]));
     else
         model.jackknife(!crossing(t).is_identity(), env_num);
 }
@@ -129,6 +204,8 @@ void MCIM::reset_effects() {
     for (trait_result& r : results) {
         r.effects = fitted_effects();
         r.h2 = heritabilities();
+        r.qtl_tests.clear();
+        r.pair_tests.clear();
     }
 }
 
@@ -139,6 +216,12 @@ effect_estimates MCIM::estimates_of(const std::array<effect_model::estimate, 4>&
         e.p[j] = est[j].p;
         e.env_est[j] = est[j].levels;
         e.env_p[j] = est[j].levels_p;
+        e.se[j] = est[j].se;
+        e.t[j] = est[j].t;
+        e.df[j] = est[j].df;
+        e.env_var[j] = est[j].var;
+        e.env_se[j] = est[j].levels_se;
+        e.env_t[j] = est[j].levels_t;
     }
     return e;
 }

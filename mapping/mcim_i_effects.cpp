@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "input/data.h"
+#include "mapping/effect_tests.h"
 #include "mapping/mcim_i.h"
 #include "models/mixed_model.h"
 
@@ -62,13 +63,20 @@ void MCIM_I::read_pair_effects(int t, const trait_effect_model& m, std::ostrings
     texts[t].epi_kept.assign(np, 0);
     if (np > 0) epi_effect_header(t, iw, vw);
     const effect_table table(pair_table, vw, env_num);
+    std::vector<group_tests>& tests = results[t].pair_tests;
+    tests.clear();
     for (int k = 0; k < np; ++k) {
         std::array<effect_model::estimate, 4> est;
         for (int kind = 0; kind < 4; ++kind) est[kind] = m.model.read(m.pairs[k][kind]);
+        group_tests& g = tests.emplace_back(calibrated_tests(m, m.pairs[k]));
+        if (g.calibrated) EffectTests::use_calibrated(g, est);
         const std::array<locus, 2>& loci = pairs[k].loci;
         effects.add_pair(loci[0].interval, loci[0].pos, loci[1].interval, loci[1].pos, estimates_of(est));
         write_pair_head(t, k, buf, iw);
-        const bool kept = table.write_cells(buf, est, decimals, opts.SL_QTL);
+        const bool significant = table.write_cells(buf, est, decimals, opts.SL_QTL);
+        const std::string who = trait_label(t) + ": QTL pair " + position_label(loci[0].interval, loci[0].pos) + " x " +
+                                position_label(loci[1].interval, loci[1].pos);
+        const bool kept = keep_row(m, m.pairs[k], table, significant, who, g);
         if (kept) texts[t].epi_effect_lines.push_back(buf.str());
         texts[t].epi_kept[k] = kept ? 1 : 0;
         buf.str("");

@@ -35,6 +35,12 @@ struct effect_estimates {
     // Per effect, the interaction level in each environment and its p-value;
     // empty without environments (a missing p-value counts as not significant).
     std::array<Vec, 4> env_est, env_p;
+    // For the record of the run (result_record.h), the rest of what the model
+    // gives: per effect its standard error, t statistic and the degrees of
+    // freedom of the t, the standard error and t of every level, and the
+    // variance component of its interaction (0 without environments).
+    std::array<double, 4> se{}, t{}, df{}, env_var{};
+    std::array<Vec, 4> env_se, env_t;
 };
 
 // A locus of the model: interval g (global number of its left marker) and
@@ -52,6 +58,10 @@ struct fitted_effects {
     std::vector<effect_estimates> qtl;
     std::vector<std::array<int, 2>> pair_locus;  // per pair, the entries of its two loci
     std::vector<effect_estimates> pairs;
+    // The variance components of the final model, residual last (random
+    // factors in the order they entered: replications, environments, then the
+    // interactions of the effects).
+    Vec var_cmp;
 
     // The entry of the locus (g, x) in loci, added when it is new.
     int locus_index(int g, double x);

@@ -60,6 +60,36 @@ struct heritabilities {
     std::array<double, 4> pair_total{};        // their sums over the pairs
 };
 
+// The tests of one effect group of the final model (a QTL or a pair: its
+// four effects, with several environments each with its environment
+// levels).
+struct group_tests {
+    // Whether its row is in the effect table.
+    bool kept = true;
+    // The joint Wald F test of its effects and environment levels together:
+    // the effects tested as fixed cells, one per effect and environment, in
+    // the final model with the other terms and the variance components as
+    // estimated (set with calibrated tests, and without them for a group
+    // left out of its table; F = df1 = df2 = 0 and p = 1 when not tested).
+    bool joint_tested = false;
+    double F = 0, df1 = 0, df2 = 0, p = 1;
+    double F_critical = 0;  // the F with upper tail _SL_QTL on df1 and df2
+    // With calibrated tests: per effect (in table order) the model-based
+    // standard error, Satterthwaite degrees of freedom and p-value (not a
+    // number below one degree of freedom), and per environment level of the
+    // effect the test of its deviation from the effect (the cell in that
+    // environment minus the mean of the cells): degrees of freedom and
+    // p-value. Empty lists, zeros and p-values 1 without them.
+    bool calibrated = false;
+    std::array<double, 4> se{}, df{}, effect_p{1, 1, 1, 1};
+    std::array<Vec, 4> level_df, level_p;
+    // With calibrated tests, what the procedure (Gibbs sampler or jackknife)
+    // gave in their place: per effect its standard error and p-value, per
+    // level its p-value (the tables and the effects show the tests above).
+    std::array<double, 4> procedure_se{}, procedure_p{1, 1, 1, 1};
+    std::array<Vec, 4> procedure_level_p;
+};
+
 struct trait_result {
     scan_profile profile;
     ThresholdFunc::critical_value critical;  // of the 1D scan
@@ -70,4 +100,7 @@ struct trait_result {
     // effects are estimated).
     fitted_effects effects;
     heritabilities h2;
+    // Per QTL and per pair of the final model (in table order), its tests
+    // (empty before the effects are estimated).
+    std::vector<group_tests> qtl_tests, pair_tests;
 };

@@ -15,8 +15,11 @@ void scan_family::add(const scan_family& later) {
 
 void count_test(const Hend3_result& result, scan_worker& work, scan_slot& slot) {
     const std::size_t P = work.perm_max.size();
-    for (std::size_t r = 0; r < P; ++r)
-        if (work.F[r + 1] > work.perm_max[r]) work.perm_max[r] = work.F[r + 1];
+    const std::size_t first = work.perm_first > 0 ? static_cast<std::size_t>(work.perm_first) : 0;
+    const std::size_t copies = work.F.empty() ? 0 : work.F.size() - 1;
+    const std::size_t m = first >= P ? 0 : (P - first < copies ? P - first : copies);
+    for (std::size_t r = 0; r < m; ++r)
+        if (work.F[r + 1] > work.perm_max[first + r]) work.perm_max[first + r] = work.F[r + 1];
     slot.df1 = result.df1;
     slot.df2 = result.df2;
     slot.tested = true;

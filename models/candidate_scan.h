@@ -56,6 +56,10 @@ struct scan_worker {
     Hend3_workspace ws;
     Vec F;         // observed F, then one F per permutation, of the latest test
     Vec perm_max;  // P entries (none without permutations)
+    // The permutation of F[1]: with the copies in blocks (a tester on one
+    // block of a permutation_blocks family), F[1 + r] is permutation
+    // perm_first + r; 0 when a tester holds all copies.
+    int perm_first = 0;
 
     // With blocks > 1 the responses of each permutation test are cut into
     // this many blocks computed in parallel, with the workspaces block_ws (for
@@ -84,8 +88,9 @@ struct scan_family {
 };
 
 // Counts one test of candidate `slot` run by worker `work`: with
-// permutations the permuted values work.F[1 .. P] go into the worker's
-// maxima; the degrees of freedom of `result` into the slot.
+// permutations the permuted values work.F[1 ..] go into the worker's maxima
+// of permutations work.perm_first ..; the degrees of freedom of `result`
+// into the slot.
 void count_test(const Hend3_result& result, scan_worker& work, scan_slot& slot);
 
 // Tests the columns X on the fitted tester h and counts the test: with

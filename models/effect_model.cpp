@@ -32,10 +32,17 @@ effect_model::estimate effect_model::read(const term& t) const {
     // The model counts its results from the end (the last fixed column, the
     // residual); the handles count from the front.
     estimate out;
-    if (t.fixed >= 0) model_.output_b(static_cast<int>(model_._b.size()) - 1 - t.fixed, out.b, out.se, out.p);
+    out.df = model_._t_df;
+    if (t.fixed >= 0) {
+        model_.output_b(static_cast<int>(model_._b.size()) - 1 - t.fixed, out.b, out.se, out.p);
+        const std::size_t i = static_cast<std::size_t>(t.fixed);
+        if (i < model_._b_t.size()) out.t = model_._b_t[i];
+    }
     if (t.random >= 0) {
-        Vec levels_se;  // the tables show no standard error of a level
-        model_.output_e(model_.k() - t.random, out.levels, levels_se, out.levels_p);
+        model_.output_e(model_.k() - t.random, out.levels, out.levels_se, out.levels_p);
+        const std::size_t i = static_cast<std::size_t>(t.random);
+        if (i < model_._e_t.size()) out.levels_t = model_._e_t[i];
+        if (i < model_._var.size()) out.var = model_._var[i];
     }
     return out;
 }

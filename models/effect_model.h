@@ -31,9 +31,16 @@ public:
     // error or p-value reads as 0 and 1), and per level of the random factor
     // its prediction and p-value (empty without a random part, or when the
     // procedure gave none).
+    // Beside them, for the record of the run: the t statistic of the fixed
+    // estimate and of every level (0 where none) with their degrees of
+    // freedom, the standard error of every level, and the variance component
+    // of the random part (0 without one).
     struct estimate {
         double b = 0, se = 0, p = 1;
         Vec levels, levels_p;
+        double t = 0, df = 0;
+        Vec levels_se, levels_t;
+        double var = 0;
     };
 
     // The response y; `interactions` crosses every effect with its levels

@@ -35,22 +35,28 @@ void Hend3_Permu::Residual(Vec& e) const {
 }
 
 void Hend3_Permu::Permute() {
-    Vec e;
-    Residual(e);
-    const std::size_t n = e.size();
+    Residual(_e);
+    const std::size_t n = _e.size();
+    const bool by_table =
+        _table != nullptr && _table->n() == static_cast<int>(n) && _table->times() == _permu_times && n >= 2;
+    if (by_table) {
+        place_copies();
+        return;
+    }
     const std::size_t copies = _permu_times > 0 ? static_cast<std::size_t>(_permu_times) : 0;
     _permu_Y.resize((copies + 1) * n);
-    for (std::size_t i = 0; i < n; ++i) _permu_Y[i] = e[i];
-    if (_table != nullptr && _table->n() == static_cast<int>(n) && _table->times() == _permu_times && n >= 2)
-        _table->apply(e.data(), _permu_Y.data() + n);
-    else
-        MatFunc::ShuffleVec(e, _permu_times, _permu_Y.data() + n);
+    for (std::size_t i = 0; i < n; ++i) _permu_Y[i] = _e[i];
+    MatFunc::ShuffleVec(_e, _permu_times, _permu_Y.data() + n);
 }
 
-void Hend3_Permu::FitBase() {
-    Permute();
-    _X.clear();
-    _factor_cols.clear();
+void Hend3_Permu::place_copies() {
+    const std::size_t n = _e.size();
+    _permu_Y.resize((static_cast<std::size_t>(_table->count()) + 1) * n);
+    for (std::size_t i = 0; i < n; ++i) _permu_Y[i] = _e[i];
+    _table->apply(_e.data(), _permu_Y.data() + n);
+}
+
+void Hend3_Permu::take_responses() {
     _trait_num = 0;
     _Ys.clear();
     const int rows = static_cast<int>(_permu_Y.size() / static_cast<std::size_t>(_n));
@@ -59,4 +65,29 @@ void Hend3_Permu::FitBase() {
     _R_bases.assign(static_cast<std::size_t>(_trait_num), 0.0);
     _rank_base = 0.0;
     touch();
+}
+
+void Hend3_Permu::FitBase() {
+    Permute();
+    _X.clear();
+    _factor_cols.clear();
+    take_responses();
+}
+
+void Hend3_Permu::use_copies(const permutation_table& table) {
+    if (_e.empty()) throw "Y is a empty vector! Hend3_MT::init";
+    _table = &table;
+    place_copies();
+    take_responses();
+}
+
+void Hend3_Permu::FitResidual(const Vec& e) {
+    if (e.empty()) throw "Y is a empty vector! Hend3_MT::init";
+    if (_table == nullptr) throw "Illegal operation! Hend3_Permu::FitResidual";
+    _e = e;
+    _n = static_cast<int>(e.size());
+    _X.clear();
+    _factor_cols.clear();
+    place_copies();
+    take_responses();
 }

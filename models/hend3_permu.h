@@ -8,6 +8,11 @@
 // F[0] is the F of X for the residual, F[1..permu_times] those of the
 // shuffled copies. The shuffles restart from the fixed seed in every object,
 // so every object of the same residual length draws the same permutations.
+//
+// With a table that holds a block of the copies only (permutation_blocks),
+// the responses are the residual and that block's copies: F[1 + t] belongs
+// to copy table->first() + t. use_copies moves the fitted tester on to the
+// next block; FitResidual starts a tester from a residual kept before.
 #pragma once
 
 #include "models/hend3_mt.h"
@@ -29,8 +34,20 @@ public:
     // e = y - X b with b = (X'X)^- X'y, for the first response and the
     // current columns (e has _n entries).
     void Residual(Vec& e) const;
-    // permu_Y() = (residual, shuffle 1, ..., shuffle permu_times).
+    // permu_Y() = (residual, shuffle 1, ..., shuffle permu_times), or the
+    // residual and the table's block of copies.
     void Permute();
+
+    // After FitBase (or FitResidual): the responses become the residual and
+    // the copies of `table` (built for this length and permu_times; it must
+    // stay alive while the tester is used).
+    void use_copies(const permutation_table& table);
+    // Instead of FitBase: the residual `e` of a base fitted before (as
+    // residual() gave it) and the copies of the table given at construction;
+    // the same responses as that FitBase made with this table.
+    void FitResidual(const Vec& e);
+    // The residual of the last FitBase or FitResidual.
+    const Vec& residual() const { return _e; }
 
     int permu_times() const { return _permu_times; }
     // Response-major block of (permu_times + 1) rows of _n values: row t at
@@ -40,5 +57,11 @@ public:
 private:
     int _permu_times;
     const permutation_table* _table;
+    Vec _e;
     Vec _permu_Y;
+
+    // permu_Y() = the kept residual and the table's copies of it.
+    void place_copies();
+    // The rows of permu_Y() become the responses of an empty base.
+    void take_responses();
 };

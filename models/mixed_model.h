@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "models/gls_covariance.h"
 #include "models/structured_v.h"
 #include "numeric/random_stream.h"
 #include "numeric/types.h"
@@ -107,6 +108,28 @@ public:
     // in sample order), so the statistics do not depend on the thread count.
     void jackknife(bool predict, int group_size);
 
+    // Delete-a-group jackknife with the given groups: groups[s] lists the
+    // observations deletion sample s leaves out (any rows, in any order).
+    // Otherwise as jackknife(predict, group_size).
+    void jackknife(bool predict, const std::vector<std::vector<int>>& groups);
+
+    // The covariance of the GLS estimates at the variance components _var
+    // (those a procedure left, or the caller's), with what the Satterthwaite
+    // degrees of freedom of its contrasts need (gls_covariance.h). Reads
+    // only: the model's working matrices stay as they are.
+    gls_covariance covariance() const;
+    // A model for testing a group of terms as fixed cells: the fixed columns
+    // `drop_fixed` are left out, and the columns of the random factors
+    // `to_fixed` become fixed columns after the others (in factor order,
+    // column by column), their components leaving _var. The other columns,
+    // factors and components are kept in order. When the random columns
+    // span the dropped fixed ones (an effect crossed with indicators that
+    // cover every observation), the cells model the effect in every level
+    // and testing them all is testing the effect and its interactions
+    // together. Throws "The model has no variance components to keep!
+    // mixed_model::cells_model" when _var is empty.
+    mixed_model cells_model(const std::vector<int>& drop_fixed, const std::vector<int>& to_fixed) const;
+
     // Meter advanced by the resampling procedures (not owned, may be null):
     // gibbs_sampling counts one unit per sweep (11 N in all), jackknife 1000
     // units per call, spread over its deletion samples.
@@ -124,6 +147,10 @@ public:
     Vec _b, _b_se, _b_t, _b_p;
     std::vector<Vec> _e;  // one Vec per component (residual: n values)
     std::vector<Vec> _e_se, _e_p;
+    // t statistics of the predictions (as _e_se) and the degrees of freedom of
+    // every t of _b_t and _e_t (0 until a resampling procedure has run).
+    std::vector<Vec> _e_t;
+    double _t_df = 0;
 
     // Read access for inspection and tests.
     int n() const { return _n; }

@@ -178,6 +178,8 @@ void mixed_model::gibbs_sampling(int N) {
     }
     _e_se.assign(static_cast<std::size_t>(k), Vec());
     _e_p.assign(static_cast<std::size_t>(k), Vec());
+    _e_t.assign(static_cast<std::size_t>(k), Vec());
+    _t_df = Nd;
     j = up;
     for (int i = 0; i < k; ++i) {
         const std::size_t si = static_cast<std::size_t>(i);
@@ -185,10 +187,11 @@ void mixed_model::gibbs_sampling(int N) {
         _e[si].assign(ci, 0.0);
         _e_se[si].assign(ci, 0.0);
         _e_p[si].assign(ci, 1.0);
+        _e_t[si].assign(ci, 0.0);
         for (std::size_t t = 0; t < ci; ++t, ++j) {
-            double mean = 0.0, var = 0.0, tval = 0.0;
+            double mean = 0.0, var = 0.0;
             moments(j, mean, var);
-            summarize(mean, var, Nd, _e[si][t], _e_se[si][t], tval, _e_p[si][t]);
+            summarize(mean, var, Nd, _e[si][t], _e_se[si][t], _e_t[si][t], _e_p[si][t]);
         }
     }
 }

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "models/mixed_model.h"
 #include "numeric/incomplete_beta.h"
@@ -73,22 +74,24 @@ void jack_stats(double whole, const std::vector<double>& samples, double& se, do
     p = betai(df / 2.0, 0.5, df / (df + t * t));
 }
 
-// Copy of `col` without entries [h, h + g).
-void drop_block(const Vec& col, std::size_t h, std::size_t g, Vec& out) {
-    const std::size_t end = h + g < col.size() ? h + g : col.size();
+// Copy of `col` without the rows marked in `gone`.
+void drop_marked(const Vec& col, const std::vector<char>& gone, Vec& out) {
     out.clear();
-    out.insert(out.end(), col.begin(), col.begin() + static_cast<std::ptrdiff_t>(h));
-    out.insert(out.end(), col.begin() + static_cast<std::ptrdiff_t>(end), col.end());
+    for (std::size_t i = 0; i < col.size(); ++i)
+        if (!gone[i]) out.push_back(col[i]);
 }
 
-// Entries of a sparse column without rows [h, h + g), the later rows moved up by g.
-void drop_rows(const Vec& val, const std::vector<int>& row, int h, int g, Vec& out_val, std::vector<int>& out_row) {
+// Entries of a sparse column without the marked rows, every later row moved
+// up by the number of marked rows before it (`shift`).
+void drop_marked_rows(const Vec& val, const std::vector<int>& row, const std::vector<char>& gone,
+                      const std::vector<int>& shift, Vec& out_val, std::vector<int>& out_row) {
     out_val.clear();
     out_row.clear();
     for (std::size_t e = 0; e < row.size(); ++e) {
-        if (row[e] >= h && row[e] < h + g) continue;
+        const std::size_t r = static_cast<std::size_t>(row[e]);
+        if (gone[r]) continue;
         out_val.push_back(val[e]);
-        out_row.push_back(row[e] < h ? row[e] : row[e] - g);
+        out_row.push_back(row[e] - shift[r]);
     }
 }
 
@@ -101,6 +104,19 @@ bool all_zero(const Vec& v) {
 }  // namespace
 
 void mixed_model::jackknife(bool predict, int group_size) {
+    // Deletion sample s leaves out observations s g .. s g + g - 1 (the last
+    // block is shorter when g does not divide n).
+    const std::size_t g = static_cast<std::size_t>(group_size < 1 ? 1 : group_size);
+    const std::size_t n = static_cast<std::size_t>(_n);
+    std::vector<std::vector<int>> groups;
+    for (std::size_t h = 0; h < n; h += g) {
+        std::vector<int>& block = groups.emplace_back();
+        for (std::size_t i = h; i < h + g && i < n; ++i) block.push_back(static_cast<int>(i));
+    }
+    jackknife(predict, groups);
+}
+
+void mixed_model::jackknife(bool predict, const std::vector<std::vector<int>>& groups) {
     // Whole-sample estimates; the whole-sample data stay in this object.
     const int n_all = _n;
     estimate(predict);
@@ -109,12 +125,11 @@ void mixed_model::jackknife(bool predict, int group_size) {
     const std::vector<Vec> e_all = _e;
     const int k = this->k();
 
-    // Deletion sample s leaves out observations s g .. s g + g - 1. Every
+    // Deletion sample s leaves out the observations of groups[s]. Every
     // estimate starts from the data alone, so the samples are independent:
     // each worker estimates on its own copy of the whole-sample model, and
     // each sample keeps its results in its own slot.
-    const std::size_t g = static_cast<std::size_t>(group_size < 1 ? 1 : group_size);
-    const int samples = static_cast<int>((static_cast<std::size_t>(n_all) + g - 1) / g);
+    const int samples = static_cast<int>(groups.size());
     struct sample_result {
         bool counted = false;
         int worker = 0;
@@ -132,13 +147,16 @@ void mixed_model::jackknife(bool predict, int group_size) {
             copy->_progress = nullptr;
         }
         mixed_model& m = *copy;
-        // Delete observations h .. h + g - 1 from the response and all columns.
-        const std::size_t h = static_cast<std::size_t>(s) * g;
-        drop_block(whole._Y, h, g, m._Y);
-        for (std::size_t c = 0; c < m._X.size(); ++c) drop_block(whole._X[c], h, g, m._X[c]);
+        // Delete the group's observations from the response and all columns.
+        std::vector<char> gone(static_cast<std::size_t>(n_all), 0);
+        for (int i : groups[static_cast<std::size_t>(s)])
+            if (i >= 0 && i < n_all) gone[static_cast<std::size_t>(i)] = 1;
+        std::vector<int> shift(static_cast<std::size_t>(n_all), 0);
+        for (std::size_t i = 1; i < shift.size(); ++i) shift[i] = shift[i - 1] + gone[i - 1];
+        drop_marked(whole._Y, gone, m._Y);
+        for (std::size_t c = 0; c < m._X.size(); ++c) drop_marked(whole._X[c], gone, m._X[c]);
         for (std::size_t c = 0; c < m._U_all_val.size(); ++c)
-            drop_rows(whole._U_all_val[c], whole._U_all_row[c], static_cast<int>(h), static_cast<int>(g),
-                      m._U_all_val[c], m._U_all_row[c]);
+            drop_marked_rows(whole._U_all_val[c], whole._U_all_row[c], gone, shift, m._U_all_val[c], m._U_all_row[c]);
         m._n = static_cast<int>(m._Y.size());
         m._levels.back() = m._n;
         m.rebuild_sparse();
@@ -195,6 +213,7 @@ void mixed_model::jackknife(bool predict, int group_size) {
     _b_t.assign(p, 0.0);
     _b_p.assign(p, 1.0);
     std::vector<double> values(m);
+    _t_df = static_cast<double>(m) - 1.0;
     for (std::size_t i = 0; i < p; ++i) {
         for (std::size_t s = 0; s < m; ++s) values[s] = b_samples[s][i];
         jack_stats(_b[i], values, _b_se[i], _b_t[i], _b_p[i]);
@@ -202,15 +221,16 @@ void mixed_model::jackknife(bool predict, int group_size) {
     if (!predict) return;
     _e_se.assign(static_cast<std::size_t>(k), Vec());
     _e_p.assign(static_cast<std::size_t>(k), Vec());
+    _e_t.assign(static_cast<std::size_t>(k), Vec());
     for (int i = 0; i < k; ++i) {
         const std::size_t si = static_cast<std::size_t>(i);
         const std::size_t ci = _e[si].size();
         _e_se[si].assign(ci, 0.0);
         _e_p[si].assign(ci, 1.0);
+        _e_t[si].assign(ci, 0.0);
         for (std::size_t j = 0; j < ci; ++j) {
             for (std::size_t s = 0; s < m; ++s) values[s] = e_samples[s][si][j];
-            double t = 0.0;
-            jack_stats(_e[si][j], values, _e_se[si][j], t, _e_p[si][j]);
+            jack_stats(_e[si][j], values, _e_se[si][j], _e_t[si][j], _e_p[si][j]);
         }
     }
 }

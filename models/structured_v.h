@@ -52,6 +52,8 @@ public:
     double em_trace(const model_columns& m, int i, double o) const;
     // M = X'V^-1 X (p x p row-major, lower triangle mirrored), g = X'V^-1 y.
     void gls_system(const model_columns& m, Vec& M, Vec& g) const;
+    // out = V^-1 x (n values each).
+    void Vi_times(const double* x, double* out) const { apply_Vi(x, out); }
 
     // V^-1 and Q as explicit n x n row-major matrices (for inspection on
     // small models; Q empty before build_Q).

@@ -13,9 +13,11 @@ void check_size(const Vec& v) {
     if (v.size() < 2) throw "The size of vector to be shuffled should not be less than 2! MatFunc::ShuffleVec";
 }
 
-// Shuffles x[0..n-1] in place: each position j in order is swapped with a
-// position drawn from the whole range (not the Fisher-Yates rule).
-inline void shuffle_copy(double* x, std::size_t n, StatFunc::random_stream& stream) {
+}  // namespace
+
+// Each position j in order is swapped with a position drawn from the whole
+// range (not the Fisher-Yates rule).
+void shuffle_in_place(double* x, std::size_t n, StatFunc::random_stream& stream) {
     const double dn = static_cast<double>(n);
     for (std::size_t j = 0; j < n; ++j) {
         std::size_t p = static_cast<std::size_t>(stream.uniform() * dn);
@@ -23,8 +25,6 @@ inline void shuffle_copy(double* x, std::size_t n, StatFunc::random_stream& stre
         std::swap(x[j], x[p]);
     }
 }
-
-}  // namespace
 
 void ShuffleVec(const Vec& v, int times, Mat& out) {
     check_size(v);
@@ -37,7 +37,7 @@ void ShuffleVec(const Vec& v, int times, Mat& out) {
     out.resize(static_cast<std::size_t>(times));
     for (auto& copy : out) {
         copy.assign(v.begin(), v.end());
-        shuffle_copy(copy.data(), copy.size(), stream);
+        shuffle_in_place(copy.data(), copy.size(), stream);
     }
 }
 
@@ -57,7 +57,7 @@ void ShuffleVec(const Vec& v, int times, double* dest) {
     for (int i = 0; i < times; ++i) {
         double* copy = dest + static_cast<std::size_t>(i) * n;
         for (std::size_t j = 0; j < n; ++j) copy[j] = v[j];
-        shuffle_copy(copy, n, stream);
+        shuffle_in_place(copy, n, stream);
     }
 }
 

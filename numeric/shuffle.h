@@ -3,9 +3,21 @@
 // equal copies.
 #pragma once
 
+#include <cstddef>
+
 #include "numeric/types.h"
 
+namespace StatFunc {
+class random_stream;
+}
+
 namespace MatFunc {
+
+// Shuffles x[0..n-1] in place with the next n deviates of `stream`, the way
+// every copy below is shuffled: each position j in order is swapped with
+// position floor(u*n). A caller that keeps the stream between calls draws
+// the copies of ShuffleVec one after the other.
+void shuffle_in_place(double* x, std::size_t n, StatFunc::random_stream& stream);
 
 // out is cleared and receives `times` shuffled copies of v (out[i] is copy i,
 // n = v.size() entries). Each copy starts from v itself; position j = 0..n-1

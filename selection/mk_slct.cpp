@@ -6,7 +6,9 @@
 
 #include "input/data.h"
 #include "models/candidate_scan.h"
+#include "models/hend3_permu.h"
 #include "models/hend3_st.h"
+#include "models/permutation_table.h"
 #include "numeric/progress.h"
 #include "selection/background_func.h"
 #include "selection/threshold_func.h"
@@ -39,8 +41,8 @@ void mk_slct::init(int P, const selection_options& options) {
     }
 }
 
-std::unique_ptr<Hend3_ST> mk_slct::new_hend3(int P, int t) const {
-    return BackgroundFunc::new_tester(P, backgrounds[t]);
+std::unique_ptr<Hend3_ST> mk_slct::new_hend3(int P, int t, const permutation_table* table) const {
+    return BackgroundFunc::new_tester(P, backgrounds[t], table);
 }
 
 column_crossing mk_slct::crossing(int t) const {
@@ -76,11 +78,19 @@ void mk_slct::test_intervals() {
         s.perm_max.clear();
         if (P > 0) s.perm_max.assign(P, 0.0);
         // One tester per trait: the background is fitted once and, with
-        // permutations, every interval meets the same shuffled residuals.
-        std::unique_ptr<Hend3_ST> h = new_hend3(P, t);
+        // permutations, every interval meets the same shuffled residuals,
+        // all of them at once when they fit opts.permutation_values, else
+        // one block of them after the other.
+        const int n = backgrounds[t].obs_num();
+        const int block = P > 0 && n >= 2 ? permutation_block_size(n, P, opts.permutation_values) : P;
+        std::unique_ptr<permutation_blocks> parts;
+        if (block < P) parts = std::make_unique<permutation_blocks>(n, P, block);
+        const permutation_table* first = parts ? parts->next() : nullptr;
+        std::unique_ptr<Hend3_ST> h = new_hend3(P, t, first);
         h->FitBase();
         const Hend3_ST& tester = *h;
-        const scan_family family = scan.run(
+        for (interval_worker& w : scan.workers()) w.perm_first = 0;
+        scan_family family = scan.run(
             interval_num, P,
             [&](int k, interval_worker& w, scan_slot& slot) {
                 interval_X(t, intervals[k], w.X);
@@ -88,6 +98,22 @@ void mk_slct::test_intervals() {
                 if (progress) progress->advance();
             },
             [](int, const scan_slot&) {});
+        // The later blocks add the maxima of their permutations only.
+        auto* permu = dynamic_cast<Hend3_Permu*>(h.get());
+        while (parts && permu != nullptr) {
+            const permutation_table* next = parts->next();
+            if (next == nullptr) break;
+            permu->use_copies(*next);
+            for (interval_worker& w : scan.workers()) w.perm_first = next->first();
+            family.add(scan.run(
+                interval_num, P,
+                [&](int k, interval_worker& w, scan_slot& slot) {
+                    interval_X(t, intervals[k], w.X);
+                    test_columns(tester, w.X, w, slot);
+                },
+                [](int, const scan_slot&) {}));
+        }
+        for (interval_worker& w : scan.workers()) w.perm_first = 0;
         if (P > 0) s.perm_max = family.perm_max;
         // The degrees of freedom of the last test.
         s.df1 = family.df1;

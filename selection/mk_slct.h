@@ -34,6 +34,7 @@
 
 class data;
 class Hend3_ST;
+class permutation_table;
 class progress_meter;
 
 // The interval selection of one trait as one value: the test of every
@@ -92,8 +93,9 @@ public:
     const selection_options& get_options() const { return opts; }
     // A tester for trait t with the mean, replication and environment columns
     // pushed: a plain one when P <= 0, a permutation tester with P shuffles
-    // otherwise. The pushed columns belong to this selector.
-    std::unique_ptr<Hend3_ST> new_hend3(int P, int t) const;
+    // otherwise (with `table`: as in BackgroundFunc::new_tester). The pushed
+    // columns belong to this selector.
+    std::unique_ptr<Hend3_ST> new_hend3(int P, int t, const permutation_table* table = nullptr) const;
     // The selection steps, called once each in this order after init.
     void test_intervals();
     void set_threshold();

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# Builds the program if needed and runs it on the example data of
-# examples/single/ in the scratch directory build/example-run/.
+# Installs the Debian packages the build needs when they are missing
+# (tools/install_deps.sh), builds the program if needed and runs it on the
+# example data of examples/single/ in the scratch directory build/example-run/.
+# HV_JOBS sets the number of parallel build jobs (all cores by default);
+# HV_INSTALL_DEPS=0 skips the package check.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -14,9 +17,26 @@ for f in map.txt data.txt; do
   fi
 done
 
-jobs=$(nproc 2>/dev/null || echo 2)
-cmake -S . -B build >/dev/null
-cmake --build build --target harrowvine-seed -j"$jobs"
+if [ "${HV_INSTALL_DEPS:-1}" != 0 ]; then
+  bash tools/install_deps.sh example
+fi
+
+jobs=${HV_JOBS:-$(nproc 2>/dev/null || echo 2)}
+# A new tree is configured without the tests, which the example does not
+# need; an existing one keeps its settings.
+options=()
+[ -f build/CMakeCache.txt ] || options=(-DHV_TESTS=OFF)
+mkdir -p build
+if ! cmake -S . -B build "${options[@]}" >build/configure.log; then
+  echo "Configuring build/ failed (the reason is above; cmake's whole output is in build/configure.log)." >&2
+  exit 1
+fi
+echo "Building harrowvine-seed in build/ ($jobs jobs)..."
+cmake --build build --target harrowvine-seed -j"$jobs" >build/build.log || {
+  cat build/build.log >&2
+  echo "Building harrowvine-seed failed (output above, also in build/build.log)." >&2
+  exit 1
+}
 
 rm -rf "$run_dir"
 mkdir -p "$run_dir"

@@ -1,15 +1,26 @@
 #!/usr/bin/env bash
-# Builds the normal (Release) tree build/ and the sanitizer (address +
-# undefined) tree build-asan/, and runs every test in both. Exits non-zero on
-# the first failure, or when a tree has no tests at all.
+# Installs the Debian packages the build and the tests need when they are
+# missing (tools/install_deps.sh tests), builds the normal (Release) tree
+# build/ and the sanitizer (address + undefined) tree build-asan/, and runs
+# every test in both. Exits non-zero on the first failure, or when a tree has
+# no tests at all. HV_JOBS sets the number of parallel jobs (all cores by
+# default); HV_INSTALL_DEPS=0 skips the package check.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${HV_JOBS:-$(nproc 2>/dev/null || echo 2)}
+
+if [ "${HV_INSTALL_DEPS:-1}" != 0 ]; then
+  bash tools/install_deps.sh tests
+fi
 
 run_tree() {
   local dir=$1; shift
   echo "=== $dir: configure and build ==="
-  cmake -S . -B "$dir" "$@" >/dev/null
+  mkdir -p "$dir"
+  if ! cmake -S . -B "$dir" -DHV_TESTS=ON "$@" >"$dir/configure.log"; then
+    echo "Configuring $dir failed (the reason is above; cmake's whole output is in $dir/configure.log)." >&2
+    exit 1
+  fi
   cmake --build "$dir" -j"$jobs"
   echo "=== $dir: tests ==="
   (cd "$dir" && ctest --output-on-failure --no-tests=error --timeout 1200 -j"$jobs")

@@ -33,14 +33,13 @@ private:
     fs::path saved_;
 };
 
-// Whether a temporary file of the result file `stem` or of its companion (a
-// name starting with "STEM.partial" or "STEM.h2.txt.partial") is in `dir`.
+// Whether a temporary file of the result file `stem` or of any file beside it
+// (its companion, prediction file, run records: a name starting with STEM
+// that holds ".partial.", as the writers' random names do) is in `dir`.
 inline bool temporary_left(const fs::path& dir, const std::string& stem) {
     if (!fs::is_directory(dir)) return false;
-    for (const auto& entry : fs::directory_iterator(dir)) {
-        const std::string file = entry.path().filename().string();
-        if (file.rfind(stem + ".partial", 0) == 0 || file.rfind(stem + ".h2.txt.partial", 0) == 0) return true;
-    }
+    for (const std::string& file : hv_test::temporary_files(dir))
+        if (file.rfind(stem, 0) == 0) return true;
     return false;
 }
 

@@ -86,6 +86,10 @@ TEST(ScriptedRun, WrongArgumentsGiveTheUsageAndStatus2WithoutTouchingAnything) {
         "--traits 3-1 a b c",
         "--traits 0 a b c",
         "--traits 1,,2 a b c",
+        "--traits 1- a b c",
+        "--traits -1 a b c",
+        "--traits=-1 a b c",
+        "--traits 99999999999999999 a b c",
         "--traits '' a b c",
         "--help a b c",
     };
@@ -183,6 +187,23 @@ TEST(ScriptedRun, ThreadsOptionWinsOverTheEnvironment) {
     EXPECT_EQ(read_file(work / "result.txt"), read_file(work / "other.txt"));
 }
 
+TEST(ScriptedRun, CalibratedOptionSetsTheKeyForTheRunAlone) {
+    const fs::path work = scratch_dir() / "work";
+    stage(work, "two-environments", "_map_epistasis 1\n" + light_conf);
+    const std::string conf = read_file(work / "harrowvine.conf");
+    const cli_result r = run_cli(work, "--calibrated map.txt data.txt result.txt");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const auto settings = record_lines(work / "result.txt.run.txt", "setting");
+    EXPECT_EQ(settings.back(), "_calibrated_tests\t1");
+    EXPECT_EQ(read_file(work / "harrowvine.conf"), conf);
+    // The key in the file does the same.
+    write_file(work / "harrowvine.conf", conf + "_calibrated_tests 1\n");
+    const cli_result k = run_cli(work, "map.txt data.txt keyed.txt");
+    ASSERT_EQ(k.status, 0) << k.out << k.err;
+    EXPECT_EQ(read_file(work / "keyed.txt"), read_file(work / "result.txt"));
+    EXPECT_EQ(k.err, r.err);
+}
+
 // The blocks of a result or companion file, one per "_trait" line.
 std::vector<std::string> blocks(const std::string& text) {
     std::vector<std::string> out;
@@ -252,7 +273,7 @@ TEST(ScriptedRun, UnknownTraitsAreRefusedBeforeAnyWork) {
     } cases[] = {
         {"4", "The trait 4 of --traits is not in the data file \"data.txt\", which has 3 traits!"},
         {"2-9", "The trait 4 of --traits is not in the data file \"data.txt\", which has 3 traits!"},
-        {"T1,t2", "The trait \"t2\" of --traits is not in the data file \"data.txt\"!"},
+        {"T1,t9", "The trait \"t9\" of --traits is not in the data file \"data.txt\" (did you mean \"T1\"?)!"},
     };
     const fs::path work = scratch_dir() / "work";
     stage_traits(work, "data-one-env.txt", light_conf);
@@ -387,10 +408,12 @@ TEST(RunRecord, NamesTheFilesWithSizesAndChecksumsAndEverySetting) {
                                 sum + "\t" + roles[i][1]);
     }
     const auto settings = record_lines(record, "setting");
-    ASSERT_EQ(settings.size(), 20u);
+    ASSERT_EQ(settings.size(), 21u);
     EXPECT_EQ(settings.front(), "_SL_filter_marker\t0.05");
     EXPECT_EQ(settings[13], "_permutation_times\t100");
-    EXPECT_EQ(settings.back(), "_max_decimal\t4");
+    EXPECT_EQ(settings[19], "_max_decimal\t4");
+    // The key the default file does not write is recorded after the others.
+    EXPECT_EQ(settings.back(), "_calibrated_tests\t0");
     EXPECT_EQ(record_lines(record, "data_traits"), std::vector<std::string>{"1"});
     EXPECT_EQ(record_lines(record, "trait"), std::vector<std::string>{"1\tT1"});
     EXPECT_EQ(record_lines(record, "threads"), std::vector<std::string>{"2"});
@@ -410,7 +433,10 @@ TEST(RunRecord, AFailedRunRecordsItsStatusAndMessage) {
     write_file(work / "data.txt", "_Population IF2RND\n");
     const run_result r = run_program_binary(work, "map.txt\ndata.txt\nresult.txt\n\n");
     ASSERT_EQ(r.status, 255);
-    const fs::path record = work / "result.txt.run.txt";
+    // A failed run's record has a name of its own: RESULT.run.txt stays the
+    // record of the result files beside it.
+    EXPECT_FALSE(fs::exists(work / "result.txt.run.txt"));
+    const fs::path record = work / "result.txt.failed.run.txt";
     EXPECT_EQ(record_lines(record, "exit_status"), std::vector<std::string>{"255"});
     EXPECT_EQ(record_lines(record, "message"),
               std::vector<std::string>{"Can not find the key word \"*MarkerBegin*\" in data file!"});

@@ -2,9 +2,11 @@
 #include "driver/settings.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/driver/driver_test_support.h"
 
@@ -34,6 +36,7 @@ void expect_same(const settings& got, const settings& want) {
     EXPECT_EQ(got._show_F_value, want._show_F_value);
     EXPECT_EQ(got._show_all_peaks, want._show_all_peaks);
     EXPECT_EQ(got._max_decimal, want._max_decimal);
+    EXPECT_EQ(got._calibrated_tests, want._calibrated_tests);
 }
 
 // Reads `text` into `s`; returns the thrown message, or "" when nothing was
@@ -160,6 +163,10 @@ const range_case range_cases[] = {
     {"_max_decimal 15", nullptr, [](settings& s) { s._max_decimal = 15; }},
     {"_max_decimal -1", "_max_decimal", none},
     {"_max_decimal 16", "_max_decimal", none},
+    {"_calibrated_tests 1", nullptr, [](settings& s) { s._calibrated_tests = 1; }},
+    {"_CALIBRATED_TESTS 0", nullptr, none},
+    {"_calibrated_tests 2", "_calibrated_tests", none},
+    {"_calibrated_tests -1", "_calibrated_tests", none},
 };
 
 TEST(SettingsRead, RangeEdges) {
@@ -215,14 +222,29 @@ TEST(SettingsRead, ValuesBeforeAFailureStayAndTheFailedKeyKeepsItsValue) {
     expect_same(got, want);
 }
 
-TEST(SettingsRead, IntegerFieldTakesTheIntegerPartOfADecimal) {
+TEST(SettingsRead, IntegerFieldTakesAWholeNumberWithAPointAndRefusesAFraction) {
     settings got;
     got._map_epistasis = 0;
-    // ".0" and ".7" are then read as words that match no key.
-    EXPECT_EQ(read_text("_map_epistasis 1.0 _max_decimal 3.7 _critical_marker_number 2", got), "");
+    // A whole number written with a point is that number.
+    EXPECT_EQ(read_text("_map_epistasis 1.0 _max_decimal 3. _critical_marker_number 2.000", got), "");
     EXPECT_EQ(got._map_epistasis, 1);
     EXPECT_EQ(got._max_decimal, 3);
     EXPECT_EQ(got._critical_marker_number, 2);
+    // A fraction or an exponent would be cut to another number: refused.
+    const struct {
+        const char* text;
+        const char* key;
+    } cases[] = {
+        {"_Gibbs_sample_size 1000.9", "_Gibbs_sample_size"}, {"_max_decimal 3.7", "_max_decimal"},
+        {"_permutation_times 100.05", "_permutation_times"}, {"_Gibbs_sample_size 2e4", "_Gibbs_sample_size"},
+        {"_map_epistasis 1.0e1", "_map_epistasis"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        settings s;
+        EXPECT_EQ(read_text(c.text, s), message_for(c.key));
+        expect_same(s, settings{});
+    }
 }
 
 TEST(SettingsRead, CommentAndCaseRules) {
@@ -275,6 +297,24 @@ TEST(SettingsWrite, DefaultTextByteForByte) {
     EXPECT_EQ(out.str(), expected_default_file);
 }
 
+// The calibrated tests are read when a file has the key; the default file
+// does not write it (the file is that of the default analysis).
+TEST(SettingsWrite, CalibratedTestsAreNoKeyOfTheDefaultFile) {
+    settings s;
+    s._calibrated_tests = 1;
+    std::ostringstream out;
+    write_settings(out, s);
+    EXPECT_EQ(out.str().find("calibrated"), std::string::npos);
+    settings got;
+    EXPECT_EQ(read_text("_Calibrated_Tests 1", got), "");
+    EXPECT_EQ(got._calibrated_tests, 1);
+    std::ostringstream warnings;
+    std::istringstream in("_calibrated_test 1\n");
+    read_settings(in, got, "harrowvine.conf", &warnings);
+    EXPECT_EQ(warnings.str(),
+              "harrowvine.conf: unknown key \"_calibrated_test\" (did you mean \"_calibrated_tests\"?), ignored\n");
+}
+
 TEST(SettingsWrite, DefaultTextReadBackGivesEveryDefault) {
     settings got = all_changed();
     EXPECT_EQ(read_text(expected_default_file, got), "");
@@ -313,6 +353,7 @@ void expect_same(const mapping_options& got, const mapping_options& want) {
     EXPECT_EQ(got.show_all_peaks, want.show_all_peaks);
     EXPECT_EQ(got.max_decimal, want.max_decimal);
     EXPECT_EQ(got.superior_genotype_prediction, want.superior_genotype_prediction);
+    EXPECT_EQ(got.calibrated_tests, want.calibrated_tests);
 }
 
 TEST(MappingOptions, DefaultsAreThoseOfTheSettings) { expect_same(mapping_options_of(settings{}), mapping_options{}); }
@@ -322,7 +363,7 @@ TEST(MappingOptions, EveryKeyOfAFileReachesItsField) {
     settings s;
     EXPECT_EQ(read_text("_SL_marker 0.01 _test_window 12 _2D_scan 0 _walk_speed 2.5 _filter_window 7 "
                         "_SL_QTL 0.02 _permutation_times 300 _Gibbs_sample_size 0 _SL_effect 0.03 "
-                        "_show_all_peaks 1 _max_decimal 6 _superior_genotype_prediction 0",
+                        "_show_all_peaks 1 _max_decimal 6 _superior_genotype_prediction 0 _calibrated_tests 1",
                         s),
               "");
     mapping_options want;
@@ -338,6 +379,7 @@ TEST(MappingOptions, EveryKeyOfAFileReachesItsField) {
     want.show_all_peaks = true;
     want.max_decimal = 6;
     want.superior_genotype_prediction = false;
+    want.calibrated_tests = true;
     expect_same(mapping_options_of(s), want);
 }
 
@@ -419,6 +461,116 @@ TEST_F(SettingsFile, FileThatCannotBeCreatedThrows) {
     } catch (const char* message) {
         EXPECT_STREQ(message, "Can not create the configuration file \"harrowvine.conf\"!");
     }
+}
+
+// The message thrown by `load` (either kind), or "" when none.
+template <typename Load>
+std::string thrown_by(Load load) {
+    try {
+        load();
+    } catch (const char* message) {
+        return message;
+    } catch (const std::string& message) {
+        return message;
+    }
+    return "";
+}
+
+TEST_F(SettingsFile, AFolderOrAFileThatIsNoTextIsRefusedAndLeftAsItIs) {
+    const struct {
+        const char* what;
+        bool folder;
+        std::string text;
+        const char* message;
+    } cases[] = {
+        {"folder", true, "", "is a folder!"},
+        {"NUL byte", false, std::string("_SL_QTL 0.01\0\x01\x02", 16), "is not a text file!"},
+        {"control bytes", false, "\x1f\x8b\x08\x00 compressed", "is not a text file!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir_ / "harrowvine.conf");
+        fs::remove_all(dir_ / "other.conf");
+        if (c.folder) {
+            fs::create_directories(dir_ / "harrowvine.conf");
+            fs::create_directories(dir_ / "other.conf");
+        } else {
+            write_file(dir_ / "harrowvine.conf", c.text);
+            write_file(dir_ / "other.conf", c.text);
+        }
+        settings s;
+        EXPECT_EQ(thrown_by([&] { load_settings(s); }),
+                  std::string("The settings file \"harrowvine.conf\" ") + c.message);
+        EXPECT_EQ(thrown_by([&] { load_settings_file("other.conf", s); }),
+                  std::string("The settings file \"other.conf\" ") + c.message);
+        if (!c.folder) {
+            EXPECT_EQ(read_file(dir_ / "harrowvine.conf"), c.text);
+        }
+        EXPECT_EQ(c.folder, fs::is_directory(dir_ / "harrowvine.conf"));
+    }
+}
+
+TEST(SettingsProgram, AFileThatCannotBeReadIsNeverWrittenOver) {
+    // Through the program; root reads any file, so as root it runs as the
+    // user nobody.
+    std::string as_user;
+    if (geteuid() == 0) {
+        if (!hv_test::have_program("setpriv")) GTEST_SKIP() << "run as root without setpriv to run as another user";
+        as_user = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    }
+    const fs::path work = scratch_dir() / "work";
+    fs::create_directories(work);
+    fs::permissions(work, fs::perms::all);
+    write_file(work / "harrowvine.conf", "_SL_QTL 0.01\n");
+    fs::permissions(work / "harrowvine.conf", fs::perms::owner_write | fs::perms::others_write);
+    if (geteuid() == 0) fs::permissions(work / "harrowvine.conf", fs::perms::owner_write);
+    if (geteuid() == 0 && chown((work / "harrowvine.conf").c_str(), 65534, 65534) != 0) GTEST_SKIP() << "chown failed";
+    const run_result r = hv_test::run_program(
+        work, as_user + hv_test::quoted(std::string(HV_BINARY_DIR) + "/harrowvine-seed") + " map.txt data.txt r.txt");
+    fs::permissions(work / "harrowvine.conf", fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out, "Can not read the settings file \"harrowvine.conf\"!\n");
+    EXPECT_EQ(read_file(work / "harrowvine.conf"), "_SL_QTL 0.01\n");
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(work)) names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"harrowvine.conf"});
+}
+
+TEST(SettingsProgram, AFolderOrAnEmptyFileGivenWithConfig) {
+    const std::string seed = hv_test::quoted(std::string(HV_BINARY_DIR) + "/harrowvine-seed");
+    const fs::path work = scratch_dir() / "work";
+    fs::create_directories(work / "conf.d");
+    const run_result folder = hv_test::run_program(work, seed + " --config conf.d map.txt data.txt r.txt");
+    EXPECT_EQ(folder.status, 255);
+    EXPECT_EQ(folder.out, "The settings file \"conf.d\" is a folder!\n");
+    EXPECT_FALSE(fs::exists(work / "harrowvine.conf"));
+    EXPECT_TRUE(fs::is_empty(work / "conf.d"));
+    // An empty file is read (every setting at its default) with a note.
+    write_file(work / "empty.conf", "");
+    const run_result empty = hv_test::run_program(work, seed + " --config empty.conf map.txt data.txt r.txt");
+    EXPECT_EQ(empty.status, 255);  // there is no map file
+    EXPECT_EQ(empty.err.rfind("empty.conf: NOTE: the settings file sets no key; every setting is at its default\n", 0),
+              0u)
+        << empty.err;
+    EXPECT_EQ(read_file(work / "empty.conf"), "");
+}
+
+TEST_F(SettingsFile, ANamedFileThatSetsNoKeyIsReadWithANote) {
+    for (const char* text : {"", "# only a comment\n_map_function 1\n"}) {
+        SCOPED_TRACE(text);
+        write_file(dir_ / "empty.conf", text);
+        settings s;
+        s._SL_QTL = 0.01;
+        std::ostringstream notes;
+        load_settings_file("empty.conf", s, &notes);
+        expect_same(s, settings{});
+        EXPECT_EQ(notes.str(), "empty.conf: NOTE: the settings file sets no key; every setting is at its default\n");
+    }
+    write_file(dir_ / "one.conf", "_SL_QTL 0.01\n");
+    settings s;
+    std::ostringstream notes;
+    load_settings_file("one.conf", s, &notes);
+    EXPECT_EQ(notes.str(), "");
 }
 
 TEST_F(SettingsFile, WriteDefaultSettingsEmptiesAnExistingFile) {

@@ -47,13 +47,22 @@ threaded_run run_with_threads(const fs::path& staged, const fs::path& work, cons
 
 const std::vector<std::string> every_setting = {"1", "2", "3", ""};
 
+// Whether every line of `err` is a note naming a QTL or pair left out of its
+// effect table (no progress, nothing else).
+bool only_notes(const std::string& err) {
+    std::istringstream in(err);
+    for (std::string line; std::getline(in, line);)
+        if (line.find(" left out of the effect table: ") == std::string::npos) return false;
+    return true;
+}
+
 // Runs the staged set at each thread setting of `settings` and compares each
 // run with the one-thread run. Returns the one-thread run.
 threaded_run expect_same_on_every_thread_count(const fs::path& staged, const fs::path& runs, int status,
                                                const std::vector<std::string>& settings = every_setting) {
     const threaded_run serial = run_with_threads(staged, runs / "threads-1", "1");
     EXPECT_EQ(serial.status, status) << serial.out;
-    EXPECT_EQ(serial.err, "") << "standard error is not a terminal: no progress";
+    EXPECT_TRUE(only_notes(serial.err)) << "standard error is not a terminal: no progress\n" << serial.err;
     for (const std::string& threads : settings) {
         if (threads == "1") continue;
         const std::string label = threads.empty() ? "all" : threads;
@@ -63,7 +72,7 @@ threaded_run expect_same_on_every_thread_count(const fs::path& staged, const fs:
         EXPECT_TRUE(r.result == serial.result) << label << " threads: the result file differs";
         EXPECT_TRUE(r.companion == serial.companion) << label << " threads: the companion file differs";
         EXPECT_TRUE(r.prediction == serial.prediction) << label << " threads: the prediction file differs";
-        EXPECT_EQ(r.err, "") << label << " threads";
+        EXPECT_EQ(r.err, serial.err) << label << " threads: the notes differ";
     }
     return serial;
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "input/data.h"
 #include "input/map_reader.h"
 #include "input_fixture.h"
@@ -238,11 +240,15 @@ TEST(ReadData, TraitBlockAndCrossMessages) {
 }
 
 TEST(ReadData, UnopenableFileIsNamed) {
-    mapped m;
-    const auto file = m.dir.path("absent.dat");
-    const thrown t = catch_message([&] { read_data(file, m.pop); });
-    EXPECT_FALSE(t.plain);
-    EXPECT_EQ(t.text, "Can not open the data file \"" + file + "\" !");
+    // A missing file, and a folder, which opens as a stream but holds no text.
+    for (const char* name : {"absent.dat", "folder.dat"}) {
+        mapped m;
+        std::filesystem::create_directories(m.dir.path("folder.dat"));
+        const auto file = m.dir.path(name);
+        const thrown t = catch_message([&] { read_data(file, m.pop); });
+        EXPECT_FALSE(t.plain);
+        EXPECT_EQ(t.text, "Can not open the data file \"" + file + "\" !");
+    }
 }
 
 TEST(ReadData, HugeHeaderCountsFailOnTheRecords) {
@@ -423,6 +429,13 @@ TEST(ReadData, TraitValuesThatAreNotNumbersStopTheReading) {
     }
     cases.push_back({"second trait", traits_with("l3-l4 3.5 30", "l3-l4 3.5 NA"),
                      "The value \"NA\" of trait \"T2\" in line 3" + tail, false});
+    // A huge cell is echoed by its start and its size only.
+    const std::string huge(1000000, '7');
+    cases.push_back({"a cell of 1 MB", traits_with("L4XL1 4.5 40", "L4XL1 x" + huge + " 40"),
+                     "The value \"x" + std::string(79, '7') + "... (1000001 bytes)\" of trait \"T1\" in line 4" + tail,
+                     false});
+    cases.push_back({"a strain name of 1 MB", traits_with("L4XL1 4.5 40", "L4X" + huge + " 4.5 40"),
+                     "No pre-defined strain name " + std::string(80, '7') + "... (1000000 bytes)!", false});
     cases.push_back({"trait order first",
                      replace_once(traits_with("l3-l4 3.5 30", "l3-l4 3.5 x"), "L1xL3 5.5 .", "L1xL3 y ."),
                      "The value \"y\" of trait \"T1\" in line 5" + tail, false});

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -83,11 +84,15 @@ TEST(ReadMap, EveryMessage) {
 
 TEST(ReadMap, UnopenableFileIsNamed) {
     temp_dir dir;
-    data pop;
-    const auto file = dir.path("absent.map");
-    const thrown t = catch_message([&] { read_map(file, pop); });
-    EXPECT_FALSE(t.plain);
-    EXPECT_EQ(t.text, "Can not open the map file \"" + file + "\" !");
+    // A missing file, and a folder, which opens as a stream but holds no text.
+    std::filesystem::create_directories(dir.path("folder.map"));
+    for (const char* name : {"absent.map", "folder.map"}) {
+        data pop;
+        const auto file = dir.path(name);
+        const thrown t = catch_message([&] { read_map(file, pop); });
+        EXPECT_FALSE(t.plain);
+        EXPECT_EQ(t.text, "Can not open the map file \"" + file + "\" !");
+    }
 }
 
 TEST(ReadMap, ValidMapFillsEveryField) {
@@ -145,8 +150,19 @@ TEST(ReadMap, DistanceLimits) {
         bool accepted;
     };
     const std::vector<limit_case> cases = {
-        {"cM", "200", true}, {"cM", "200.0001", false}, {"cM", "-0.5", false},
-        {"M", "2", true},    {"M", "2.5", false},       {"M", "-0.01", false},
+        {"cM", "200", true},
+        {"cM", "200.0001", false},
+        {"cM", "-0.5", false},
+        {"M", "2", true},
+        {"M", "2.5", false},
+        {"M", "-0.01", false},
+        // No number at all: not read as 0 (which would move the markers after it).
+        {"cM", "nan", false},
+        {"cM", "inf", false},
+        {"cM", "-inf", false},
+        {"cM", "NA", false},
+        {"cM", "1e999", false},
+        {"M", "nan", false},
     };
     for (const auto& c : cases) {
         std::string map = replace_once(valid_map, "_DistanceUnit cM", "_DistanceUnit " + c.unit);

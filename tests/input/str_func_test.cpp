@@ -69,3 +69,20 @@ TEST(FindKeyword, CommentsAndGluedSeparators) {
         EXPECT_FALSE(StrFunc::find_keyword(in, "key"));
     }
 }
+
+TEST(Shown, ControlBytesAreEscapedAndLongTextsCut) {
+    const struct {
+        std::string text;
+        std::size_t limit;
+        std::string want;
+    } cases[] = {
+        {"plain text, tabs\tand\nline ends", std::string::npos, "plain text, tabs\tand\nline ends"},
+        {std::string("map\0x.txt", 9), std::string::npos, "map\\0x.txt"},
+        {"a\x1b[2Jb\x7f\r", std::string::npos, "a\\x1B[2Jb\\x7F\\x0D"},
+        {"\xc3\xa9t\xc3\xa9", std::string::npos, "\xc3\xa9t\xc3\xa9"},  // bytes above 127 stay
+        {"abcdef", 3, "abc... (6 bytes)"},
+        {"abc", 3, "abc"},
+        {std::string("\0\0\0\0", 4), 2, "\\0\\0... (4 bytes)"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(StrFunc::shown(c.text, c.limit), c.want) << c.text;
+}

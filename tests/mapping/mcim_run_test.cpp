@@ -368,11 +368,10 @@ void expect_no_temporary_file(const std::string& name) {
     const fs::path folder = path.parent_path();
     if (!fs::is_directory(folder)) return;
     const std::string stem = path.filename().string();
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        const std::string file = entry.path().filename().string();
-        EXPECT_NE(file.rfind(stem + ".partial", 0), 0u) << file << " left behind";
-        EXPECT_NE(file.rfind(stem + ".h2.txt.partial", 0), 0u) << file << " left behind";
-    }
+    // Any temporary name (it holds ".partial." and random characters) of the
+    // result file or of a file beside it.
+    for (const std::string& file : hv_test::temporary_files(folder))
+        EXPECT_NE(file.rfind(stem, 0), 0u) << file << " left behind";
 }
 
 TEST_F(RunTest, TheSameInputTwiceGivesIdenticalFiles) {
@@ -478,13 +477,17 @@ TEST_F(RunTest, JackknifeReplacesTheGibbsSamplerWhenTheSampleSizeIsZero) {
 class WriteFailureTest : public RunTest {
 protected:
     // Expects write_results to fail for `name` with the message naming `failing`:
-    // "create" when the file could not be made at all, "write" otherwise.
+    // "create" when the file could not be made at all, "folder" when a folder
+    // has its name, "write" otherwise.
     static void expect_failure(const std::string& name, const std::string& failing, const std::string& verb = "write") {
         try {
             write_results(*shared->mapping, name, 4, 15, true, true);
             ADD_FAILURE() << "no failure reported for " << name;
         } catch (const std::string& message) {
-            EXPECT_EQ(message, "Can not " + verb + " the result file \"" + failing + "\"!");
+            if (verb == "folder")
+                EXPECT_EQ(message, "The result file \"" + failing + "\" is a folder!");
+            else
+                EXPECT_EQ(message, "Can not " + verb + " the result file \"" + failing + "\"!");
         }
         expect_no_temporary_file(name);
     }
@@ -522,7 +525,7 @@ TEST_F(WriteFailureTest, MissingDirectory) {
 TEST_F(WriteFailureTest, ResultNameIsADirectory) {
     const std::string name = hv_test::scratch_dir().string() + "/taken";
     fs::create_directories(name);
-    expect_failure(name, name);
+    expect_failure(name, name, "folder");
     EXPECT_TRUE(fs::is_directory(name));
 }
 
@@ -538,8 +541,11 @@ TEST_F(WriteFailureTest, FullDiskLeavesThePreviousFileUntouched) {
 
 TEST_F(WriteFailureTest, CompanionFileFailureIsReportedUnderItsName) {
     const std::string name = hv_test::scratch_dir().string() + "/result.txt";
+    std::ofstream(name) << "previous run\n";
     fs::create_directories(name + ".h2.txt");
-    expect_failure(name, name + ".h2.txt");
+    expect_failure(name, name + ".h2.txt", "folder");
+    // All or none: the result file is not replaced beside a companion that cannot be.
+    EXPECT_EQ(read_file(name), "previous run\n");
 }
 
 }  // namespace

@@ -32,6 +32,7 @@
 #include "selection/mk_slct_e.h"
 #include "selection/mk_slct_i.h"
 #include "selection/mk_slct_ie.h"
+#include "tests/mapping/analysis_kinds.h"
 #include "tests/mapping/edit_result.h"
 #include "tests/mapping/epi_map_fixture.h"
 #include "tests/selection/env_population.h"
@@ -51,7 +52,7 @@ std::string fixed(double v, int decimals) {
     return s.str();
 }
 
-enum class kind { single, environments, epistasis, epistasis_environments };
+using analysis_kinds::kind;
 
 struct run_case {
     const char* name;
@@ -62,8 +63,8 @@ struct run_case {
 
 void PrintTo(const run_case& c, std::ostream* os) { *os << c.name; }
 
-bool with_env(kind k) { return k == kind::environments || k == kind::epistasis_environments; }
-bool with_pairs(kind k) { return k == kind::epistasis || k == kind::epistasis_environments; }
+using analysis_kinds::with_env;
+using analysis_kinds::with_pairs;
 
 // Two chromosomes of 6 markers 10 cM apart and two QTLs; with epistasis one
 // pair (with an environment-specific part in two environments), with two
@@ -160,20 +161,7 @@ std::unique_ptr<finished_run> run_analysis(const run_case& c) {
     }
     r->pop = load_population(map, dat);
     const data& pop = *r->pop;
-    switch (c.analysis) {
-        case kind::single:
-            r->mapping = std::make_unique<MCIM>(std::make_unique<mk_slct>(pop), pop, o);
-            break;
-        case kind::environments:
-            r->mapping = std::make_unique<MCIM_E>(std::make_unique<mk_slct_E>(pop), pop, o);
-            break;
-        case kind::epistasis:
-            r->mapping = std::make_unique<MCIM_I>(std::make_unique<mk_slct_I>(pop), pop, o);
-            break;
-        case kind::epistasis_environments:
-            r->mapping = std::make_unique<MCIM_IE>(std::make_unique<mk_slct_IE>(pop), pop, o);
-            break;
-    }
+    r->mapping = analysis_kinds::new_analysis(c.analysis, pop, o);
     std::ostringstream console;
     run_mapping(*r->mapping, console);
     write_results(*r->mapping, r->dir + "/result.txt", 4, 15, true, true);
@@ -540,7 +528,7 @@ TEST(PredictionFile, SettingZeroWritesNoFileAndChangesNothingElse) {
     std::ofstream(other + ".pred.txt") << "an earlier run's predictions\n";
     write_results(*r->mapping, other, 4, 15, true, true);
     EXPECT_FALSE(fs::exists(other + ".pred.txt")) << "not left to be taken for this run's";
-    EXPECT_FALSE(fs::exists(other + ".pred.txt.partial"));
+    EXPECT_EQ(hv_test::temporary_files(r->dir), std::vector<std::string>{});
     EXPECT_EQ(read_file(other), r->result);
     EXPECT_EQ(read_file(other + ".h2.txt"), h2);
     EXPECT_EQ(prediction_file_name(other), other + ".pred.txt");
@@ -606,10 +594,12 @@ TEST(PredictionFile, AFailureIsReportedUnderItsNameAndLeavesNoTemporaryFile) {
         write_results(*r->mapping, name, 4, 15, true, true);
         ADD_FAILURE() << "no failure reported";
     } catch (const std::string& message) {
-        EXPECT_EQ(message, "Can not write the result file \"" + name + ".pred.txt\"!");
+        EXPECT_EQ(message, "The result file \"" + name + ".pred.txt\" is a folder!");
     }
-    for (const std::string& file : {name, name + ".h2.txt", name + ".pred.txt"})
-        EXPECT_FALSE(fs::exists(file + ".partial")) << file;
+    // The temporary names carry random characters: any of them left is found.
+    EXPECT_EQ(hv_test::temporary_files(r->dir), std::vector<std::string>{});
+    EXPECT_FALSE(fs::exists(name)) << "the result file was put in place beside a failed companion";
+    EXPECT_FALSE(fs::exists(name + ".h2.txt"));
     EXPECT_TRUE(fs::is_directory(name + ".pred.txt"));
 }
 

@@ -22,9 +22,11 @@ struct shape {
 TEST(BlockDots, EqualTheScalarRunningSumsOnBothPaths) {
     // Responses below, at and above one register group and one block of
     // groups; columns below and above one panel of either path; observations
-    // in one block, split in two (300, as in the analyses) and in three.
-    const shape shapes[] = {{1, 1, 1},       {5, 3, 7},     {6, 8, 256}, {7, 9, 257},
-                            {1001, 20, 300}, {97, 13, 600}, {13, 4, 0},  {200, 33, 41}};
+    // in one block, split in two (300, as in the analyses) and in three, and
+    // counts that do not split evenly into the blocks (399 in two, 1153 in
+    // four: the last block is the shorter one and must still be summed).
+    const shape shapes[] = {{1, 1, 1},     {5, 3, 7},  {6, 8, 256},   {7, 9, 257},   {1001, 20, 300},
+                            {97, 13, 600}, {13, 4, 0}, {200, 33, 41}, {14, 11, 399}, {7, 5, 1153}};
     test_la::lcg g(23);
     for (const shape& s : shapes) {
         const Mat Y = test_la::random_cols(g, s.n, s.rows);

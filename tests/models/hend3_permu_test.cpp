@@ -1,6 +1,7 @@
 // Multi-response and permutation F values.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 
@@ -269,5 +270,90 @@ TEST(Hend3MT, DegenerateResponsesGiveTheSingleResponseF) {
         ASSERT_EQ(F.size(), ys.size());
         for (std::size_t t = 0; t < ys.size(); ++t) EXPECT_EQ(F[t], st_F(ys[t], base, factor)) << "response " << t;
         EXPECT_EQ(F[0], 0.0);
+    }
+}
+
+TEST(PermutationBlocks, BlocksAreTheWholeTableInCopyOrder) {
+    // Blocks that divide the copies evenly, that leave a short last block, of
+    // one copy, and of more copies than there are.
+    for (const int n : {2, 17}) {
+        const int T = 11;
+        const permutation_table whole(n, T);
+        for (const int size : {1, 4, 11, 20}) {
+            permutation_blocks blocks(n, T, size);
+            const int expected_blocks = (T + size - 1) / size;
+            EXPECT_EQ(blocks.block_count(), expected_blocks);
+            int seen = 0;
+            int next_first = 0;
+            while (const permutation_table* b = blocks.next()) {
+                ASSERT_EQ(b->first(), next_first);
+                EXPECT_EQ(b->times(), T);
+                EXPECT_EQ(b->count(), std::min(size, T - next_first));
+                for (int c = 0; c < b->count(); ++c)
+                    for (int j = 0; j < n; ++j)
+                        EXPECT_EQ(b->source(c)[j], whole.source(b->first() + c)[j]) << size << " " << c << " " << j;
+                next_first += b->count();
+                ++seen;
+            }
+            EXPECT_EQ(next_first, T);
+            EXPECT_EQ(seen, expected_blocks);
+            EXPECT_EQ(blocks.next(), nullptr);
+        }
+    }
+}
+
+TEST(PermutationBlocks, BlockSizeKeepsTheValuesWithinTheBudget) {
+    struct row {
+        int n, times;
+        std::size_t values;
+        int size;
+    };
+    const row rows[] = {
+        {300, 1000, 1u << 22, 1000},   // everything fits: one block
+        {100000, 1000, 1u << 22, 41},  // 4194304 / 100000
+        {100000, 1000, 1000, 16},      // never fewer than 16 copies
+        {100000, 10, 1000, 10},        // nor more than there are
+        {10, 0, 100, 0},               // no permutations
+    };
+    for (const row& r : rows) EXPECT_EQ(permutation_block_size(r.n, r.times, r.values), r.size) << r.n;
+}
+
+TEST(Hend3Permu, BlocksGiveTheFValuesOfTheWholeTester) {
+    // Each block's tester (the first by FitBase, the later ones by use_copies
+    // or from the kept residual) gives F[0] of the residual and F[1 + c] of
+    // copy first + c, bit for bit those of the tester holding every copy.
+    const PermuData d;
+    const int n = static_cast<int>(d.y.size());
+    const int T = 10;
+    test_la::lcg g(5);
+    const Mat X = test_la::random_cols(g, d.y.size(), 3);
+    Hend3_Permu whole(T);
+    whole.init(d.y);
+    whole.CalcuYY();
+    whole.PushBackX(d.base);
+    whole.FitBase();
+    Vec F_all;
+    whole.FValues(X, F_all);
+    ASSERT_EQ(F_all.size(), static_cast<std::size_t>(T + 1));
+
+    permutation_blocks blocks(n, T, 4);
+    const permutation_table* b = blocks.next();
+    Hend3_Permu moving(T, b);
+    moving.init(d.y);
+    moving.CalcuYY();
+    moving.PushBackX(d.base);
+    moving.FitBase();
+    EXPECT_EQ(moving.residual(), whole.residual());
+    for (; b != nullptr; b = blocks.next()) {
+        if (b->first() > 0) moving.use_copies(*b);
+        Hend3_Permu restarted(T, b);
+        restarted.FitResidual(whole.residual());
+        for (Hend3_Permu* h : {&moving, &restarted}) {
+            Vec F;
+            h->FValues(X, F);
+            ASSERT_EQ(F.size(), static_cast<std::size_t>(b->count() + 1));
+            EXPECT_EQ(F[0], F_all[0]);
+            for (int c = 0; c < b->count(); ++c) EXPECT_EQ(F[1 + c], F_all[1 + b->first() + c]) << b->first() + c;
+        }
     }
 }

@@ -40,6 +40,30 @@ struct Data {
     }
 };
 
+// The OLS fit of (X, y) without the rows for which `gone` holds.
+template <typename Gone>
+Vec ols_without(const Mat& X, const Vec& y, Gone gone) {
+    Vec ys;
+    Mat Xs(X.size());
+    for (std::size_t i = 0; i < y.size(); ++i)
+        if (!gone(i)) {
+            ys.push_back(y[i]);
+            for (std::size_t k = 0; k < X.size(); ++k) Xs[k].push_back(X[k][i]);
+        }
+    return test_la::ols(Xs, ys);
+}
+
+// Mean and jackknife standard error of coefficient k over the samples.
+double jack_se(const std::vector<Vec>& samples, int k, double& mean) {
+    const double ms = static_cast<double>(samples.size());
+    mean = 0.0;
+    for (const Vec& s : samples) mean += s[k];
+    mean /= ms;
+    double ss = 0.0;
+    for (const Vec& s : samples) ss += (s[k] - mean) * (s[k] - mean);
+    return std::sqrt((ms - 1) / ms * ss);
+}
+
 TEST(Jackknife, TwelveObservationsInGroupsOfThreeAreTooFew) {
     const Data d(12);
     mixed_model m = d.model();
@@ -74,24 +98,12 @@ TEST(Jackknife, StatisticsMatchADirectRecomputation) {
 
         const Vec whole = test_la::ols(X, y);
         std::vector<Vec> samples;
-        for (std::size_t h = 0; h < n; h += gsize) {
-            Vec ys;
-            Mat Xs(2);
-            for (std::size_t i = 0; i < n; ++i)
-                if (i < h || i >= h + gsize) {
-                    ys.push_back(y[i]);
-                    for (int k = 0; k < 2; ++k) Xs[k].push_back(X[k][i]);
-                }
-            samples.push_back(test_la::ols(Xs, ys));
-        }
+        for (std::size_t h = 0; h < n; h += gsize)
+            samples.push_back(ols_without(X, y, [&](std::size_t i) { return i >= h && i < h + gsize; }));
         const double ms = static_cast<double>(samples.size());
         for (int k = 0; k < 2; ++k) {
             double mean = 0.0;
-            for (const Vec& s : samples) mean += s[k];
-            mean /= ms;
-            double ss = 0.0;
-            for (const Vec& s : samples) ss += (s[k] - mean) * (s[k] - mean);
-            const double se = std::sqrt((ms - 1) / ms * ss);
+            const double se = jack_se(samples, k, mean);
             const double t = std::fabs((ms * whole[k] - (ms - 1) * mean) / se);
             EXPECT_NEAR(m._b[k], whole[k], 1e-10) << n << "/" << gsize;
             EXPECT_NEAR(m._b_se[k], se, 1e-9 * se) << n << "/" << gsize;
@@ -103,6 +115,51 @@ TEST(Jackknife, StatisticsMatchADirectRecomputation) {
     const Data d(10);
     mixed_model m = d.model();
     EXPECT_THROW(m.jackknife(false, 3), const char*);
+}
+
+// Groups given as lists of rows (here rows i, i + 6, i + 12 for the group
+// i: one row from each third of the data, as groups drawn from every
+// environment are) leave out exactly their rows: the statistics match OLS
+// fits of the data without them.
+TEST(Jackknife, GivenGroupsLeaveOutTheirRowsWhereverTheyAre) {
+    const std::size_t n = 18, stride = 6;
+    test_la::lcg g(n);
+    Vec y = test_la::random_vec(g, n);
+    const Mat X = {ones(n), test_la::random_vec(g, n)};
+    for (std::size_t i = 0; i < n; ++i) y[i] += 1.0 + 0.5 * X[1][i];
+    std::vector<std::vector<int>> groups(stride);
+    for (std::size_t i = 0; i < n; ++i) groups[i % stride].push_back(static_cast<int>(i));
+    mixed_model m;
+    m.import(y);
+    m.push_back_X(X);
+    m.push_back_U(Mat{X[1]});
+    m._var_method = 0;
+    m._fix_method = 0;
+    m.jackknife(false, groups);
+
+    const Vec whole = test_la::ols(X, y);
+    std::vector<Vec> samples;
+    for (std::size_t s = 0; s < stride; ++s)
+        samples.push_back(ols_without(X, y, [&](std::size_t i) { return i % stride == s; }));
+    for (int k = 0; k < 2; ++k) {
+        double mean = 0.0;
+        const double se = jack_se(samples, k, mean);
+        EXPECT_NEAR(m._b[k], whole[k], 1e-10);
+        EXPECT_NEAR(m._b_se[k], se, 1e-9 * se);
+    }
+    // Blocks of consecutive rows given as lists are the blocks of a group size.
+    mixed_model a, b;
+    for (mixed_model* x : {&a, &b}) {
+        x->import(y);
+        x->push_back_X(X);
+        x->push_back_U(Mat{X[1]});
+    }
+    std::vector<std::vector<int>> blocks(n / 3);
+    for (std::size_t i = 0; i < n; ++i) blocks[i / 3].push_back(static_cast<int>(i));
+    a.jackknife(false, 3);
+    b.jackknife(false, blocks);
+    EXPECT_EQ(a._b_se, b._b_se);
+    EXPECT_EQ(a._b_p, b._b_p);
 }
 
 TEST(Jackknife, ZeroEstimateAndZeroSpread) {

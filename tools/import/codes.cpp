@@ -16,6 +16,9 @@ struct code_class {
 const code_class classes[] = {{"P1", code_p1},     {"P2", code_p2},     {"F1", code_f1},
                               {"F1P1", code_f1p1}, {"F1P2", code_f1p2}, {"MISSING", code_missing}};
 
+// The class as --codes names it.
+std::string class_label(const code_class& c) { return c.code == code_missing ? "missing" : c.name; }
+
 std::vector<std::string> split(const std::string& text, char sep) {
     std::vector<std::string> parts;
     std::string::size_type start = 0;
@@ -38,6 +41,7 @@ genotype_codes::genotype_codes() {
 
 void genotype_codes::apply(const std::string& text) {
     std::map<char, std::vector<std::string>> given;
+    std::map<std::string, const code_class*> given_to;  // code -> the class it was first given to
     for (const auto& entry : split(text, ',')) {
         const auto eq = entry.find('=');
         std::string name = entry.substr(0, eq);
@@ -53,6 +57,12 @@ void genotype_codes::apply(const std::string& text) {
         for (const auto& code : split(entry.substr(eq + 1), '/')) {
             if (code.empty())
                 throw import_error("--codes: \"" + entry + "\" has an empty code (an empty cell is always missing)");
+            const auto first = given_to.emplace(code, cls);
+            if (first.first->second != cls) {
+                throw import_error("--codes: the code \"" + code + "\" is given to two classes, " +
+                                   class_label(*first.first->second) + " and " + class_label(*cls) +
+                                   "; a code stands for one class");
+            }
             given[cls->code].push_back(code);
         }
     }

@@ -24,7 +24,7 @@ public:
     // commas, CLASS one of P1, P2, F1, F1P1, F1P2, missing (any letter
     // case). A class named takes the codes given in place of its defaults,
     // and a code given is taken away from every other class. Throws
-    // import_error on a malformed entry.
+    // import_error on a malformed entry and on a code given to two classes.
     void apply(const std::string& text);
 
     // The data-file code of `lab` (compared exactly, letter case included);

@@ -8,8 +8,9 @@
 
 namespace hv_import {
 
-genotype_set read_genotype_table(const std::string& file, const genotype_codes& codes) {
+genotype_set read_genotype_table(const std::string& file, const genotype_codes& codes, std::ostream& log) {
     const table t = read_table(file);
+    report_short_rows(t, log);
     genotype_set set;
     set.file = file;
     const std::size_t width = t.header.cells.size();
@@ -21,9 +22,9 @@ genotype_set read_genotype_table(const std::string& file, const genotype_codes& 
         const std::string fault = name_fault(name, false);
         if (!fault.empty()) throw cell_error(file, t.header.row, t.column(c), fault);
         if (!seen.emplace(name, c).second) {
-            throw cell_error(
-                file, t.header.row, t.column(c),
-                "the marker \"" + name + "\" is named again (first in column " + std::to_string(seen[name] + 1) + ")");
+            throw cell_error(file, t.header.row, t.column(c),
+                             "the marker \"" + shown(name) + "\" is named again (first in column " +
+                                 std::to_string(seen[name] + 1) + ")");
         }
         set.markers.push_back(name);
         set.origin.push_back(file + ", column " + t.column(c));
@@ -39,7 +40,7 @@ genotype_set read_genotype_table(const std::string& file, const genotype_codes& 
         const auto first = line_rows.emplace(upper(name), r.row);
         if (!first.second) {
             throw cell_error(file, r.row, t.column(0),
-                             "the line \"" + name + "\" is named again (first in row " +
+                             "the line \"" + shown(name) + "\" is named again (first in row " +
                                  std::to_string(first.first->second) +
                                  "; names are compared without regard to letter case)");
         }
@@ -47,9 +48,9 @@ genotype_set read_genotype_table(const std::string& file, const genotype_codes& 
         for (std::size_t c = 1; c < width; ++c) {
             const char code = codes.lookup(r.cells[c]);
             if (code == 0) {
-                throw cell_error(
-                    file, r.row, t.column(c),
-                    "the genotype \"" + r.cells[c] + "\" is none of the codes (" + codes.describe() + "; see --codes)");
+                throw cell_error(file, r.row, t.column(c),
+                                 "the genotype \"" + shown(r.cells[c]) + "\" is none of the codes (" +
+                                     codes.describe() + "; see --codes)");
             }
             set.calls[c - 1].push_back(code);
         }

@@ -2,6 +2,7 @@
 // vcf_reader.h), in data-file codes.
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -21,8 +22,9 @@ struct genotype_set {
 // and one row per line (its name, then one code per marker). Throws
 // import_error naming the file, row and column of an empty or unwritable
 // name, a name given twice (line names without regard to letter case) and a
-// code that `codes` does not know.
-genotype_set read_genotype_table(const std::string& file, const genotype_codes& codes);
+// code that `codes` does not know. Short rows are reported on `log`
+// (report_short_rows).
+genotype_set read_genotype_table(const std::string& file, const genotype_codes& codes, std::ostream& log);
 
 // Keeps the lines whose entry in `keep` is true, in their order.
 void keep_lines(genotype_set& set, const std::vector<bool>& keep);

@@ -1,6 +1,9 @@
 #include "tools/import/import.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iomanip>
 #include <memory>
@@ -14,6 +17,7 @@
 #include "tools/import/import_error.h"
 #include "tools/import/layout.h"
 #include "tools/import/names.h"
+#include "tools/import/staged_files.h"
 #include "tools/import/vcf_reader.h"
 #include "tools/import/writer.h"
 
@@ -28,7 +32,7 @@ void resolve_parents(const genotype_set& set, const phenotype_set& p, data_conte
     auto find = [&](const std::string& name, long row, const std::string& column) {
         const auto it = index.find(upper(name));
         if (it == index.end()) {
-            throw cell_error(p.file, row, column, "the line \"" + name + "\" is not in " + set.file);
+            throw cell_error(p.file, row, column, "the line \"" + shown(name) + "\" is not in " + set.file);
         }
         return it->second;
     };
@@ -59,11 +63,12 @@ void check_vcf_lines(const genotype_set& set) {
     std::unordered_map<std::string, std::string> seen;
     for (const auto& name : set.lines) {
         const std::string fault = name_fault(name, true);
-        if (!fault.empty()) throw import_error(set.file + ", row #CHROM (the header), column " + name + ": " + fault);
+        if (!fault.empty())
+            throw import_error(set.file + ", row #CHROM (the header), column " + shown(name) + ": " + fault);
         const auto first = seen.emplace(upper(name), name);
         if (!first.second) {
-            throw import_error(set.file + ", row #CHROM (the header), column " + name + ": the sample names " +
-                               first.first->second + " and " + name + " differ only in letter case");
+            throw import_error(set.file + ", row #CHROM (the header), column " + shown(name) + ": the sample names " +
+                               shown(first.first->second) + " and " + shown(name) + " differ only in letter case");
         }
     }
 }
@@ -81,40 +86,36 @@ bool use_column(const std::vector<std::string>& labels, const std::string& file,
     return false;
 }
 
-void write_text(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.close();
-    if (!out) throw import_error(path + ": can not write the file");
+// Whether the names `a` and `b` are one file: the same file on disk (also
+// through a link or another spelling), or, for names not there yet, the same
+// path once written out in full.
+bool same_file(const std::string& a, const std::string& b) {
+    struct stat sa {};
+    struct stat sb {};
+    if (stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    std::error_code ea, eb;
+    const std::filesystem::path pa = std::filesystem::weakly_canonical(a, ea);
+    const std::filesystem::path pb = std::filesystem::weakly_canonical(b, eb);
+    return !ea && !eb && pa == pb;
 }
 
-// Temporary files beside the outputs, removed unless they are put in place.
-class staged_files {
-public:
-    staged_files(std::string map, std::string data)
-        : paths_{std::move(map), std::move(data)}, temps_{paths_[0] + ".part", paths_[1] + ".part"} {}
-    ~staged_files() {
-        if (!committed_) {
-            for (const auto& t : temps_) std::remove(t.c_str());
-        }
+// The two outputs must be two files, and neither one of the inputs.
+void check_output_names(const import_options& o) {
+    if (same_file(o.out_map, o.out_data)) {
+        throw import_error("the map file " + o.out_map + " and the data file " + o.out_data +
+                           " are the same file; give two names");
     }
-    staged_files(const staged_files&) = delete;
-    staged_files& operator=(const staged_files&) = delete;
-    const std::string& temp(int k) const { return temps_[k]; }
-    void commit() {
-        for (int k = 0; k < 2; ++k) {
-            if (std::rename(temps_[k].c_str(), paths_[k].c_str()) != 0) {
-                throw import_error(paths_[k] + ": can not put the file in place");
+    const std::pair<const char*, std::string> inputs[] = {
+        {"--genotypes", o.genotypes}, {"--vcf", o.vcf}, {"--map", o.map}, {"--phenotypes", o.phenotypes}};
+    for (const std::string& out : {o.out_map, o.out_data}) {
+        for (const auto& in : inputs) {
+            if (!in.second.empty() && same_file(out, in.second)) {
+                throw import_error(out + ": the output file is the input " + in.second + " (" + in.first +
+                                   "); it would be overwritten");
             }
         }
-        committed_ = true;
     }
-
-private:
-    std::string paths_[2];
-    std::string temps_[2];
-    bool committed_ = false;
-};
+}
 
 // The written files, read by harrowvine-seed's own readers, must give what
 // was meant to be written.
@@ -189,6 +190,7 @@ void summary(std::ostream& log, const import_options& o, const genotype_set& set
 }  // namespace
 
 void import_files(const import_options& o, std::ostream& log) {
+    check_output_names(o);
     genotype_codes codes;
     if (!o.codes.empty()) codes.apply(o.codes);
 
@@ -198,9 +200,9 @@ void import_files(const import_options& o, std::ostream& log) {
         vcf = std::make_unique<vcf_markers>(read_vcf(o.vcf, o.parent1, o.parent2, log));
         set = std::move(vcf->set);
     } else {
-        set = read_genotype_table(o.genotypes, codes);
+        set = read_genotype_table(o.genotypes, codes, log);
     }
-    const phenotype_set p = read_phenotypes(o.phenotypes, o.columns);
+    const phenotype_set p = read_phenotypes(o.phenotypes, o.columns, log);
 
     data_contents contents;
     contents.phenotypes = &p;
@@ -221,13 +223,29 @@ void import_files(const import_options& o, std::ostream& log) {
         for (auto& pl : placements) pl.position = pl.position * o.cm_per_mb / 1e6;
     }
     const double bin = vcf ? (o.bin < 0 ? 0.5 : o.bin) : 0;
-    const map_layout layout = build_layout(set, std::move(placements), bin, log);
+    map_layout layout;
+    try {
+        layout = build_layout(set, std::move(placements), bin, log);
+    } catch (const import_error& e) {
+        if (vcf && o.map.empty() && std::string(e.what()) == no_chromosome_left) {
+            std::ostringstream hint;
+            hint << e.what() << " (the positions come from --cm-per-mb " << o.cm_per_mb << ": sites 1 Mb apart lie "
+                 << o.cm_per_mb << " cM apart, and --bin " << bin << " thins markers closer than " << bin
+                 << " cM to one)";
+            throw import_error(hint.str());
+        }
+        throw;
+    }
 
-    staged_files files(o.out_map, o.out_data);
-    write_text(files.temp(0), map_file_text(layout, o.map_function));
-    write_text(files.temp(1), data_file_text(set, layout, contents));
-    check_read_back(files.temp(0), files.temp(1), set, layout, p, contents);
-    files.commit();
+    try {
+        staged::file_set files;
+        const std::string map_temp = files.add(o.out_map, map_file_text(layout, o.map_function));
+        const std::string data_temp = files.add(o.out_data, data_file_text(set, layout, contents));
+        check_read_back(map_temp, data_temp, set, layout, p, contents);
+        files.commit();
+    } catch (const staged::file_error& e) {
+        throw import_error(e.what());
+    }
     summary(log, o, set, set.markers.size(), layout, p, contents);
 }
 

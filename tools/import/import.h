@@ -30,11 +30,13 @@ struct import_options {
 // malformed option, and on a combination that does not fit.
 import_options parse_options(int argc, const char* const* argv);
 
-// Imports as `options` say: reads the tables, writes the two files (first
-// under temporary names beside them), reads them back through the
-// program's own readers, and only then puts them in place. What was left out
-// and a summary go to `log`. Throws import_error; no output file is left
-// behind then.
+// Imports as `options` say: refuses outputs that are one file or one of the
+// inputs (compared as files), reads the tables, writes the two files under
+// temporary names of their own beside them (staged_files.h), reads them back
+// through the program's own readers, and only then puts both in place, or
+// neither. What was left out, notes on short rows and a summary go to `log`.
+// Throws import_error; every file is then as it was, and no temporary file
+// is left behind.
 void import_files(const import_options& options, std::ostream& log);
 
 }  // namespace hv_import

@@ -141,7 +141,7 @@ map_layout build_layout(const genotype_set& set, std::vector<placement> placemen
             << name_list(stacked) << '\n';
     }
     layout.chromosomes.swap(kept);
-    if (layout.chromosomes.empty()) throw import_error("no chromosome with two markers or more is left to write");
+    if (layout.chromosomes.empty()) throw import_error(no_chromosome_left);
     return layout;
 }
 

@@ -46,6 +46,7 @@ std::vector<placement> place_by_map(const genotype_set& set, const map_table& ma
 // naming the position's file, row and column when a marker lies more than
 // 200 cM from the one before it, or the first marker of a chromosome lies
 // beyond 200 cM: a map file holds no larger distance.
+inline constexpr const char* no_chromosome_left = "no chromosome with two markers or more is left to write";
 map_layout build_layout(const genotype_set& set, std::vector<placement> placements, double bin, std::ostream& log);
 
 // "A, B, C": at most 20 names, then "and K more".

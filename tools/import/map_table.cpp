@@ -35,16 +35,16 @@ map_table read_map_table(const std::string& file) {
             if (!fault.empty()) throw cell_error(file, r.row, t.column(c), fault);
         }
         if (!ParseFunc::whole_double(r.cells[2], e.position)) {
-            throw cell_error(file, r.row, t.column(2), "the position \"" + r.cells[2] + "\" is not a number");
+            throw cell_error(file, r.row, t.column(2), "the position \"" + shown(r.cells[2]) + "\" is not a number");
         }
         if (!(e.position >= 0) || !(e.position < 1e9)) {
             throw cell_error(file, r.row, t.column(2),
-                             "the position \"" + r.cells[2] + "\" is not between 0 and 1e9 cM");
+                             "the position \"" + shown(r.cells[2]) + "\" is not between 0 and 1e9 cM");
         }
         const auto first = seen.emplace(e.marker, r.row);
         if (!first.second) {
             throw cell_error(file, r.row, t.column(0),
-                             "the marker \"" + e.marker + "\" is named again (first in row " +
+                             "the marker \"" + shown(e.marker) + "\" is named again (first in row " +
                                  std::to_string(first.first->second) + ")");
         }
         m.entries.push_back(e);

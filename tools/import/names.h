@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "tools/import/import_error.h"
+
 namespace hv_import {
 
 // Empty when `name` may be written as a marker, chromosome, trait or label
@@ -14,15 +16,15 @@ inline std::string name_fault(const std::string& name, bool line_name) {
     if (name.empty()) return "the name is empty";
     for (unsigned char c : name) {
         if (c <= ' ' || c > '~' || c == ',' || c == ';') {
-            return "the name \"" + name +
+            return "the name \"" + shown(name) +
                    "\" holds a blank, a comma, a semicolon or a character outside printable ASCII";
         }
         if (line_name && (c == 'x' || c == 'X' || c == '-')) {
-            return "the line name \"" + name +
+            return "the line name \"" + shown(name) +
                    "\" holds x, X or -, which part the mother from the father in a cross label";
         }
     }
-    if (name[0] == '#' || name[0] == '*') return "the name \"" + name + "\" begins with # or *";
+    if (name[0] == '#' || name[0] == '*') return "the name \"" + shown(name) + "\" begins with # or *";
     return "";
 }
 

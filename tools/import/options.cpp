@@ -59,9 +59,15 @@ import_options parse_options(int argc, const char* const* argv) {
             o.columns.environment = take();
         else if (arg == "--replication")
             o.columns.replication = take();
-        else if (arg == "--cm-per-mb")
-            o.cm_per_mb = number_option(arg, take());
-        else if (arg == "--bin")
+        else if (arg == "--cm-per-mb") {
+            const std::string text = take();
+            o.cm_per_mb = number_option(arg, text);
+            if (o.cm_per_mb == 0) {
+                throw import_error("--cm-per-mb: the rate " + text +
+                                   " cM per Mb would put every marker at 0 cM; give the map's rate, above 0 "
+                                   "(such as 0.5 to 5 cM per Mb in many plants), or --map");
+            }
+        } else if (arg == "--bin")
             o.bin = number_option(arg, take());
         else if (arg == "--parents") {
             const std::string v = take();

@@ -40,8 +40,9 @@ constexpr double max_value = 1e50;
 
 }  // namespace
 
-phenotype_set read_phenotypes(const std::string& file, const phenotype_columns& columns) {
+phenotype_set read_phenotypes(const std::string& file, const phenotype_columns& columns, std::ostream& log) {
     const table t = read_table(file);
+    report_short_rows(t, log);
     phenotype_set p;
     p.file = file;
     const std::size_t mother = required_column(t, columns.mother, "--mother");
@@ -62,7 +63,7 @@ phenotype_set read_phenotypes(const std::string& file, const phenotype_columns& 
         const std::string fault = name_fault(name, false);
         if (!fault.empty()) throw cell_error(file, t.header.row, t.column(c), "trait column: " + fault);
         if (!trait_seen.insert(name).second) {
-            throw cell_error(file, t.header.row, t.column(c), "the trait \"" + name + "\" is named again");
+            throw cell_error(file, t.header.row, t.column(c), "the trait \"" + shown(name) + "\" is named again");
         }
         traits.push_back(c);
         p.trait_names.push_back(name);
@@ -90,11 +91,12 @@ phenotype_set read_phenotypes(const std::string& file, const phenotype_columns& 
             }
             double v = 0;
             if (!ParseFunc::whole_double(text, v)) {
-                throw cell_error(file, r.row, t.column(traits[k]),
-                                 "the value \"" + text + "\" is not a number (a missing value is NA, . or empty)");
+                throw cell_error(
+                    file, r.row, t.column(traits[k]),
+                    "the value \"" + shown(text) + "\" is not a number (a missing value is NA, . or empty)");
             }
             if (!(std::fabs(v) < max_value)) {
-                throw cell_error(file, r.row, t.column(traits[k]), "the value \"" + text + "\" is too large");
+                throw cell_error(file, r.row, t.column(traits[k]), "the value \"" + shown(text) + "\" is too large");
             }
             p.values[k].push_back(text);
         }

@@ -3,6 +3,7 @@
 // replication labels, and one column per trait.
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -34,7 +35,7 @@ struct phenotype_set {
 // must be a number (it is kept as written). Throws import_error naming the
 // file, row and column of a column that is not there, an unwritable name or
 // label, and a trait value that is not a number or is 1e50 or more in
-// magnitude.
-phenotype_set read_phenotypes(const std::string& file, const phenotype_columns& columns);
+// magnitude. Short rows are reported on `log` (report_short_rows).
+phenotype_set read_phenotypes(const std::string& file, const phenotype_columns& columns, std::ostream& log);
 
 }  // namespace hv_import

@@ -43,7 +43,7 @@ bool all_empty(const std::vector<std::string>& cells) {
 
 std::string table::column(std::size_t col) const {
     std::string s = std::to_string(col + 1);
-    if (col < header.cells.size() && !header.cells[col].empty()) s += " (" + header.cells[col] + ")";
+    if (col < header.cells.size() && !header.cells[col].empty()) s += " (" + shown(header.cells[col]) + ")";
     return s;
 }
 
@@ -84,6 +84,7 @@ table read_table(const std::string& file) {
                         file, row.row, std::to_string(t.header.cells.size() + 1),
                         "the row has more cells than the header row (" + std::to_string(t.header.cells.size()) + ")");
                 }
+                if (row.cells.size() < t.header.cells.size()) t.short_rows.emplace_back(row.row, row.cells.size());
                 row.cells.resize(t.header.cells.size());
                 t.rows.push_back(row);
             }
@@ -125,6 +126,16 @@ table read_table(const std::string& file) {
     if (!cell.empty() || !row.cells.empty()) end_row();
     if (!have_header) throw import_error(file + ": the file has no rows");
     return t;
+}
+
+void report_short_rows(const table& t, std::ostream& log) {
+    if (t.short_rows.empty()) return;
+    const auto& [row, cells] = t.short_rows.front();
+    log << t.file << ", row " << row << ", column " << t.column(cells) << ": the row ends after " << cells
+        << " of the header row's " << t.header.cells.size()
+        << " cells; the cells missing at its end are read as empty (missing)";
+    if (t.short_rows.size() > 1) log << ", here and in " << t.short_rows.size() - 1 << " more rows";
+    log << '\n';
 }
 
 }  // namespace hv_import

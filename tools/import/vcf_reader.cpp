@@ -61,6 +61,37 @@ call decode(const int32_t* gt, int ploidy) {
     return c;
 }
 
+// The call as the file writes it ("0/1", "1|1", "./.").
+std::string call_text(const int32_t* gt, int ploidy) {
+    std::string s;
+    for (int i = 0; i < ploidy && gt[i] != bcf_int32_vector_end; ++i) {
+        if (i > 0) s += bcf_gt_is_phased(gt[i]) ? '|' : '/';
+        s += bcf_gt_is_missing(gt[i]) ? std::string(".") : std::to_string(bcf_gt_allele(gt[i]));
+    }
+    return s;
+}
+
+// The first allele of the call that the site does not have; -1 when none.
+int foreign_allele(const int32_t* gt, int ploidy, int alleles) {
+    for (int i = 0; i < ploidy && gt[i] != bcf_int32_vector_end; ++i) {
+        if (!bcf_gt_is_missing(gt[i]) && bcf_gt_allele(gt[i]) >= alleles) return bcf_gt_allele(gt[i]);
+    }
+    return -1;
+}
+
+// htslib's log level for as long as the reader runs; the earlier one after.
+class log_level {
+public:
+    log_level() : before_(hts_get_log_level()) {}
+    ~log_level() { hts_set_log_level(before_); }
+    log_level(const log_level&) = delete;
+    log_level& operator=(const log_level&) = delete;
+    void set(enum htsLogLevel level) { hts_set_log_level(level); }
+
+private:
+    enum htsLogLevel before_;
+};
+
 bool is_base(const char* allele) { return std::strlen(allele) == 1 && std::strchr("ACGTacgt", allele[0]) != nullptr; }
 
 // Sites dropped by each rule, in the order the rules are tried.
@@ -86,13 +117,23 @@ const char* const rule_text[rule_count] = {
 
 vcf_markers read_vcf(const std::string& file, const std::string& parent1, const std::string& parent2,
                      std::ostream& log) {
-    // htslib says why a record can not be read; its warnings (such as
-    // contigs missing from the header) would only be noise here.
-    hts_set_log_level(HTS_LOG_ERROR);
+    // htslib's warnings on the file as a whole (a missing end-of-file block)
+    // are shown; those on records (such as contigs missing from the header)
+    // would only be noise, and htslib says why a record can not be read.
+    log_level level;
+    level.set(HTS_LOG_WARNING);
     std::unique_ptr<htsFile, file_closer> fp(bcf_open(file.c_str(), "r"));
     if (!fp) throw import_error(file + ": can not open the file");
+    // A BGZF file (a .vcf.gz or a BCF file) cut at a block boundary reads
+    // cleanly up to the cut: only its missing end-of-file block tells.
+    if (hts_check_EOF(fp.get()) == 0) {
+        throw import_error(file +
+                           ": the file lacks the end-of-file block of its BGZF compression, so it was cut short "
+                           "(copied or written only in part?); the sites after the cut would be missing");
+    }
     std::unique_ptr<bcf_hdr_t, header_freer> hdr(bcf_hdr_read(fp.get()));
     if (!hdr) throw import_error(file + ", row 1, column 1: no VCF or BCF header could be read");
+    level.set(HTS_LOG_ERROR);
 
     vcf_markers out;
     out.set.file = file;
@@ -123,7 +164,7 @@ vcf_markers read_vcf(const std::string& file, const std::string& parent1, const 
         const std::string chrom = bcf_seqname_safe(hdr.get(), rec.get());
         const long pos = static_cast<long>(rec->pos) + 1;
         const std::string where =
-            file + ", record " + std::to_string(record) + " (" + chrom + ":" + std::to_string(pos) + ")";
+            file + ", record " + std::to_string(record) + " (" + shown(chrom) + ":" + std::to_string(pos) + ")";
         // A contig or tag the header does not define is common and harmless:
         // htslib adds it to the header.
         const int record_fault = rec->errcode & ~(BCF_ERR_CTG_UNDEF | BCF_ERR_TAG_UNDEF);
@@ -144,7 +185,21 @@ vcf_markers read_vcf(const std::string& file, const std::string& parent1, const 
         int ploidy = 0;
         if (rule == rule_count) {
             const int n = bcf_get_genotypes(hdr.get(), rec.get(), &gt.data, &gt.size);
-            ploidy = n > 0 && samples > 0 ? n / samples : 0;
+            if (n < 0) {
+                throw import_error(where +
+                                   ", column FORMAT: the record has no genotype (GT) field, so no call "
+                                   "can be read");
+            }
+            ploidy = samples > 0 ? n / samples : 0;
+            for (int i = 0; i < samples && ploidy > 0; ++i) {
+                const int32_t* g = gt.data + static_cast<std::size_t>(i) * ploidy;
+                const int a = foreign_allele(g, ploidy, rec->n_allele);
+                if (a >= 0) {
+                    throw import_error(where + ", column " + shown(hdr->samples[i]) + ": the call \"" +
+                                       call_text(g, ploidy) + "\" names allele " + std::to_string(a) +
+                                       ", which the site does not have (REF is 0, its one ALT 1)");
+                }
+            }
             if (ploidy == 0) {
                 rule = parent_missing;
             } else {
@@ -171,8 +226,8 @@ vcf_markers read_vcf(const std::string& file, const std::string& parent1, const 
         if (!fault.empty()) throw import_error(where + ", column ID: " + fault);
         const auto first = seen.emplace(name, record);
         if (!first.second) {
-            throw import_error(where + ", column ID: the marker \"" + name + "\" is named again (first in record " +
-                               std::to_string(first.first->second) + ")");
+            throw import_error(where + ", column ID: the marker \"" + shown(name) +
+                               "\" is named again (first in record " + std::to_string(first.first->second) + ")");
         }
 
         const int p1_allele = decode(gt.data + parent[0] * ploidy, ploidy).allele;

@@ -21,7 +21,8 @@ const char* const help_text =
     "of one data file (harrowvine-seed --traits) back into one result file\n"
     "RESULT, with its companion files and a run record, in trait order. Each\n"
     "PIECE is the result file of one run; its companion files and its run\n"
-    "record PIECE.run.txt must lie beside it.\n"
+    "record PIECE.run.txt must lie beside it. The merged files are put in place\n"
+    "all or none; without predictions, an earlier RESULT.pred.txt is removed.\n"
     "\n"
     "Pieces are refused when a run failed, when a file is not the one its run\n"
     "record describes, when they come from different map files, data files,\n"
@@ -69,6 +70,7 @@ int main(int argc, char** argv) {
     request.result = names[0];
     request.pieces.assign(names.begin() + 1, names.end());
     try {
+        const stage_clock clock;
         std::vector<merge_piece> pieces;
         for (const std::string& name : request.pieces) {
             for (const std::string& output : {request.result, heritability_file_name(request.result),
@@ -82,7 +84,11 @@ int main(int argc, char** argv) {
             }
             pieces.push_back(read_piece(name));
         }
-        write_merged(merge_pieces(pieces, request.traits), request.result);
+        const merged_files merged = merge_pieces(pieces, request.traits, clock.elapsed());
+        const std::string removed = write_merged(merged, request.result);
+        if (!removed.empty())
+            std::cerr << "harrowvine-merge: removed \"" << removed
+                      << "\", the prediction file of an earlier run: the pieces have no predictions\n";
     } catch (const std::string& message) {
         std::cerr << "harrowvine-merge: " << message << '\n';
         return 255;

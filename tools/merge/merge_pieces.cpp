@@ -1,6 +1,7 @@
 #include "tools/merge/merge_pieces.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <set>
@@ -8,6 +9,7 @@
 
 #include "driver/trait_selection.h"
 #include "mapping/result_writer.h"
+#include "tools/import/staged_files.h"
 
 namespace {
 
@@ -109,8 +111,12 @@ merge_piece read_piece(const std::string& name) {
     merge_piece piece;
     piece.name = name;
     const std::string record_name = run_record_name(name);
-    std::istringstream record_text(read_text(record_name, "run record"));
-    piece.record = read_run_record(record_text, record_name);
+    const std::string record_text = read_text(record_name, "run record");
+    std::istringstream record_in(record_text);
+    piece.record = read_run_record(record_in, record_name);
+    // The record's reader leaves the times out; the wall time is its own line.
+    const std::size_t wall = record_text.find("\nwall_seconds\t");
+    if (wall != std::string::npos) piece.wall_seconds = std::strtod(record_text.c_str() + wall + 14, nullptr);
     if (piece.record.exit_status != 0)
         throw "The run of \"" + name + "\" failed (exit status " + std::to_string(piece.record.exit_status) + ")!";
     piece.result = checked_output(piece.record, "result", name, "result file");
@@ -122,7 +128,7 @@ merge_piece read_piece(const std::string& name) {
     return piece;
 }
 
-merged_files merge_pieces(const std::vector<merge_piece>& pieces, const std::string& traits) {
+merged_files merge_pieces(const std::vector<merge_piece>& pieces, const std::string& traits, double merge_seconds) {
     if (pieces.empty()) throw std::string("No piece to merge!");
     const merge_piece& first = pieces.front();
     const auto first_origin = origin(first.record);
@@ -190,11 +196,18 @@ merged_files merge_pieces(const std::vector<merge_piece>& pieces, const std::str
         r.traits.push_back(pieces[p].record.traits[b]);
     }
     for (const auto& l : left_out) r.left_out.push_back(l.second);
-    for (const merge_piece& piece : pieces) r.pieces.push_back(piece.name);
+    for (const merge_piece& piece : pieces) {
+        r.pieces.push_back(piece.name);
+        r.threads = std::max(r.threads, piece.record.threads);
+        r.stages.emplace_back("run of " + piece.name, piece.wall_seconds);
+        r.wall_seconds += piece.wall_seconds;
+    }
+    r.stages.emplace_back("merge", merge_seconds);
+    r.wall_seconds += merge_seconds;
     return merged;
 }
 
-void write_merged(const merged_files& merged, const std::string& result) {
+std::string write_merged(const merged_files& merged, const std::string& result) {
     run_record record = merged.record;
     auto fact = [](const std::string& role, const std::string& name, const std::string& text) {
         return file_fact{role, name, static_cast<long long>(text.size()), sha256_hex(text)};
@@ -205,8 +218,18 @@ void write_merged(const merged_files& merged, const std::string& result) {
         record.files.push_back(fact("prediction", prediction_file_name(result), merged.prediction));
     std::ostringstream record_text;
     write_run_record(record_text, record);
-    write_text_file(result, merged.result);
-    write_text_file(heritability_file_name(result), merged.companion);
-    if (merged.has_prediction) write_text_file(prediction_file_name(result), merged.prediction);
-    write_text_file(run_record_name(result), record_text.str());
+    try {
+        staged::file_set files;
+        files.add(result, merged.result);
+        files.add(heritability_file_name(result), merged.companion);
+        if (merged.has_prediction)
+            files.add(prediction_file_name(result), merged.prediction);
+        else
+            files.remove_with_commit(prediction_file_name(result));
+        files.add(run_record_name(result), record_text.str());
+        const std::vector<std::string> removed = files.commit();
+        return removed.empty() ? std::string() : removed.front();
+    } catch (const staged::file_error& e) {
+        throw "Can not write the file \"" + e.file() + "\" (" + e.reason() + "); no merged file is written!";
+    }
 }

@@ -17,6 +17,7 @@ struct merge_piece {
     std::string companion;
     bool has_prediction = false;
     std::string prediction;
+    double wall_seconds = 0;  // of the run that made the piece, as its record says
 };
 
 // Reads the piece RESULT: RESULT.run.txt, RESULT, RESULT.h2.txt and, when the
@@ -46,10 +47,19 @@ struct merged_files {
 // fault: pieces of different program versions, map files, data files or
 // settings; a trait in two pieces; a trait that should be there and is in
 // none; a result file whose blocks are not those its record lists.
-merged_files merge_pieces(const std::vector<merge_piece>& pieces, const std::string& traits);
+//
+// The record tells how the merged files were made: the threads of the runs
+// (the most any piece used), a stage per piece with the wall time of its
+// run, and a stage "merge" with `merge_seconds`; its wall time is the sum of
+// those stages (the time of the runs one after another).
+merged_files merge_pieces(const std::vector<merge_piece>& pieces, const std::string& traits, double merge_seconds = 0);
 
 // Writes the merged files beside `result` (RESULT, RESULT.h2.txt,
-// RESULT.pred.txt when there are predictions, RESULT.run.txt), each through
-// a temporary file and a rename. Throws a std::string when one cannot be
-// written.
-void write_merged(const merged_files& merged, const std::string& result);
+// RESULT.pred.txt when there are predictions, RESULT.run.txt) all or none:
+// each through a temporary file of its own, every final name checked before
+// the first rename, the earlier files put back when a rename fails. Without
+// predictions, a RESULT.pred.txt of an earlier merge or run is removed in the
+// same step, and its name returned (empty when there was none). Throws a
+// std::string naming the file and why when one cannot be written; every file
+// is then as it was.
+std::string write_merged(const merged_files& merged, const std::string& result);

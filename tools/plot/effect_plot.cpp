@@ -114,8 +114,8 @@ picture draw(const trait_result& trait, const locus_head& qtl, double marker_pos
     const double shift = AxisFunc::top_shift(style);
     const plot_box left = {100, 130 - shift, 340, 270};
     const plot_box right = {500, 130 - shift, 340, 270};
-    const std::string title =
-        trait_name(trait) + ": QTL " + qtl.label + ", means by genotype at marker " + means.marker_name;
+    const std::string title = trait_name(trait) + ": QTL " + AxisFunc::locus_name(style, qtl) +
+                              ", means by genotype at marker " + means.marker_name;
     svg_writer svg(width, height - shift, title);
     if (style.titles) {
         std::string sub = "QTL at " + EffectText::fixed(qtl.position, 1) + " cM";
@@ -236,9 +236,10 @@ picture draw_environments(const trait_result& trait, const plot_style& style) {
     for (std::size_t q = 0; q < rows.size(); ++q) {
         if (rows[q].empty()) continue;  // cells that do not line up with the titles
         const std::string& label = table.rows[q].loci[0].label;
+        const std::string name = AxisFunc::locus_name(style, table.rows[q].loci[0]);
         if (y > box.top + group_gap)
             svg.line(box.left - 150, y - group_gap / 2, box.right(), y - group_gap / 2, {{"stroke", "#cccccc"}});
-        svg.text(box.left - 150, y + row_height * 0.5 + 5, "QTL " + label, AxisFunc::label_size, "start",
+        svg.text(box.left - 150, y + row_height * 0.5 + 5, "QTL " + name, AxisFunc::label_size, "start",
                  {{"fill", text_colour}, {"font-weight", "bold"}});
         for (const environment_effect& e : rows[q]) {
             const double cy = y + row_height / 2;
@@ -249,8 +250,9 @@ picture draw_environments(const trait_result& trait, const plot_style& style) {
             for (std::size_t k = 0; k < e.levels.size(); ++k)
                 svg.element("circle", {{"class", "effect-dot"},
                                        {"data-qtl", label},
+                                       {"data-qtl-label", name},
                                        {"data-effect", e.name},
-                                       {"data-environment", std::to_string(k + 1)},
+                                       {"data-environment", AxisFunc::environment_name(style, k)},
                                        {"data-value", EffectText::fixed(e.levels[k], 4)},
                                        {"cx", svg_writer::num(xs(e.levels[k]))},
                                        {"cy", svg_writer::num(cy)},
@@ -275,7 +277,7 @@ picture draw_environments(const trait_result& trait, const plot_style& style) {
     AxisFunc::draw_frame(svg, box);
     std::vector<legend_item> items;
     for (std::size_t k = 0; k < levels; ++k)
-        items.push_back({legend_item::dot, line_colour(k), "environment " + std::to_string(k + 1)});
+        items.push_back({legend_item::dot, line_colour(k), "environment " + AxisFunc::environment_name(style, k)});
     items.push_back({legend_item::diamond, "#111111", "main effect"});
     AxisFunc::draw_legend(svg, box.right(), 84 - shift, items);
     return svg.finish_picture();

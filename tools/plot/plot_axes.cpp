@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "mapping/result_record.h"
 #include "tools/plot/effect_text.h"
 
 namespace {
@@ -29,6 +30,16 @@ int last_shown(const genome_axis& axis) {
 }  // namespace
 
 namespace AxisFunc {
+
+std::string locus_name(const plot_style& style, const locus_head& h) {
+    const std::size_t c = static_cast<std::size_t>(h.chr - 1);
+    if (h.chr < 1 || c >= style.chromosome_names.size()) return h.label;
+    return qtl_label(style.chromosome_names[c], h.position);
+}
+
+std::string environment_name(const plot_style& style, std::size_t k) {
+    return k < style.environment_labels.size() ? style.environment_labels[k] : std::to_string(k + 1);
+}
 
 std::vector<double> chr_ticks(double length, double px, double& step) {
     px = px > 0 ? px : 1;

@@ -5,11 +5,13 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/plot/genome_axis.h"
 #include "tools/plot/label_layout.h"
 #include "tools/plot/linear_scale.h"
+#include "tools/plot/result_file.h"
 #include "tools/plot/svg_writer.h"
 
 // A rectangle of the drawing: the plot area.
@@ -43,6 +45,16 @@ struct legend_item {
 // How a picture is laid out: with or without the title lines.
 struct plot_style {
     bool titles = true;
+    // The names the labels use: the map's chromosome names (a QTL is then
+    // labelled chr@cM, else by its interval code) and the data file's
+    // environment labels (else environments are numbered from 1).
+    std::vector<std::string> chromosome_names;
+    std::vector<std::string> environment_labels;
+    // The profile's statistic is the LOD score (its values and critical value
+    // given as LOD), and further critical values drawn as lines (label,
+    // value), such as the 10 % and 1 % levels.
+    bool lod = false;
+    std::vector<std::pair<std::string, double>> levels;
 };
 
 namespace AxisFunc {
@@ -54,6 +66,12 @@ constexpr double tick_size = 12;
 // The height the title lines take; a picture without them is this much shorter.
 constexpr double title_room = 56;
 inline double top_shift(const plot_style& style) { return style.titles ? 0 : title_room; }
+
+// The label of a locus in the pictures: chr@cM ("Ch3@47.0") when the style
+// knows the chromosome's name, else its interval code ("3-5").
+std::string locus_name(const plot_style& style, const locus_head& h);
+// The label of environment k (from 0): the data file's label, else k + 1.
+std::string environment_name(const plot_style& style, std::size_t k);
 
 // The title (bold) and a subtitle line, left-aligned at x.
 void draw_title(svg_writer& svg, double x, const std::string& title, const std::string& subtitle);

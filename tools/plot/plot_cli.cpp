@@ -1,6 +1,7 @@
 #include "tools/plot/plot_cli.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <fstream>
@@ -13,8 +14,11 @@
 #include "input/map_reader.h"
 #include "input/population_loader.h"
 #include "input/str_func.h"
+#include "mapping/record_stats.h"
+#include "mapping/record_summary.h"
 #include "tools/plot/cairo_output.h"
 #include "tools/plot/effect_plot.h"
+#include "tools/plot/effect_text.h"
 #include "tools/plot/genotype_means.h"
 #include "tools/plot/overlay_plot.h"
 #include "tools/plot/genome_axis.h"
@@ -41,7 +45,8 @@ const char* const help_text =
     "directory), one file for each block the result file holds:\n"
     "  traitN_NAME_profile.svg    F profile of the genome scan (_plot_QTL): the\n"
     "                             chromosomes end to end, the critical value,\n"
-    "                             each QTL of _QTL_effect with its support interval\n"
+    "                             each QTL of _QTL_effect with its support interval,\n"
+    "                             labelled chr@cM (Ch3@47.0)\n"
     "  traitN_NAME_selection.svg  F value of every marker interval in the\n"
     "                             cofactor selection, the selected intervals and\n"
     "                             the critical value\n"
@@ -72,7 +77,12 @@ const char* const help_text =
     "                 separated by commas), at a scale that fills the picture\n"
     "  --traits LIST  only these traits (names or numbers from 1)\n"
     "  --overlay      also draw overlay_profile.svg\n"
-    "  --data DATA    the data file of the run: draw the effect plots\n"
+    "  --data DATA    the data file of the run: draw the effect plots, and name\n"
+    "                 the environments by its labels\n"
+    "  --lod          the profile as LOD scores, from the record RESULT.record\n"
+    "  --levels       also the critical values at the 10 % and 1 % levels in\n"
+    "                 the profile (and 5 % where the run used another), from\n"
+    "                 the record\n"
     "  --help         this text\n"
     "  --version      the version\n"
     "\n"
@@ -190,6 +200,64 @@ std::unique_ptr<data> load_data(const options& opt, const result_file& result) {
     return pop;
 }
 
+// What the record of the run gives a profile picture, per trait of the
+// result file in its order.
+struct record_scan {
+    std::vector<double> lod;  // per scan position
+    double critical_lod = 0;
+    std::vector<std::pair<std::string, double>> levels_F, levels_lod;  // the other levels
+};
+
+std::vector<record_scan> read_record_scans(const options& opt, const result_file& result) {
+    const std::string folder = record_folder_name(opt.result);
+    if (!fs::is_directory(folder))
+        throw "--lod and --levels need the record \"" + folder +
+            "\" of the run (results of earlier versions have none)!";
+    const std::vector<record_file> record = read_record(folder);
+    record_table traits, profile, thresholds;
+    for (const record_file& f : record) {
+        if (f.name == "traits.tsv") traits = parse_record_table(f.text);
+        if (f.name == "profile.tsv") profile = parse_record_table(f.text);
+        if (f.name == "thresholds.tsv") thresholds = parse_record_table(f.text);
+    }
+    const auto at = [](const record_table& t, const std::vector<std::string>& row, const char* name) {
+        const int c = t.column(name);
+        return c >= 0 && c < static_cast<int>(row.size()) ? row[c] : std::string("NA");
+    };
+    const auto number = [](const std::string& s) { return std::strtod(s.c_str(), nullptr); };
+    if (traits.rows.size() != result.traits.size())
+        throw "The record \"" + folder + "\" does not go with the result file \"" + opt.result + "\"!";
+    std::vector<record_scan> out(result.traits.size());
+    for (std::size_t k = 0; k < result.traits.size(); ++k) {
+        const std::vector<std::string>& row = traits.rows[k];
+        if (at(traits, row, "trait_name") != result.traits[k].name)
+            throw "The record \"" + folder + "\" does not go with the result file \"" + opt.result + "\"!";
+        const std::string trait = at(traits, row, "trait");
+        const int n = std::atoi(at(traits, row, "observations").c_str());
+        const double df1 = number(at(traits, row, "scan_df1"));
+        const double df2 = number(at(traits, row, "scan_df2"));
+        record_scan& s = out[k];
+        s.critical_lod = number(at(traits, row, "critical_lod"));
+        for (const std::vector<std::string>& p : profile.rows)
+            if (at(profile, p, "trait") == trait) s.lod.push_back(number(at(profile, p, "lod")));
+        // A profile of another length (it should not be): the LOD from the
+        // result file's F.
+        const scan_block& scan = result.traits[k].scan;
+        if (s.lod.size() != scan.F.size()) {
+            s.lod.clear();
+            for (double F : scan.F) s.lod.push_back(RecordStats::lod_of_F(F, df1, df2, n));
+        }
+        for (const std::vector<std::string>& t : thresholds.rows) {
+            if (at(thresholds, t, "trait") != trait || at(thresholds, t, "scan") != "1D") continue;
+            if (at(thresholds, t, "used_by_run") == "TRUE") continue;  // the critical value itself
+            const std::string label = EffectText::fixed(100 * number(at(thresholds, t, "alpha")), 0) + " % level";
+            s.levels_F.emplace_back(label, number(at(thresholds, t, "critical_F")));
+            s.levels_lod.emplace_back(label, number(at(thresholds, t, "critical_lod")));
+        }
+    }
+    return out;
+}
+
 int plot(const options& opt, std::ostream& out) {
     data map;
     read_map(opt.map, map);
@@ -206,15 +274,34 @@ int plot(const options& opt, std::ostream& out) {
     plot_style style;
     style.titles = opt.titles;
     const std::unique_ptr<data> pop = opt.data.empty() ? nullptr : load_data(opt, result);
+    for (int c = 0; c < full.chr_num(); ++c) style.chromosome_names.push_back(full.chr_name(c));
+    if (pop && pop->get_env_num() > 1) style.environment_labels = pop->env_levels;
     // The loader makes a data_embryo unless the mode is the endosperm's.
     const bool endosperm = pop && dynamic_cast<const data_embryo*>(pop.get()) == nullptr;
 
     int written = 0;
+    const std::vector<record_scan> record =
+        opt.lod || opt.levels ? read_record_scans(opt, result) : std::vector<record_scan>();
     for (const trait_result* tp : traits) {
         const trait_result& t = *tp;
         const std::string stem = file_stem(t.number, t.name);
         if (t.scan.present) {
-            write_picture(opt, dir, stem + "_profile", ProfilePlot::draw(t, axis, style), out);
+            if (record.empty()) {
+                write_picture(opt, dir, stem + "_profile", ProfilePlot::draw(t, axis, style), out);
+            } else {
+                // The record's LOD scores or levels for this trait.
+                const record_scan& r = record[static_cast<std::size_t>(tp - result.traits.data())];
+                trait_result shown = t;
+                plot_style profile_style = style;
+                profile_style.lod = opt.lod;
+                if (opt.levels) profile_style.levels = opt.lod ? r.levels_lod : r.levels_F;
+                if (opt.lod) {
+                    shown.scan.F = r.lod;
+                    shown.scan.critical = r.critical_lod;
+                    shown.peaks_1d.present = false;  // their F only
+                }
+                write_picture(opt, dir, stem + "_profile", ProfilePlot::draw(shown, axis, profile_style), out);
+            }
             ++written;
         }
         if (t.selection.present) {
@@ -301,6 +388,10 @@ options parse_options(const std::vector<std::string>& args) {
             opt.titles = false;
         } else if (a == "--overlay" && !has_value) {
             opt.overlay = true;
+        } else if (a == "--lod" && !has_value) {
+            opt.lod = true;
+        } else if (a == "--levels" && !has_value) {
+            opt.levels = true;
         } else if (a == "--chr") {
             opt.chromosomes = take();
             if (split_list(opt.chromosomes).empty()) usage_error("--chr needs a list of chromosomes");

@@ -32,6 +32,8 @@ struct options {
     int dpi = 300;
     bool titles = true;
     bool overlay = false;
+    bool lod = false;                       // the profile in LOD (from the record)
+    bool levels = false;                    // the 10 % and 1 % levels in the profile (from the record)
     std::string chromosomes, traits, data;  // the lists as given; empty: all, no data file
 };
 

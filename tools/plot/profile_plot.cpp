@@ -16,6 +16,7 @@ constexpr double width = 1100, height = 520;
 const char* const curve_colour = "#1f5fa8";
 const char* const critical_colour = "#c0392b";
 const char* const qtl_colour = "#e67e22";
+const char* const level_colour = "#7f8c8d";
 
 plot_box box_for(const plot_style& style) { return {80, 112 - AxisFunc::top_shift(style), 990, 330}; }
 
@@ -65,7 +66,7 @@ void draw_curve(svg_writer& svg, const scan_block& scan, const genome_axis& axis
 }
 
 void draw_qtls(svg_writer& svg, const plot_box& box, const effect_table& table, const genome_axis& axis,
-               const linear_scale& xs, label_layout& labels) {
+               const linear_scale& xs, label_layout& labels, const plot_style& style) {
     // QTL labels go in rows above the plot area, each in the lowest row where
     // it keeps clear of the labels before it.
     label_layout rows({box.left - 40, box.top - 34, box.right() + 40, box.top - 2});
@@ -75,8 +76,10 @@ void draw_qtls(svg_writer& svg, const plot_box& box, const effect_table& table, 
         const int c = h.chr - 1;
         if (!axis.shown(c)) continue;
         const double x = xs(axis.at_chr(c, h.position));
+        const std::string name = AxisFunc::locus_name(style, h);
         svg.open_group({{"class", "qtl"},
                         {"data-label", h.label},
+                        {"data-qtl-label", name},
                         {"data-chr", std::to_string(h.chr)},
                         {"data-position", EffectText::fixed(h.position, 1)},
                         {"data-lower", EffectText::fixed(h.lower, 1)},
@@ -96,8 +99,8 @@ void draw_qtls(svg_writer& svg, const plot_box& box, const effect_table& table, 
         label_spot spot{x, box.top - 6, "middle"};
         std::vector<label_spot> spots;
         for (int level = 0; level < 2; ++level) spots.push_back({x, box.top - 6 - 15 * level, "middle"});
-        if (!rows.place(h.label, AxisFunc::tick_size, true, spots, spot)) spot = spots[0];
-        svg.text(spot.x, spot.y, h.label, AxisFunc::tick_size, "middle",
+        if (!rows.place(name, AxisFunc::tick_size, true, spots, spot)) spot = spots[0];
+        svg.text(spot.x, spot.y, name, AxisFunc::tick_size, "middle",
                  {{"class", "label"}, {"fill", "#8a4b0f"}, {"font-weight", "bold"}});
         svg.close_group();
     }
@@ -135,30 +138,35 @@ picture draw(const trait_result& trait, const genome_axis& axis, const plot_styl
     const plot_box box = box_for(style);
     const double shift = AxisFunc::top_shift(style);
     const std::string name = "Trait " + std::to_string(trait.number) + " (" + trait.name + ")";
-    svg_writer svg(width, height - shift, name + ": F profile of the genome scan");
+    const std::string stat = style.lod ? "LOD" : "F";
+    svg_writer svg(width, height - shift, name + ": " + stat + " profile of the genome scan");
     const std::size_t nq = trait.qtl_effects.rows.size();
     if (style.titles)
-        AxisFunc::draw_title(svg, box.left, name + ": F profile of the genome scan",
-                             "Critical F " + EffectText::fixed(scan.critical, 2) + "; " + std::to_string(nq) +
-                                 (nq == 1 ? " QTL" : " QTLs") + " with support intervals");
+        AxisFunc::draw_title(svg, box.left, name + ": " + stat + " profile of the genome scan",
+                             "Critical " + stat + " " + EffectText::fixed(scan.critical, 2) + "; " +
+                                 std::to_string(nq) + (nq == 1 ? " QTL" : " QTLs") + " with support intervals");
 
     double top = std::max(finite_max(scan.F), scan.critical);
     for (const effect_row& r : trait.peaks_1d.rows) top = std::max(top, std::strtod(r.cells[0].c_str(), nullptr));
-    const AxisFunc::genome_scales scales = AxisFunc::draw_genome_frame(svg, box, axis, top, "F");
+    for (const auto& level : style.levels) top = std::max(top, level.second);
+    const AxisFunc::genome_scales scales = AxisFunc::draw_genome_frame(svg, box, axis, top, stat);
     const linear_scale& xs = scales.xs;
     const linear_scale& ys = scales.ys;
     label_layout labels({box.left, box.top, box.right(), box.bottom()});
-    draw_qtls(svg, box, trait.qtl_effects, axis, xs, labels);
+    draw_qtls(svg, box, trait.qtl_effects, axis, xs, labels, style);
     draw_curve(svg, scan, axis, xs, ys, labels);
     if (trait.peaks_1d.present) draw_peaks(svg, trait.peaks_1d, axis, xs, ys, labels);
     // After the curve, so that the line shows where they cross.
-    AxisFunc::draw_threshold(svg, box, scan.critical, "critical F " + EffectText::fixed(scan.critical, 2),
-                             ys(scan.critical), critical_colour, labels);
+    const std::string critical = "critical " + stat + " " + EffectText::fixed(scan.critical, 2);
+    AxisFunc::draw_threshold(svg, box, scan.critical, critical, ys(scan.critical), critical_colour, labels);
+    for (const auto& level : style.levels)
+        AxisFunc::draw_threshold(svg, box, level.second, level.first + " " + EffectText::fixed(level.second, 2),
+                                 ys(level.second), level_colour, labels);
     AxisFunc::draw_frame(svg, box);
-    std::vector<legend_item> legend = {
-        {legend_item::line, curve_colour, "F profile"},
-        {legend_item::dashed, critical_colour, "critical F " + EffectText::fixed(scan.critical, 2)},
-        {legend_item::box, qtl_colour, "QTL and support interval"}};
+    std::vector<legend_item> legend = {{legend_item::line, curve_colour, stat + " profile"},
+                                       {legend_item::dashed, critical_colour, critical},
+                                       {legend_item::box, qtl_colour, "QTL and support interval"}};
+    if (!style.levels.empty()) legend.push_back({legend_item::dashed, level_colour, "other levels"});
     AxisFunc::draw_legend(svg, box.right(), 76 - shift, legend);
     return svg.finish_picture();
 }

@@ -42,12 +42,19 @@ void append(tsv_table& out, const table_input& in, const trait_result& t, const 
         for (const effect_value& v : layout.values(row)) {
             std::vector<std::string> cells = head;
             cells.push_back(v.effect);
-            cells.push_back(v.environment > 0 ? std::to_string(v.environment) : Tsv::na);
+            // The data file's label of the environment when it is known, else
+            // its number.
+            const std::size_t t0 = static_cast<std::size_t>(t.number - 1);
+            const bool labelled =
+                t0 < in.env_labels.size() && static_cast<std::size_t>(v.environment) <= in.env_labels[t0].size();
+            cells.push_back(v.environment <= 0 ? Tsv::na
+                            : labelled         ? in.env_labels[t0][v.environment - 1]
+                                               : std::to_string(v.environment));
             cells.push_back(in.mode);
             cells.push_back(v.estimate);
             cells.push_back(v.se);
             cells.push_back(v.p);
-            cells.push_back(std::strtod(v.p.c_str(), nullptr) < in.sl_effect ? "yes" : "no");
+            cells.push_back(std::strtod(v.p.c_str(), nullptr) < in.sl_effect ? "TRUE" : "FALSE");
             out.add(std::move(cells));
         }
     }

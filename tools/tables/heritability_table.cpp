@@ -67,8 +67,8 @@ void append_rows(tsv_table& out, const table_input& in, const companion_trait& t
 // and gives only their labels; the rows are put in genome order by
 // chromosome and interval.
 tsv_table heritability(const table_input& in) {
-    tsv_table out({"trait", "trait_name", "qtl_i", "chromosome_i", "interval_i", "qtl_j", "chromosome_j", "interval_j",
-                   "effect", "h2"});
+    tsv_table out({"trait", "trait_name", "interval_code_i", "chromosome_i", "interval_i", "interval_code_j",
+                   "chromosome_j", "interval_j", "effect", "h2"});
     for (const companion_trait& t : in.companion->traits) {
         append_rows(out, in, t, t.qtl_rows);
         append_rows(out, in, t, t.pair_rows);

@@ -1,10 +1,12 @@
 // predictions.tsv: the prediction companion file RESULT.pred.txt (superior
 // genotypes, best and worst crosses, the correlation check) as one long
 // table, its numbers and names as printed there.
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "mapping/result_record.h"
 #include "tools/tables/tables.h"
 
 namespace Tables {
@@ -28,7 +30,8 @@ const char* const correlation_label = "correlation of predicted and observed cro
 // does not fit the layout.
 class prediction_reader {
 public:
-    prediction_reader(const std::string& name, tsv_table& out) : name_(name), out_(out) {}
+    prediction_reader(const std::string& name, const genome_axis& axis, tsv_table& out)
+        : name_(name), axis_(axis), out_(out) {}
 
     void read(std::istream& in) {
         std::string line;
@@ -84,7 +87,7 @@ private:
             r = r.substr(0, r.find_last_not_of(' ') + 1);
             const std::vector<std::string> n = split_words(line.substr(open + 1));
             if (n.empty()) fault("no number of crosses");
-            row("correlation", 1, {Tsv::na, Tsv::na, Tsv::na, Tsv::na, Tsv::na, Tsv::na},
+            row("correlation", 1, {Tsv::na, Tsv::na, Tsv::na, Tsv::na, Tsv::na, Tsv::na, Tsv::na},
                 {r == "not defined" ? Tsv::na : r, Tsv::na, Tsv::na, n[0]});
         } else {
             fault("unexpected line \"" + line + "\"");
@@ -107,9 +110,14 @@ private:
             state_ = outside;
             return;
         }
-        // QTL, markers, position, mother, father, offspring.
+        // QTL, markers, position, mother, father, offspring; the label chr@cM
+        // in front.
         if (w.size() != 6) fault("a locus row without its six cells");
-        pending_.push_back(w);
+        const int chr = std::atoi(w[0].c_str());
+        if (chr < 1 || chr > axis_.chr_num()) fault("a locus on a chromosome the map does not have");
+        std::vector<std::string> cells = {qtl_label(axis_.chr_name(chr - 1), std::strtod(w[2].c_str(), nullptr))};
+        cells.insert(cells.end(), w.begin(), w.end());
+        pending_.push_back(cells);
     }
 
     void cross_line(const std::vector<std::string>& w) {
@@ -124,11 +132,14 @@ private:
         }
         // Mother, father, value, observed.
         if (w.size() != 4) fault("a cross row without its four cells");
-        row(section_, ++rank_, {Tsv::na, Tsv::na, Tsv::na, w[0], w[1], Tsv::na}, {w[2], Tsv::na, w[3], Tsv::na});
+        const std::string observed = w[3] == "yes" ? "TRUE" : w[3] == "no" ? "FALSE" : w[3];
+        row(section_, ++rank_, {Tsv::na, Tsv::na, Tsv::na, Tsv::na, w[0], w[1], Tsv::na},
+            {w[2], Tsv::na, observed, Tsv::na});
     }
 
     enum { outside, in_superior, in_crosses } state_ = outside;
     const std::string& name_;
+    const genome_axis& axis_;
     tsv_table& out_;
     int line_ = 0;
     std::string trait_ = Tsv::na, trait_name_ = Tsv::na, env_ = Tsv::na, section_;
@@ -145,12 +156,12 @@ bool has_predictions(const table_input& in) { return std::filesystem::is_regular
 // several environments, NA with one) and then each environment; in each, the
 // superior genotypes locus by locus, the crosses by rank, the correlation.
 tsv_table predictions(const table_input& in) {
-    tsv_table out({"trait", "trait_name", "environment", "section", "rank", "qtl", "markers", "position", "mother",
-                   "father", "offspring", "value", "gain", "observed", "crosses"});
+    tsv_table out({"trait", "trait_name", "environment", "section", "rank", "qtl_label", "interval_code", "markers",
+                   "position", "mother", "father", "offspring", "value", "gain", "observed", "crosses"});
     const std::string name = prediction_name(in);
     std::ifstream file(name);
     if (!file) throw "Can not open the prediction file \"" + name + "\"!";
-    prediction_reader(name, out).read(file);
+    prediction_reader(name, in.axis, out).read(file);
     return out;
 }
 

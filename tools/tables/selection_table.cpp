@@ -33,7 +33,7 @@ tsv_table selection(const table_input& in) {
             row.insert(row.end(), iv.begin(), iv.end());
             row.push_back(Tsv::fixed(s.F[i], 2));
             row.push_back(Tsv::fixed(s.critical, 2));
-            row.push_back(contains(s.selected, s.intervals[i]) ? "yes" : "no");
+            row.push_back(contains(s.selected, s.intervals[i]) ? "TRUE" : "FALSE");
             out.add(std::move(row));
         }
     }
@@ -66,7 +66,7 @@ tsv_table pair_selection(const table_input& in) {
                 }
                 row.push_back(Tsv::fixed(b.F[r][c], 2));
                 row.push_back(Tsv::fixed(b.critical, 2));
-                row.push_back(chosen ? "yes" : "no");
+                row.push_back(chosen ? "TRUE" : "FALSE");
                 out.add(std::move(row));
             }
         }

@@ -1,6 +1,7 @@
 #include "tools/tables/table_input.h"
 
 #include "input/data.h"
+#include "mapping/result_record.h"
 #include "tools/tables/tsv.h"
 
 namespace TableInput {
@@ -56,8 +57,8 @@ std::vector<std::vector<std::string>> marker_names(const genome_axis& axis, cons
 }
 
 std::vector<std::string> locus_columns(const std::string& suffix) {
-    std::vector<std::string> names = {"qtl",      "chromosome",      "interval",     "left_marker", "right_marker",
-                                      "position", "genome_position", "support_from", "support_to"};
+    std::vector<std::string> names = {"qtl_label",    "interval_code", "chromosome",      "interval",     "left_marker",
+                                      "right_marker", "position",      "genome_position", "support_from", "support_to"};
     for (std::string& n : names) n += suffix;
     return names;
 }
@@ -66,7 +67,8 @@ std::vector<std::string> locus_cells(const table_input& in, const locus_head& h)
     const int c = h.chr - 1;
     const int g = interval_number(in.axis, h.chr, h.interval_on_chr);
     const auto flanks = flanks_of(in, g);
-    return {h.label,
+    return {qtl_label(in.axis.chr_name(c), h.position),
+            h.label,
             in.axis.chr_name(c),
             std::to_string(g),
             flanks.first,

@@ -21,6 +21,9 @@ struct table_input {
     std::vector<std::vector<std::string>> marker_names;
     std::string mode;         // "embryo", "endosperm", or "NA" when not known
     double sl_effect = 0.05;  // the run's _SL_effect
+    // Per trait, the environment labels of the data file in the order of the
+    // trait's interaction columns (first appearance); empty without it.
+    std::vector<std::vector<std::string>> env_labels;
 };
 
 namespace TableInput {
@@ -30,9 +33,10 @@ namespace TableInput {
 int interval_number(const genome_axis& axis, int chr1, int k1);
 
 // The cells of one locus of an effect table, in the order of
-// locus_columns(suffix): QTL label, chromosome name, interval number g, left
-// and right marker, position on the chromosome and on the genome (cM),
-// support interval from and to (NA without one).
+// locus_columns(suffix): QTL label chr@cM, interval code ("chromosome-
+// interval", as the result file's row heads), chromosome name, interval
+// number g, left and right marker, position on the chromosome and on the
+// genome (cM), support interval from and to (NA without one).
 std::vector<std::string> locus_cells(const table_input& in, const locus_head& h);
 // Their column names, each followed by `suffix` ("", "_i", "_j").
 std::vector<std::string> locus_columns(const std::string& suffix);

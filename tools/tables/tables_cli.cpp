@@ -1,5 +1,7 @@
 #include "tools/tables/tables_cli.h"
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -14,16 +16,20 @@
 #include "tools/plot/genome_axis.h"
 #include "tools/plot/map_check.h"
 #include "tools/plot/result_reader.h"
+#include "tools/tables/record_tables.h"
 #include "tools/tables/tables.h"
 
 namespace fs = std::filesystem;
 
 namespace TablesCli {
 
-const char* const usage_line = "Usage: harrowvine-tables [--data DATA] [--settings CONF] MAP RESULT [OUTDIR]\n";
+const char* const usage_line =
+    "Usage: harrowvine-tables [--data DATA] [--settings CONF] MAP RESULT [OUTDIR]\n"
+    "       harrowvine-tables --summary RESULT\n";
 
 const char* const help_text =
     "Usage: harrowvine-tables [--data DATA] [--settings CONF] MAP RESULT [OUTDIR]\n"
+    "       harrowvine-tables --summary RESULT\n"
     "       harrowvine-tables --help | --version\n"
     "Writes the results of a harrowvine-seed run as tab-separated tables for R,\n"
     "Python or a spreadsheet.\n"
@@ -41,8 +47,20 @@ const char* const help_text =
     "  heritability.tsv         the heritability of every effect (RESULT.h2.txt)\n"
     "  variance_components.tsv  the variance summary of every trait (RESULT.h2.txt)\n"
     "  predictions.tsv          superior genotypes and best crosses (RESULT.pred.txt)\n"
-    "Each table has one header line; rows are in genome order; numbers are\n"
-    "copied as the result file prints them; a missing value is NA.\n"
+    "Each table has one header line; rows are in genome order; a missing value\n"
+    "is NA; logical cells are TRUE or FALSE.\n"
+    "When the run left its record RESULT.record beside the result file, the\n"
+    "numbers come from there at full precision (shortest text that reads back\n"
+    "to the same double), with exact p-values, -log10 p, standard errors in every\n"
+    "analysis, percent variance explained and LOD; qtl_effects.tsv,\n"
+    "epistasis_effects.tsv and profile.tsv are then made from it, and it adds\n"
+    "  qtl.tsv                  one row per QTL: place, intervals, F, LOD, PVE\n"
+    "  pairs.tsv                one row per epistatic pair\n"
+    "  thresholds.tsv           critical F and LOD at 10 %, 5 % and 1 %\n"
+    "  traits.tsv               one row per trait: analysis, critical value, V(P)\n"
+    "  model_variances.tsv      the variance components of the effect model\n"
+    "Results made before the record have their numbers copied as the result\n"
+    "file prints them. The columns are described in harrowvine-tables(1).\n"
     "The names of the files written are printed, one per line.\n"
     "\n"
     "  --data DATA      the data file of the run: its _Mode fills the mode column\n"
@@ -50,6 +68,8 @@ const char* const help_text =
     "  --settings CONF  the settings file of the run: its _SL_effect decides the\n"
     "                   significant column; default: harrowvine.conf beside\n"
     "                   RESULT, else the default level 0.05\n"
+    "  --summary        print the summary of the run (the QTL found, their\n"
+    "                   largest effects, the files) from RESULT.record\n"
     "  --help           this text\n"
     "  --version        the version\n"
     "\n"
@@ -61,6 +81,7 @@ namespace {
 struct options {
     std::string data, settings;
     std::vector<std::string> files;
+    bool summary = false;
 };
 
 void write_file(const fs::path& path, const std::string& text, std::ostream& out) {
@@ -143,15 +164,42 @@ int tabulate(const options& o, std::ostream& out, std::ostream& err) {
         same_traits(result, names, "heritability file", h2_name);
     }
     const std::unique_ptr<data> pop = population(o, map_name, result);
-    const double level = effect_level(o, result_name, err);
-    const table_input in{
-        result, companion.get(), axis, TableInput::marker_names(axis, result, pop.get()), offspring_mode(pop.get()),
-        level};
+    // The record of the run, when it left one: its numbers in full, and its
+    // own _SL_effect unless --settings names another.
+    std::vector<record_file> record;
+    const std::string record_name = record_folder_name(result_name);
+    if (fs::is_directory(record_name)) record = read_record(record_name);
+    const double record_level = RecordTables::effect_level(record);
+    const double level =
+        o.settings.empty() && !std::isnan(record_level) ? record_level : effect_level(o, result_name, err);
+    table_input in{result,
+                   companion.get(),
+                   axis,
+                   TableInput::marker_names(axis, result, pop.get()),
+                   offspring_mode(pop.get()),
+                   level,
+                   {}};
+    if (pop && pop->get_env_num() > 1)
+        for (int t = 0; t < pop->get_trait_num(); ++t) {
+            std::vector<std::string> labels;
+            for (const std::string& e : pop->get_env_labels(t))
+                if (std::find(labels.begin(), labels.end(), e) == labels.end()) labels.push_back(e);
+            in.env_labels.push_back(labels);
+        }
 
     // Every table is made before any file is written.
     std::vector<std::pair<std::string, std::string>> files;
     for (const Tables::table_kind& k : Tables::all())
         if (k.present(in)) files.emplace_back(k.file_name, k.write(in).text());
+    if (!record.empty()) {
+        for (auto& table : RecordTables::tables(record, in.mode, level)) {
+            auto same = std::find_if(files.begin(), files.end(), [&](const auto& f) { return f.first == table.first; });
+            if (same != files.end())
+                same->second = std::move(table.second);
+            else
+                files.push_back(std::move(table));
+        }
+    }
 
     std::error_code ec;
     fs::create_directories(out_dir, ec);
@@ -171,6 +219,10 @@ std::string parse(const std::vector<std::string>& args, options& o) {
             name = a.substr(0, eq);
             value = a.substr(eq + 1);
         }
+        if (a == "--summary") {
+            o.summary = true;
+            continue;
+        }
         if (name == "--data") target = &o.data;
         if (name == "--settings") target = &o.settings;
         if (target) {
@@ -186,6 +238,7 @@ std::string parse(const std::vector<std::string>& args, options& o) {
             o.files.push_back(a);
         }
     }
+    if (o.summary) return o.files.size() == 1 ? "" : "--summary takes the result file alone";
     if (o.files.size() < 2) return "a map file and a result file are needed";
     if (o.files.size() > 3) return "too many arguments";
     return "";
@@ -209,6 +262,14 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         return usage_status;
     }
     try {
+        if (o.summary) {
+            const std::string folder = record_folder_name(o.files[0]);
+            if (!fs::is_directory(folder))
+                throw "The result \"" + o.files[0] + "\" has no record \"" + folder +
+                    "\" (a run of an earlier version); the summary is made from the record.";
+            out << record_summary(read_record(folder), o.files[0]);
+            return 0;
+        }
         return tabulate(o, out, err);
     } catch (const char* msg) {
         err << "harrowvine-tables: " << msg << '\n';

@@ -86,3 +86,18 @@ TEST(ImportPrograms, BadTableEndsWithStatus255AndNoFile) {
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("Usage: harrowvine-import [OPTIONS]", 0), 0u) << help.out;
 }
+
+// The command line of the report: the map table named as the map file. The
+// program refuses it before reading anything, and the table is as it was.
+TEST(ImportPrograms, AnInputNamedAsAnOutputEndsWithStatus255) {
+    const fs::path dir = scratch_dir();
+    write_file(dir / "g.csv", "line,m1,m2\nL1,A,B\nL2,B,A\n");
+    write_file(dir / "m.csv", "m1,c1,0\nm2,c1,10\n");
+    write_file(dir / "p.csv", "mother,father,T\nL1,L2,1\nL2,L1,2\n");
+    const program_run r =
+        run_program(dir, import_program + " --genotypes g.csv --map m.csv --phenotypes p.csv m.csv d.txt");
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.err, "harrowvine-import: m.csv: the output file is the input m.csv (--map); it would be overwritten\n");
+    EXPECT_EQ(read_file(dir / "m.csv"), "m1,c1,0\nm2,c1,10\n");
+    EXPECT_EQ(files_in(dir), (std::vector<std::string>{"g.csv", "m.csv", "p.csv"}));
+}

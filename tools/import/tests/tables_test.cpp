@@ -282,6 +282,35 @@ TEST(ImportTables, EveryFaultNamesTheFileRowAndColumn) {
          replace(phenotypes, "l2,L3,E2", "l2,L3,"),
          {},
          [](const lab_files& f) { return f.pheno + ", row 3, column 3 (Environment): the name is empty"; }},
+        {"a NUL byte in a code",
+         replace(genotypes, "L2,B,B,A", std::string("L2,B,B,A\0B", 10)),
+         map_table,
+         phenotypes,
+         {},
+         [](const lab_files& f) {
+             return f.geno +
+                    ", row 3, column 4 (m3): the genotype \"A\\x00B\" is none of the codes (P1 A, P2 B, F1 H, "
+                    "F1P1 D, F1P2 C, missing - . NA or empty; see --codes)";
+         }},
+        {"a trait value of a megabyte",
+         genotypes,
+         map_table,
+         replace(phenotypes, "l2,L3,E2,2,", "l2,L3,E2,2" + std::string(1 << 20, '5') + "x,"),
+         {},
+         [](const lab_files& f) {
+             return f.pheno + ", row 3, column 4 (yield): the value \"2" + std::string(39, '5') +
+                    "...(1048578 bytes)\" is not a number (a missing value is NA, . or empty)";
+         }},
+        {"a line end in a quoted line name",
+         genotypes,
+         map_table,
+         replace(phenotypes, "L3,L1,E1", "\"L3\nL4\",L1,E1"),
+         {},
+         [](const lab_files& f) {
+             return f.pheno +
+                    ", row 4, column 1 (Mother): the name \"L3\\x0AL4\" holds a blank, a comma, a "
+                    "semicolon or a character outside printable ASCII";
+         }},
         {"a chromosome of one marker is all that is left",
          "line,m1,m4\nL1,A,B\nL2,B,A\nL3,A,A\n",
          map_table,
@@ -312,6 +341,10 @@ TEST(ImportTables, CommandLineFaults) {
         {f.args({"--map-function", "X"}), "--map-function: \"X\" is none of K, H, HW"},
         {f.args({"--codes", "P3=A"}),
          "--codes: \"P3=A\" is not of the form CLASS=CODE with CLASS one of P1, P2, F1, F1P1, F1P2, missing"},
+        {f.args({"--codes", "P1=A,P2=B/A"}),
+         "--codes: the code \"A\" is given to two classes, P1 and P2; a code stands for one class"},
+        {f.args({"--codes", "missing=-/N,f1=H/n,F1P1=N"}),
+         "--codes: the code \"N\" is given to two classes, missing and F1P1; a code stands for one class"},
         {f.args({"--colour", "red"}), "unknown option --colour (see --help)"},
         {{"--genotypes", f.geno, "--map", f.map, "--phenotypes", f.pheno, "only-one"},
          "two output files are wanted, the map file and the data file; 1 given (see --help)"},
@@ -321,6 +354,34 @@ TEST(ImportTables, CommandLineFaults) {
          "--parents: \"P1\" is not of the form P1NAME,P2NAME"},
         {{"--vcf", "x.vcf", "--parents", "P1,P2", "--cm-per-mb", "-1", "--phenotypes", f.pheno, "a", "b"},
          "--cm-per-mb: \"-1\" is not a number of 0 or more"},
+        {{"--vcf", "x.vcf", "--parents", "P1,P2", "--cm-per-mb", "0.0", "--phenotypes", f.pheno, "a", "b"},
+         "--cm-per-mb: the rate 0.0 cM per Mb would put every marker at 0 cM; give the map's rate, above 0 (such as "
+         "0.5 to 5 cM per Mb in many plants), or --map"},
     };
     for (const auto& c : cases) EXPECT_EQ(run_import(c.args).error, c.message) << c.message;
+}
+
+// A row with fewer cells than the header row is read with empty (missing)
+// cells at its end, and said so once per table, naming the first such row.
+TEST(ImportTables, ShortRowsAreReadAsEmptyWithANote) {
+    const lab_files f(replace(replace(genotypes, "L1,A,B,H,-,A,D", "L1,A,B,H"), "L3,H,A,,B,B,A", "L3,H,A,,B"),
+                      map_table, replace(phenotypes, "l2,L3,E2,2,4", "l2,L3,E2,2"));
+    const import_run r = run_import(f.args());
+    ASSERT_EQ(r.error, "");
+    EXPECT_NE(r.log.find(f.geno + ", row 2, column 5 (m4): the row ends after 4 of the header row's 7 cells; the cells "
+                                  "missing at its end are read as empty (missing), here and in 1 more rows\n"),
+              std::string::npos)
+        << r.log;
+    EXPECT_NE(
+        r.log.find(f.pheno + ", row 3, column 5 (oil): the row ends after 4 of the header row's 5 cells; the cells "
+                             "missing at its end are read as empty (missing)\n"),
+        std::string::npos)
+        << r.log;
+    const std::string data = read_file(f.dir / "out.dat");
+    EXPECT_NE(data.find("L1 . H B A .;\n"), std::string::npos) << data;
+    EXPECT_NE(data.find("L3 B . A H .;\n"), std::string::npos) << data;
+    EXPECT_NE(data.find("E2 L2xL3 2 .;\n"), std::string::npos) << data;
+    // Full rows, no note.
+    const lab_files g;
+    EXPECT_EQ(run_import(g.args()).log.find("the row ends after"), std::string::npos);
 }

@@ -3,6 +3,7 @@
 // faults. The expected files are worked out by hand from the small VCF
 // below, with 1 cM per Mb.
 #include <gtest/gtest.h>
+#include <htslib/bgzf.h>
 #include <htslib/vcf.h>
 
 #include "tools/import/tests/import_test_support.h"
@@ -210,6 +211,41 @@ TEST(ImportVcf, EveryFaultNamesTheFileRecordAndColumn) {
                     ", row #CHROM (the header), column l1: the sample names L1 and l1 differ only in letter "
                     "case";
          }},
+        {"a rate so small that binning leaves one marker a chromosome",
+         vcf_header + vcf_sites,
+         {"--cm-per-mb", "0.000001"},
+         [](const vcf_files&) {
+             return std::string(
+                 "no chromosome with two markers or more is left to write (the positions come from --cm-per-mb "
+                 "1e-06: sites 1 Mb apart lie 1e-06 cM apart, and --bin 0.5 thins markers closer than 0.5 cM to "
+                 "one)");
+         }},
+        {"allele 2 at a site of two alleles, in a parent",
+         vcf_header + vcf_sites + site("c2", "4000000", "s6", "A", "G", "0/0 2/2 0/0 0/0 1/1"),
+         {"--cm-per-mb", "1"},
+         [](const vcf_files& f) {
+             return f.vcf +
+                    ", record 14 (c2:4000000), column P2: the call \"2/2\" names allele 2, which the site does "
+                    "not have (REF is 0, its one ALT 1)";
+         }},
+        {"allele 3 at a site of two alleles, in a line",
+         vcf_header + site("c1", "1000", "s1", "A", "G", "0/0 1/1 0/0 1|3 1/1"),
+         {"--cm-per-mb", "1"},
+         [](const vcf_files& f) {
+             return f.vcf +
+                    ", record 1 (c1:1000), column L2: the call \"1|3\" names allele 3, which the site does not "
+                    "have (REF is 0, its one ALT 1)";
+         }},
+        {"no genotype field",
+         replace(vcf_header, "ID=GT,Number=1,Type=String,Description=\"Genotype\"",
+                 "ID=DP,Number=1,Type=Integer,Description=\"Depth\"") +
+             "c1\t1000\ts1\tA\tG\t.\tPASS\t.\tDP\t5\t6\t7\t8\t9\n",
+         {"--cm-per-mb", "1"},
+         [](const vcf_files& f) {
+             return f.vcf +
+                    ", record 1 (c1:1000), column FORMAT: the record has no genotype (GT) field, so no call can "
+                    "be read";
+         }},
         {"line not a sample",
          vcf_header + vcf_sites,
          {"--cm-per-mb", "1"},
@@ -229,5 +265,51 @@ TEST(ImportVcf, EveryFaultNamesTheFileRecordAndColumn) {
         args.push_back((f.dir / "out.dat").string());
         EXPECT_EQ(run_import(args).error, c.message(f)) << c.what;
         EXPECT_FALSE(fs::exists(f.dir / "out.map")) << c.what;
+    }
+}
+
+namespace {
+
+// `text` written as a BGZF file `to` in two blocks, the first ending after
+// `first` bytes; returns the size of the first block as written.
+std::size_t write_two_blocks(const std::string& text, std::size_t first, const std::string& to) {
+    BGZF* out = bgzf_open(to.c_str(), "w");
+    EXPECT_NE(out, nullptr);
+    EXPECT_EQ(bgzf_write(out, text.data(), first), static_cast<ssize_t>(first));
+    EXPECT_EQ(bgzf_flush(out), 0);
+    const std::size_t block = static_cast<std::size_t>(bgzf_tell(out) >> 16);
+    EXPECT_EQ(bgzf_write(out, text.data() + first, text.size() - first), static_cast<ssize_t>(text.size() - first));
+    EXPECT_EQ(bgzf_close(out), 0);
+    return block;
+}
+
+}  // namespace
+
+// A compressed VCF cut at a block boundary reads without a fault up to the
+// cut; the missing end-of-file block is what shows it was cut short.
+TEST(ImportVcf, ABgzfFileCutShortIsRefused) {
+    const vcf_files f;
+    ASSERT_EQ(run_import(f.args()).error, "");
+    const std::string map = read_file(f.dir / "out.map"), data = read_file(f.dir / "out.dat");
+    const std::string text = vcf_header + vcf_sites;
+    const std::string gz = (f.dir / "calls.vcf.gz").string();
+    const std::size_t first = write_two_blocks(text, text.find("c1\t5000000"), gz);
+    std::vector<std::string> args = f.args();
+    args[1] = gz;
+    // Whole, it reads as the plain file.
+    ASSERT_EQ(run_import(args).error, "");
+    EXPECT_EQ(read_file(f.dir / "out.map"), map);
+    EXPECT_EQ(read_file(f.dir / "out.dat"), data);
+
+    // Cut after its first block, and cut with only the end-of-file block gone.
+    const std::string whole = read_file(gz);
+    for (const std::size_t cut : {first, whole.size() - 28}) {
+        SCOPED_TRACE(cut);
+        write_file(gz, whole.substr(0, cut));
+        const import_run r = run_import(args);
+        EXPECT_EQ(r.error, gz + ": the file lacks the end-of-file block of its BGZF compression, so it was cut short "
+                                "(copied or written only in part?); the sites after the cut would be missing");
+        EXPECT_EQ(read_file(f.dir / "out.map"), map);
+        EXPECT_EQ(read_file(f.dir / "out.dat"), data);
     }
 }

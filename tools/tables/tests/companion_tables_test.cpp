@@ -88,14 +88,14 @@ TEST(CompanionTables, HeritabilitiesAndVarianceComponentsAsInTheCompanionFile) {
         EXPECT_EQ(h.rows.size(), v.h2.size());
         std::map<std::string, std::pair<int, int>> last_locus;  // per trait, of the single-locus rows
         for (const auto& row : h.rows) {
-            const bool pair = row.at("qtl_j") != "NA";
-            const std::string key =
-                row.at("trait") + " " + row.at("qtl_i") + (pair ? " " + row.at("qtl_j") : "") + " " + row.at("effect");
+            const bool pair = row.at("interval_code_j") != "NA";
+            const std::string key = row.at("trait") + " " + row.at("interval_code_i") +
+                                    (pair ? " " + row.at("interval_code_j") : "") + " " + row.at("effect");
             const auto it = v.h2.find(key);
             ASSERT_NE(it, v.h2.end()) << key;
             EXPECT_EQ(row.at("h2"), it->second) << key;
             // Genome order of the single-locus rows within a trait.
-            const std::string& label = row.at("qtl_i");
+            const std::string& label = row.at("interval_code_i");
             const std::pair<int, int> locus(std::atoi(label.c_str()), std::atoi(label.c_str() + label.find('-') + 1));
             EXPECT_EQ(row.at("chromosome_i"), "Ch" + std::to_string(locus.first));
             if (pair) continue;
@@ -137,8 +137,8 @@ TEST(CompanionTables, QtlRowsInGenomeOrder) {
               0);
     std::vector<std::string> labels;
     for (const auto& row : read_tsv(dir + "/out/heritability.tsv").rows)
-        if (row.at("qtl_j") == "NA" && (labels.empty() || labels.back() != row.at("qtl_i")))
-            labels.push_back(row.at("qtl_i"));
+        if (row.at("interval_code_j") == "NA" && (labels.empty() || labels.back() != row.at("interval_code_i")))
+            labels.push_back(row.at("interval_code_i"));
     EXPECT_EQ(labels, (std::vector<std::string>{"1-4", "2-6", "5-8"}));
 }
 

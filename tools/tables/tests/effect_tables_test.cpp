@@ -42,7 +42,7 @@ std::string env_key(const std::map<std::string, std::string>& row) {
 // The row-head cells of locus `suffix` of a table row, in the result file's
 // own form: label, "LEFT-RIGHT", position, "FROM-TO".
 std::vector<std::string> head_of(const std::map<std::string, std::string>& row, const std::string& suffix) {
-    return {row.at("qtl" + suffix), row.at("left_marker" + suffix) + "-" + row.at("right_marker" + suffix),
+    return {row.at("interval_code" + suffix), row.at("left_marker" + suffix) + "-" + row.at("right_marker" + suffix),
             row.at("position" + suffix), row.at("support_from" + suffix) + "-" + row.at("support_to" + suffix)};
 }
 
@@ -76,10 +76,10 @@ void check_long_form(const analysis_case& c, const tsv& table, const std::vector
         EXPECT_EQ(row.at("estimate"), e->second.estimate) << env_key(row);
         EXPECT_EQ(row.at("se"), e->second.se) << env_key(row);
         EXPECT_EQ(row.at("p"), e->second.p) << env_key(row);
-        EXPECT_EQ(row.at("significant"), std::atof(e->second.p.c_str()) < 0.05 ? "yes" : "no");
+        EXPECT_EQ(row.at("significant"), std::atof(e->second.p.c_str()) < 0.05 ? "TRUE" : "FALSE");
         for (const std::string& s : suffixes) {
             // Chromosome names in the fixtures' maps are Ch1, Ch2, ...
-            const int chr = std::atoi(row.at("qtl" + s).c_str());
+            const int chr = std::atoi(row.at("interval_code" + s).c_str());
             EXPECT_EQ(row.at("chromosome" + s), "Ch" + std::to_string(chr));
             const double genome = std::atof(row.at("genome_position" + s).c_str());
             EXPECT_NEAR(genome, offset[chr - 1] + std::atof(row.at("position" + s).c_str()), 1e-9);
@@ -137,7 +137,7 @@ TEST(EffectTables, RowsInGenomeOrderWhateverTheFileOrder) {
     const tsv t = read_tsv(dir + "/out/qtl_effects.tsv");
     std::vector<std::string> labels;
     for (const auto& row : t.rows)
-        if (labels.empty() || labels.back() != row.at("qtl")) labels.push_back(row.at("qtl"));
+        if (labels.empty() || labels.back() != row.at("interval_code")) labels.push_back(row.at("interval_code"));
     EXPECT_EQ(labels, (std::vector<std::string>{"1-5", "1-7", "4-3", "5-9"}));
 }
 

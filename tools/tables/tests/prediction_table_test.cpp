@@ -45,22 +45,26 @@ std::vector<std::string> expected_rows(const std::string& text) {
             while (std::getline(in, line) && line.rfind("predicted value:", 0) != 0)
                 if (line[0] != '(') loci.push_back(words(line));
             const std::vector<std::string> v = words(line);
+            // The examples' chromosomes are named Ch1, Ch2, ...: the label of
+            // locus "3-5" at 47.0 cM is Ch3@47.0.
             for (std::size_t i = 0; i < loci.size(); ++i)
-                rows.push_back(trait + " " + name + " " + env + " " + section + " " + std::to_string(i + 1) + " " +
-                               loci[i][0] + " " + loci[i][1] + " " + loci[i][2] + " " + loci[i][3] + " " + loci[i][4] +
-                               " " + loci[i][5] + " " + v[2] + " " + v[7] + " NA NA");
+                rows.push_back(trait + " " + name + " " + env + " " + section + " " + std::to_string(i + 1) + " Ch" +
+                               loci[i][0].substr(0, loci[i][0].find('-')) + "@" + loci[i][2] + " " + loci[i][0] + " " +
+                               loci[i][1] + " " + loci[i][2] + " " + loci[i][3] + " " + loci[i][4] + " " + loci[i][5] +
+                               " " + v[2] + " " + v[7] + " NA NA");
         } else if (line == "_best_crosses" || line == "_worst_crosses") {
             const std::string section = line.substr(1);
             std::getline(in, line);  // header
             for (int rank = 1; std::getline(in, line) && !line.empty(); ++rank) {
                 const std::vector<std::string> c = words(line);
                 rows.push_back(trait + " " + name + " " + env + " " + section + " " + std::to_string(rank) +
-                               " NA NA NA " + c[0] + " " + c[1] + " NA " + c[2] + " NA " + c[3] + " NA");
+                               " NA NA NA NA " + c[0] + " " + c[1] + " NA " + c[2] + " NA " +
+                               (c[3] == "yes" ? "TRUE" : "FALSE") + " NA");
             }
         } else if (line.rfind("correlation of", 0) == 0) {
             // "... cross means: 0.648 (396 crosses)"
             const std::string r = w[7] == "not" ? "NA" : w[7];
-            rows.push_back(trait + " " + name + " " + env + " correlation 1 NA NA NA NA NA NA " + r + " NA NA " +
+            rows.push_back(trait + " " + name + " " + env + " correlation 1 NA NA NA NA NA NA NA " + r + " NA NA " +
                            w[w.size() - 2].substr(1));
         }
     }
@@ -90,9 +94,9 @@ TEST(PredictionTable, EveryLineOfThePredictionFileInOrder) {
 
         const tsv t = read_tsv(dir + "/out/predictions.tsv");
         ASSERT_TRUE(t.width_ok);
-        EXPECT_EQ(t.header, (std::vector<std::string>{"trait", "trait_name", "environment", "section", "rank", "qtl",
-                                                      "markers", "position", "mother", "father", "offspring", "value",
-                                                      "gain", "observed", "crosses"}));
+        EXPECT_EQ(t.header, (std::vector<std::string>{"trait", "trait_name", "environment", "section", "rank",
+                                                      "qtl_label", "interval_code", "markers", "position", "mother",
+                                                      "father", "offspring", "value", "gain", "observed", "crosses"}));
         std::vector<std::string> got;
         for (const auto& row : t.rows) {
             std::string cells;

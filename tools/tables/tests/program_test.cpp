@@ -83,7 +83,7 @@ TEST(TablesProgram, ModeAndSignificanceComeFromTheRunsFiles) {
         for (const auto& row : t.rows) {
             EXPECT_EQ(row.at("mode"), c.mode);
             const bool below = std::atof(row.at("p").c_str()) < c.level;
-            EXPECT_EQ(row.at("significant"), below ? "yes" : "no");
+            EXPECT_EQ(row.at("significant"), below ? "TRUE" : "FALSE");
             (below ? yes : no) += 1;
         }
         EXPECT_GT(yes, 0);
@@ -98,7 +98,7 @@ TEST(TablesProgram, ModeAndSignificanceComeFromTheRunsFiles) {
     write_file(dir + "/run/harrowvine.conf", "_SL_effect 0.0001\n");
     ASSERT_EQ(run_program(dir, program + args({map, "run/result.txt", "out2"})).status, 0);
     for (const auto& row : read_tsv(dir + "/out2/qtl_effects.tsv").rows)
-        EXPECT_EQ(row.at("significant"), std::atof(row.at("p").c_str()) < 0.0001 ? "yes" : "no");
+        EXPECT_EQ(row.at("significant"), std::atof(row.at("p").c_str()) < 0.0001 ? "TRUE" : "FALSE");
 }
 
 // Bad files end with the reader's message and exit status 255, and leave no

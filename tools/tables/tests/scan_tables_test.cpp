@@ -128,7 +128,7 @@ TEST_F(ScanTables, SelectionMarksTheChosenIntervals) {
                 EXPECT_EQ(rows[i].at("F"), F[i]);
                 EXPECT_EQ(rows[i].at("critical_F"), critical);
                 const bool is_chosen = std::find(chosen.begin(), chosen.end(), g[i]) != chosen.end();
-                EXPECT_EQ(rows[i].at("chosen"), is_chosen ? "yes" : "no") << g[i];
+                EXPECT_EQ(rows[i].at("chosen"), is_chosen ? "TRUE" : "FALSE") << g[i];
                 yes += is_chosen;
             }
             EXPECT_EQ(yes, static_cast<int>(chosen.size()));
@@ -150,7 +150,7 @@ TEST_F(ScanTables, SelectionMarksTheChosenIntervals) {
                     bool is_pair = false;
                     for (std::size_t q = 0; q < pi.size(); ++q)
                         is_pair = is_pair || (pi[q] == g[r] && pj[q] == g[col]) || (pi[q] == g[col] && pj[q] == g[r]);
-                    EXPECT_EQ(prow[at].at("chosen"), is_pair ? "yes" : "no");
+                    EXPECT_EQ(prow[at].at("chosen"), is_pair ? "TRUE" : "FALSE");
                     marked += is_pair;
                 }
             }
