@@ -7,7 +7,6 @@ from dataclasses import dataclass, field
 from typing import List, Optional
 
 from .programs import HarrowvineError, call
-from .tables import TABLE_FILES
 
 # The keys of harrowvine.conf that the program reads (_map_function, which the
 # default file shows, is not read); a key missing from the file keeps its default.
@@ -17,7 +16,7 @@ SETTING_KEYS = (
     "_map_high_order_epistasis", "_2D_scan", "_SL_marker", "_test_window", "_walk_speed",
     "_filter_window", "_SL_QTL", "_Permutation_times", "_Gibbs_sample_size",
     "_superior_genotype_prediction", "_SL_effect", "_show_F_value", "_show_all_peaks",
-    "_max_decimal")
+    "_max_decimal", "_calibrated_tests")
 
 
 @dataclass
@@ -31,7 +30,9 @@ class Input:
 
 @dataclass
 class Result:
-    """A run: its files, and the folder of its tables (read by read_result())."""
+    """A run: its files, the folder of its tables (read by read_result()) and
+    the record beside the result file (None for a result of a version that
+    wrote none)."""
     directory: str
     map: str
     result: str
@@ -39,6 +40,11 @@ class Result:
     data: Optional[str] = None
     settings: Optional[str] = None
     console: Optional[str] = None
+    record: Optional[str] = None
+
+    def __post_init__(self):
+        if self.record is None and os.path.isdir(self.result + ".record"):
+            self.record = self.result + ".record"
 
 
 def _folder(directory):
@@ -188,13 +194,14 @@ def import_data(genotypes=None, map=None, phenotypes=None, *, vcf=None, parents=
 
 
 def _clear_tables(tables):
-    """Removes the tables of an earlier run in the same folder: a table that
-    this run does not write (the pairs of an epistasis run) must not be read
-    as this run's."""
-    for file in TABLE_FILES.values():
-        path = os.path.join(tables, file)
-        if os.path.isfile(path):
-            os.remove(path)
+    """Removes the tables of an earlier run in the same folder (every .tsv
+    file of the run's own tables folder): a table that this run does not
+    write (the pairs of an epistasis run) must not be read as this run's."""
+    if os.path.isdir(tables):
+        for file in os.listdir(tables):
+            path = os.path.join(tables, file)
+            if file.endswith(".tsv") and os.path.isfile(path):
+                os.remove(path)
 
 
 def run(map, data=None, settings=None, traits=None, threads=None, method=None, config=None,
@@ -221,8 +228,8 @@ def run(map, data=None, settings=None, traits=None, threads=None, method=None, c
     tables = os.path.join(directory, "tables")
     console, _ = call("harrowvine-seed", ["--config", conf] + args + [map, data, result],
                       directory, bin_dir)
-    # harrowvine-tables takes a data file only with the traits of the result
-    # file; after a run of some traits the mode column stays None.
+    # harrowvine-tables takes a data file only with every trait of it; after
+    # a run of some traits the mode column stays None.
     data_option = ["--data", data] if traits is None else []
     _clear_tables(tables)
     call("harrowvine-tables", data_option + ["--settings", conf, map, result, tables],

@@ -1,30 +1,52 @@
-"""The tables of harrowvine-tables as typed records or pandas DataFrames.
+"""The tables of a run as typed records or pandas DataFrames.
 
-Columns are typed by name: the locus and label columns stay text, the yes/no
-columns become booleans, the counters integers, and with pandas the
-chromosome and environment columns categoricals (the chromosomes in map
-order). A column this code does not know becomes numbers when every cell
-reads as one and stays text otherwise, so tables with more columns read as
-well. A missing value (NA in the file) is None, or NaN/None in pandas.
+The source is a folder of tables written by harrowvine-tables (the run's
+`tables/`), or the record a run writes beside its result file
+(`RESULT.record/`, the program's own numbers at full precision). Tables of
+harrowvine-tables of earlier versions, which named the interval code `qtl`
+and wrote yes/no, read as well.
+
+Columns are typed by name: the label columns stay text, the logical columns
+(TRUE/FALSE, or yes/no) become booleans, the counters integers, and with
+pandas the chromosome and environment columns categoricals (the chromosomes
+in map order). A column this code does not know becomes numbers when every
+cell reads as one and stays text otherwise, so tables with more columns read
+as well. A missing value (NA in the file) is None, or NaN/None in pandas.
 """
 
 import importlib.util
 import os
+import re
 
 from .programs import HarrowvineError
 
-TEXT_COLUMNS = {"trait_name", "qtl", "qtl_i", "qtl_j", "left_marker", "right_marker",
-                "left_marker_i", "right_marker_i", "left_marker_j", "right_marker_j", "markers",
-                "effect", "mode", "section", "mother", "father", "offspring"}
-CATEGORY_COLUMNS = {"chromosome", "chromosome_i", "chromosome_j", "environment"}
-BOOLEAN_COLUMNS = {"significant", "chosen", "observed"}
-INTEGER_COLUMNS = {"trait", "interval", "interval_i", "interval_j", "rank", "crosses"}
 
-# The file of each table, by the name it is returned under.
+def _with_suffixes(names):
+    return {name + suffix for name in names for suffix in ("", "_i", "_j")}
+
+
+TEXT_COLUMNS = _with_suffixes({"qtl_label", "interval_code", "left_marker", "right_marker"}) | {
+    "trait_name", "position_label", "markers", "effect", "mode", "section", "mother", "father",
+    "offspring", "scan", "method", "analysis", "estimation", "component"}
+CATEGORY_COLUMNS = _with_suffixes({"chromosome"}) | {"environment"}
+BOOLEAN_COLUMNS = {"significant", "chosen", "observed", "in_result_file", "used_by_run"}
+INTEGER_COLUMNS = _with_suffixes({"interval"}) | {
+    "trait", "qtl", "pair", "rank", "crosses", "observations", "environments", "qtl_count",
+    "pair_count"}
+NUMBER_COLUMNS = _with_suffixes({"position", "genome_position"}) | {
+    "estimate", "se", "t", "p", "neg_log10_p", "F", "lod", "pve", "critical_F", "critical_lod"}
+TRUE_CELLS, FALSE_CELLS = ("TRUE", "yes"), ("FALSE", "no")
+
+# The file of each table read as it is, by the name it is returned under.
 TABLE_FILES = {
+    "qtls": "qtl.tsv",
     "effects": "qtl_effects.tsv",
     "pairs": "epistasis_effects.tsv",
+    "pair_loci": "pairs.tsv",
     "profile": "profile.tsv",
+    "thresholds": "thresholds.tsv",
+    "traits": "traits.tsv",
+    "model_variances": "model_variances.tsv",
     "selection": "selection.tsv",
     "pair_selection": "pair_selection.tsv",
     "scan2d": "scan2d.tsv",
@@ -33,12 +55,11 @@ TABLE_FILES = {
     "predictions": "predictions.tsv",
 }
 
-LOCUS_COLUMNS = ["trait", "trait_name", "qtl", "chromosome", "interval", "left_marker",
-                 "right_marker", "position", "genome_position", "support_from", "support_to"]
-PAIR_COLUMNS = ["trait", "trait_name"] + [
-    name + suffix for suffix in ("_i", "_j")
-    for name in ("qtl", "chromosome", "interval", "left_marker", "right_marker", "position",
-                 "genome_position", "support_from", "support_to")]
+LOCUS = ["qtl_label", "interval_code", "chromosome", "interval", "left_marker", "right_marker",
+         "interval_position", "position", "genome_position", "support_from", "support_to"]
+LOCUS_COLUMNS = ["trait", "trait_name", "qtl"] + LOCUS + ["mode", "in_result_file"]
+PAIR_COLUMNS = (["trait", "trait_name", "pair"] + [c + "_i" for c in LOCUS]
+                + [c + "_j" for c in LOCUS] + ["mode", "in_result_file"])
 
 
 def read_cells(path):
@@ -65,14 +86,32 @@ def _float(text):
         return None
 
 
+def _is_whole(text):
+    return text == "NA" or re.fullmatch(r"-?[0-9]+", text) is not None
+
+
+def old_names(header, rows):
+    """The header with the names of earlier tables replaced: `qtl` (`qtl_i`,
+    `qtl_j`) held the interval code (1-4), now `interval_code`; `qtl` is now
+    the number of the QTL within its trait."""
+    header = list(header)
+    for suffix in ("", "_i", "_j"):
+        old, new = "qtl" + suffix, "interval_code" + suffix
+        if old in header and new not in header:
+            at = header.index(old)
+            if not all(_is_whole(row[at]) for row in rows):
+                header[at] = new
+    return header
+
+
 def _typed_column(name, cells, file):
     if name in TEXT_COLUMNS or name in CATEGORY_COLUMNS:
         return [None if c == "NA" else c for c in cells]
     if name in BOOLEAN_COLUMNS:
         for c in cells:
-            if c not in ("yes", "no", "NA"):
-                raise HarrowvineError(f'{file}: the column {name} holds "{c}" where yes or no belongs')
-        return [None if c == "NA" else c == "yes" for c in cells]
+            if c not in TRUE_CELLS + FALSE_CELLS + ("NA",):
+                raise HarrowvineError(f'{file}: the column {name} holds "{c}" where TRUE or FALSE belongs')
+        return [None if c == "NA" else c in TRUE_CELLS for c in cells]
     numbers = [None if c == "NA" else _float(c) for c in cells]
     bad = [c for c, v in zip(cells, numbers) if c != "NA" and v is None]
     if name in INTEGER_COLUMNS:
@@ -81,19 +120,56 @@ def _typed_column(name, cells, file):
             raise HarrowvineError(f'{file}: the column {name} holds "{c}", which is not a whole number')
         return [None if v is None else int(v) for v in numbers]
     if bad:
-        if name in ("estimate", "se", "p", "F", "critical_F", "position", "genome_position"):
+        if name in NUMBER_COLUMNS:
             raise HarrowvineError(f'{file}: the column {name} holds "{bad[0]}", which is not a number')
         return [None if c == "NA" else c for c in cells]
     return numbers
 
 
 def read_table(path):
-    """One table as a list of dicts, typed by column."""
+    """One table as a list of dicts, typed by column, and its column names."""
     header, rows = read_cells(path)
+    header = old_names(header, rows)
     file = os.path.basename(path)
     columns = {name: _typed_column(name, [row[i] for row in rows], file)
                for i, name in enumerate(header)}
     return [{name: columns[name][r] for name in header} for r in range(len(rows))], header
+
+
+def _label(chromosome, position):
+    return None if chromosome is None or position is None else f"{chromosome}@{position:.1f}"
+
+
+def _add_labels(table):
+    """Earlier tables have no qtl_label: it is made from the chromosome and
+    the position, as the program makes it."""
+    records, header = table
+    for suffix in ("", "_i", "_j"):
+        name = "qtl_label" + suffix
+        if name in header or not {"interval_code", "chromosome", "position"} <= {
+                c[:len(c) - len(suffix)] for c in header if c.endswith(suffix)}:
+            continue
+        for r in records:
+            r[name] = _label(r.get("chromosome" + suffix), r.get("position" + suffix))
+        header.insert(header.index("interval_code" + suffix), name)
+    return table
+
+
+def _join(table, loci, keys, columns):
+    """The locus `columns` of `loci` that `table` lacks, joined in by `keys`
+    (the record's effect tables give a QTL or pair its number and label, not
+    its markers and support interval)."""
+    records, header = table
+    loci_records, loci_header = loci
+    if not all(k in header and k in loci_header for k in keys):
+        return table
+    extra = [c for c in columns if c in loci_header and c not in header]
+    by_key = {tuple(r[k] for k in keys): r for r in loci_records}
+    for r in records:
+        locus = by_key.get(tuple(r[k] for k in keys), {})
+        for c in extra:
+            r[c] = locus.get(c)
+    return records, header + extra
 
 
 def _chromosome_order(tables):
@@ -107,28 +183,29 @@ def _chromosome_order(tables):
     return sorted(first, key=first.get)
 
 
-def _effect_key(row):
+def effect_key(row):
+    """The name of an effect's columns in a wide table: the effect, with the
+    environment's label after an underscore for an interaction level
+    (AmE_E1)."""
     env = row.get("environment")
-    return row["effect"] if env is None else f"{row['effect']}{env}"
+    return row["effect"] if env is None else f"{row['effect']}_{env}"
 
 
-def _wide(records, id_columns):
+def _wide(table, id_columns):
     """One row per locus (or pair): the locus columns, then per effect its
-    estimate (under the effect's name, AmE1 for an interaction in environment
-    1), EFFECT_se and EFFECT_p, in the order of the long table."""
-    if records is None:
-        return None, None
-    if not records:
-        return [], list(id_columns)
-    id_columns = [c for c in id_columns if c in records[0]]
-    rows, order = {}, []
-    keys = []
+    estimate (under the effect's name), EFFECT_se and EFFECT_p, in the order
+    of the long table."""
+    if table is None:
+        return None
+    records, header = table
+    id_columns = [c for c in id_columns if c in header]
+    rows, order, keys = {}, [], []
     for row in records:
         ident = tuple(row[c] for c in id_columns)
         if ident not in rows:
             rows[ident] = {c: row[c] for c in id_columns}
             order.append(ident)
-        key = _effect_key(row)
+        key = effect_key(row)
         if key not in keys:
             keys.append(key)
         rows[ident][key] = row["estimate"]
@@ -138,46 +215,70 @@ def _wide(records, id_columns):
     return [{c: rows[i].get(c) for c in columns} for i in order], columns
 
 
-def _qtls(effects, profile):
-    """One row per QTL with its peak: the largest F of the profile at the
-    QTL's interval and position (a marker position belongs to two intervals)."""
-    seen, out = set(), []
-    for row in effects:
-        key = (row["trait"], row["qtl"])
-        if key in seen:
-            continue
-        seen.add(key)
-        q = {c: row[c] for c in LOCUS_COLUMNS if c in row}
-        q["F"] = None
-        q["critical_F"] = None
-        for p in profile or []:
-            if p["trait"] != q["trait"]:
-                continue
-            if q["critical_F"] is None:
-                q["critical_F"] = p["critical_F"]
-            if (p["interval"] == q["interval"] and p["position"] is not None
-                    and q["position"] is not None and abs(p["position"] - q["position"]) < 1e-6):
-                q["F"] = p["F"] if q["F"] is None else max(q["F"], p["F"])
-        out.append(q)
-    return out, [c for c in LOCUS_COLUMNS if effects and c in effects[0]] + ["F", "critical_F"]
-
-
-def _thresholds(tables):
+def _trait_rows(tables):
+    if "traits" in tables:
+        return [{"trait": r["trait"], "trait_name": r["trait_name"]} for r in tables["traits"][0]]
     traits = {}
     for records, _ in tables.values():
         for row in records:
             if "trait" in row and "trait_name" in row:
                 traits.setdefault(row["trait"], row["trait_name"])
-    sources = {"critical_F": "profile", "selection_critical_F": "selection",
-               "pair_critical_F": "pair_selection", "scan2d_critical_F": "scan2d"}
+    return [{"trait": t, "trait_name": traits[t]} for t in sorted(traits)]
+
+
+def _first(records, trait, column):
+    return next((r.get(column) for r in records if r["trait"] == trait), None)
+
+
+def _critical_values(tables):
+    """One row per trait: the critical value of each scan (and its LOD where
+    the record gives it)."""
+    sources = {"selection_critical_F": "selection", "pair_critical_F": "pair_selection",
+               "scan2d_critical_F": "scan2d"}
     out = []
-    for trait in sorted(traits):
-        row = {"trait": trait, "trait_name": traits[trait]}
+    for row in _trait_rows(tables):
+        trait = row["trait"]
+        for column in ("critical_F", "critical_lod"):
+            for source in ("traits", "profile"):
+                if row.get(column) is None and source in tables:
+                    row[column] = _first(tables[source][0], trait, column)
+            row.setdefault(column, None)
         for column, source in sources.items():
-            records = tables.get(source, (None,))[0] or []
-            row[column] = next((r["critical_F"] for r in records if r["trait"] == trait), None)
+            row[column] = _first(tables[source][0], trait, "critical_F") if source in tables else None
         out.append(row)
-    return out, ["trait", "trait_name"] + list(sources)
+    return out, ["trait", "trait_name", "critical_F", "critical_lod"] + list(sources)
+
+
+def _derived_qtls(effects, profile):
+    """Earlier tables have no qtl.tsv: one row per QTL of the effect table,
+    with its peak, the largest F of the profile at the QTL's interval and
+    position (a marker position belongs to two intervals)."""
+    records, header = effects
+    seen, out = set(), []
+    columns = [c for c in LOCUS_COLUMNS if c in header and c != "mode"] + ["F"]
+    for row in records:
+        key = (row["trait"], row["interval_code"])
+        if key in seen:
+            continue
+        seen.add(key)
+        q = {c: row[c] for c in columns if c in row}
+        q["F"] = None
+        for p in profile[0] if profile else []:
+            if (p["trait"] == q["trait"] and p["interval"] == q["interval"] and p["position"] is not None
+                    and q["position"] is not None and abs(p["position"] - q["position"]) < 1e-6):
+                q["F"] = p["F"] if q["F"] is None else max(q["F"], p["F"])
+        out.append(q)
+    return out, columns
+
+
+def _with_critical_values(qtls, critical):
+    records, header = qtls
+    by_trait = {c["trait"]: c for c in critical[0]}
+    extra = [c for c in ("critical_F", "critical_lod") if c not in header]
+    for r in records:
+        for c in extra:
+            r[c] = by_trait.get(r["trait"], {}).get(c)
+    return records, header + extra
 
 
 def _have_pandas():
@@ -214,17 +315,27 @@ def _environment_levels(values):
     return levels
 
 
+def _folder(result):
+    if hasattr(result, "tables_dir"):
+        return result.tables_dir
+    if isinstance(result, (str, os.PathLike)) and os.path.isdir(result):
+        return os.fspath(result)
+    if isinstance(result, (str, os.PathLike)) and os.path.isdir(os.fspath(result) + ".record"):
+        return os.fspath(result) + ".record"
+    raise HarrowvineError("read_result() needs a Result, a folder of tables, a record folder "
+                          "(RESULT.record) or a result file beside its record")
+
+
 def read_result(result, pandas=None):
-    """The tables of a run (a Result of run() or load(), or a folder of
-    tables) as a dict: qtls, effects, effects_wide, pairs, pairs_wide,
-    profile, thresholds, selection, pair_selection, scan2d,
-    variance_components, heritabilities, predictions (None for a table the
-    run did not write) and chromosomes (the names in map order). Each table
-    is a pandas DataFrame, or a list of dicts when pandas is False or not
-    installed."""
-    folder = getattr(result, "tables_dir", result)
-    if not isinstance(folder, (str, os.PathLike)) or not os.path.isdir(folder):
-        raise HarrowvineError("read_result() needs a Result or a folder of tables")
+    """The tables of a run as a dict: a Result of run() or load(), a folder of
+    tables, a record folder (RESULT.record) or a result file beside its
+    record. The dict holds qtls, effects, effects_wide, pairs, pairs_wide,
+    pair_loci, profile, thresholds, critical_values, traits,
+    model_variances, selection, pair_selection, scan2d, variance_components,
+    heritabilities, predictions (None for a table the source does not have)
+    and chromosomes (the names in map order). Each table is a pandas
+    DataFrame, or a list of dicts when pandas is False or not installed."""
+    folder = _folder(result)
     if not os.path.isfile(os.path.join(folder, TABLE_FILES["effects"])):
         raise HarrowvineError(f'the folder "{folder}" holds no {TABLE_FILES["effects"]}')
     if pandas is None:
@@ -234,28 +345,34 @@ def read_result(result, pandas=None):
         path = os.path.join(folder, file)
         if os.path.isfile(path):
             tables[name] = read_table(path)
+    for name in ("effects", "pairs", "heritabilities", "predictions"):
+        if name in tables:
+            _add_labels(tables[name])
+    if "qtls" in tables:
+        tables["effects"] = _join(tables["effects"], tables["qtls"], ["trait", "qtl"], LOCUS_COLUMNS)
+    if "pairs" in tables and "pair_loci" in tables:
+        tables["pairs"] = _join(tables["pairs"], tables["pair_loci"], ["trait", "pair"], PAIR_COLUMNS)
     chromosomes = _chromosome_order(tables)
-    effects = tables["effects"]
-    derived = {
-        "qtls": _qtls(effects[0], tables.get("profile", (None,))[0]),
-        "effects": effects,
-        "effects_wide": _wide(effects[0], LOCUS_COLUMNS + ["mode"]),
-        "pairs": tables.get("pairs", (None, None)),
-        "pairs_wide": _wide(tables["pairs"][0], PAIR_COLUMNS + ["mode"]) if "pairs" in tables
-        else (None, None),
-        "profile": tables.get("profile", (None, None)),
-        "thresholds": _thresholds(tables),
-    }
-    for name in ("selection", "pair_selection", "scan2d", "variance_components",
-                 "heritabilities", "predictions"):
-        derived[name] = tables.get(name, (None, None))
+    critical = _critical_values(tables)
+    qtls = tables.get("qtls") or _derived_qtls(tables["effects"], tables.get("profile"))
+    derived = dict(tables)
+    derived.update({
+        "qtls": _with_critical_values(qtls, critical),
+        "effects_wide": _wide(tables["effects"], LOCUS_COLUMNS),
+        "pairs_wide": _wide(tables.get("pairs"), PAIR_COLUMNS),
+        "critical_values": critical,
+    })
+    order = ["qtls", "effects", "effects_wide", "pairs", "pairs_wide", "pair_loci", "profile",
+             "thresholds", "critical_values", "traits", "model_variances", "selection",
+             "pair_selection", "scan2d", "variance_components", "heritabilities", "predictions"]
     out = {}
-    for name, (records, columns) in derived.items():
-        if records is None:
+    for name in order:
+        table = derived.get(name)
+        if table is None:
             out[name] = None
         elif pandas:
-            out[name] = _frame(records, columns, chromosomes)
+            out[name] = _frame(table[0], table[1], chromosomes)
         else:
-            out[name] = records
+            out[name] = table[0]
     out["chromosomes"] = chromosomes
     return out

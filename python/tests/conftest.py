@@ -88,11 +88,13 @@ def records_of(frame):
     return [{k: plain(v) for k, v in row.items()} for row in frame.to_dict("records")]
 
 
-def assert_frame_is_table(frame, path):
+def assert_frame_is_table(frame, path, renamed=None):
     """Every cell of the table file equals the cell of the frame: None where
-    the file says NA, else the same text, yes/no as True/False, or the same
-    number (and then a number, not text)."""
+    the file says NA, else the same text, TRUE/FALSE (yes/no in earlier
+    tables) as True/False, or the same number (and then a number, not
+    text). `renamed` maps a column of the file to its name in the frame."""
     header, rows = table_cells(path)
+    header = [(renamed or {}).get(name, name) for name in header]
     records = records_of(frame)
     label = os.path.basename(path)
     assert len(records) == len(rows), label
@@ -103,7 +105,7 @@ def assert_frame_is_table(frame, path):
             if text == "NA":
                 assert value is None, where
             elif isinstance(value, bool):
-                assert text in ("yes", "no") and value == (text == "yes"), where
+                assert text in ("TRUE", "FALSE", "yes", "no") and value == (text in ("TRUE", "yes")), where
             elif isinstance(value, (int, float)):
                 assert value == float(text), where
             else:

@@ -125,7 +125,12 @@ def test_columns_added_to_the_tables_are_read_numbers_as_numbers(single_run, tmp
 
 @needs_programs
 @pytest.mark.parametrize("file, column, cell, message", [
-    ("qtl_effects.tsv", "significant", "maybe", 'qtl_effects.tsv: the column significant holds "maybe"'),
+    ("qtl_effects.tsv", "significant", "maybe", 'qtl_effects.tsv: the column significant holds "maybe" '
+                                                'where TRUE or FALSE belongs'),
+    ("qtl.tsv", "in_result_file", "1", 'qtl.tsv: the column in_result_file holds "1"'),
+    ("qtl_effects.tsv", "neg_log10_p", "big", 'qtl_effects.tsv: the column neg_log10_p holds "big", which is '
+                                              'not a number'),
+    ("qtl.tsv", "qtl", "first", 'qtl.tsv: the column qtl holds "first", which is not a whole number'),
     ("profile.tsv", "interval", "x1", 'profile.tsv: the column interval holds "x1"'),
     ("profile.tsv", "interval", "2.5", 'profile.tsv: the column interval holds "2.5", which is not a whole'),
     ("qtl_effects.tsv", "estimate", "0.9.4", 'qtl_effects.tsv: the column estimate holds "0.9.4"'),
@@ -146,7 +151,8 @@ def test_a_row_cut_short_is_refused(single_run, tmp_path):
     header, rows = table_cells(str(copy / "profile.tsv"))
     rows[3] = rows[3][:-1]
     write_cells(copy / "profile.tsv", header, rows)
-    with pytest.raises(hv.HarrowvineError, match="profile.tsv: line 5 has 10 cells where the header has 11"):
+    with pytest.raises(hv.HarrowvineError, match=f"profile.tsv: line 5 has {len(header) - 1} cells "
+                                                 f"where the header has {len(header)}"):
         hv.read_result(str(copy))
     with pytest.raises(hv.HarrowvineError, match="holds no qtl_effects.tsv"):
         hv.read_result(str(tmp_path))
