@@ -257,7 +257,7 @@ def _derived_qtls(effects, profile):
     seen, out = set(), []
     columns = [c for c in LOCUS_COLUMNS if c in header and c != "mode"] + ["F"]
     for row in records:
-        key = (row["trait"], row["interval_code"])
+        key = (row["trait"], row["interval_code"], row["position"])
         if key in seen:
             continue
         seen.add(key)

@@ -130,7 +130,7 @@ def test_columns_added_to_the_tables_are_read_numbers_as_numbers(single_run, tmp
     ("qtl.tsv", "in_result_file", "1", 'qtl.tsv: the column in_result_file holds "1"'),
     ("qtl_effects.tsv", "neg_log10_p", "big", 'qtl_effects.tsv: the column neg_log10_p holds "big", which is '
                                               'not a number'),
-    ("qtl.tsv", "qtl", "first", 'qtl.tsv: the column qtl holds "first", which is not a whole number'),
+    ("qtl.tsv", "qtl", "first", 'qtl.tsv: the column qtl holds "first"'),
     ("profile.tsv", "interval", "x1", 'profile.tsv: the column interval holds "x1"'),
     ("profile.tsv", "interval", "2.5", 'profile.tsv: the column interval holds "2.5", which is not a whole'),
     ("qtl_effects.tsv", "estimate", "0.9.4", 'qtl_effects.tsv: the column estimate holds "0.9.4"'),

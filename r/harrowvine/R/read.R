@@ -1,26 +1,45 @@
-# The tables of harrowvine-tables as typed data frames.
+# The tables of a run as typed data frames.
 #
-# Columns are typed by name: the locus and label columns stay text, the
-# chromosome and environment columns become factors, the yes/no columns
-# logical, the counters integer. A column this code does not know is made
-# numeric when every cell reads as a number and kept as text otherwise, so
-# tables with more columns read as well.
+# The source is a folder of tables written by harrowvine-tables (the run's
+# tables/), or the record a run writes beside its result file
+# (RESULT.record/, the program's own numbers at full precision). Tables of
+# harrowvine-tables of earlier versions, which named the interval code `qtl`
+# and wrote yes/no, read as well.
+#
+# Columns are typed by name: the label columns stay text, the chromosome and
+# environment columns become factors, the logical columns (TRUE/FALSE, or
+# yes/no) logical, the counters integer. A column this code does not know is
+# made numeric when every cell reads as a number and kept as text otherwise,
+# so tables with more columns read as well.
 
-hv_text_columns <- c("trait_name", "qtl", "qtl_i", "qtl_j", "left_marker", "right_marker",
-                     "left_marker_i", "right_marker_i", "left_marker_j", "right_marker_j",
-                     "markers", "effect", "mode", "section", "mother", "father", "offspring")
-hv_factor_columns <- c("chromosome", "chromosome_i", "chromosome_j", "environment")
-hv_logical_columns <- c("significant", "chosen", "observed")
-hv_integer_columns <- c("trait", "interval", "interval_i", "interval_j", "rank", "crosses")
-hv_numeric_columns <- c("estimate", "se", "p", "F", "critical_F", "position", "genome_position")
+hv_suffixed <- function(names) c(names, paste0(names, "_i"), paste0(names, "_j"))
 
-# The file of each table, by the name of its data frame.
-hv_table_files <- c(effects = "qtl_effects.tsv", pairs = "epistasis_effects.tsv",
-                    profile = "profile.tsv", selection = "selection.tsv",
+hv_text_columns <- c(hv_suffixed(c("qtl_label", "interval_code", "left_marker", "right_marker")),
+                     "trait_name", "position_label", "markers", "effect", "mode", "section",
+                     "mother", "father", "offspring", "scan", "method", "analysis", "estimation",
+                     "component")
+hv_factor_columns <- c(hv_suffixed("chromosome"), "environment")
+hv_logical_columns <- c("significant", "chosen", "observed", "in_result_file", "used_by_run")
+hv_integer_columns <- c(hv_suffixed("interval"), "trait", "qtl", "pair", "rank", "crosses",
+                        "observations", "environments", "qtl_count", "pair_count")
+hv_numeric_columns <- c(hv_suffixed(c("position", "genome_position")), "estimate", "se", "t", "p",
+                        "neg_log10_p", "F", "lod", "pve", "critical_F", "critical_lod")
+
+# The file of each table read as it is, by the name of its data frame.
+hv_table_files <- c(qtls = "qtl.tsv", effects = "qtl_effects.tsv", pairs = "epistasis_effects.tsv",
+                    pair_loci = "pairs.tsv", profile = "profile.tsv",
+                    thresholds = "thresholds.tsv", traits = "traits.tsv",
+                    model_variances = "model_variances.tsv", selection = "selection.tsv",
                     pair_selection = "pair_selection.tsv", scan2d = "scan2d.tsv",
                     heritabilities = "heritability.tsv",
                     variance_components = "variance_components.tsv",
                     predictions = "predictions.tsv")
+
+hv_locus <- c("qtl_label", "interval_code", "chromosome", "interval", "left_marker", "right_marker",
+              "interval_position", "position", "genome_position", "support_from", "support_to")
+hv_locus_columns <- c("trait", "trait_name", "qtl", hv_locus, "mode", "in_result_file")
+hv_pair_columns <- c("trait", "trait_name", "pair", paste0(hv_locus, "_i"), paste0(hv_locus, "_j"),
+                     "mode", "in_result_file")
 
 hv_read_cells <- function(path) {
   fields <- utils::count.fields(path, sep = "\t", quote = "", comment.char = "", blank.lines.skip = FALSE)
@@ -31,6 +50,21 @@ hv_read_cells <- function(path) {
   }
   utils::read.delim(path, colClasses = "character", na.strings = "NA", quote = "",
                     comment.char = "", check.names = FALSE, stringsAsFactors = FALSE)
+}
+
+# Earlier tables held the interval code (1-4) under `qtl` (`qtl_i`, `qtl_j`);
+# today that is `interval_code`, and `qtl` the number of the QTL within its
+# trait.
+hv_old_names <- function(cells) {
+  for (suffix in c("", "_i", "_j")) {
+    old <- paste0("qtl", suffix)
+    new <- paste0("interval_code", suffix)
+    if (old %in% names(cells) && !(new %in% names(cells))) {
+      x <- cells[[old]]
+      if (!all(is.na(x) | grepl("^-?[0-9]+$", x))) names(cells)[names(cells) == old] <- new
+    }
+  }
+  cells
 }
 
 hv_as_number <- function(x, column, file) {
@@ -44,12 +78,12 @@ hv_as_number <- function(x, column, file) {
 }
 
 hv_as_logical <- function(x, column, file) {
-  bad <- !is.na(x) & !(x %in% c("yes", "no"))
+  bad <- !is.na(x) & !(x %in% c("TRUE", "FALSE", "yes", "no"))
   if (any(bad)) {
-    stop(sprintf("%s: the column %s holds \"%s\" where yes or no belongs", file, column,
+    stop(sprintf("%s: the column %s holds \"%s\" where TRUE or FALSE belongs", file, column,
                  x[which(bad)[1]]), call. = FALSE)
   }
-  ifelse(is.na(x), NA, x == "yes")
+  ifelse(is.na(x), NA, x %in% c("TRUE", "yes"))
 }
 
 hv_type_table <- function(cells, file) {
@@ -74,6 +108,37 @@ hv_type_table <- function(cells, file) {
     }
   }
   cells
+}
+
+# Earlier tables have no qtl_label: it is made from the chromosome and the
+# position as the program makes it (Ch1@36.0).
+hv_add_labels <- function(t) {
+  if (is.null(t)) return(t)
+  for (suffix in c("", "_i", "_j")) {
+    label <- paste0("qtl_label", suffix)
+    code <- paste0("interval_code", suffix)
+    chromosome <- paste0("chromosome", suffix)
+    position <- paste0("position", suffix)
+    if (label %in% names(t) || !all(c(code, chromosome, position) %in% names(t))) next
+    value <- ifelse(is.na(t[[chromosome]]) | is.na(t[[position]]), NA_character_,
+                    sprintf("%s@%.1f", t[[chromosome]], t[[position]]))
+    at <- match(code, names(t))
+    new <- data.frame(value, stringsAsFactors = FALSE)
+    names(new) <- label
+    t <- cbind(t[seq_len(at - 1L)], new, t[at:ncol(t)])
+  }
+  t
+}
+
+# The locus `columns` of `loci` that `t` lacks, joined in by `keys` (the
+# record's effect tables give a QTL or pair its number and label, not its
+# markers and support interval).
+hv_join <- function(t, loci, keys, columns) {
+  if (is.null(t) || is.null(loci) || !all(keys %in% names(t)) || !all(keys %in% names(loci))) return(t)
+  extra <- setdiff(intersect(columns, names(loci)), names(t))
+  row <- match(do.call(paste, c(t[keys], sep = "\r")), do.call(paste, c(loci[keys], sep = "\r")))
+  for (column in extra) t[[column]] <- loci[[column]][row]
+  t
 }
 
 # The chromosomes in map order: the global interval number grows along the
@@ -111,10 +176,10 @@ hv_factors <- function(t, chromosomes) {
   t
 }
 
-# The name of an effect column of a wide table: the effect, with the
-# environment number for an interaction effect (AmE1, AmE2, ...).
+# The name of an effect's columns in a wide table: the effect, with the
+# environment's label after an underscore for an interaction level (AmE_E1).
 hv_effect_key <- function(effect, environment) {
-  ifelse(is.na(environment), effect, paste0(effect, as.character(environment)))
+  ifelse(is.na(environment), effect, paste0(effect, "_", as.character(environment)))
 }
 
 # One row per locus (or pair) of a long effect table: the locus columns, then
@@ -140,86 +205,104 @@ hv_wide <- function(long, id_columns) {
   wide
 }
 
-hv_locus_columns <- c("trait", "trait_name", "qtl", "chromosome", "interval", "left_marker",
-                      "right_marker", "position", "genome_position", "support_from", "support_to",
-                      "mode")
-hv_pair_columns <- c("trait", "trait_name",
-                     paste0(rep(c("qtl", "chromosome", "interval", "left_marker", "right_marker",
-                                  "position", "genome_position", "support_from", "support_to"),
-                                2), rep(c("_i", "_j"), each = 9)),
-                     "mode")
-
-# The peak of a QTL: the largest F of the profile at the QTL's interval and
-# position (a marker position belongs to two intervals).
-hv_peaks <- function(qtls, profile) {
+# Earlier tables have no qtl.tsv: one row per QTL of the effect table, its
+# peak the largest F of the profile at the QTL's interval and position (a
+# marker position belongs to two intervals).
+hv_derived_qtls <- function(effects, profile) {
+  columns <- intersect(setdiff(hv_locus_columns, "mode"), names(effects))
+  qtls <- effects[!duplicated(effects[c("trait", "interval_code", "position")]), columns, drop = FALSE]
+  rownames(qtls) <- NULL
   qtls$F <- rep(NA_real_, nrow(qtls))
-  qtls$critical_F <- rep(NA_real_, nrow(qtls))
-  if (is.null(profile) || !nrow(qtls)) return(qtls)
+  if (is.null(profile)) return(qtls)
   for (i in seq_len(nrow(qtls))) {
     at <- profile$trait == qtls$trait[i] & profile$interval == qtls$interval[i] &
       abs(profile$position - qtls$position[i]) < 1e-6
     if (any(at)) qtls$F[i] <- max(profile$F[at])
-    same_trait <- profile$trait == qtls$trait[i]
-    if (any(same_trait)) qtls$critical_F[i] <- profile$critical_F[which(same_trait)[1]]
   }
   qtls
 }
 
-# One row per trait: the critical value of each scan that wrote one.
-hv_thresholds <- function(tables) {
-  traits <- NULL
-  for (t in tables) {
-    if (!is.null(t) && all(c("trait", "trait_name") %in% names(t))) {
-      traits <- rbind(traits, unique(t[c("trait", "trait_name")]))
+hv_first_of_trait <- function(t, traits, column) {
+  if (is.null(t) || !(column %in% names(t))) return(rep(NA_real_, length(traits)))
+  t[[column]][match(traits, t$trait)]
+}
+
+# One row per trait: the critical value of each scan (and its LOD where the
+# record gives it).
+hv_critical_values <- function(tables) {
+  if (!is.null(tables$traits)) {
+    out <- tables$traits[c("trait", "trait_name")]
+  } else {
+    out <- NULL
+    for (t in tables) {
+      if (!is.null(t) && all(c("trait", "trait_name") %in% names(t))) {
+        out <- rbind(out, unique(t[c("trait", "trait_name")]))
+      }
     }
+    if (is.null(out)) return(NULL)
+    out <- unique(out)
+    out <- out[order(out$trait), , drop = FALSE]
   }
-  if (is.null(traits)) return(NULL)
-  traits <- unique(traits)
-  traits <- traits[order(traits$trait), , drop = FALSE]
-  rownames(traits) <- NULL
-  sources <- c(critical_F = "profile", selection_critical_F = "selection",
-               pair_critical_F = "pair_selection", scan2d_critical_F = "scan2d")
+  rownames(out) <- NULL
+  for (column in c("critical_F", "critical_lod")) {
+    value <- hv_first_of_trait(tables$traits, out$trait, column)
+    from_profile <- hv_first_of_trait(tables$profile, out$trait, column)
+    out[[column]] <- ifelse(is.na(value), from_profile, value)
+  }
+  sources <- c(selection_critical_F = "selection", pair_critical_F = "pair_selection",
+               scan2d_critical_F = "scan2d")
   for (column in names(sources)) {
-    t <- tables[[sources[[column]]]]
-    traits[[column]] <- if (is.null(t)) {
-      rep(NA_real_, nrow(traits))
-    } else {
-      t$critical_F[match(traits$trait, t$trait)]
-    }
+    out[[column]] <- hv_first_of_trait(tables[[sources[[column]]]], out$trait, "critical_F")
   }
-  traits
+  out
+}
+
+# The folder of tables that `x` names: a harrowvine_result, a folder of
+# tables or a record folder, or a result file beside its record.
+hv_source_folder <- function(x) {
+  if (inherits(x, "harrowvine_result")) return(x$tables_dir)
+  if (is.character(x) && length(x) == 1L && !is.na(x)) {
+    if (dir.exists(x)) return(x)
+    if (dir.exists(paste0(x, ".record"))) return(paste0(x, ".record"))
+  }
+  stop("read_harrowvine() needs a harrowvine_result, a folder of tables, a record folder ",
+       "(RESULT.record) or a result file beside its record", call. = FALSE)
 }
 
 read_harrowvine <- function(x) {
-  if (inherits(x, "harrowvine_result")) {
-    if (!is.null(x$tables)) return(x$tables)
-    x <- x$tables_dir
-  }
-  if (!is.character(x) || length(x) != 1L || !dir.exists(x)) {
-    stop("read_harrowvine() needs a harrowvine_result or a folder of tables", call. = FALSE)
-  }
-  if (!file.exists(file.path(x, hv_table_files[["effects"]]))) {
-    stop(sprintf("the folder \"%s\" holds no %s", x, hv_table_files[["effects"]]), call. = FALSE)
+  if (inherits(x, "harrowvine_result") && !is.null(x$tables)) return(x$tables)
+  folder <- hv_source_folder(x)
+  if (!file.exists(file.path(folder, hv_table_files[["effects"]]))) {
+    stop(sprintf("the folder \"%s\" holds no %s", folder, hv_table_files[["effects"]]), call. = FALSE)
   }
   tables <- lapply(names(hv_table_files), function(name) {
-    path <- file.path(x, hv_table_files[[name]])
-    if (file.exists(path)) hv_type_table(hv_read_cells(path), hv_table_files[[name]])
+    path <- file.path(folder, hv_table_files[[name]])
+    if (file.exists(path)) hv_type_table(hv_old_names(hv_read_cells(path)), hv_table_files[[name]])
   })
   names(tables) <- names(hv_table_files)
+  for (name in c("effects", "pairs", "heritabilities", "predictions")) {
+    tables[[name]] <- hv_add_labels(tables[[name]])
+  }
+  tables$effects <- hv_join(tables$effects, tables$qtls, c("trait", "qtl"), hv_locus_columns)
+  tables$pairs <- hv_join(tables$pairs, tables$pair_loci, c("trait", "pair"), hv_pair_columns)
   chromosomes <- hv_chromosome_order(tables)
   tables <- lapply(tables, function(t) if (!is.null(t)) hv_factors(t, chromosomes))
-  locus_columns <- setdiff(hv_locus_columns, "mode")
-  effects <- tables$effects
-  qtls <- effects[!duplicated(effects[c("trait", "qtl")]),
-                  intersect(locus_columns, names(effects)), drop = FALSE]
-  rownames(qtls) <- NULL
-  out <- list(qtls = hv_peaks(qtls, tables$profile),
-              effects = effects,
-              effects_wide = hv_wide(effects, hv_locus_columns),
+  critical <- hv_critical_values(tables)
+  qtls <- if (is.null(tables$qtls)) hv_derived_qtls(tables$effects, tables$profile) else tables$qtls
+  for (column in setdiff(c("critical_F", "critical_lod"), names(qtls))) {
+    qtls[[column]] <- critical[[column]][match(qtls$trait, critical$trait)]
+  }
+  out <- list(qtls = qtls,
+              effects = tables$effects,
+              effects_wide = hv_wide(tables$effects, hv_locus_columns),
               pairs = tables$pairs,
               pairs_wide = hv_wide(tables$pairs, hv_pair_columns),
+              pair_loci = tables$pair_loci,
               profile = tables$profile,
-              thresholds = hv_thresholds(tables),
+              thresholds = tables$thresholds,
+              critical_values = critical,
+              traits = tables$traits,
+              model_variances = tables$model_variances,
               selection = tables$selection,
               pair_selection = tables$pair_selection,
               scan2d = tables$scan2d,

@@ -8,7 +8,7 @@ hv_setting_keys <- c(
   "_map_high_order_epistasis", "_2D_scan", "_SL_marker", "_test_window", "_walk_speed",
   "_filter_window", "_SL_QTL", "_Permutation_times", "_Gibbs_sample_size",
   "_superior_genotype_prediction", "_SL_effect", "_show_F_value", "_show_all_peaks",
-  "_max_decimal")
+  "_max_decimal", "_calibrated_tests")
 
 # The key of a name given in settings = list(...): with or without the leading
 # underscore, in any letter case. An unknown name is an error here, where the
@@ -114,8 +114,8 @@ hv_run <- function(map, data, settings = list(), traits = NULL, threads = NULL,
   hv_call("harrowvine-seed",
           c("--config", conf, hv_threads_argument(threads), hv_traits_argument(traits),
             map, data, result), dir)
-  # harrowvine-tables takes a data file only with the traits of the result
-  # file; after a run of some traits the mode column stays NA.
+  # harrowvine-tables takes a data file only with every trait of it; after a
+  # run of some traits the mode column stays NA.
   data_option <- if (is.null(traits)) c("--data", data) else character(0)
   hv_clear_tables(tables)
   hv_call("harrowvine-tables", c(data_option, "--settings", conf, map, result, tables), dir)
@@ -123,17 +123,17 @@ hv_run <- function(map, data, settings = list(), traits = NULL, threads = NULL,
                    dir = dir)
 }
 
-# The tables of an earlier run in the same folder go first: a table that
-# this run does not write (the pairs of an epistasis run) must not be read
-# as this run's.
+# The tables of an earlier run in the same folder (every .tsv file of the
+# run's own tables folder) go first: a table that this run does not write
+# (the pairs of an epistasis run) must not be read as this run's.
 hv_clear_tables <- function(tables) {
-  old <- file.path(tables, hv_table_files)
-  unlink(old[file.exists(old)])
+  unlink(list.files(tables, pattern = "[.]tsv$", full.names = TRUE))
 }
 
 hv_result_object <- function(map, data, result, settings, tables, dir) {
   x <- structure(list(dir = dir, map = map, data = data, result = result, settings = settings,
                       tables_dir = tables,
+                      record = if (dir.exists(paste0(result, ".record"))) paste0(result, ".record"),
                       console = if (file.exists(file.path(dir, "harrowvine-seed.out")))
                         file.path(dir, "harrowvine-seed.out")),
                  class = "harrowvine_result")

@@ -26,8 +26,8 @@ hv_load(map, result, data = NULL, settings = NULL, dir = tempfile("harrowvine-")
   \item{traits}{The traits to analyse: numbers from 1, ranges such as
     \code{"2-5"}, or names. The tables of such a run are made without the
     data file (whose traits are not those of the result file), so their
-    \code{mode} column is \code{NA}; \command{harrowvine-tables} reads
-    such a result file only when it starts with the first trait.}
+    \code{mode} column is \code{NA}. The traits keep their numbers in the
+    data file.}
   \item{threads}{The number of threads (1 to 1024); the result is the same
     for every number.}
   \item{method}{How the effects are estimated: \code{"gibbs"} (Gibbs
@@ -49,7 +49,10 @@ hv_load(map, result, data = NULL, settings = NULL, dir = tempfile("harrowvine-")
 \value{
   An object of class \code{harrowvine_result}: a list with \code{dir},
   \code{map}, \code{data}, \code{result}, \code{settings} (the files),
-  \code{tables_dir}, \code{console} (the program's standard output) and
+  \code{tables_dir}, \code{record} (the folder \file{result.txt.record}
+  of the program's numbers at full precision; \code{NULL} for a result of
+  a version that wrote none), \code{console} (the program's standard
+  output) and
   \code{tables}, the data frames of \code{\link{read_harrowvine}}. It has
   \code{print}, \code{summary} and \code{plot} methods.
 }

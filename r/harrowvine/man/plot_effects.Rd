@@ -29,7 +29,8 @@ plot_effects(x, trait = NULL, engine = c("auto", "ggplot2", "base"), ...)
   independent.
 }
 \value{
-  \code{effect_classes}: a data frame with trait, trait_name, qtl,
+  \code{effect_classes}: a data frame with trait, trait_name,
+  \code{qtl_label} (a factor, chromosome@cM), \code{interval_code},
   \code{part} (maternal or offspring), \code{class}, \code{value} and
   \code{se}. \code{plot_effects}: a ggplot object with the ggplot2 engine,
   else that data frame (with \code{low} and \code{high}), invisibly.

@@ -4,9 +4,12 @@
 \alias{print.harrowvine_result}
 \title{Summary of a run: the QTLs of each trait}
 \description{
-  For every trait, the QTLs with their chromosome, position, support interval,
-  peak F and the estimate of every effect, a star after each significant
-  one, and the epistatic pairs; the critical F beside the trait.
+  For every trait, the QTLs in genome order with their label
+  (chromosome@cM), interval code, position, support interval, peak F and
+  LOD, percent of the phenotypic variance explained (PVE) and the estimate
+  of every effect, a star after each significant one, and the epistatic
+  pairs; the critical F and its LOD beside the trait. LOD and PVE are
+  \code{NA} for tables made without the run's record.
 }
 \usage{
 \method{summary}{harrowvine_result}(object, ...)
@@ -21,7 +24,8 @@
 \value{
   \code{summary} returns an object of class
   \code{summary.harrowvine_result}: a list whose \code{traits} holds, per
-  trait, \code{trait}, \code{trait_name}, \code{critical_F}, \code{qtls}
+  trait, \code{trait}, \code{trait_name}, \code{critical_F},
+  \code{critical_lod}, \code{qtls}
   and \code{pairs} (data frames of the printed columns).
 }
 \seealso{\code{\link{hv_run}}, \code{\link{read_harrowvine}}}

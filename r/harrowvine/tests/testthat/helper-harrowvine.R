@@ -80,18 +80,21 @@ table_cells <- function(path) {
   split <- strsplit(lines, "\t", fixed = TRUE)
   header <- split[[1]]
   rows <- split[-1]
-  cells <- matrix(unlist(lapply(rows, function(r) c(r, rep("", length(header) - length(r))))),
+  cells <- matrix(as.character(unlist(lapply(rows, function(r) c(r, rep("", length(header) - length(r)))))),
                   ncol = length(header), byrow = TRUE)
   colnames(cells) <- header
   cells
 }
 
 # Every cell of the table file equals the cell of the data frame: NA where
-# the file says NA, else the same text (text columns), level (factors), yes
-# or no (logical columns) or number (numeric columns); numbers must be
-# numeric columns and stay numbers.
-expect_frame_is_table <- function(frame, path, numeric_columns = character(0)) {
+# the file says NA, else the same text (text columns), level (factors),
+# TRUE/FALSE (yes/no in earlier tables; logical columns) or number (numeric
+# columns); numbers must be numeric columns and stay numbers. `renamed` maps
+# a column of the file to its name in the frame.
+expect_frame_is_table <- function(frame, path, numeric_columns = character(0), renamed = character(0)) {
   cells <- table_cells(path)
+  at <- colnames(cells) %in% names(renamed)
+  colnames(cells)[at] <- renamed[colnames(cells)[at]]
   label <- basename(path)
   expect_identical(nrow(frame), nrow(cells), info = label)
   expect_true(all(colnames(cells) %in% names(frame)), info = label)
@@ -104,8 +107,8 @@ expect_frame_is_table <- function(frame, path, numeric_columns = character(0)) {
     if (is.factor(value)) {
       expect_identical(as.character(value)[known], text[known], info = info)
     } else if (is.logical(value)) {
-      expect_true(all(text[known] %in% c("yes", "no")), info = info)
-      expect_identical(value[known], text[known] == "yes", info = info)
+      expect_true(all(text[known] %in% c("TRUE", "FALSE", "yes", "no")), info = info)
+      expect_identical(value[known], text[known] %in% c("TRUE", "yes"), info = info)
     } else if (is.numeric(value)) {
       expect_identical(as.numeric(value[known]), as.numeric(text[known]), info = info)
     } else {
@@ -118,16 +121,19 @@ expect_frame_is_table <- function(frame, path, numeric_columns = character(0)) {
 numeric_columns <- c("position", "genome_position", "support_from", "support_to", "estimate", "se",
                      "p", "F", "critical_F", "interval_position", "h2", "value", "gain",
                      "population_mean", "phenotypic_variance", "total_heritability",
-                     "residual_share", "position_i", "position_j")
+                     "residual_share", "position_i", "position_j", "t", "df", "neg_log10_p",
+                     "pve", "lod", "critical_lod", "drop_from", "drop_to")
 
-expect_frames_are_tables <- function(run) {
-  tables <- read_harrowvine(run)
-  files <- list.files(run$tables_dir, pattern = "[.]tsv$")
+# Every table file of the folder (the run's tables unless given) is its data
+# frame, cell by cell; a data frame without its file is NULL.
+expect_frames_are_tables <- function(run, folder = run$tables_dir) {
+  tables <- read_harrowvine(if (identical(folder, run$tables_dir)) run else folder)
+  files <- list.files(folder, pattern = "[.]tsv$")
   expect_true("qtl_effects.tsv" %in% files)
   for (name in names(harrowvine:::hv_table_files)) {
     file <- harrowvine:::hv_table_files[[name]]
     if (file %in% files) {
-      expect_frame_is_table(tables[[name]], file.path(run$tables_dir, file), numeric_columns)
+      expect_frame_is_table(tables[[name]], file.path(folder, file), numeric_columns)
     } else {
       expect_null(tables[[name]], info = file)
     }
@@ -138,7 +144,7 @@ expect_frames_are_tables <- function(run) {
 # Each wide row holds, under the effect's name, the long rows' estimate, se
 # and p of its locus.
 expect_wide_is_long <- function(wide, long, id) {
-  key <- ifelse(is.na(long$environment), long$effect, paste0(long$effect, long$environment))
+  key <- ifelse(is.na(long$environment), long$effect, paste0(long$effect, "_", long$environment))
   expect_identical(nrow(wide), length(unique(id(long))))
   row <- match(id(long), id(wide))
   expect_false(anyNA(row))

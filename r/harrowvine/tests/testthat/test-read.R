@@ -32,7 +32,12 @@ test_that("columns added to the tables are read, numbers as numbers", {
 test_that("a cell that does not fit its column is named with its file", {
   skip_without_programs()
   cases <- list(
-    list("qtl_effects.tsv", "significant", "maybe", "qtl_effects.tsv: the column significant holds \"maybe\""),
+    list("qtl_effects.tsv", "significant", "maybe",
+         "qtl_effects.tsv: the column significant holds \"maybe\" where TRUE or FALSE belongs"),
+    list("qtl.tsv", "in_result_file", "1", "qtl.tsv: the column in_result_file holds \"1\""),
+    list("qtl_effects.tsv", "neg_log10_p", "big",
+         "qtl_effects.tsv: the column neg_log10_p holds \"big\", which is not a number"),
+    list("qtl.tsv", "qtl", "first", "qtl.tsv: the column qtl holds \"first\""),
     list("profile.tsv", "interval", "x1", "profile.tsv: the column interval holds \"x1\""),
     list("profile.tsv", "interval", "2.5", "profile.tsv: the column interval holds \"2.5\", which is not a whole number"),
     list("qtl_effects.tsv", "estimate", "0.9.4", "qtl_effects.tsv: the column estimate holds \"0.9.4\""))
@@ -46,9 +51,11 @@ test_that("a cell that does not fit its column is named with its file", {
   }
   copy <- copy_tables(single_run())
   lines <- readLines(file.path(copy, "profile.tsv"))
+  width <- length(strsplit(lines[1], "\t")[[1]])
   lines[5] <- sub("\t[^\t]*$", "", lines[5])
   writeLines(lines, file.path(copy, "profile.tsv"))
-  expect_error(read_harrowvine(copy), "profile.tsv: line 5 has 10 cells where the header has 11",
+  expect_error(read_harrowvine(copy),
+               sprintf("profile.tsv: line 5 has %d cells where the header has %d", width - 1L, width),
                fixed = TRUE)
   expect_error(read_harrowvine(tempdir()), "holds no qtl_effects.tsv")
   expect_error(read_harrowvine(42), "needs a harrowvine_result")

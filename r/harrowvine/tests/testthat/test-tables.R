@@ -36,9 +36,12 @@ test_that("the single example's data frames are its tables, cell by cell", {
   tables <- expect_frames_are_tables(run)
   expect_identical(levels(tables$effects$chromosome), paste0("Ch", 1:5))
   expect_identical(tables$chromosomes, paste0("Ch", 1:5))
-  expect_identical(tables$qtls$qtl, c("1-4", "2-6", "3-3", "5-8"))
+  expect_type(tables$effects$significant, "logical")
+  expect_type(tables$qtls$qtl, "integer")
+  expect_identical(tables$qtls$interval_code, c("1-4", "2-6", "3-3", "5-8"))
+  expect_identical(tables$qtls$qtl_label, c("Ch1@36.0", "Ch2@57.0", "Ch3@20.0", "Ch5@72.0"))
   expect_wide_is_long(tables$effects_wide, tables$effects, function(d) paste(d$trait, d$qtl))
-  expect_identical(names(tables$effects_wide)[-seq_len(12)],
+  expect_identical(setdiff(names(tables$effects_wide), names(tables$effects)),
                    paste0(rep(c("Am", "Ae", "Dm", "De"), each = 3), c("", "_se", "_p")))
   expect_null(tables$pairs_wide)
   # The peak of each QTL is the highest F of the profile in its support
@@ -49,12 +52,55 @@ test_that("the single example's data frames are its tables, cell by cell", {
     inside <- profile[, "chromosome"] == q$chromosome &
       as.numeric(profile[, "position"]) >= q$support_from &
       as.numeric(profile[, "position"]) <= q$support_to
-    expect_identical(q$F, max(as.numeric(profile[inside, "F"])), info = q$qtl)
+    expect_identical(q$F, max(as.numeric(profile[inside, "F"])), info = q$qtl_label)
   }
-  expect_identical(tables$thresholds$critical_F, as.numeric(unique(profile[, "critical_F"])))
+  critical <- tables$critical_values
+  expect_identical(critical$critical_F, as.numeric(unique(profile[, "critical_F"])))
+  expect_identical(critical$critical_lod, as.numeric(unique(profile[, "critical_lod"])))
+  expect_identical(unique(tables$qtls$critical_F), critical$critical_F)
   selection <- table_cells(file.path(run$tables_dir, "selection.tsv"))
-  expect_identical(tables$thresholds$selection_critical_F,
-                   as.numeric(unique(selection[, "critical_F"])))
+  expect_identical(critical$selection_critical_F, as.numeric(unique(selection[, "critical_F"])))
+  # The thresholds at three levels; the run's own is the critical value.
+  levels <- tables$thresholds
+  expect_true(all(c(0.1, 0.05, 0.01) %in% levels$alpha))
+  used <- levels[levels$used_by_run, ]
+  expect_identical(list(used$scan, used$alpha, used$critical_F), list("1D", 0.05, critical$critical_F))
+  scan <- levels[levels$scan == "1D", ]
+  expect_false(is.unsorted(scan$critical_F[match(c(0.1, 0.05, 0.01), scan$alpha)]))
+})
+
+test_that("the record reads as the tables made from it", {
+  skip_without_programs()
+  skip_without_source()
+  for (run in list(single_run(), example_run("epistasis"))) {
+    expect_identical(run$record, paste0(run$result, ".record"))
+    tables <- read_harrowvine(run)
+    record <- read_harrowvine(run$record)
+    expect_identical(read_harrowvine(run$result)$effects, record$effects)
+    for (name in c("effects", "pairs")) {
+      if (is.null(tables[[name]])) {
+        expect_identical(nrow(record[[name]]), 0L, info = name)
+        next
+      }
+      item <- if (name == "effects") "qtl" else "pair"
+      key <- function(d) order(d$trait, d[[item]], d$effect, as.character(d$environment))
+      a <- record[[name]][key(record[[name]]), , drop = FALSE]
+      b <- tables[[name]][key(tables[[name]]), , drop = FALSE]
+      rownames(a) <- rownames(b) <- NULL
+      expect_identical(setdiff(names(b), names(a)), "mode", info = name)
+      expect_identical(a, b[names(a)], info = name)
+    }
+    for (name in c("qtls", "thresholds", "traits", "model_variances")) {
+      expect_identical(record[[name]], tables[[name]], info = name)
+    }
+    if (!is.null(tables$pair_loci)) expect_identical(record$pair_loci, tables$pair_loci)
+    # The tables' profile adds the critical value to the record's.
+    expect_identical(record$profile, tables$profile[names(record$profile)])
+    for (file in list.files(run$record)) {
+      name <- names(harrowvine:::hv_table_files)[harrowvine:::hv_table_files == file]
+      expect_frame_is_table(record[[name]], file.path(run$record, file), numeric_columns)
+    }
+  }
 })
 
 test_that("the epistasis example's pairs are its table, long and wide", {
@@ -63,13 +109,15 @@ test_that("the epistasis example's pairs are its table, long and wide", {
   run <- example_run("epistasis")
   tables <- expect_frames_are_tables(run)
   expect_false(is.null(tables$pairs))
-  expect_wide_is_long(tables$pairs_wide, tables$pairs, function(d) paste(d$trait, d$qtl_i, d$qtl_j))
-  expect_identical(tables$pairs_wide$qtl_i, c("1-4", "3-5"))
-  expect_identical(tables$pairs_wide$qtl_j, c("2-6", "4-6"))
+  expect_wide_is_long(tables$pairs_wide, tables$pairs, function(d) paste(d$trait, d$pair))
+  expect_identical(tables$pairs_wide$interval_code_i, c("1-4", "3-5"))
+  expect_identical(tables$pairs_wide$interval_code_j, c("2-6", "4-6"))
+  expect_identical(tables$pairs_wide$qtl_label_i, c("Ch1@35.0", "Ch3@44.0"))
+  expect_identical(tables$pair_loci$pair, 1:2)
   expect_identical(levels(tables$pairs$chromosome_j), paste0("Ch", 1:5))
   for (name in c("pair_selection", "scan2d")) {
     cells <- table_cells(file.path(run$tables_dir, harrowvine:::hv_table_files[[name]]))
-    expect_identical(tables$thresholds[[sub("pair_selection", "pair", paste0(name, "_critical_F"))]],
+    expect_identical(tables$critical_values[[sub("pair_selection", "pair", paste0(name, "_critical_F"))]],
                      as.numeric(unique(cells[, "critical_F"])), info = name)
   }
 })
@@ -79,12 +127,51 @@ test_that("environments are factors and their effects columns of their own", {
   skip_without_source()
   run <- example_run("two-environments")
   tables <- expect_frames_are_tables(run)
-  expect_identical(levels(tables$effects$environment), c("1", "2"))
+  expect_identical(levels(tables$effects$environment), c("E1", "E2"))
   expect_identical(levels(tables$predictions$environment), c("all", "E1", "E2"))
-  expect_true(all(is.na(tables$effects$se)))
+  # Every effect has its standard error, also with environments.
+  expect_false(anyNA(tables$effects$se))
   expect_wide_is_long(tables$effects_wide, tables$effects, function(d) paste(d$trait, d$qtl))
-  expect_true(all(c("AmE1", "AmE2", "DeE2_p") %in% names(tables$effects_wide)))
+  expect_true(all(c("AmE_E1", "AmE_E2", "DeE_E2_p", "DeE_E2_se") %in% names(tables$effects_wide)))
   expect_null(tables$heritabilities)
+})
+
+test_that("tables of earlier versions read with the names of today", {
+  skip_without_programs()
+  skip_without_source()
+  # The epistasis example's tables as harrowvine-tables wrote them before
+  # the record: the interval code under qtl, yes/no, rounded numbers.
+  old_dir <- test_path("old-tables")
+  old <- read_harrowvine(old_dir)
+  renamed <- c(qtl = "interval_code", qtl_i = "interval_code_i", qtl_j = "interval_code_j")
+  for (name in names(harrowvine:::hv_table_files)) {
+    file <- harrowvine:::hv_table_files[[name]]
+    if (file.exists(file.path(old_dir, file))) {
+      expect_frame_is_table(old[[name]], file.path(old_dir, file), numeric_columns, renamed)
+    } else if (name != "qtls") {
+      expect_null(old[[name]], info = file)
+    }
+  }
+  expect_type(old$effects$significant, "logical")
+  new <- read_harrowvine(example_run("epistasis"))
+  # The QTLs, derived from the effect table with the peak F of the profile,
+  # and the pairs are those of today's tables, labelled the same way.
+  locus <- c("qtl_label", "interval_code", "chromosome", "interval", "left_marker", "right_marker",
+             "position", "support_from", "support_to")
+  by_genome <- new$qtls[order(new$qtls$genome_position), ]
+  rownames(by_genome) <- NULL
+  expect_identical(old$qtls[locus], by_genome[locus])
+  expect_true(all(abs(old$qtls$F - by_genome$F) <= 0.005))
+  expect_true(all(abs(old$qtls$critical_F - by_genome$critical_F) <= 0.005))
+  pair_locus <- paste0(rep(c("qtl_label", "interval_code", "position"), 2), rep(c("_i", "_j"), each = 3))
+  expect_identical(old$pairs_wide[pair_locus], new$pairs_wide[pair_locus])
+  expect_identical(old$effects$significant, new$effects$significant)
+  expect_identical(old$heritabilities$interval_code_i, new$heritabilities$interval_code_i)
+  expect_null(old$thresholds)
+  expect_null(old$traits)
+  s <- summary(structure(list(tables = old), class = "harrowvine_result"))
+  expect_identical(s$traits[[1]]$qtls[c("qtl", "interval", "position", "support")],
+                   summary(example_run("epistasis"))$traits[[1]]$qtls[c("qtl", "interval", "position", "support")])
 })
 
 test_that("a run into the folder of an earlier one reads its own tables alone", {
