@@ -337,23 +337,24 @@ void record_builder::add_trait(int t) {
     const char* method = permuted ? "permutation" : "fdr";
     std::vector<double> levels = {0.10, 0.05, 0.01};
     if (std::find(levels.begin(), levels.end(), opts_.SL_QTL) == levels.end()) levels.push_back(opts_.SL_QTL);
-    const bool scanned = permuted ? !s.perm_max.empty() : s.p.size() >= 2;
-    for (double alpha : levels) {
-        ThresholdFunc::critical_value c = r.critical;
-        if (alpha != opts_.SL_QTL) {
-            if (!scanned) continue;
-            Vec maxima = s.perm_max;
-            c = ThresholdFunc::critical_value_of(opts_.permutation_times, maxima, s.p, s.df1, s.df2, alpha);
+    // The run's own level is its stored critical value; the others follow
+    // the same rule on the same permutation maxima or p-values.
+    const auto add_levels = [&](const char* scan, const scan_statistics& st,
+                                const ThresholdFunc::critical_value& used) {
+        const bool scanned = permuted ? !st.perm_max.empty() : st.p.size() >= 2;
+        for (double alpha : levels) {
+            ThresholdFunc::critical_value c = used;
+            if (alpha != opts_.SL_QTL) {
+                if (!scanned) continue;
+                Vec maxima = st.perm_max;
+                c = ThresholdFunc::critical_value_of(opts_.permutation_times, maxima, st.p, st.df1, st.df2, alpha);
+            }
+            thresholds_.add({trait, name, scan, num(alpha), method, num(c.F), num(c.p),
+                             num(RecordStats::lod_of_F(c.F, st.df1, st.df2, n)), logical(alpha == opts_.SL_QTL)});
         }
-        thresholds_.add({trait, name, "1D", num(alpha), method, num(c.F), num(c.p),
-                         num(RecordStats::lod_of_F(c.F, s.df1, s.df2, n)), logical(alpha == opts_.SL_QTL)});
-    }
-    if (epistasis && !r.epistasis->grid.F.empty()) {
-        const scan_grid& gr = r.epistasis->grid;
-        const ThresholdFunc::critical_value& c = r.epistasis->critical_2d;
-        thresholds_.add({trait, name, "2D", num(opts_.SL_QTL), method, num(c.F), num(c.p),
-                         num(RecordStats::lod_of_F(c.F, gr.df1, gr.df2, n)), "TRUE"});
-    }
+    };
+    add_levels("1D", s, r.critical);
+    if (epistasis && !r.epistasis->grid.F.empty()) add_levels("2D", r.epistasis->grid, r.epistasis->critical_2d);
 
     // Profile, with the LOD of every position for the drop intervals.
     const int ns = static_cast<int>(s.F.size());

@@ -4,6 +4,7 @@
 // result file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -130,6 +131,8 @@ struct run_case {
     const char* name;
     kind analysis;
     bool jackknife;
+    int permutations = 100;  // 0: false discovery rate
+    double sl_qtl = 0.05;
 };
 
 void PrintTo(const run_case& c, std::ostream* os) { *os << c.name; }
@@ -203,7 +206,8 @@ std::unique_ptr<finished_run> run_analysis(const run_case& c) {
         if (with_pairs(c.analysis)) d.pairs[0].amam_e = {2.0, -2.0};
     }
     mapping_options o;
-    o.permutation_times = 100;
+    o.permutation_times = c.permutations;
+    o.SL_QTL = c.sl_qtl;
     o.Gibbs_sample_size = c.jackknife ? 0 : 1000;
     o.walk_speed = 2;
 
@@ -297,7 +301,7 @@ TEST_P(RecordRunTest, EveryNumberIsTheModelsDouble) {
     // The file's environment labels, in the order the data file first names them.
     const std::vector<std::string> envs =
         with_env(GetParam().analysis) ? std::vector<std::string>{"Wet", "Dry"} : std::vector<std::string>{};
-    int with_qtl = 0;
+    int with_qtl = 0, with_grid = 0;
     for (int t = 0; t < m.get_trait_num(); ++t) {
         SCOPED_TRACE("trait " + std::to_string(t + 1));
         const trait_result r = m.get_result(t);
@@ -351,6 +355,20 @@ TEST_P(RecordRunTest, EveryNumberIsTheModelsDouble) {
         EXPECT_EQ(F_at.at("0.05"), r.critical.F);
         EXPECT_EQ(F_at.at("0.1"), (maxima[89] + maxima[90]) / 2);
         EXPECT_EQ(F_at.at("0.01"), (maxima[98] + maxima[99]) / 2);
+        // The same for the two-dimensional scan, from its own maxima.
+        if (r.epistasis && !r.epistasis->grid.F.empty()) {
+            Vec grid_maxima = r.epistasis->grid.perm_max;
+            std::sort(grid_maxima.begin(), grid_maxima.end());
+            std::map<std::string, double> F_2d;
+            for (const auto& row : rows_of("thresholds.tsv", t))
+                if (row.at("scan") == "2D") F_2d[row.at("alpha")] = number(row.at("critical_F"));
+            EXPECT_EQ(F_2d.at("0.05"), r.epistasis->critical_2d.F);
+            EXPECT_EQ(F_2d.at("0.1"), (grid_maxima[89] + grid_maxima[90]) / 2);
+            ++with_grid;
+        }
+    }
+    if (with_pairs(GetParam().analysis)) {
+        EXPECT_GT(with_grid, 0) << "an epistasis fixture without a 2D scan";
     }
     EXPECT_GT(with_qtl, 0) << "a fixture whose traits have no QTL checks nothing";
 }
@@ -471,6 +489,93 @@ TEST_P(RecordRunTest, LabelsAgreeAcrossTheTables) {
             for (const auto& cell : row) EXPECT_FALSE(cell.second.empty()) << t.first << " " << cell.first;
 }
 
+// Every variance component of the final model is in model_variances.tsv once,
+// and each effect's pve is 100 b^2 Var(x) / V(P) with x its design column
+// (variances with divisor n); a QTL's is that of its summed effects.
+TEST_P(RecordRunTest, VarianceComponentsAndSharesOfTheDesign) {
+    const MCIM& m = *run->mapping;
+    for (int t = 0; t < m.get_trait_num(); ++t) {
+        SCOPED_TRACE("trait " + std::to_string(t + 1));
+        const trait_result r = m.get_result(t);
+        std::vector<double> listed;
+        for (const auto& row : rows_of("model_variances.tsv", t)) listed.push_back(number(row.at("variance")));
+        std::vector<double> model = r.effects.var_cmp;
+        std::sort(listed.begin(), listed.end());
+        std::sort(model.begin(), model.end());
+        EXPECT_EQ(listed, model);
+
+        const double var_p = number(rows_of("traits.tsv", t).at(0).at("var_p"));
+        const auto variance = [](const Vec& x) {
+            double mean = 0, ss = 0;
+            for (double v : x) mean += v / static_cast<double>(x.size());
+            for (double v : x) ss += (v - mean) * (v - mean);
+            return ss / static_cast<double>(x.size());
+        };
+        const auto effects = rows_of("qtl_effects.tsv", t);
+        const auto qtl = rows_of("qtl.tsv", t);
+        for (std::size_t q = 0; q < r.qtl.size(); ++q) {
+            Mat a, d;
+            m.qtl_X_a(t, r.qtl[q].interval, r.qtl[q].pos, a);
+            m.qtl_X_d(t, r.qtl[q].interval, r.qtl[q].pos, d);
+            const Vec* cols[4] = {&a[0], &a[1], &d[0], &d[1]};
+            Vec sum(a[0].size(), 0.0);
+            for (int j = 0; j < 4; ++j) {
+                const double b = r.effects.qtl[q].est[j];
+                for (std::size_t i = 0; i < sum.size(); ++i) sum[i] += b * (*cols[j])[i];
+                const auto& row = *std::find_if(effects.begin(), effects.end(), [&](const auto& e) {
+                    return e.at("qtl") == std::to_string(q + 1) && e.at("effect") == single_names[j];
+                });
+                EXPECT_NEAR(number(row.at("pve")), 100 * b * b * variance(*cols[j]) / var_p, 1e-9) << single_names[j];
+            }
+            EXPECT_NEAR(number(qtl[q].at("pve")), 100 * variance(sum) / var_p, 1e-9);
+        }
+    }
+}
+
+// A QTL or pair that the result file's effect table leaves out is in the
+// record, marked so: here the texts of a trait without the row of its first
+// QTL and of its first pair.
+TEST_P(RecordRunTest, RowsTheResultFileLeavesOutAreMarked) {
+    MCIM& m = *run->mapping;
+    int t = 0;
+    while (t < m.get_trait_num() && m.get_result(t).qtl.empty()) ++t;
+    ASSERT_LT(t, m.get_trait_num());
+    const MCIM::trait_texts kept = m.get_texts(t);
+    MCIM::trait_texts cut = kept;
+    ASSERT_GE(cut.effect_lines.size(), 2u);
+    cut.effect_lines.erase(cut.effect_lines.begin() + 1);  // the first QTL's row
+    const bool pairs = !cut.epi_kept.empty() && cut.epi_kept[0] == 1;
+    if (pairs) {
+        cut.epi_effect_lines.erase(cut.epi_effect_lines.begin() + 1);
+        cut.epi_kept[0] = 0;
+    }
+    m.set_texts(t, cut);
+    std::map<std::string, table> record;
+    for (const record_file& f : result_record(m)) {
+        const std::string path = run->dir + "/cut_" + f.name;
+        std::ofstream(path) << f.text;
+        record[f.name] = read_table(path);
+    }
+    m.set_texts(t, kept);
+    std::vector<std::string> qtl_marks, pair_marks;
+    for (const auto& row : record["qtl.tsv"].rows)
+        if (row.at("trait") == std::to_string(t + 1)) qtl_marks.push_back(row.at("in_result_file"));
+    for (const auto& row : record["pairs.tsv"].rows)
+        if (row.at("trait") == std::to_string(t + 1)) pair_marks.push_back(row.at("in_result_file"));
+    ASSERT_FALSE(qtl_marks.empty());
+    EXPECT_EQ(qtl_marks[0], "FALSE");
+    for (std::size_t q = 1; q < qtl_marks.size(); ++q) EXPECT_EQ(qtl_marks[q], "TRUE");
+    if (pairs) {
+        EXPECT_EQ(pair_marks.at(0), "FALSE");
+        for (std::size_t k = 1; k < pair_marks.size(); ++k)
+            EXPECT_EQ(pair_marks[k], kept.epi_kept[k] ? "TRUE" : "FALSE");
+    }
+    for (const auto& row : record["qtl_effects.tsv"].rows)
+        if (row.at("trait") == std::to_string(t + 1) && row.at("qtl") == "1") {
+            EXPECT_EQ(row.at("in_result_file"), "FALSE");
+        }
+}
+
 // The 1.5-LOD drop interval of every QTL, walked here on the profile table by
 // its chromosome column: on each side to the first position more than 1.5
 // below the peak's LOD (included), or to the chromosome's last position.
@@ -548,6 +653,36 @@ TEST(RecordFolder, ReplacesAnEarlierRecordAndFailsOverAFile) {
     EXPECT_FALSE(fs::exists(heritability_file_name(blocked)));
     for (const auto& e : fs::directory_iterator(r->dir))
         EXPECT_EQ(e.path().filename().string().find(".partial"), std::string::npos) << e.path();
+}
+
+// Each level of thresholds.tsv is the critical value a run at that level
+// uses: the same data run with _SL_QTL 0.1 and 0.01 take the record's 10 %
+// and 1 % values as their own, with permutations and by the false discovery
+// rate.
+TEST(RecordThresholds, EachLevelIsTheCriticalValueOfARunAtThatLevel) {
+    for (const int permutations : {100, 0}) {
+        SCOPED_TRACE(permutations);
+        const std::unique_ptr<finished_run> base = run_analysis({"levels", kind::single, true, permutations, 0.05});
+        for (const double alpha : {0.1, 0.01}) {
+            const std::unique_ptr<finished_run> other =
+                run_analysis({"levels", kind::single, true, permutations, alpha});
+            std::ostringstream level;
+            level << alpha;
+            for (int t = 0; t < base->mapping->get_trait_num(); ++t) {
+                const auto& rows = base->record.at("thresholds.tsv").rows;
+                const auto row = std::find_if(rows.begin(), rows.end(), [&](const auto& r) {
+                    return r.at("trait") == std::to_string(t + 1) && r.at("scan") == "1D" &&
+                           r.at("alpha") == level.str();
+                });
+                ASSERT_NE(row, rows.end()) << level.str();
+                EXPECT_EQ(row->at("method"), permutations > 0 ? "permutation" : "fdr");
+                EXPECT_EQ(row->at("used_by_run"), "FALSE");
+                const trait_result r = other->mapping->get_result(t);
+                EXPECT_EQ(number(row->at("critical_F")), r.critical.F) << "trait " << t + 1 << " at " << alpha;
+                EXPECT_EQ(number(row->at("critical_p")), r.critical.p) << "trait " << t + 1 << " at " << alpha;
+            }
+        }
+    }
 }
 
 }  // namespace

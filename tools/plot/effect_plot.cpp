@@ -176,7 +176,10 @@ std::vector<environment_effect> environment_effects(const effect_table& table, c
             const std::string want = e.name + "E" + std::to_string(level);
             const auto it = std::find(t.begin(), t.end(), want);
             if (it == t.end()) break;
-            e.levels.push_back(e.main + std::strtod(row.cells[it - t.begin()].c_str(), nullptr));
+            const std::size_t at = static_cast<std::size_t>(it - t.begin());
+            e.levels.push_back(e.main + std::strtod(row.cells[at].c_str(), nullptr));
+            e.significant.push_back(at + 1 < t.size() && t[at + 1] == "P-Value" &&
+                                    std::strtod(row.cells[at + 1].c_str(), nullptr) < 0.05);
         }
         if (e.levels.empty()) return {};
         out.push_back(e);
@@ -205,7 +208,7 @@ picture draw_environments(const trait_result& trait, const plot_style& style) {
     const double shift = AxisFunc::top_shift(style);
     const plot_box box = {170, 112 - shift, 680, std::max(rows_height, row_height)};
     const std::string title = trait_name(trait) + ": QTL effects in each environment";
-    svg_writer svg(width, box.bottom() + 70, title);
+    svg_writer svg(width, box.bottom() + 92, title);
     if (style.titles)
         AxisFunc::draw_title(
             svg, 80, title,
@@ -247,7 +250,8 @@ picture draw_environments(const trait_result& trait, const plot_style& style) {
             if (e.has_se && e.se > 0)
                 svg.line(xs(e.main - e.se), cy, xs(e.main + e.se), cy,
                          {{"class", "effect-bar"}, {"stroke", "#111111"}, {"stroke-width", "1.5"}});
-            for (std::size_t k = 0; k < e.levels.size(); ++k)
+            for (std::size_t k = 0; k < e.levels.size(); ++k) {
+                const bool marked = k < e.significant.size() && e.significant[k];
                 svg.element("circle", {{"class", "effect-dot"},
                                        {"data-qtl", label},
                                        {"data-qtl-label", name},
@@ -256,9 +260,13 @@ picture draw_environments(const trait_result& trait, const plot_style& style) {
                                        {"data-value", EffectText::fixed(e.levels[k], 4)},
                                        {"cx", svg_writer::num(xs(e.levels[k]))},
                                        {"cy", svg_writer::num(cy)},
+                                       {"data-significant", marked ? "true" : "false"},
                                        {"r", "4.5"},
-                                       {"fill", line_colour(k)},
+                                       {"fill", marked ? line_colour(k) : "#ffffff"},
+                                       {"stroke", line_colour(k)},
+                                       {"stroke-width", "1.5"},
                                        {"fill-opacity", "0.85"}});
+            }
             // Over the dots, hollow, so that a dot at the main effect shows through.
             const double x = xs(e.main);
             svg.polygon({x, x + 6, x, x - 6}, {cy - 6, cy, cy + 6, cy},
@@ -280,6 +288,12 @@ picture draw_environments(const trait_result& trait, const plot_style& style) {
         items.push_back({legend_item::dot, line_colour(k), "environment " + AxisFunc::environment_name(style, k)});
     items.push_back({legend_item::diamond, "#111111", "main effect"});
     AxisFunc::draw_legend(svg, box.right(), 84 - shift, items);
+    // What the marks are, also without the title lines.
+    const bool with_se = !rows.empty() && !rows[0].empty() && rows[0][0].has_se;
+    svg.text(box.left, box.bottom() + 70,
+             std::string("Filled dot: interaction significant (p < 0.05); hollow: not.") +
+                 (with_se ? " Whiskers: main effect \u00b1 its standard error." : ""),
+             AxisFunc::tick_size, "start", {{"class", "note"}, {"fill", "#444444"}});
     return svg.finish_picture();
 }
 

@@ -29,6 +29,9 @@ struct environment_effect {
     bool has_se = false;
     double se = 0;               // its standard error, when the table has one
     std::vector<double> levels;  // per environment: main effect plus the environment's interaction
+    // Per environment, whether the interaction's p-value (the cell after it)
+    // is below 0.05.
+    std::vector<bool> significant;
 };
 
 // The effects of `row` under the titles of `table`: every title Am, Ae, Dm

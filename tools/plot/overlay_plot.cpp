@@ -20,10 +20,13 @@ picture draw(const std::vector<const trait_result*>& traits, const genome_axis& 
     svg_writer svg(width, height - shift, title);
     if (style.titles)
         AxisFunc::draw_title(svg, box.left, title, "1 is the critical value of every trait; above it a QTL was found");
+    // The axis reaches the highest point drawn: chromosomes the axis does not
+    // show do not stretch it.
     double top = 1;
     for (const trait_result* t : traits)
-        for (double F : t->scan.F)
-            if (std::isfinite(F)) top = std::max(top, F / t->scan.critical);
+        for (std::size_t i = 0; i < t->scan.F.size(); ++i)
+            if (std::isfinite(t->scan.F[i]) && axis.shown(axis.chr_of(t->scan.interval[i])))
+                top = std::max(top, t->scan.F[i] / t->scan.critical);
     const AxisFunc::genome_scales scales = AxisFunc::draw_genome_frame(svg, box, axis, top, "F / critical F");
     const linear_scale& xs = scales.xs;
     const linear_scale& ys = scales.ys;

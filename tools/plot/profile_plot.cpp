@@ -20,10 +20,12 @@ const char* const level_colour = "#7f8c8d";
 
 plot_box box_for(const plot_style& style) { return {80, 112 - AxisFunc::top_shift(style), 990, 330}; }
 
-double finite_max(const std::vector<double>& v) {
+// The largest finite F drawn: positions on chromosomes the axis does not
+// show do not count.
+double finite_max(const scan_block& scan, const genome_axis& axis) {
     double m = 0;
-    for (double x : v)
-        if (std::isfinite(x)) m = std::max(m, x);
+    for (std::size_t i = 0; i < scan.F.size(); ++i)
+        if (std::isfinite(scan.F[i]) && axis.shown(axis.chr_of(scan.interval[i]))) m = std::max(m, scan.F[i]);
     return m;
 }
 
@@ -146,8 +148,9 @@ picture draw(const trait_result& trait, const genome_axis& axis, const plot_styl
                              "Critical " + stat + " " + EffectText::fixed(scan.critical, 2) + "; " +
                                  std::to_string(nq) + (nq == 1 ? " QTL" : " QTLs") + " with support intervals");
 
-    double top = std::max(finite_max(scan.F), scan.critical);
-    for (const effect_row& r : trait.peaks_1d.rows) top = std::max(top, std::strtod(r.cells[0].c_str(), nullptr));
+    double top = std::max(finite_max(scan, axis), scan.critical);
+    for (const effect_row& r : trait.peaks_1d.rows)
+        if (axis.shown(r.loci[0].chr - 1)) top = std::max(top, std::strtod(r.cells[0].c_str(), nullptr));
     for (const auto& level : style.levels) top = std::max(top, level.second);
     const AxisFunc::genome_scales scales = AxisFunc::draw_genome_frame(svg, box, axis, top, stat);
     const linear_scale& xs = scales.xs;

@@ -109,15 +109,19 @@ bool wait_for(const std::function<bool()>& done, int seconds) {
     return true;
 }
 
-// The Snakemake 7 Slurm command of workflow/README.md as a user copies it,
-// with the source tree and the build folder in place of the /path/to/ names.
+// The Snakemake 7 Slurm command of workflow/README.md as written there.
 std::string readme_slurm_command() {
     const std::string readme = read_file(source_dir + "/workflow/README.md");
     const std::size_t at = readme.find("### Snakemake 7 (`--slurm`)");
     const std::size_t start = readme.find("\nsnakemake ", at);
     const std::size_t end = readme.find("\n```", start);
     if (at == std::string::npos || start == std::string::npos || end == std::string::npos) return "";
-    std::string command = readme.substr(start + 1, end - start - 1);
+    return readme.substr(start + 1, end - start - 1);
+}
+
+// `command` as a user copies it, with the source tree and the build folder in
+// place of the /path/to/ names.
+std::string with_paths(std::string command) {
     for (const auto& [from, to] :
          {std::pair<std::string, std::string>{"/path/to/build", bin_dir}, {"/path/to/harrowvine-seed", source_dir}}) {
         for (std::size_t p; (p = command.find(from)) != std::string::npos;) command.replace(p, from.size(), to);
@@ -172,7 +176,11 @@ TEST(WorkflowSlurm, RunsThroughTheSchedulerAndRedoesOnlyACancelledJob) {
 
     // The README's command as written: two jobs (traits 1-2 and 3) with the
     // workflow's default memory and time; the merge runs here, not as a job.
-    const std::string command = readme_slurm_command();
+    const std::string written = readme_slurm_command();
+    ASSERT_FALSE(written.empty());
+    EXPECT_NE(read_file(source_dir + "/README.md").find(written), std::string::npos)
+        << "README.md gives another Slurm command than workflow/README.md";
+    const std::string command = with_paths(written);
     ASSERT_NE(command.find("--profile " + source_dir + "/workflow/profiles/slurm-snakemake7"), std::string::npos)
         << command;
     const hv_test::program_result first = hv_test::run_program(data, bounded + command, "", 600, env);

@@ -135,23 +135,30 @@ TEST_F(Workflow, AResultFromElsewhereIsMadeAgainAndSetAside) {
 }
 
 // A rerun with _superior_genotype_prediction 0 leaves no .pred.txt behind,
-// neither in the pieces nor merged.
+// neither in the pieces nor merged. The second trait is the same in every
+// line: its job, with no trait to map, writes empty pieces (and no
+// prediction file to put an old one's place).
 TEST_F(Workflow, ARerunWithoutPredictionKeepsNoPredictionFile) {
-    hv_test::stage(work, split_data / "map.txt", split_data / "data-one-env.txt", fast_settings);
-    const hv_test::program_result first = snakemake(work, "traits_per_job=2");
+    const fs::path data = split_data / "data-constant-t2.txt";
+    hv_test::stage(work, split_data / "map.txt", data, fast_settings);
+    const hv_test::program_result first = snakemake(work, "traits_per_job=1");
     ASSERT_EQ(first.status, 0) << first.out << first.err;
     ASSERT_TRUE(fs::exists(work / "result.txt.pred.txt"));
-    ASSERT_TRUE(fs::exists(work / "pieces" / "group1" / "result.txt.pred.txt"));
+    for (const char* group : {"group1", "group2", "group3"})
+        ASSERT_TRUE(fs::exists(work / "pieces" / group / "result.txt.pred.txt")) << group;
 
     const std::string without = std::string(fast_settings) + "_superior_genotype_prediction 0\n";
-    whole_run(work / "whole", without.c_str());
+    const fs::path whole = work / "whole";
+    hv_test::stage(whole, split_data / "map.txt", data, without);
+    ASSERT_EQ(
+        hv_test::run_program(whole, hv_test::quoted(SEED_PROGRAM) + " map.txt data.txt result.txt", "", 900).status, 0);
     hv_test::write_file(work / "harrowvine.conf", without);
-    const hv_test::program_result r = snakemake(work, "traits_per_job=2");
+    const hv_test::program_result r = snakemake(work, "traits_per_job=1");
     ASSERT_EQ(r.status, 0) << r.out << r.err;
-    ASSERT_FALSE(fs::exists(work / "whole" / "result.txt.pred.txt"));
-    expect_whole(work, work / "whole");
-    EXPECT_FALSE(fs::exists(work / "pieces" / "group1" / "result.txt.pred.txt"));
-    EXPECT_FALSE(fs::exists(work / "pieces" / "group2" / "result.txt.pred.txt"));
+    ASSERT_FALSE(fs::exists(whole / "result.txt.pred.txt"));
+    expect_whole(work, whole);
+    for (const char* group : {"group1", "group2", "group3"})
+        EXPECT_FALSE(fs::exists(work / "pieces" / group / "result.txt.pred.txt")) << group;
 }
 
 // Without harrowvine.conf every job runs in its group's folder, where the

@@ -56,7 +56,7 @@ TEST(PlotRecord, LabelsEnvironmentsAndLodFromTheRunsRecord) {
     const std::string dir = scratch("two_environments");
     hv_test::stage_example(
         dir, "two-environments",
-        hv_test::example_settings("two-environments") + "\n_permutation_times 100\n_Gibbs_sample_size 1000\n");
+        hv_test::example_settings("two-environments") + "\n_permutation_times 100\n_Gibbs_sample_size 0\n");
     const auto seed = run_program(dir, quoted(seed_program) + " map.txt data.txt result.txt 0<&-", "", 900);
     ASSERT_EQ(seed.status, 0) << seed.out << seed.err;
     const std::string record = dir + "/result.txt.record";
@@ -83,13 +83,28 @@ TEST(PlotRecord, LabelsEnvironmentsAndLodFromTheRunsRecord) {
     EXPECT_EQ(lines, expected);
     EXPECT_EQ(expected.size(), 3u);
 
-    // The environment chart names the data file's environments.
+    // The environment chart names the data file's environments and fills
+    // the dots of the levels whose p-value is below 0.05 (as the record has
+    // it; no level of this run lies at 0.05 to 6 decimals). The jackknife
+    // gives this example levels on both sides of it.
+    std::map<std::string, bool> level_significant;  // "Ch1@35.0 AmE E1"
+    for (const auto& e : record_rows(record + "/qtl_effects.tsv"))
+        if (e.at("environment") != "NA")
+            level_significant[e.at("qtl_label") + " " + e.at("effect") + " " + e.at("environment")] =
+                std::strtod(e.at("p").c_str(), nullptr) < 0.05;
     const std::string env = read_file(dir + "/f/trait1_T1_environments.svg");
     std::set<std::string> envs;
+    std::size_t filled = 0;
     for (const auto& dot : plot_test::elements(env, "circle", "effect-dot")) {
         envs.insert(dot.at("data-environment"));
-        EXPECT_EQ(dot.at("data-qtl-label").find('@'), 3u) << dot.at("data-qtl-label");
+        const std::string key =
+            dot.at("data-qtl-label") + " " + dot.at("data-effect") + "E " + dot.at("data-environment");
+        ASSERT_EQ(level_significant.count(key), 1u) << key;
+        EXPECT_EQ(dot.at("data-significant"), level_significant[key] ? "true" : "false") << key;
+        filled += level_significant[key] ? 1 : 0;
     }
+    EXPECT_GT(filled, 0u);
+    EXPECT_NE(env.find("Filled dot: interaction significant"), std::string::npos);
     EXPECT_EQ(envs, (std::set<std::string>{"E1", "E2"}));
     EXPECT_NE(env.find(">environment E1<"), std::string::npos);
     EXPECT_NE(env.find(">QTL " + qtl[0].at("qtl_label") + "<"), std::string::npos);
@@ -112,6 +127,39 @@ TEST(PlotRecord, LabelsEnvironmentsAndLodFromTheRunsRecord) {
     r = run_program(dir, quoted(plot_program) + " --lod map.txt result.txt none");
     EXPECT_EQ(r.status, 255);
     EXPECT_NE(r.err.find("--lod and --levels need the record"), std::string::npos) << r.err;
+}
+
+// The axes of the overlay and of the profile fit the chromosomes drawn: with
+// --chr of a chromosome whose profile stays low, their top is below that of
+// the whole genome.
+TEST(PlotOverlay, AxisScaledToTheChromosomesDrawn) {
+    const std::string dir = scratch("overlay_chr");
+    const std::string map = quoted(std::string(PLOT_DATA_DIR) + "/map.txt");
+    const std::string result = quoted(std::string(PLOT_DATA_DIR) + "/environments.txt");
+    double top[2] = {0, 0}, profile_top[2] = {0, 0};
+    const char* const chr[2] = {"", " --chr 2"};
+    for (int k = 0; k < 2; ++k) {
+        const std::string out = "out" + std::to_string(k);
+        const auto r = run_program(
+            dir, quoted(plot_program) + " --overlay --traits 1" + chr[k] + " " + map + " " + result + " " + out);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const auto group = plot_test::elements(read_file(dir + "/" + out + "/overlay_profile.svg"), "g", "overlay");
+        ASSERT_EQ(group.size(), 1u);
+        top[k] = plot_test::num(group[0], "data-top");
+        // The profile's top, from where its critical line lies in the plot
+        // area: y = bottom - critical / top * height.
+        const std::string profile = read_file(dir + "/" + out + "/trait1_T1_profile.svg");
+        const auto area = plot_test::elements(profile, "rect", "plot-area");
+        const auto line = plot_test::elements(profile, "line", "critical-line");
+        const auto critical = plot_test::elements(profile, "g", "critical");
+        ASSERT_EQ(area.size(), 1u);
+        ASSERT_EQ(line.size(), 1u);
+        const double height = plot_test::num(area[0], "height");
+        const double bottom = plot_test::num(area[0], "y") + height;
+        profile_top[k] = plot_test::num(critical[0], "data-value") * height / (bottom - plot_test::num(line[0], "y1"));
+    }
+    EXPECT_LT(top[1], top[0]);
+    EXPECT_LT(profile_top[1], profile_top[0]);
 }
 
 }  // namespace

@@ -51,6 +51,10 @@ tabulated run_example(const std::string& name, const std::string& example, const
     const run_result summary = run_program(t.dir, program + " --summary result.txt");
     EXPECT_EQ(summary.status, 0) << summary.err;
     t.summary = summary.out;
+    // A result without a record (the copy) has no summary.
+    const run_result none = run_program(t.dir + "/old", program + " --summary result.txt");
+    EXPECT_EQ(none.status, 255);
+    EXPECT_NE(none.err.find("has no record"), std::string::npos) << none.err;
     return t;
 }
 
