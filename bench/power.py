@@ -282,6 +282,50 @@ def summarize(design, reps, results, yard, yard_x, names):
     return "\n".join(lines)
 
 
+def overall(designs, all_results, names, yards):
+    """One line per variant and mode over every design: QTLs found (all
+    planted QTLs of all replicates pooled), false QTLs per genome in the null
+    sets and in the others, the zero-effect and zero-level tests, the
+    intervals, and the summed wall time."""
+    lines = ["### All designs together", ""]
+    head = ["variant", "mode", "QTLs found", "false per null genome", "false per genome, other designs",
+            "zero effects p < 0.05", "zero levels p < 0.05", "95 % intervals covering", "wall s, summed"]
+    lines.append("| " + " | ".join(head) + " |")
+    lines.append("|" + "---|" * len(head))
+    for v in names:
+        for m, _ in MODES:
+            found = planted = false_null = genomes_null = false_other = genomes_other = 0
+            z = [0, 0, 0, 0, 0, 0]
+            wall = 0.0
+            for d in designs:
+                for r in all_results[d["name"]][(v, m)]:
+                    found += sum(j is not None for j in r["found"])
+                    planted += len(r["found"])
+                    if d["truth"]:
+                        false_other += r["false"]
+                        genomes_other += 1
+                    else:
+                        false_null += r["false"]
+                        genomes_null += 1
+                    for k, key in enumerate(("zero_hits", "zero_tests", "level_hits", "level_tests", "cover_hits",
+                                             "cover_tests")):
+                        z[k] += r[key]
+                    wall += r["wall"]
+            row = [v, m, share(found, planted),
+                   "%.2f (%d in %d)" % (false_null / genomes_null, false_null, genomes_null) if genomes_null else "-",
+                   "%.2f (%d in %d)" % (false_other / genomes_other, false_other, genomes_other)
+                   if genomes_other else "-",
+                   share(z[0], z[1]), share(z[2], z[3]), share(z[4], z[5]), "%.0f" % wall]
+            lines.append("| " + " | ".join(row) + " |")
+    hits = sum(sum(y) for d in designs for y in yards[d["name"]])
+    total = sum(len(y) for d in designs for y in yards[d["name"]])
+    lines.append("")
+    lines.append("The yardstick (crossed with the environments in the designs with several) finds %s."
+                 % share(hits, total))
+    lines.append("")
+    return "\n".join(lines)
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--bin", required=True, help="folder with harrowvine-seed, -simulate and -tables")
@@ -325,7 +369,7 @@ def main():
             if done % 20 == 0 or done == len(futures):
                 print("  %d of %d analyses done" % (done, len(futures)), file=sys.stderr, flush=True)
 
-    text = []
+    text, all_results, yards = [], {}, {}
     runs = open(os.path.join(out, "runs.tsv"), "w")
     runs.write("design\treplicate\tvariant\tmode\twall_s\tfound\tlost\tfalse\tzero_hits\tzero_tests\tlevel_hits\t"
                "level_tests\tcover_hits\tcover_tests\n")
@@ -356,7 +400,10 @@ def main():
                         ",".join(s or "-" for s in res["lost"]), res["false"], res["zero_hits"], res["zero_tests"],
                         res["level_hits"], res["level_tests"], res["cover_hits"], res["cover_tests"])) + "\n")
         text.append(summarize(d, reps, results, yard, yard_x, names))
+        all_results[d["name"]] = results
+        yards[d["name"]] = yard_x if d["envs"] > 1 else yard
     runs.close()
+    text.insert(0, overall(designs, all_results, names, yards))
     body = "\n".join(text)
     with open(os.path.join(out, "tables.md"), "w") as f:
         f.write(body)
