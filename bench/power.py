@@ -326,16 +326,32 @@ def overall(designs, all_results, names, yards):
     return "\n".join(lines)
 
 
+def design_list():
+    """The designs as a markdown table."""
+    lines = ["| design | what | seed base | simulator options | true QTLs |", "|---|---|---|---|---|"]
+    for d in DESIGNS:
+        qtls = "; ".join("%d: %d@%g %s" % (i + 1, t.chrom, t.pos, effects_text(t, d["envs"]))
+                         for i, t in enumerate(d["truth"])) or "none"
+        lines.append("| %s | %s | %d | `%s` | %s |" % (d["name"], d["what"], d["seed"], " ".join(d["args"]), qtls))
+    return "\n".join(lines) + "\n"
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    ap.add_argument("--bin", required=True, help="folder with harrowvine-seed, -simulate and -tables")
-    ap.add_argument("--out", required=True)
+    ap.add_argument("--list-designs", action="store_true", help="print the designs and stop")
+    ap.add_argument("--bin", help="folder with harrowvine-seed, -simulate and -tables")
+    ap.add_argument("--out")
     ap.add_argument("--replicates", type=int, default=20)
     ap.add_argument("--jobs", type=int, default=6)
     ap.add_argument("--designs", default="")
     ap.add_argument("--calibrated", choices=("auto", "yes", "no"), default="auto")
     ap.add_argument("--reuse", action="store_true")
     a = ap.parse_args()
+    if a.list_designs:
+        print(design_list(), end="")
+        return
+    if not a.bin or not a.out:
+        ap.error("--bin and --out are needed")
     bindir, out = os.path.abspath(a.bin), os.path.abspath(a.out)
     os.makedirs(out, exist_ok=True)
     designs = [d for d in DESIGNS if not a.designs or d["name"] in a.designs.split(",")]
