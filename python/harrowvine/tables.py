@@ -10,8 +10,8 @@ Columns are typed by name: the label columns stay text, the logical columns
 (TRUE/FALSE, or yes/no) become booleans, the counters integers, and with
 pandas the chromosome and environment columns categoricals (the chromosomes
 in map order). A column this code does not know becomes numbers when every
-cell reads as one and stays text otherwise, so tables with more columns read
-as well. A missing value (NA in the file) is None, or NaN/None in pandas.
+cell reads as one, booleans when every cell is TRUE or FALSE, and stays text
+otherwise, so tables with more columns read as well. A missing value (NA in the file) is None, or NaN/None in pandas.
 """
 
 import importlib.util
@@ -122,6 +122,8 @@ def _typed_column(name, cells, file):
     if bad:
         if name in NUMBER_COLUMNS:
             raise HarrowvineError(f'{file}: the column {name} holds "{bad[0]}", which is not a number')
+        if all(c in ("TRUE", "FALSE", "NA") for c in cells):
+            return [None if c == "NA" else c == "TRUE" for c in cells]
         return [None if c == "NA" else c for c in cells]
     return numbers
 
@@ -295,7 +297,8 @@ def _frame(records, columns, chromosomes):
             frame[column] = pd.Categorical(values, categories=levels)
         elif column in INTEGER_COLUMNS:
             frame[column] = pd.array(values, dtype="Int64")
-        elif column in BOOLEAN_COLUMNS:
+        elif column in BOOLEAN_COLUMNS or (values and all(v is None or isinstance(v, bool) for v in values)
+                                           and any(v is not None for v in values)):
             frame[column] = pd.array(values, dtype="boolean")
         elif values and all(v is None or isinstance(v, float) for v in values):
             frame[column] = pd.to_numeric(pd.Series([float("nan") if v is None else v

@@ -114,13 +114,15 @@ def test_columns_added_to_the_tables_are_read_numbers_as_numbers(single_run, tmp
     path = copy / "qtl_effects.tsv"
     header, rows = table_cells(str(path))
     est = header.index("estimate")
-    rows = [r + [repr(float(r[est]) + 1e-9), "NA" if i % 2 else "checked"] for i, r in enumerate(rows)]
-    write_cells(path, header + ["estimate_full", "note"], rows)
+    rows = [r + [repr(float(r[est]) + 1e-9), "NA" if i % 2 else "checked", ["TRUE", "FALSE", "NA"][i % 3]]
+            for i, r in enumerate(rows)]
+    write_cells(path, header + ["estimate_full", "note", "calibrated"], rows)
     tables = hv.read_result(str(copy), pandas=pandas)
     assert_frame_is_table(tables["effects"], str(path))
     if pandas:
         assert tables["effects"]["estimate_full"].dtype.kind == "f"
         assert tables["effects"]["note"].dtype == object
+        assert str(tables["effects"]["calibrated"].dtype) == "boolean"
 
 
 @needs_programs

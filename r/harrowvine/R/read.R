@@ -9,8 +9,9 @@
 # Columns are typed by name: the label columns stay text, the chromosome and
 # environment columns become factors, the logical columns (TRUE/FALSE, or
 # yes/no) logical, the counters integer. A column this code does not know is
-# made numeric when every cell reads as a number and kept as text otherwise,
-# so tables with more columns read as well.
+# made numeric when every cell reads as a number, logical when every cell is
+# TRUE or FALSE, and kept as text otherwise, so tables with more columns read
+# as well.
 
 hv_suffixed <- function(names) c(names, paste0(names, "_i"), paste0(names, "_j"))
 
@@ -102,6 +103,8 @@ hv_type_table <- function(cells, file) {
       cells[[column]] <- as.integer(v)
     } else if (column %in% hv_numeric_columns) {
       cells[[column]] <- hv_as_number(x, column, file)
+    } else if (length(x) && all(is.na(x) | x %in% c("TRUE", "FALSE")) && !all(is.na(x))) {
+      cells[[column]] <- x == "TRUE"
     } else {
       v <- suppressWarnings(as.numeric(x))
       if (!any(is.na(v) & !is.na(x))) cells[[column]] <- v

@@ -20,12 +20,14 @@ test_that("columns added to the tables are read, numbers as numbers", {
   copy <- copy_tables(single_run())
   edit_table(copy, "qtl_effects.tsv", function(cells) {
     cbind(cells, estimate_full = sprintf("%.17g", as.numeric(cells[, "estimate"]) + 1e-9),
-          note = ifelse(seq_len(nrow(cells)) %% 2 == 0, "NA", "checked"))
+          note = ifelse(seq_len(nrow(cells)) %% 2 == 0, "NA", "checked"),
+          calibrated = c("TRUE", "FALSE", "NA")[seq_len(nrow(cells)) %% 3 + 1])
   })
   tables <- read_harrowvine(copy)
   expect_frame_is_table(tables$effects, file.path(copy, "qtl_effects.tsv"))
   expect_type(tables$effects$estimate_full, "double")
   expect_type(tables$effects$note, "character")
+  expect_type(tables$effects$calibrated, "logical")
   expect_equal(tables$effects$estimate_full, tables$effects$estimate + 1e-9, tolerance = 1e-12)
 })
 
