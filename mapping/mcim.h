@@ -312,8 +312,9 @@ protected:
     void read_qtl_effects(int t, const trait_effect_model& m, std::ostringstream& buf, int interval_width,
                           int value_width, int decimals);
     // The tests of the effect group `terms` of the fitted model `m` (see
-    // effect_tests.h): with calibrated tests the joint, per-effect and
-    // per-level tests (none without them).
+    // effect_tests.h): the joint, per-effect and per-level tests, computed in
+    // every run (the record shows them); marked `calibrated` with calibrated
+    // tests, when the table and the effects use them.
     group_tests calibrated_tests(const trait_effect_model& m, const std::array<effect_model::term, 4>& terms) const;
     // Decides whether the row of a group stays in its table (`significant`:
     // the table's own rule) and, when it does not, completes the joint test

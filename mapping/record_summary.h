@@ -1,7 +1,9 @@
 // A summary of a run for a person, made from its record (result_record.h):
 // per trait the QTL and pairs found with their place, support interval, peak
 // statistic, largest effect with its p-value and share of the phenotypic
-// variance, and the files of the result. The program prints it on standard
+// variance (a QTL or pair left out of the result file's effect table
+// followed by a line with why and its joint test), and the files of the
+// result. The program prints it on standard
 // error at the end of an argument-form run; harrowvine-tables --summary
 // prints the same from the record folder.
 #pragma once

@@ -301,10 +301,10 @@ private:
     std::vector<double> chr_offset_;
     int iw_ = 12;
 
-    table traits_{{"trait",      "trait_name",   "analysis", "observations", "environments", "estimation",
-                   "effect_df",  "scan_df1",     "scan_df2", "permutations", "sl_qtl",       "critical_F",
-                   "critical_p", "critical_lod", "mean",     "var_p",        "var_p_h2",     "residual_h2",
-                   "qtl_count",  "pair_count",   "sl_effect"}};
+    table traits_{{"trait",      "trait_name",   "analysis",  "observations",    "environments", "estimation",
+                   "effect_df",  "scan_df1",     "scan_df2",  "permutations",    "sl_qtl",       "critical_F",
+                   "critical_p", "critical_lod", "mean",      "var_p",           "var_p_h2",     "residual_h2",
+                   "qtl_count",  "pair_count",   "sl_effect", "calibrated_tests"}};
     table thresholds_{
         {"trait", "trait_name", "scan", "alpha", "method", "critical_F", "critical_p", "critical_lod", "used_by_run"}};
     table qtl_{joined(
@@ -428,7 +428,8 @@ void record_builder::add_trait(int t) {
                  with_h2 ? num(r.h2.residual) : na,
                  num(static_cast<int>(nq)),
                  num(static_cast<int>(np)),
-                 num(opts_.SL_effect)});
+                 num(opts_.SL_effect),
+                 logical(opts_.calibrated_tests)});
     const bool permuted = opts_.permutation_times > 0;
     const char* method = permuted ? "permutation" : "fdr";
     std::vector<double> levels = {0.10, 0.05, 0.01};

@@ -13,10 +13,13 @@
 //                            phenotypic variances
 //   thresholds.tsv           critical F, p and LOD at 10 %, 5 % and 1 % and at
 //                            the run's level, per trait and scan
-//   qtl.tsv                  one row per QTL of the final model
+//   qtl.tsv                  one row per QTL of the final model, with the
+//                            joint test of its effects and levels and why
+//                            its row is left out of the result file's table
 //   qtl_effects.tsv          one row per QTL and effect, and per QTL, effect
 //                            and environment level
 //   pairs.tsv                one row per epistatic pair of the final model
+//                            (with the same joint test)
 //   epistasis_effects.tsv    one row per pair and effect (and level)
 //   profile.tsv              one row per position of the 1D scan
 //   model_variances.tsv      one row per variance component of the final

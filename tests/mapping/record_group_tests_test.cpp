@@ -194,6 +194,7 @@ TEST_F(RecordGroupTestsTest, RecordCarriesTheStoredTestsWithAndWithoutCalibrated
             ASSERT_EQ(r.pair_tests.size(), 1u);
             const std::vector<record_file> record = result_record(*m);
             const std::string reason = calibrated ? "joint_test_not_significant" : "no_effect_below_sl_qtl";
+            EXPECT_EQ(rows_of(record, "traits.tsv").at(0).at("calibrated_tests"), calibrated ? "TRUE" : "FALSE");
 
             const std::vector<row> qtl = rows_of(record, "qtl.tsv");
             ASSERT_EQ(qtl.size(), 3u);

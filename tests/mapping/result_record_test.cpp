@@ -576,6 +576,63 @@ TEST_P(RecordRunTest, RowsTheResultFileLeavesOutAreMarked) {
         }
 }
 
+// Every QTL and pair row carries the joint test of the final model and every
+// effect and level row its model-based test, the stored doubles, in every
+// analysis (computed without calibrated tests too); a row the result file
+// keeps has no reason to be left out.
+TEST_P(RecordRunTest, EveryRowCarriesTheTestsOfTheFinalModel) {
+    const MCIM& m = *run->mapping;
+    std::size_t groups = 0;
+    const auto same = [](const std::string& cell, double v) {
+        return std::isnan(v) ? cell == "NA" : number(cell) == v;
+    };
+    for (int t = 0; t < m.get_trait_num(); ++t) {
+        SCOPED_TRACE("trait " + std::to_string(t + 1));
+        const trait_result r = m.get_result(t);
+        const auto check = [&](const std::string& items_name, const std::string& effects_name, const std::string& key,
+                               const std::vector<group_tests>& tests) {
+            const auto items = rows_of(items_name, t);
+            ASSERT_EQ(items.size(), tests.size());
+            const auto effects = rows_of(effects_name, t);
+            for (std::size_t k = 0; k < tests.size(); ++k) {
+                const group_tests& g = tests[k];
+                ASSERT_TRUE(g.joint_tested && g.model_tested);
+                EXPECT_FALSE(g.calibrated);
+                EXPECT_TRUE(same(items[k].at("joint_F"), g.F));
+                EXPECT_TRUE(same(items[k].at("joint_df1"), g.df1));
+                EXPECT_TRUE(same(items[k].at("joint_df2"), g.df2));
+                EXPECT_TRUE(same(items[k].at("joint_p"), g.p));
+                EXPECT_TRUE(same(items[k].at("joint_critical_F"), g.F_critical));
+                EXPECT_EQ(items[k].at("in_result_file"), g.kept ? "TRUE" : "FALSE");
+                EXPECT_EQ(items[k].at("left_out_reason"), g.kept ? "NA" : "no_effect_below_sl_qtl");
+                std::vector<std::map<std::string, std::string>> mine;
+                for (const auto& e : effects)
+                    if (e.at(key) == std::to_string(k + 1)) mine.push_back(e);
+                ASSERT_GE(mine.size(), 4u);
+                for (std::size_t j = 0; j < 4; ++j) {
+                    EXPECT_TRUE(same(mine[j].at("satterthwaite_df"), g.df[j])) << j;
+                    EXPECT_TRUE(same(mine[j].at("calibrated_se"), g.se[j])) << j;
+                    EXPECT_TRUE(same(mine[j].at("calibrated_p"), g.effect_p[j])) << j;
+                    EXPECT_EQ(mine[j].at("procedure_p"), mine[j].at("p"));
+                    EXPECT_EQ(mine[j].at("procedure_se"), mine[j].at("se"));
+                }
+                std::size_t i = 4;
+                for (std::size_t j = 0; j < 4; ++j)
+                    for (std::size_t v = 0; v < g.level_p[j].size(); ++v, ++i) {
+                        ASSERT_LT(i, mine.size());
+                        EXPECT_TRUE(same(mine[i].at("satterthwaite_df"), g.level_df[j][v]));
+                        EXPECT_TRUE(same(mine[i].at("calibrated_p"), g.level_p[j][v]));
+                    }
+                EXPECT_EQ(i, mine.size());
+                ++groups;
+            }
+        };
+        check("qtl.tsv", "qtl_effects.tsv", "qtl", r.qtl_tests);
+        check("pairs.tsv", "epistasis_effects.tsv", "pair", r.pair_tests);
+    }
+    EXPECT_GT(groups, 0u);
+}
+
 // The 1.5-LOD drop interval of every QTL, walked here on the profile table by
 // its chromosome column: on each side to the first position more than 1.5
 // below the peak's LOD (included), or to the chromosome's last position.

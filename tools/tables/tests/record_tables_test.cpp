@@ -208,8 +208,9 @@ TEST_F(RecordTables, PythonAndRReadEveryTableWithItsTypes) {
         "qtl_label",       "qtl_label_i",   "qtl_label_j",  "interval_code",  "interval_code_i",
         "interval_code_j", "chromosome",    "chromosome_i", "chromosome_j",   "left_marker",
         "left_marker_i",   "left_marker_j", "right_marker", "right_marker_i", "right_marker_j",
-        "position_label",  "effect",        "environment",  "mode",           "component"};
-    const std::set<std::string> logical_columns = {"significant", "in_result_file", "used_by_run"};
+        "position_label",  "effect",        "environment",  "mode",           "component",
+        "left_out_reason"};
+    const std::set<std::string> logical_columns = {"significant", "in_result_file", "used_by_run", "calibrated_tests"};
     const std::vector<std::string> record_tables = {"qtl_effects.tsv", "epistasis_effects.tsv", "qtl.tsv",
                                                     "pairs.tsv",       "profile.tsv",           "thresholds.tsv",
                                                     "traits.tsv",      "model_variances.tsv"};
