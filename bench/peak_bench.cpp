@@ -4,6 +4,8 @@
 // BM_PeakFma: twelve independent chains of 256-bit fused multiply-adds, all
 // in registers (2 floating-point operations per lane and instruction): the
 // highest rate the core can sustain.
+// BM_PeakFma512: the same with 512-bit registers (AVX-512), on processors
+// that have them; the kernels use that width there.
 // BM_PeakMulAdd: the same with separate multiplications and additions, the
 // instructions the testers' kernels use (they keep the rounding of the
 // scalar loops).
@@ -37,6 +39,22 @@ __attribute__((target("avx2,fma"), noinline)) double fma_chains(double seed) {
     return sum[0] + sum[1] + sum[2] + sum[3];
 }
 
+typedef double v8d __attribute__((vector_size(64)));
+
+__attribute__((target("avx512f"), noinline)) double fma512_chains(double seed) {
+    v8d acc[chains];
+    for (int c = 0; c < chains; ++c) acc[c] = v8d{} + seed * (c + 1);
+    const v8d a = v8d{} + 0.999999, b = v8d{} + 1e-7;
+    for (long s = 0; s < steps; ++s)
+#pragma GCC unroll 12
+        for (int c = 0; c < chains; ++c) acc[c] = __builtin_ia32_vfmaddpd512_mask(acc[c], a, b, -1, 4);
+    v8d sum = v8d{};
+    for (int c = 0; c < chains; ++c) sum += acc[c];
+    double total = 0;
+    for (int j = 0; j < 8; ++j) total += sum[j];
+    return total;
+}
+
 __attribute__((target("avx2"), noinline)) double mul_add_chains(double seed) {
     v4d acc[chains];
     for (int c = 0; c < chains; ++c) acc[c] = v4d{} + seed * (c + 1);
@@ -64,6 +82,18 @@ void BM_PeakFma(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(steps) * chains * 4 * 2, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_PeakFma);
+
+void BM_PeakFma512(benchmark::State& state) {
+    if (!__builtin_cpu_supports("avx512f")) {
+        state.SkipWithError("no AVX-512 on this processor");
+        return;
+    }
+    double x = 1e-3;
+    for (auto _ : state) benchmark::DoNotOptimize(x = fma512_chains(x * 1e-9));
+    state.counters["flops"] =
+        benchmark::Counter(static_cast<double>(steps) * chains * 8 * 2, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_PeakFma512);
 
 void BM_PeakMulAdd(benchmark::State& state) {
     double x = 1e-3;

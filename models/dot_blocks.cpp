@@ -6,6 +6,19 @@
 
 namespace CrossFunc {
 
+namespace lanes_detail {
+
+// Eight lanes, one AVX-512 register (here only).
+typedef double v8d __attribute__((vector_size(64)));
+typedef double v8du __attribute__((vector_size(64), aligned(8), may_alias));
+template <>
+struct lanes<v8d> {
+    static constexpr int W = 8;
+    typedef v8du U;
+};
+
+}  // namespace lanes_detail
+
 namespace {
 
 using namespace lanes_detail;
@@ -20,6 +33,16 @@ constexpr int max_block_obs = 384;
 // Response groups per block: R x max_block_obs x groups doubles stay in the
 // second-level cache while every column panel passes over them.
 constexpr int block_groups = 16;
+
+// acc += b * x with the product rounded before the addition: where the
+// target has fused multiply-add (AVX-512 does) the empty asm keeps the
+// compiler from fusing the two, which would round once instead of twice.
+template <class V>
+__attribute__((always_inline)) inline void add_product(V& acc, const V& b, const V& x) {
+    V p = b * x;
+    if (lanes<V>::W == 8) __asm__("" : "+v"(p));
+    acc += p;
+}
 
 // acc[r][h] lane j is the running sum of response r with column W h + j of
 // the panel over observations 0 .. kn-1 of the block, continued from the
@@ -46,8 +69,8 @@ __attribute__((always_inline)) inline void micro(const double* yg, const double*
 #pragma GCC unroll 8
         for (int r = 0; r < R; ++r) {
             const V b = yg[r] - V{};  // every lane y_r[i] (y - 0 is y exactly)
-            acc[r][0] += b * x0;
-            acc[r][1] += b * x1;
+            add_product(acc[r][0], b, x0);
+            add_product(acc[r][1], b, x1);
         }
     }
 #pragma GCC unroll 8
@@ -79,7 +102,7 @@ __attribute__((always_inline)) inline void panel_pass(const panel_job& job) {
         const double* yg = job.Y->data.data() + (static_cast<std::size_t>(g) * n + job.k0) * R;
         const int nrows = std::min(R, job.Y->rows - g * R);
         double* base = job.out + static_cast<std::ptrdiff_t>(g) * R * job.row_stride;
-        alignas(32) double tile[R * PW];
+        alignas(64) double tile[R * PW];
         if (job.first) {
             micro<V, false>(yg, job.xp, job.kn, tile);
         } else {
@@ -94,6 +117,7 @@ __attribute__((always_inline)) inline void panel_pass(const panel_job& job) {
     }
 }
 
+__attribute__((target("avx512f"))) void pass_avx512(const panel_job& job) { panel_pass<v8d>(job); }
 __attribute__((target("avx2"))) void pass_avx2(const panel_job& job) { panel_pass<v4d>(job); }
 void pass_base(const panel_job& job) { panel_pass<v2d>(job); }
 
@@ -155,10 +179,24 @@ void block_dots_base(const packed_responses& Y, const double* const* x, int c, d
     run_blocks(Y, x, c, out, row_stride, col_offset, scratch, 4, pass_base);
 }
 
+void block_dots_avx2(const packed_responses& Y, const double* const* x, int c, double* out, std::ptrdiff_t row_stride,
+                     const std::ptrdiff_t* col_offset, Vec& scratch) {
+    run_blocks(Y, x, c, out, row_stride, col_offset, scratch, 8, pass_avx2);
+}
+
+bool block_dots_avx512_usable() { return __builtin_cpu_supports("avx512f"); }
+
+void block_dots_avx512(const packed_responses& Y, const double* const* x, int c, double* out, std::ptrdiff_t row_stride,
+                       const std::ptrdiff_t* col_offset, Vec& scratch) {
+    run_blocks(Y, x, c, out, row_stride, col_offset, scratch, 16, pass_avx512);
+}
+
 void block_dots(const packed_responses& Y, const double* const* x, int c, double* out, std::ptrdiff_t row_stride,
                 const std::ptrdiff_t* col_offset, Vec& scratch) {
-    if (__builtin_cpu_supports("avx2"))
-        run_blocks(Y, x, c, out, row_stride, col_offset, scratch, 8, pass_avx2);
+    if (__builtin_cpu_supports("avx512f"))
+        block_dots_avx512(Y, x, c, out, row_stride, col_offset, scratch);
+    else if (__builtin_cpu_supports("avx2"))
+        block_dots_avx2(Y, x, c, out, row_stride, col_offset, scratch);
     else
         block_dots_base(Y, x, c, out, row_stride, col_offset, scratch);
 }
