@@ -5,6 +5,10 @@
 
 #include "models/vector_lanes.h"
 
+// Every product is rounded before it is added: the AVX-512 target has fused
+// multiply-add, which would round the two at once.
+#pragma GCC optimize("fp-contract=off")
+
 namespace CrossFunc {
 
 namespace {
@@ -160,7 +164,8 @@ __attribute__((always_inline)) inline void quad_lanes(const Src& a_of, int t0, c
         for (int i = 0; i < p; ++i) {
             V s;
             load(s, sc + i * W);
-            s += a * (bl[i] - V{});  // scratch[i] += a_l * B[l][i]
+            const V b = bl[i] - V{};
+            s += a * b;  // scratch[i] += a_l * B[l][i]
             store(sc + i * W, s);
         }
     }
@@ -189,7 +194,10 @@ __attribute__((always_inline)) inline void quad_lanes_fixed(const Src& a_of, int
         V a;
         load(a, at + l * W);
 #pragma GCC unroll 16
-        for (int i = 0; i < P; ++i) sc[i] += a * (B[l * P + i] - V{});  // scratch[i] += a_l * B[l][i]
+        for (int i = 0; i < P; ++i) {
+            const V b = B[l * P + i] - V{};
+            sc[i] += a * b;  // scratch[i] += a_l * B[l][i]
+        }
     }
     V total = V{};
 #pragma GCC unroll 16
@@ -233,7 +241,19 @@ __attribute__((target("avx2"))) void quad_forms_columns_avx2(const double* const
     quad_forms_impl<v4d>(columns_source{cols, stride}, ny, B, p, out, scratch);
 }
 
+__attribute__((target("avx512f"))) void quad_forms_avx512_impl(const double* A, int lda, int ny, const double* B, int p,
+                                                               double* out, Vec& scratch) {
+    quad_forms_impl<v8d>(rows_source{A, lda}, ny, B, p, out, scratch);
+}
+
+__attribute__((target("avx512f"))) void quad_forms_columns_avx512_impl(const double* const* cols, std::ptrdiff_t stride,
+                                                                       int ny, const double* B, int p, double* out,
+                                                                       Vec& scratch) {
+    quad_forms_impl<v8d>(columns_source{cols, stride}, ny, B, p, out, scratch);
+}
+
 inline bool has_avx2() { return __builtin_cpu_supports("avx2"); }
+inline bool has_avx512() { return __builtin_cpu_supports("avx512f"); }
 
 }  // namespace
 
@@ -330,16 +350,40 @@ void quad_forms_columns_base(const double* const* cols, std::ptrdiff_t stride, i
     quad_forms_impl<v2d>(columns_source{cols, stride}, ny, B, p, out, scratch);
 }
 
+bool quad_forms_avx512_usable() { return has_avx512(); }
+
+void quad_forms_avx2_path(const double* A, int lda, int ny, const double* B, int p, double* out, Vec& scratch) {
+    quad_forms_avx2(A, lda, ny, B, p, out, scratch);
+}
+
+void quad_forms_columns_avx2_path(const double* const* cols, std::ptrdiff_t stride, int ny, const double* B, int p,
+                                  double* out, Vec& scratch) {
+    quad_forms_columns_avx2(cols, stride, ny, B, p, out, scratch);
+}
+
+void quad_forms_avx512(const double* A, int lda, int ny, const double* B, int p, double* out, Vec& scratch) {
+    quad_forms_avx512_impl(A, lda, ny, B, p, out, scratch);
+}
+
+void quad_forms_columns_avx512(const double* const* cols, std::ptrdiff_t stride, int ny, const double* B, int p,
+                               double* out, Vec& scratch) {
+    quad_forms_columns_avx512_impl(cols, stride, ny, B, p, out, scratch);
+}
+
 void quad_forms_columns(const double* const* cols, std::ptrdiff_t stride, int ny, const double* B, int p, double* out,
                         Vec& scratch) {
-    if (has_avx2())
+    if (has_avx512())
+        quad_forms_columns_avx512_impl(cols, stride, ny, B, p, out, scratch);
+    else if (has_avx2())
         quad_forms_columns_avx2(cols, stride, ny, B, p, out, scratch);
     else
         quad_forms_columns_base(cols, stride, ny, B, p, out, scratch);
 }
 
 void quad_forms(const double* A, int lda, int ny, const double* B, int p, double* out, Vec& scratch) {
-    if (has_avx2())
+    if (has_avx512())
+        quad_forms_avx512_impl(A, lda, ny, B, p, out, scratch);
+    else if (has_avx2())
         quad_forms_avx2(A, lda, ny, B, p, out, scratch);
     else
         quad_forms_base(A, lda, ny, B, p, out, scratch);

@@ -4,20 +4,11 @@
 
 #include "models/vector_lanes.h"
 
+// Every product is rounded before it is added: the AVX-512 target has fused
+// multiply-add, which would round the two at once.
+#pragma GCC optimize("fp-contract=off")
+
 namespace CrossFunc {
-
-namespace lanes_detail {
-
-// Eight lanes, one AVX-512 register (here only).
-typedef double v8d __attribute__((vector_size(64)));
-typedef double v8du __attribute__((vector_size(64), aligned(8), may_alias));
-template <>
-struct lanes<v8d> {
-    static constexpr int W = 8;
-    typedef v8du U;
-};
-
-}  // namespace lanes_detail
 
 namespace {
 
@@ -33,16 +24,6 @@ constexpr int max_block_obs = 384;
 // Response groups per block: R x max_block_obs x groups doubles stay in the
 // second-level cache while every column panel passes over them.
 constexpr int block_groups = 16;
-
-// acc += b * x with the product rounded before the addition: where the
-// target has fused multiply-add (AVX-512 does) the empty asm keeps the
-// compiler from fusing the two, which would round once instead of twice.
-template <class V>
-__attribute__((always_inline)) inline void add_product(V& acc, const V& b, const V& x) {
-    V p = b * x;
-    if (lanes<V>::W == 8) __asm__("" : "+v"(p));
-    acc += p;
-}
 
 // acc[r][h] lane j is the running sum of response r with column W h + j of
 // the panel over observations 0 .. kn-1 of the block, continued from the
@@ -69,8 +50,8 @@ __attribute__((always_inline)) inline void micro(const double* yg, const double*
 #pragma GCC unroll 8
         for (int r = 0; r < R; ++r) {
             const V b = yg[r] - V{};  // every lane y_r[i] (y - 0 is y exactly)
-            add_product(acc[r][0], b, x0);
-            add_product(acc[r][1], b, x1);
+            acc[r][0] += b * x0;
+            acc[r][1] += b * x1;
         }
     }
 #pragma GCC unroll 8

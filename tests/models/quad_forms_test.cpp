@@ -38,8 +38,22 @@ TEST(QuadForms, EqualTheScalarFormOfEveryVector) {
         std::vector<double> gathered(static_cast<std::size_t>(s.ny), -1.0), gathered_base(gathered);
         CrossFunc::quad_forms_columns(cols.data(), s.lda, s.ny, B.data(), s.p, gathered.data(), work);
         CrossFunc::quad_forms_columns_base(cols.data(), s.lda, s.ny, B.data(), s.p, gathered_base.data(), work);
+        // The wider variants this processor can run.
+        std::vector<std::vector<double>> wide;
+        const auto run_wide = [&](auto rows_form, auto columns_form) {
+            wide.emplace_back(static_cast<std::size_t>(s.ny), -1.0);
+            rows_form(A.data(), s.lda, s.ny, B.data(), s.p, wide.back().data(), work);
+            wide.emplace_back(static_cast<std::size_t>(s.ny), -1.0);
+            columns_form(cols.data(), s.lda, s.ny, B.data(), s.p, wide.back().data(), work);
+        };
+        if (__builtin_cpu_supports("avx2"))
+            run_wide(CrossFunc::quad_forms_avx2_path, CrossFunc::quad_forms_columns_avx2_path);
+        if (CrossFunc::quad_forms_avx512_usable())
+            run_wide(CrossFunc::quad_forms_avx512, CrossFunc::quad_forms_columns_avx512);
         for (int t = 0; t < s.ny; ++t) {
             const std::size_t i = static_cast<std::size_t>(t);
+            for (std::size_t w = 0; w < wide.size(); ++w)
+                EXPECT_EQ(wide[w][i], expected[i]) << "p " << s.p << ", vector " << t << ", variant " << w;
             EXPECT_EQ(fast[i], expected[i]) << "p " << s.p << ", vector " << t;
             EXPECT_EQ(base[i], expected[i]) << "p " << s.p << ", vector " << t;
             EXPECT_EQ(gathered[i], expected[i]) << "p " << s.p << ", vector " << t;
