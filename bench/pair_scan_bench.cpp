@@ -8,9 +8,9 @@
 // the pair-by-pair products (2 x 8 columns x n x 1001 responses per pair;
 // the shared marker-pair products do about 0.6 of them).
 //
-// BM_PairFinish: what a pair costs besides the shared products, alone: the
-// generalized inverse of its 8 x 8 cross product and the F values of 1001
-// responses from given products (Hend3_MT::FValues_products).
+// BM_PairFinish: what a pair costs besides the shared products, alone: its
+// 8 x 8 cross product, the generalized inverse of it and the F values of
+// 1001 responses from given products (Hend3_MT::FValues_given).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -98,17 +98,14 @@ void BM_PairFinish(benchmark::State& state) {
     h.PushBackX(base);
     h.FitBase();
     const int ny = h.trait_num();
-    // A cross product of 8 columns and their products with the responses.
+    // 8 columns and their products with the responses.
     Mat X(c, Vec(static_cast<std::size_t>(n)));
     for (Vec& col : X)
         for (double& v : col) v = g.next();
-    Vec S(static_cast<std::size_t>(c) * c), xy(static_cast<std::size_t>(c) * ny);
+    Vec xy(static_cast<std::size_t>(c) * ny);
+    std::vector<const double*> x(c);
     for (int j = 0; j < c; ++j) {
-        for (int l = 0; l < c; ++l) {
-            double sum = 0;
-            for (int i = 0; i < n; ++i) sum += X[j][i] * X[l][i];
-            S[static_cast<std::size_t>(j) * c + l] = sum;
-        }
+        x[j] = X[j].data();
         for (int t = 0; t < ny; ++t) {
             double sum = 0;
             for (int i = 0; i < n; ++i) sum += h.responses()[t][i] * X[j][i];
@@ -121,7 +118,7 @@ void BM_PairFinish(benchmark::State& state) {
     Hend3_result res;
     Vec F;
     for (auto _ : state) {
-        h.FValues_products(S.data(), c, cols.data(), 1, F, ws, &res);
+        h.FValues_given(x.data(), c, cols.data(), 1, F, ws, &res);
         benchmark::DoNotOptimize(F.data());
     }
 }

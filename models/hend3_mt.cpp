@@ -96,20 +96,9 @@ void Hend3_MT::FValues_given(const double* const* cols, int c, const double* con
     }
 }
 
-void Hend3_MT::FValues_products(const double* S, int c, const double* const* xy, std::ptrdiff_t stride, Vec& F,
-                                Hend3_workspace& ws, Hend3_result* result) const {
-    if (!_X.empty()) throw "Illegal operation! Hend3_MT::FValues_products";
-    ws.S.assign(S, S + static_cast<std::size_t>(c) * static_cast<std::size_t>(c));
-    finish_values(c, ws, xy, stride, F, result);
-}
-
 void Hend3_MT::finish_values(Hend3_workspace& ws, const double* const* xy, std::ptrdiff_t stride, Vec& F,
                              Hend3_result* result) const {
-    finish_values(static_cast<int>(ws.cols.size()), ws, xy, stride, F, result);
-}
-
-void Hend3_MT::finish_values(int p, Hend3_workspace& ws, const double* const* xy, std::ptrdiff_t stride, Vec& F,
-                             Hend3_result* result) const {
+    const int p = static_cast<int>(ws.cols.size());
     const double rank_full = mat_function::inverse_svdcmp(ws.S.data(), p, svd_threshold, ws.inverse);
     const double df2 = _n - rank_full;
     const double df1 = std::fabs(rank_full - _rank_base);

@@ -48,17 +48,6 @@ public:
     // when many factors share the products (see the pair scan).
     void FValues_given(const double* const* cols, int c, const double* const* xy, std::ptrdiff_t stride, Vec& F,
                        Hend3_workspace& ws, Hend3_result* result = nullptr) const;
-    // The const form for a factor whose cross product is known as well, on a
-    // tester without base columns (column_count() == 0, as the permutation
-    // tester is after FitBase): S is the c x c cross product of the factor's
-    // columns, row-major, entry (j, l) the running sum over the observations
-    // of x_j[i]*x_l[i] (as CrossFunc::multi_dot forms it), xy as for
-    // FValues_given. The same F values as FValues_given of those columns,
-    // without a pass over the observations. Throws
-    // "Illegal operation! Hend3_MT::FValues_products" on a tester with base
-    // columns.
-    void FValues_products(const double* S, int c, const double* const* xy, std::ptrdiff_t stride, Vec& F,
-                          Hend3_workspace& ws, Hend3_result* result = nullptr) const;
     // Diagnostic dump with every response's value on each observation line.
     void Print(std::ostream& os) const override;
 
@@ -75,13 +64,9 @@ protected:
     // test's degrees of freedom (df_ok: both usable).
     double f_value(int t, double R_full, double df1, double df2, bool df_ok) const;
     // F of every response from the cross products of base plus factor in ws
-    // (ws.S of p = ws.cols.size() columns, and ws.r of trait_num() responses,
-    // or r_t[l] = xy[l][t*stride] when xy is not null); ws.S becomes its
-    // inverse.
+    // (ws.S, and ws.r of trait_num() responses, or r_t[l] = xy[l][t*stride]
+    // when xy is not null); ws.S becomes its inverse.
     void finish_values(Hend3_workspace& ws, const double* const* xy, std::ptrdiff_t stride, Vec& F,
-                       Hend3_result* result) const;
-    // The same for the p x p cross product in ws.S.
-    void finish_values(int p, Hend3_workspace& ws, const double* const* xy, std::ptrdiff_t stride, Vec& F,
                        Hend3_result* result) const;
 
     int _trait_num = 0;

@@ -8,19 +8,15 @@
 // of consecutive rows on one chromosome by a run of columns; its marker
 // pairs' columns go through one cache-blocked product with the responses,
 // and then every interval pair of the block takes its two marker pairs'
-// products and finishes its F values (generalized inverse of its cross
-// product, reductions). The cross product of an interval pair's columns is
-// shared too: the products of a marker pair's columns with each other are
-// formed once, so a pair forms only those of its left marker pair's columns
-// with its right one's. Every number is the same running sum as the
-// pair-by-pair test forms, so the F values are the same bits, whatever the
-// blocks and the thread count.
+// products and finishes its F values (cross products of its own columns,
+// generalized inverse, reductions). Every number is the same running sum as
+// the pair-by-pair test forms, so the F values are the same bits, whatever
+// the blocks and the thread count.
 #include <algorithm>
 #include <cstddef>
 #include <vector>
 
 #include "models/candidate_scan.h"
-#include "models/cross_func.h"
 #include "models/dot_blocks.h"
 #include "numeric/progress.h"
 #include "selection/mk_slct_i.h"
@@ -50,10 +46,6 @@ struct block_buffers : scan_worker {
     std::vector<std::ptrdiff_t> offsets;
     Vec products;                              // marker-pair column c (as in `columns`), response t at c * ny + t
     Vec scratch;                               // of block_dots
-    Vec transposed;                            // marker pair q's columns observation-major at q * n * ld
-    Vec gram;                                  // marker pair q's columns with each other at q * width^2
-    Vec cross;                                 // the left marker pair's columns with the right one's
-    Vec S;                                     // the interval pair's cross product
     std::vector<const double*> pair_cols;      // the interval pair's columns
     std::vector<const double*> pair_products;  // and their products with the responses
 };
@@ -80,24 +72,6 @@ scan_family mk_slct_I::scan_pairs_shared(int t, const Hend3_MT& h, Mat& F) {
             blocks.push_back({j0, j1, k0, std::min(N, k0 + block_columns)});
         j0 = j1;
     }
-
-    // Entry (c, e) of an interval pair's cross product, column
-    // (2 kind + side) * levels + level, is the product of marker-pair
-    // columns u = kind * levels + level of its side's marker pair: of the
-    // left (side 0) or right (side 1) marker pair's with each other when
-    // both columns are on one side (at side * width^2 + u * width + v of
-    // the three tables a pair gathers), of the left one's with the right
-    // one's otherwise (at 2 width^2 + u_left * width + v_right).
-    std::vector<std::size_t> S_from(static_cast<std::size_t>(pair_width) * pair_width);
-    for (int c = 0; c < pair_width; ++c)
-        for (int e = 0; e < pair_width; ++e) {
-            const int side_c = (c / levels) % 2, u = c / (2 * levels) * levels + c % levels;
-            const int side_e = (e / levels) % 2, v = e / (2 * levels) * levels + e % levels;
-            const int from = side_c == side_e ? (side_c * width + u) * width + v
-                             : side_c == 0    ? (2 * width + u) * width + v
-                                              : (2 * width + v) * width + u;
-            S_from[static_cast<std::size_t>(c) * pair_width + e] = static_cast<std::size_t>(from);
-        }
 
     // Every block is a candidate of its own: its cells of F are its own.
     candidate_scan<block_buffers, scan_slot> scan;
@@ -151,27 +125,6 @@ scan_family mk_slct_I::scan_pairs_shared(int t, const Hend3_MT& h, Mat& F) {
         if (b.products.size() < ncols * ny) b.products.resize(ncols * ny);
         CrossFunc::block_dots(responses, b.column_ptr.data(), static_cast<int>(ncols), b.products.data(), 1,
                               b.offsets.data(), b.scratch);
-        // On a tester without base columns (the permutation tester): each
-        // marker pair's columns transposed, and their products with each
-        // other.
-        const bool no_base = h.column_count() == 0;
-        const int ld = CrossFunc::padded_width(width);
-        const std::size_t tsize = static_cast<std::size_t>(n) * ld;
-        const std::size_t gsize = static_cast<std::size_t>(width) * width;
-        if (no_base && b.transposed.size() < tsize * pairs) b.transposed.resize(tsize * pairs);
-        if (no_base && b.gram.size() < gsize * pairs) b.gram.resize(gsize * pairs);
-        for (int q = 0; q < pairs && no_base; ++q) {
-            const double* const* qcols = b.column_ptr.data() + static_cast<std::size_t>(q) * width;
-            double* xt = b.transposed.data() + tsize * q;
-            for (int i = 0; i < n; ++i) {
-                double* row = xt + static_cast<std::size_t>(i) * ld;
-                for (int c = 0; c < width; ++c) row[c] = qcols[c][i];
-                for (int c = width; c < ld; ++c) row[c] = 0.0;
-            }
-            CrossFunc::multi_dot(qcols, width, xt, n, width, ld, b.gram.data() + gsize * q, width);
-        }
-        b.cross.resize(3 * gsize);
-        b.S.resize(static_cast<std::size_t>(pair_width) * pair_width);
 
         // Every interval pair of the block from its two marker pairs: column
         // (2 kind + side) * levels + level of the pair is column
@@ -190,20 +143,7 @@ scan_family mk_slct_I::scan_pairs_shared(int t, const Hend3_MT& h, Mat& F) {
                     b.pair_products[static_cast<std::size_t>(c)] = b.products.data() + from * ny;
                 }
                 Hend3_result res;
-                if (!no_base) {
-                    h.FValues_given(b.pair_cols.data(), pair_width, b.pair_products.data(), 1, b.F, b.ws, &res);
-                } else {
-                    // The left marker pair's products with each other, the
-                    // right one's, and those of the left one's columns with
-                    // the right one's.
-                    std::copy_n(b.gram.data() + gsize * q[0], gsize, b.cross.data());
-                    std::copy_n(b.gram.data() + gsize * q[1], gsize, b.cross.data() + gsize);
-                    CrossFunc::multi_dot(b.column_ptr.data() + static_cast<std::size_t>(q[0]) * width, width,
-                                         b.transposed.data() + tsize * q[1], n, width, ld, b.cross.data() + 2 * gsize,
-                                         width);
-                    for (std::size_t e = 0; e < b.S.size(); ++e) b.S[e] = b.cross[S_from[e]];
-                    h.FValues_products(b.S.data(), pair_width, b.pair_products.data(), 1, b.F, b.ws, &res);
-                }
+                h.FValues_given(b.pair_cols.data(), pair_width, b.pair_products.data(), 1, b.F, b.ws, &res);
                 F[j][k] = b.F[0];
                 count_test(res, b, slot);
             }

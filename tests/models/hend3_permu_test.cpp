@@ -205,8 +205,7 @@ TEST(Hend3Permu, SecondFitBaseFindsNoColumns) {
 // Products of the factor with the responses computed elsewhere (here as the
 // plain running sums, response t of column j at xy[j][t * stride]) give the
 // very F values the tester forms itself, on a base of columns and on the
-// empty base of a permutation tester; so does the factor's cross product
-// given as well, on the empty base.
+// empty base of a permutation tester.
 TEST(Hend3MT, GivenResponseProductsGiveTheSameFValues) {
     const PermuData d;
     test_la::lcg g(31);
@@ -243,22 +242,6 @@ TEST(Hend3MT, GivenResponseProductsGiveTheSameFValues) {
         EXPECT_EQ(given, F) << (h == &with_base ? "with a base" : "permutation tester");
         EXPECT_EQ(res.df1, h->df1());
         EXPECT_EQ(res.df2, h->df2());
-        // With the factor's own cross product given as well (the plain
-        // running sums): the same values without the columns, on the empty
-        // base only.
-        Vec S(X.size() * X.size());
-        for (std::size_t j = 0; j < X.size(); ++j)
-            for (std::size_t l = 0; l < X.size(); ++l) S[j * X.size() + l] = test_la::dot(X[j], X[l]);
-        Vec known;
-        Hend3_result known_res;
-        if (h == &with_base) {
-            EXPECT_THROW(h->FValues_products(S.data(), 8, xy.data(), stride, known, ws, &known_res), const char*);
-            continue;
-        }
-        h->FValues_products(S.data(), 8, xy.data(), stride, known, ws, &known_res);
-        EXPECT_EQ(known, F);
-        EXPECT_EQ(known_res.df1, h->df1());
-        EXPECT_EQ(known_res.df2, h->df2());
     }
 }
 
