@@ -11,7 +11,8 @@
 # (bench/mixed_model_bench.cpp), with the fitted growth of each series.
 #
 # Designs: "single-seed" (one seed per cross, so the genotype factor of the
-# heritability model has one level per observation) and "multi-seed"
+# heritability model has one level per observation; 400 parent lines instead
+# of 300 above 89,700 observations) and "multi-seed"
 # (crosses of 2 seeds in 2 replications, 4 observations per cross). Every
 # stage time comes from the program (HV_TIMING=1), the peak memory from
 # /usr/bin/time -v. The growth exponent of a stage between two sizes n1 < n2
@@ -38,7 +39,7 @@ sizes=("$@")
 echo "== build ($build, Release) =="
 # The model benchmark needs Google Benchmark (Debian: libbenchmark-dev).
 bench_opt=()
-if ls -d /usr/lib/*/cmake/benchmark /usr/lib/cmake/benchmark >/dev/null 2>&1; then bench_opt=(-DHV_BUILD_BENCH=ON); fi
+if ls -d /usr/lib/*/cmake/benchmark /usr/lib/cmake/benchmark 2>/dev/null | grep -q .; then bench_opt=(-DHV_BUILD_BENCH=ON); fi
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release "${bench_opt[@]}" >/dev/null
 cmake --build "$build" -j4 --target harrowvine-seed harrowvine-simulate >/dev/null
 seed_bin=$root/$build/harrowvine-seed
@@ -58,7 +59,11 @@ fi
 # simulate DESIGN N DIR: the data set of N observations in DIR.
 simulate() {
   local design=$1 n=$2 dir=$3
-  local common=(--chromosomes 10 --markers 21 --spacing 5 --lines 300
+  # 300 lines make at most 300 x 299 crosses; more observations of one seed
+  # per cross take 400 lines.
+  local lines=300
+  [ "$design" = single-seed ] && [ "$n" -gt 89700 ] && lines=400
+  local common=(--chromosomes 10 --markers 21 --spacing 5 --lines "$lines"
     --qtl 1:30:1.0:0.6:0:0 --qtl 4:60:0:0.8:0.5:0 --qtl 8:15:0.6:0:0:0.4
     --heritability 0.5 --seed 21)
   case "$design" in
