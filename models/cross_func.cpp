@@ -127,6 +127,8 @@ struct rows_source {  // a_t = A + t*lda
     const double* A;
     int lda;
     double operator()(int t, int l) const { return A[static_cast<std::ptrdiff_t>(t) * lda + l]; }
+    static constexpr bool contiguous() { return false; }
+    static constexpr const double* const* cols = nullptr;
     template <int W>
     void fill(double* dst, int t0, int l) const {
         for (int j = 0; j < W; ++j) dst[j] = (*this)(t0 + j, l);
@@ -136,6 +138,7 @@ struct columns_source {  // a_t[l] = cols[l][t*stride]
     const double* const* cols;
     std::ptrdiff_t stride;
     double operator()(int t, int l) const { return cols[l][t * stride]; }
+    bool contiguous() const { return stride == 1; }
     template <int W>
     void fill(double* dst, int t0, int l) const {
         const double* c = cols[l] + t0 * stride;
@@ -209,6 +212,28 @@ __attribute__((always_inline)) inline void quad_lanes_fixed(const Src& a_of, int
     store(out + t0, total);
 }
 
+// The same for vectors whose entries lie in columns side by side (a_t[l] =
+// cols[l][t]): each lane vector is loaded straight from its column and the
+// P vectors stay in registers.
+template <class V, int P>
+__attribute__((always_inline)) inline void quad_columns_fixed(const double* const* cols, int t0, const double* B,
+                                                              double* out) {
+    V a[P];
+#pragma GCC unroll 16
+    for (int l = 0; l < P; ++l) load(a[l], cols[l] + t0);
+    V sc[P];
+#pragma GCC unroll 16
+    for (int i = 0; i < P; ++i) sc[i] = V{};
+#pragma GCC unroll 16
+    for (int l = 0; l < P; ++l)
+#pragma GCC unroll 16
+        for (int i = 0; i < P; ++i) sc[i] += a[l] * (B[l * P + i] - V{});  // scratch[i] += a_l * B[l][i]
+    V total = V{};
+#pragma GCC unroll 16
+    for (int i = 0; i < P; ++i) total += a[i] * sc[i];
+    store(out + t0, total);
+}
+
 template <class V, class Src>
 __attribute__((always_inline)) inline void quad_forms_impl(const Src& a_of, int ny, const double* B, int p, double* out,
                                                            Vec& scratch) {
@@ -219,7 +244,9 @@ __attribute__((always_inline)) inline void quad_forms_impl(const Src& a_of, int 
     double* sc = at + static_cast<std::size_t>(W) * p;
     double* one = scratch.data() + need;  // a single vector, then quad_form's scratch
     int t = 0;
-    if (p == 8)
+    if (p == 8 && a_of.contiguous())
+        for (; t + W <= ny; t += W) quad_columns_fixed<V, 8>(a_of.cols, t, B, out);
+    else if (p == 8)
         for (; t + W <= ny; t += W) quad_lanes_fixed<V, 8>(a_of, t, B, at, out);
     else if (p == 4)
         for (; t + W <= ny; t += W) quad_lanes_fixed<V, 4>(a_of, t, B, at, out);
@@ -403,30 +430,41 @@ inline double f_ratio(double R, double yy, double R_base, double df1, double df2
 }
 
 // |x| lane by lane (-0 stays -0, which is no usable value either way).
-__attribute__((always_inline)) inline void abs_into(v4d& out, const v4d& x) { out = x < 0 ? -x : x; }
+template <class V>
+__attribute__((always_inline)) inline void abs_into(V& out, const V& x) {
+    out = x < 0 ? -x : x;
+}
 
-// Four responses at a time; |x| and the tests as in f_ratio (NaN fails
-// every comparison there and here).
-__attribute__((target("avx2"))) void f_ratios_avx2(const double* R, const double* yy, const double* R_base, int ny,
-                                                   double df1, double df2, double* F) {
-    const v4d d1 = v4d{} + df1, d2 = v4d{} + df2, lo = v4d{} + zero_tolerance, hi = v4d{} + 1e28;
+// W responses at a time; |x| and the tests as in f_ratio (NaN fails every
+// comparison there and here). (Four lanes: the eight-lane form of the
+// selections compiles to scalar code.)
+template <class V>
+__attribute__((always_inline)) inline void f_ratios_lanes(const double* R, const double* yy, const double* R_base,
+                                                          int ny, double df1, double df2, double* F) {
+    constexpr int W = lanes<V>::W;
+    const V d1 = V{} + df1, d2 = V{} + df2, lo = V{} + zero_tolerance, hi = V{} + 1e28;
     int t = 0;
-    for (; t + 4 <= ny; t += 4) {
-        v4d r, y, b, ss1, sse, a1, a2;
+    for (; t + W <= ny; t += W) {
+        V r, y, b, ss1, sse, a1, a2;
         load(r, R + t);
         load(y, yy + t);
         load(b, R_base + t);
         abs_into(ss1, r - b);
         abs_into(sse, y - r);
-        const v4d ms1 = ss1 / d1;
-        const v4d mse = sse / d2;
+        const V ms1 = ss1 / d1;
+        const V mse = sse / d2;
         abs_into(a1, ms1);
         abs_into(a2, mse);
         const auto ok = (a1 >= lo) & (a1 <= hi) & (a2 >= lo) & (a2 <= hi);
-        const v4d f = ok ? ms1 / mse : v4d{};
+        const V f = ok ? ms1 / mse : V{};
         store(F + t, f);
     }
     for (; t < ny; ++t) F[t] = f_ratio(R[t], yy[t], R_base[t], df1, df2, true);
+}
+
+__attribute__((target("avx2"))) void f_ratios_avx2(const double* R, const double* yy, const double* R_base, int ny,
+                                                   double df1, double df2, double* F) {
+    f_ratios_lanes<v4d>(R, yy, R_base, ny, df1, df2, F);
 }
 
 }  // namespace
