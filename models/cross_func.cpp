@@ -248,6 +248,8 @@ __attribute__((always_inline)) inline void quad_forms_impl(const Src& a_of, int 
         for (; t + W <= ny; t += W) quad_columns_fixed<V, 8>(a_of.cols, t, B, out);
     else if (p == 8)
         for (; t + W <= ny; t += W) quad_lanes_fixed<V, 8>(a_of, t, B, at, out);
+    else if (p == 16 && a_of.contiguous())
+        for (; t + W <= ny; t += W) quad_columns_fixed<V, 16>(a_of.cols, t, B, out);
     else if (p == 4)
         for (; t + W <= ny; t += W) quad_lanes_fixed<V, 4>(a_of, t, B, at, out);
     else
