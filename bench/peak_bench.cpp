@@ -71,36 +71,34 @@ __attribute__((target("avx2"), noinline)) double mul_add_chains(double seed) {
     return sum[0] + sum[1] + sum[2] + sum[3];
 }
 
-void BM_PeakFma(benchmark::State& state) {
-    if (!__builtin_cpu_supports("fma")) {
-        state.SkipWithError("no fused multiply-add on this processor");
+// Times chain_steps (flops_per_step floating-point operations per step) on
+// a processor that has the instructions it needs (has_feature), and skips
+// with the message `missing` on one that has not.
+void time_chains(benchmark::State& state, bool has_feature, const char* missing, double (*chain_steps)(double),
+                 double flops_per_step) {
+    if (!has_feature) {
+        state.SkipWithError(missing);
         return;
     }
     double x = 1e-3;
-    for (auto _ : state) benchmark::DoNotOptimize(x = fma_chains(x * 1e-9));
+    for (auto _ : state) benchmark::DoNotOptimize(x = chain_steps(x * 1e-9));
     state.counters["flops"] =
-        benchmark::Counter(static_cast<double>(steps) * chains * 4 * 2, benchmark::Counter::kIsIterationInvariantRate);
+        benchmark::Counter(static_cast<double>(steps) * flops_per_step, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_PeakFma(benchmark::State& state) {
+    time_chains(state, __builtin_cpu_supports("fma"), "no fused multiply-add on this processor", fma_chains,
+                chains * 4 * 2);
 }
 BENCHMARK(BM_PeakFma);
 
 void BM_PeakFma512(benchmark::State& state) {
-    if (!__builtin_cpu_supports("avx512f")) {
-        state.SkipWithError("no AVX-512 on this processor");
-        return;
-    }
-    double x = 1e-3;
-    for (auto _ : state) benchmark::DoNotOptimize(x = fma512_chains(x * 1e-9));
-    state.counters["flops"] =
-        benchmark::Counter(static_cast<double>(steps) * chains * 8 * 2, benchmark::Counter::kIsIterationInvariantRate);
+    time_chains(state, __builtin_cpu_supports("avx512f"), "no AVX-512 on this processor", fma512_chains,
+                chains * 8 * 2);
 }
 BENCHMARK(BM_PeakFma512);
 
-void BM_PeakMulAdd(benchmark::State& state) {
-    double x = 1e-3;
-    for (auto _ : state) benchmark::DoNotOptimize(x = mul_add_chains(x * 1e-9));
-    state.counters["flops"] =
-        benchmark::Counter(static_cast<double>(steps) * chains * 4, benchmark::Counter::kIsIterationInvariantRate);
-}
+void BM_PeakMulAdd(benchmark::State& state) { time_chains(state, true, "", mul_add_chains, chains * 4); }
 BENCHMARK(BM_PeakMulAdd);
 
 struct lcg {
