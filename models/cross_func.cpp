@@ -288,14 +288,55 @@ inline bool has_avx512() { return __builtin_cpu_supports("avx512f"); }
 
 int padded_width(int c) { return c <= 0 ? 0 : (c + 3) / 4 * 4; }
 
-int transpose_columns(const double* const* cols, int c, int n, Vec& xt) {
-    const int ld = padded_width(c);
-    xt.resize(static_cast<std::size_t>(n) * ld);
-    for (int i = 0; i < n; ++i) {
-        double* row = xt.data() + static_cast<std::size_t>(i) * ld;
+namespace {
+
+typedef long long v4di __attribute__((vector_size(32)));  // lane indices of a shuffle
+
+// xt rows i0 .. n-1 from the columns, one value at a time (padding 0).
+void transpose_rows(const double* const* cols, int c, int ld, int i0, int n, double* xt) {
+    for (int i = i0; i < n; ++i) {
+        double* row = xt + static_cast<std::size_t>(i) * ld;
         for (int j = 0; j < c; ++j) row[j] = cols[j][i];
         for (int j = c; j < ld; ++j) row[j] = 0.0;
     }
+}
+
+// Four columns by four observations at a time: four loads, the 4 x 4 block
+// turned by shuffles, four stores (a copy: every value as it is). Returns
+// the first observation left to transpose_rows.
+__attribute__((target("avx2"))) int transpose_blocks_avx2(const double* const* cols, int c, int ld, int n, double* xt) {
+    if (c % 4 != 0) return 0;
+    const int n4 = n / 4 * 4;
+    for (int j0 = 0; j0 < c; j0 += 4) {
+        const double *c0 = cols[j0], *c1 = cols[j0 + 1], *c2 = cols[j0 + 2], *c3 = cols[j0 + 3];
+        for (int i = 0; i < n4; i += 4) {
+            v4d a, b, e, f;
+            load(a, c0 + i);
+            load(b, c1 + i);
+            load(e, c2 + i);
+            load(f, c3 + i);
+            // (a0 b0 a2 b2), (a1 b1 a3 b3), (e0 f0 e2 f2), (e1 f1 e3 f3)
+            const v4d ab0 = __builtin_shuffle(a, b, (v4di){0, 4, 2, 6});
+            const v4d ab1 = __builtin_shuffle(a, b, (v4di){1, 5, 3, 7});
+            const v4d ef0 = __builtin_shuffle(e, f, (v4di){0, 4, 2, 6});
+            const v4d ef1 = __builtin_shuffle(e, f, (v4di){1, 5, 3, 7});
+            double* row = xt + static_cast<std::size_t>(i) * ld + j0;
+            store(row, __builtin_shuffle(ab0, ef0, (v4di){0, 1, 4, 5}));
+            store(row + ld, __builtin_shuffle(ab1, ef1, (v4di){0, 1, 4, 5}));
+            store(row + 2 * ld, __builtin_shuffle(ab0, ef0, (v4di){2, 3, 6, 7}));
+            store(row + 3 * ld, __builtin_shuffle(ab1, ef1, (v4di){2, 3, 6, 7}));
+        }
+    }
+    return n4;
+}
+
+}  // namespace
+
+int transpose_columns(const double* const* cols, int c, int n, Vec& xt) {
+    const int ld = padded_width(c);
+    xt.resize(static_cast<std::size_t>(n) * ld);
+    const int done = c > 0 && n > 0 && has_avx2() ? transpose_blocks_avx2(cols, c, ld, n, xt.data()) : 0;
+    transpose_rows(cols, c, ld, done, n, xt.data());
     return ld;
 }
 
