@@ -39,7 +39,9 @@ sizes=("$@")
 echo "== build ($build, Release) =="
 # The model benchmark needs Google Benchmark (Debian: libbenchmark-dev).
 bench_opt=()
-if ls -d /usr/lib/*/cmake/benchmark /usr/lib/cmake/benchmark 2>/dev/null | grep -q .; then bench_opt=(-DHV_BUILD_BENCH=ON); fi
+for dir in /usr/lib/*/cmake/benchmark /usr/lib/cmake/benchmark; do
+  if [ -d "$dir" ]; then bench_opt=(-DHV_BUILD_BENCH=ON); fi
+done
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release "${bench_opt[@]}" >/dev/null
 cmake --build "$build" -j4 --target harrowvine-seed harrowvine-simulate >/dev/null
 seed_bin=$root/$build/harrowvine-seed
