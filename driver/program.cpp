@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <iostream>
 #include <limits>
+#include <new>
+#include <stdexcept>
 
 #include "driver/analysis.h"
 #include "driver/settings.h"
@@ -62,9 +64,12 @@ namespace {
 
 // Runs `body`; returns the thrown message (const char* or std::string), or
 // nothing when it completed. This is the program's only handler of thrown
-// messages.
+// messages. Memory that runs out ends the run with a message naming the
+// stage that asked for it (`clock`'s current stage); any other exception of
+// the library ends it with its text, so that neither ends the process
+// without its run record.
 template <typename Body>
-bool failed(Body body, std::string& message) {
+bool failed(Body body, const stage_clock& clock, std::string& message) {
     try {
         body();
         return false;
@@ -74,6 +79,12 @@ bool failed(Body body, std::string& message) {
         // A name typed at a prompt may hold any byte: control bytes are
         // shown escaped, so that none cuts the message.
         message = StrFunc::shown(thrown);
+    } catch (const std::bad_alloc&) {
+        const std::string& stage = clock.current();
+        message = stage.empty() ? std::string("Not enough memory for the analysis!")
+                                : "Not enough memory for the step \"" + stage + "\"!";
+    } catch (const std::exception& e) {
+        message = "The analysis stopped on an unexpected error: " + StrFunc::shown(e.what());
     }
     return true;
 }
@@ -101,7 +112,7 @@ int run_program(std::istream& in, std::ostream& out) {
             request.result_file = names.result_file;
             run_analysis(request, s, out, log);
         },
-        reported);
+        log.clock, reported);
     if (failure) out << reported << '\n';
     const std::string unrecorded = finish_run(log, request, failure ? 255 : 0, reported, std::cerr);
     if (!unrecorded.empty()) out << unrecorded << '\n';
@@ -134,7 +145,7 @@ int run_script(const script_request& script, std::ostream& out, std::ostream& er
             print_banner(out);
             run_analysis(request, s, out, log);
         },
-        reported);
+        log.clock, reported);
     if (failure) {
         out << reported << '\n' << std::flush;
         err << "harrowvine-seed: " << reported << '\n';

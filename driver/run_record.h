@@ -97,6 +97,11 @@ public:
     stage_clock();
     void begin(const std::string& name);
     void end();
+    // The name of the stage running now; empty between stages.
+    const std::string& current() const {
+        static const std::string none;
+        return _running ? _name : none;
+    }
     // The stages ended so far, and the time since the clock was made.
     const std::vector<std::pair<std::string, double>>& stages() const { return _stages; }
     double elapsed() const;
