@@ -4,6 +4,8 @@
 // BM_PeakFma: twelve independent chains of 256-bit fused multiply-adds, all
 // in registers (2 floating-point operations per lane and instruction): the
 // highest rate the core can sustain.
+// BM_PeakFma512: the same with 512-bit registers (AVX-512), on processors
+// that have them; the kernels use that width there.
 // BM_PeakMulAdd: the same with separate multiplications and additions, the
 // instructions the testers' kernels use (they keep the rounding of the
 // scalar loops).
@@ -37,6 +39,22 @@ __attribute__((target("avx2,fma"), noinline)) double fma_chains(double seed) {
     return sum[0] + sum[1] + sum[2] + sum[3];
 }
 
+typedef double v8d __attribute__((vector_size(64)));
+
+__attribute__((target("avx512f"), noinline)) double fma512_chains(double seed) {
+    v8d acc[chains];
+    for (int c = 0; c < chains; ++c) acc[c] = v8d{} + seed * (c + 1);
+    const v8d a = v8d{} + 0.999999, b = v8d{} + 1e-7;
+    for (long s = 0; s < steps; ++s)
+#pragma GCC unroll 12
+        for (int c = 0; c < chains; ++c) acc[c] = __builtin_ia32_vfmaddpd512_mask(acc[c], a, b, -1, 4);
+    v8d sum = v8d{};
+    for (int c = 0; c < chains; ++c) sum += acc[c];
+    double total = 0;
+    for (int j = 0; j < 8; ++j) total += sum[j];
+    return total;
+}
+
 __attribute__((target("avx2"), noinline)) double mul_add_chains(double seed) {
     v4d acc[chains];
     for (int c = 0; c < chains; ++c) acc[c] = v4d{} + seed * (c + 1);
@@ -53,24 +71,34 @@ __attribute__((target("avx2"), noinline)) double mul_add_chains(double seed) {
     return sum[0] + sum[1] + sum[2] + sum[3];
 }
 
-void BM_PeakFma(benchmark::State& state) {
-    if (!__builtin_cpu_supports("fma")) {
-        state.SkipWithError("no fused multiply-add on this processor");
+// Times chain_steps (flops_per_step floating-point operations per step) on
+// a processor that has the instructions it needs (has_feature), and skips
+// with the message `missing` on one that has not.
+void time_chains(benchmark::State& state, bool has_feature, const char* missing, double (*chain_steps)(double),
+                 double flops_per_step) {
+    if (!has_feature) {
+        state.SkipWithError(missing);
         return;
     }
     double x = 1e-3;
-    for (auto _ : state) benchmark::DoNotOptimize(x = fma_chains(x * 1e-9));
+    for (auto _ : state) benchmark::DoNotOptimize(x = chain_steps(x * 1e-9));
     state.counters["flops"] =
-        benchmark::Counter(static_cast<double>(steps) * chains * 4 * 2, benchmark::Counter::kIsIterationInvariantRate);
+        benchmark::Counter(static_cast<double>(steps) * flops_per_step, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_PeakFma(benchmark::State& state) {
+    time_chains(state, __builtin_cpu_supports("fma"), "no fused multiply-add on this processor", fma_chains,
+                chains * 4 * 2);
 }
 BENCHMARK(BM_PeakFma);
 
-void BM_PeakMulAdd(benchmark::State& state) {
-    double x = 1e-3;
-    for (auto _ : state) benchmark::DoNotOptimize(x = mul_add_chains(x * 1e-9));
-    state.counters["flops"] =
-        benchmark::Counter(static_cast<double>(steps) * chains * 4, benchmark::Counter::kIsIterationInvariantRate);
+void BM_PeakFma512(benchmark::State& state) {
+    time_chains(state, __builtin_cpu_supports("avx512f"), "no AVX-512 on this processor", fma512_chains,
+                chains * 8 * 2);
 }
+BENCHMARK(BM_PeakFma512);
+
+void BM_PeakMulAdd(benchmark::State& state) { time_chains(state, true, "", mul_add_chains, chains * 4); }
 BENCHMARK(BM_PeakMulAdd);
 
 struct lcg {

@@ -8,7 +8,10 @@
 #
 # --install-r installs Debian's r-cran-qtl first (as root, with apt-get).
 # Ends with bench/dense_maps.sh (the default analysis on maps of 200, 1000
-# and 4000 markers, and the core's peak against the pair kernel).
+# and 4000 markers, and the core's peak against the pair kernel),
+# bench/scaling.sh and bench/power.sh (power and calibration on simulated
+# designs, about half an hour on 6 cores; HV_POWER_QUICK=1 runs its --quick
+# form of 2 replicates).
 # Builds a Release tree in build-bench/ (HV_BENCH_BUILD overrides the
 # folder), writes the data sets with the simulator into build-bench/bench-data/
 # and runs each analysis in a fresh folder there with the default settings
@@ -191,3 +194,8 @@ fi
 
 echo; HV_BENCH_BUILD="$build" bash "$root/bench/dense_maps.sh"
 echo; HV_BENCH_BUILD="$build" bash "$root/bench/scaling.sh"
+if [ "${HV_POWER_QUICK:-0}" = 1 ]; then
+  echo; HV_BENCH_BUILD="$build" bash "$root/bench/power.sh" --quick
+else
+  echo; HV_BENCH_BUILD="$build" bash "$root/bench/power.sh"
+fi

@@ -5,6 +5,10 @@
 
 #include "models/vector_lanes.h"
 
+// Every product is rounded before it is added: the AVX-512 target has fused
+// multiply-add, which would round the two at once.
+#pragma GCC optimize("fp-contract=off")
+
 namespace CrossFunc {
 
 namespace {
@@ -123,6 +127,8 @@ struct rows_source {  // a_t = A + t*lda
     const double* A;
     int lda;
     double operator()(int t, int l) const { return A[static_cast<std::ptrdiff_t>(t) * lda + l]; }
+    static constexpr bool contiguous() { return false; }
+    static constexpr const double* const* cols = nullptr;
     template <int W>
     void fill(double* dst, int t0, int l) const {
         for (int j = 0; j < W; ++j) dst[j] = (*this)(t0 + j, l);
@@ -132,6 +138,7 @@ struct columns_source {  // a_t[l] = cols[l][t*stride]
     const double* const* cols;
     std::ptrdiff_t stride;
     double operator()(int t, int l) const { return cols[l][t * stride]; }
+    bool contiguous() const { return stride == 1; }
     template <int W>
     void fill(double* dst, int t0, int l) const {
         const double* c = cols[l] + t0 * stride;
@@ -160,7 +167,8 @@ __attribute__((always_inline)) inline void quad_lanes(const Src& a_of, int t0, c
         for (int i = 0; i < p; ++i) {
             V s;
             load(s, sc + i * W);
-            s += a * (bl[i] - V{});  // scratch[i] += a_l * B[l][i]
+            const V b = bl[i] - V{};
+            s += a * b;  // scratch[i] += a_l * B[l][i]
             store(sc + i * W, s);
         }
     }
@@ -189,7 +197,10 @@ __attribute__((always_inline)) inline void quad_lanes_fixed(const Src& a_of, int
         V a;
         load(a, at + l * W);
 #pragma GCC unroll 16
-        for (int i = 0; i < P; ++i) sc[i] += a * (B[l * P + i] - V{});  // scratch[i] += a_l * B[l][i]
+        for (int i = 0; i < P; ++i) {
+            const V b = B[l * P + i] - V{};
+            sc[i] += a * b;  // scratch[i] += a_l * B[l][i]
+        }
     }
     V total = V{};
 #pragma GCC unroll 16
@@ -198,6 +209,28 @@ __attribute__((always_inline)) inline void quad_lanes_fixed(const Src& a_of, int
         load(a, at + i * W);
         total += a * sc[i];
     }
+    store(out + t0, total);
+}
+
+// The same for vectors whose entries lie in columns side by side (a_t[l] =
+// cols[l][t]): each lane vector is loaded straight from its column and the
+// P vectors stay in registers.
+template <class V, int P>
+__attribute__((always_inline)) inline void quad_columns_fixed(const double* const* cols, int t0, const double* B,
+                                                              double* out) {
+    V a[P];
+#pragma GCC unroll 16
+    for (int l = 0; l < P; ++l) load(a[l], cols[l] + t0);
+    V sc[P];
+#pragma GCC unroll 16
+    for (int i = 0; i < P; ++i) sc[i] = V{};
+#pragma GCC unroll 16
+    for (int l = 0; l < P; ++l)
+#pragma GCC unroll 16
+        for (int i = 0; i < P; ++i) sc[i] += a[l] * (B[l * P + i] - V{});  // scratch[i] += a_l * B[l][i]
+    V total = V{};
+#pragma GCC unroll 16
+    for (int i = 0; i < P; ++i) total += a[i] * sc[i];
     store(out + t0, total);
 }
 
@@ -211,8 +244,12 @@ __attribute__((always_inline)) inline void quad_forms_impl(const Src& a_of, int 
     double* sc = at + static_cast<std::size_t>(W) * p;
     double* one = scratch.data() + need;  // a single vector, then quad_form's scratch
     int t = 0;
-    if (p == 8)
+    if (p == 8 && a_of.contiguous())
+        for (; t + W <= ny; t += W) quad_columns_fixed<V, 8>(a_of.cols, t, B, out);
+    else if (p == 8)
         for (; t + W <= ny; t += W) quad_lanes_fixed<V, 8>(a_of, t, B, at, out);
+    else if (p == 16 && a_of.contiguous())
+        for (; t + W <= ny; t += W) quad_columns_fixed<V, 16>(a_of.cols, t, B, out);
     else if (p == 4)
         for (; t + W <= ny; t += W) quad_lanes_fixed<V, 4>(a_of, t, B, at, out);
     else
@@ -233,20 +270,73 @@ __attribute__((target("avx2"))) void quad_forms_columns_avx2(const double* const
     quad_forms_impl<v4d>(columns_source{cols, stride}, ny, B, p, out, scratch);
 }
 
+__attribute__((target("avx512f"))) void quad_forms_avx512_impl(const double* A, int lda, int ny, const double* B, int p,
+                                                               double* out, Vec& scratch) {
+    quad_forms_impl<v8d>(rows_source{A, lda}, ny, B, p, out, scratch);
+}
+
+__attribute__((target("avx512f"))) void quad_forms_columns_avx512_impl(const double* const* cols, std::ptrdiff_t stride,
+                                                                       int ny, const double* B, int p, double* out,
+                                                                       Vec& scratch) {
+    quad_forms_impl<v8d>(columns_source{cols, stride}, ny, B, p, out, scratch);
+}
+
 inline bool has_avx2() { return __builtin_cpu_supports("avx2"); }
+inline bool has_avx512() { return __builtin_cpu_supports("avx512f"); }
 
 }  // namespace
 
 int padded_width(int c) { return c <= 0 ? 0 : (c + 3) / 4 * 4; }
 
-int transpose_columns(const double* const* cols, int c, int n, Vec& xt) {
-    const int ld = padded_width(c);
-    xt.resize(static_cast<std::size_t>(n) * ld);
-    for (int i = 0; i < n; ++i) {
-        double* row = xt.data() + static_cast<std::size_t>(i) * ld;
+namespace {
+
+typedef long long v4di __attribute__((vector_size(32)));  // lane indices of a shuffle
+
+// xt rows i0 .. n-1 from the columns, one value at a time (padding 0).
+void transpose_rows(const double* const* cols, int c, int ld, int i0, int n, double* xt) {
+    for (int i = i0; i < n; ++i) {
+        double* row = xt + static_cast<std::size_t>(i) * ld;
         for (int j = 0; j < c; ++j) row[j] = cols[j][i];
         for (int j = c; j < ld; ++j) row[j] = 0.0;
     }
+}
+
+// Four columns by four observations at a time: four loads, the 4 x 4 block
+// turned by shuffles, four stores (a copy: every value as it is). Returns
+// the first observation left to transpose_rows.
+__attribute__((target("avx2"))) int transpose_blocks_avx2(const double* const* cols, int c, int ld, int n, double* xt) {
+    if (c % 4 != 0) return 0;
+    const int n4 = n / 4 * 4;
+    for (int j0 = 0; j0 < c; j0 += 4) {
+        const double *c0 = cols[j0], *c1 = cols[j0 + 1], *c2 = cols[j0 + 2], *c3 = cols[j0 + 3];
+        for (int i = 0; i < n4; i += 4) {
+            v4d a, b, e, f;
+            load(a, c0 + i);
+            load(b, c1 + i);
+            load(e, c2 + i);
+            load(f, c3 + i);
+            // (a0 b0 a2 b2), (a1 b1 a3 b3), (e0 f0 e2 f2), (e1 f1 e3 f3)
+            const v4d ab0 = __builtin_shuffle(a, b, (v4di){0, 4, 2, 6});
+            const v4d ab1 = __builtin_shuffle(a, b, (v4di){1, 5, 3, 7});
+            const v4d ef0 = __builtin_shuffle(e, f, (v4di){0, 4, 2, 6});
+            const v4d ef1 = __builtin_shuffle(e, f, (v4di){1, 5, 3, 7});
+            double* row = xt + static_cast<std::size_t>(i) * ld + j0;
+            store(row, __builtin_shuffle(ab0, ef0, (v4di){0, 1, 4, 5}));
+            store(row + ld, __builtin_shuffle(ab1, ef1, (v4di){0, 1, 4, 5}));
+            store(row + 2 * ld, __builtin_shuffle(ab0, ef0, (v4di){2, 3, 6, 7}));
+            store(row + 3 * ld, __builtin_shuffle(ab1, ef1, (v4di){2, 3, 6, 7}));
+        }
+    }
+    return n4;
+}
+
+}  // namespace
+
+int transpose_columns(const double* const* cols, int c, int n, Vec& xt) {
+    const int ld = padded_width(c);
+    xt.resize(static_cast<std::size_t>(n) * ld);
+    const int done = c > 0 && n > 0 && has_avx2() ? transpose_blocks_avx2(cols, c, ld, n, xt.data()) : 0;
+    transpose_rows(cols, c, ld, done, n, xt.data());
     return ld;
 }
 
@@ -330,16 +420,40 @@ void quad_forms_columns_base(const double* const* cols, std::ptrdiff_t stride, i
     quad_forms_impl<v2d>(columns_source{cols, stride}, ny, B, p, out, scratch);
 }
 
+bool quad_forms_avx512_usable() { return has_avx512(); }
+
+void quad_forms_avx2_path(const double* A, int lda, int ny, const double* B, int p, double* out, Vec& scratch) {
+    quad_forms_avx2(A, lda, ny, B, p, out, scratch);
+}
+
+void quad_forms_columns_avx2_path(const double* const* cols, std::ptrdiff_t stride, int ny, const double* B, int p,
+                                  double* out, Vec& scratch) {
+    quad_forms_columns_avx2(cols, stride, ny, B, p, out, scratch);
+}
+
+void quad_forms_avx512(const double* A, int lda, int ny, const double* B, int p, double* out, Vec& scratch) {
+    quad_forms_avx512_impl(A, lda, ny, B, p, out, scratch);
+}
+
+void quad_forms_columns_avx512(const double* const* cols, std::ptrdiff_t stride, int ny, const double* B, int p,
+                               double* out, Vec& scratch) {
+    quad_forms_columns_avx512_impl(cols, stride, ny, B, p, out, scratch);
+}
+
 void quad_forms_columns(const double* const* cols, std::ptrdiff_t stride, int ny, const double* B, int p, double* out,
                         Vec& scratch) {
-    if (has_avx2())
+    if (has_avx512())
+        quad_forms_columns_avx512_impl(cols, stride, ny, B, p, out, scratch);
+    else if (has_avx2())
         quad_forms_columns_avx2(cols, stride, ny, B, p, out, scratch);
     else
         quad_forms_columns_base(cols, stride, ny, B, p, out, scratch);
 }
 
 void quad_forms(const double* A, int lda, int ny, const double* B, int p, double* out, Vec& scratch) {
-    if (has_avx2())
+    if (has_avx512())
+        quad_forms_avx512_impl(A, lda, ny, B, p, out, scratch);
+    else if (has_avx2())
         quad_forms_avx2(A, lda, ny, B, p, out, scratch);
     else
         quad_forms_base(A, lda, ny, B, p, out, scratch);
@@ -359,30 +473,41 @@ inline double f_ratio(double R, double yy, double R_base, double df1, double df2
 }
 
 // |x| lane by lane (-0 stays -0, which is no usable value either way).
-__attribute__((always_inline)) inline void abs_into(v4d& out, const v4d& x) { out = x < 0 ? -x : x; }
+template <class V>
+__attribute__((always_inline)) inline void abs_into(V& out, const V& x) {
+    out = x < 0 ? -x : x;
+}
 
-// Four responses at a time; |x| and the tests as in f_ratio (NaN fails
-// every comparison there and here).
-__attribute__((target("avx2"))) void f_ratios_avx2(const double* R, const double* yy, const double* R_base, int ny,
-                                                   double df1, double df2, double* F) {
-    const v4d d1 = v4d{} + df1, d2 = v4d{} + df2, lo = v4d{} + zero_tolerance, hi = v4d{} + 1e28;
+// W responses at a time; |x| and the tests as in f_ratio (NaN fails every
+// comparison there and here). (Four lanes: the eight-lane form of the
+// selections compiles to scalar code.)
+template <class V>
+__attribute__((always_inline)) inline void f_ratios_lanes(const double* R, const double* yy, const double* R_base,
+                                                          int ny, double df1, double df2, double* F) {
+    constexpr int W = lanes<V>::W;
+    const V d1 = V{} + df1, d2 = V{} + df2, lo = V{} + zero_tolerance, hi = V{} + 1e28;
     int t = 0;
-    for (; t + 4 <= ny; t += 4) {
-        v4d r, y, b, ss1, sse, a1, a2;
+    for (; t + W <= ny; t += W) {
+        V r, y, b, ss1, sse, a1, a2;
         load(r, R + t);
         load(y, yy + t);
         load(b, R_base + t);
         abs_into(ss1, r - b);
         abs_into(sse, y - r);
-        const v4d ms1 = ss1 / d1;
-        const v4d mse = sse / d2;
+        const V ms1 = ss1 / d1;
+        const V mse = sse / d2;
         abs_into(a1, ms1);
         abs_into(a2, mse);
         const auto ok = (a1 >= lo) & (a1 <= hi) & (a2 >= lo) & (a2 <= hi);
-        const v4d f = ok ? ms1 / mse : v4d{};
+        const V f = ok ? ms1 / mse : V{};
         store(F + t, f);
     }
     for (; t < ny; ++t) F[t] = f_ratio(R[t], yy[t], R_base[t], df1, df2, true);
+}
+
+__attribute__((target("avx2"))) void f_ratios_avx2(const double* R, const double* yy, const double* R_base, int ny,
+                                                   double df1, double df2, double* F) {
+    f_ratios_lanes<v4d>(R, yy, R_base, ny, df1, df2, F);
 }
 
 }  // namespace

@@ -71,6 +71,17 @@ void quad_forms_columns(const double* const* cols, std::ptrdiff_t stride, int ny
                         Vec& scratch);
 void quad_forms_columns_base(const double* const* cols, std::ptrdiff_t stride, int ny, const double* B, int p,
                              double* out, Vec& scratch);
+// The variants quad_forms and quad_forms_columns use on processors with
+// AVX-512 (eight vectors at once) and with AVX2 alone (four), the same
+// results; callable only where the processor has them
+// (quad_forms_avx512_usable(), __builtin_cpu_supports("avx2")).
+void quad_forms_avx2_path(const double* A, int lda, int ny, const double* B, int p, double* out, Vec& scratch);
+void quad_forms_columns_avx2_path(const double* const* cols, std::ptrdiff_t stride, int ny, const double* B, int p,
+                                  double* out, Vec& scratch);
+bool quad_forms_avx512_usable();
+void quad_forms_avx512(const double* A, int lda, int ny, const double* B, int p, double* out, Vec& scratch);
+void quad_forms_columns_avx512(const double* const* cols, std::ptrdiff_t stride, int ny, const double* B, int p,
+                               double* out, Vec& scratch);
 
 // F statistics of ny responses from their reductions: with
 // SSE = |yy[t] - R[t]| and SS1 = |R[t] - R_base[t]|, F[t] = (SS1/df1) /

@@ -4,6 +4,10 @@
 
 #include "models/vector_lanes.h"
 
+// Every product is rounded before it is added: the AVX-512 target has fused
+// multiply-add, which would round the two at once.
+#pragma GCC optimize("fp-contract=off")
+
 namespace CrossFunc {
 
 namespace {
@@ -79,7 +83,7 @@ __attribute__((always_inline)) inline void panel_pass(const panel_job& job) {
         const double* yg = job.Y->data.data() + (static_cast<std::size_t>(g) * n + job.k0) * R;
         const int nrows = std::min(R, job.Y->rows - g * R);
         double* base = job.out + static_cast<std::ptrdiff_t>(g) * R * job.row_stride;
-        alignas(32) double tile[R * PW];
+        alignas(64) double tile[R * PW];
         if (job.first) {
             micro<V, false>(yg, job.xp, job.kn, tile);
         } else {
@@ -94,6 +98,7 @@ __attribute__((always_inline)) inline void panel_pass(const panel_job& job) {
     }
 }
 
+__attribute__((target("avx512f"))) void pass_avx512(const panel_job& job) { panel_pass<v8d>(job); }
 __attribute__((target("avx2"))) void pass_avx2(const panel_job& job) { panel_pass<v4d>(job); }
 void pass_base(const panel_job& job) { panel_pass<v2d>(job); }
 
@@ -155,10 +160,24 @@ void block_dots_base(const packed_responses& Y, const double* const* x, int c, d
     run_blocks(Y, x, c, out, row_stride, col_offset, scratch, 4, pass_base);
 }
 
+void block_dots_avx2(const packed_responses& Y, const double* const* x, int c, double* out, std::ptrdiff_t row_stride,
+                     const std::ptrdiff_t* col_offset, Vec& scratch) {
+    run_blocks(Y, x, c, out, row_stride, col_offset, scratch, 8, pass_avx2);
+}
+
+bool block_dots_avx512_usable() { return __builtin_cpu_supports("avx512f"); }
+
+void block_dots_avx512(const packed_responses& Y, const double* const* x, int c, double* out, std::ptrdiff_t row_stride,
+                       const std::ptrdiff_t* col_offset, Vec& scratch) {
+    run_blocks(Y, x, c, out, row_stride, col_offset, scratch, 16, pass_avx512);
+}
+
 void block_dots(const packed_responses& Y, const double* const* x, int c, double* out, std::ptrdiff_t row_stride,
                 const std::ptrdiff_t* col_offset, Vec& scratch) {
-    if (__builtin_cpu_supports("avx2"))
-        run_blocks(Y, x, c, out, row_stride, col_offset, scratch, 8, pass_avx2);
+    if (__builtin_cpu_supports("avx512f"))
+        block_dots_avx512(Y, x, c, out, row_stride, col_offset, scratch);
+    else if (__builtin_cpu_supports("avx2"))
+        block_dots_avx2(Y, x, c, out, row_stride, col_offset, scratch);
     else
         block_dots_base(Y, x, c, out, row_stride, col_offset, scratch);
 }

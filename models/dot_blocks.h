@@ -38,8 +38,15 @@ void pack_responses(const double* const* y, int rows, int n, packed_responses& o
 // `scratch` grows to the packed columns once and is then reused.
 void block_dots(const packed_responses& Y, const double* const* x, int c, double* out, std::ptrdiff_t row_stride,
                 const std::ptrdiff_t* col_offset, Vec& scratch);
-// The variant block_dots uses on processors without AVX2 (the same sums),
-// callable directly so that both paths can be checked on any machine.
+// The variants block_dots chooses from, the widest the processor has: eight
+// lanes with AVX-512, four with AVX2, two otherwise (the same sums), callable
+// directly so that every path can be checked (the AVX2 and AVX-512 ones only
+// on processors that have them: block_dots_avx512_usable()).
+void block_dots_avx512(const packed_responses& Y, const double* const* x, int c, double* out, std::ptrdiff_t row_stride,
+                       const std::ptrdiff_t* col_offset, Vec& scratch);
+bool block_dots_avx512_usable();
+void block_dots_avx2(const packed_responses& Y, const double* const* x, int c, double* out, std::ptrdiff_t row_stride,
+                     const std::ptrdiff_t* col_offset, Vec& scratch);
 void block_dots_base(const packed_responses& Y, const double* const* x, int c, double* out, std::ptrdiff_t row_stride,
                      const std::ptrdiff_t* col_offset, Vec& scratch);
 

@@ -5,14 +5,18 @@
 // left marker pair of (g1 + 1, g2 + 1). Their products with the thousand and
 // one responses are nearly all of the arithmetic of a pair test, so they are
 // formed once per marker pair, a block of pairs at a time: a block is a strip
-// of consecutive rows on one chromosome by a run of columns; its marker
-// pairs' columns go through one cache-blocked product with the responses,
-// and then every interval pair of the block takes its two marker pairs'
-// products and finishes its F values (cross products of its own columns,
-// generalized inverse, reductions). Every number is the same running sum as
+// of consecutive rows on one chromosome by a run of columns. Its marker
+// pairs are taken one row of them (one first marker) at a time: the row's
+// columns go through one cache-blocked product with the responses, and then
+// every interval pair of the row of the block between this marker-pair row
+// and the one before takes its two marker pairs' products and finishes its F
+// values (cross products of its own columns, generalized inverse,
+// reductions). So a worker holds the products of two marker-pair rows only,
+// whatever the length of the strip. Every number is the same running sum as
 // the pair-by-pair test forms, so the F values are the same bits, whatever
 // the blocks and the thread count.
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <vector>
 
@@ -24,11 +28,12 @@
 namespace {
 
 // Rows per strip and columns per block: about (strip + 1) x (block + 1)
-// marker pairs serve 2 x strip x block interval-pair halves (0.59 of the
-// products on maps of 20 intervals per chromosome), and a map of 200
-// intervals still gives about a hundred blocks to share among the threads.
-constexpr int strip_rows = 10;
-constexpr int block_columns = 24;
+// marker pairs serve 2 x strip x block interval-pair halves (0.52 of the
+// products on long chromosomes, 0.55 on chromosomes of 20 intervals, where
+// the strips are whole chromosomes), and a map of 200 intervals still gives
+// about thirty blocks to share among the threads.
+constexpr int strip_rows = 64;
+constexpr int block_columns = 48;
 
 // Rows j0 .. j1-1 (consecutive intervals of one chromosome) by columns
 // k0 .. k1-1; only the cells with k > j are pairs.
@@ -36,15 +41,20 @@ struct pair_block {
     int j0, j1, k0, k1;
 };
 
+// The marker pairs of one first marker that the block's pairs use.
+struct marker_row {
+    std::vector<int> pair_of;  // second marker (index in b_markers) -> marker pair number in the row, or -1
+    Vec columns;               // marker-pair columns, one after another, n values each
+    std::vector<double*> column_ptr;
+    Vec products;  // marker-pair column c (as in `columns`), response t at c * ny + t
+};
+
 // Scratch of one worker, grown by its first blocks and then reused.
 struct block_buffers : scan_worker {
     std::vector<int> b_markers;          // the block's second markers, ascending
     std::vector<int> left_of, right_of;  // per column: index of its left / right marker in b_markers
-    std::vector<int> pair_of;            // (first marker, second marker) -> marker pair number, or -1
-    Vec columns;                         // marker-pair columns, one after another, n values each
-    std::vector<double*> column_ptr;
+    std::array<marker_row, 2> rows;      // marker-pair row ai in rows[ai % 2]
     std::vector<std::ptrdiff_t> offsets;
-    Vec products;                              // marker-pair column c (as in `columns`), response t at c * ny + t
     Vec scratch;                               // of block_dots
     std::vector<const double*> pair_cols;      // the interval pair's columns
     std::vector<const double*> pair_products;  // and their products with the responses
@@ -92,61 +102,68 @@ scan_family mk_slct_I::scan_pairs_shared(int t, const Hend3_MT& h, Mat& F) {
             b.right_of[static_cast<std::size_t>(k - blk.k0)] = static_cast<int>(b.b_markers.size()) - 1;
         }
         const int nb = static_cast<int>(b.b_markers.size());
-        // Number the marker pairs that some interval pair of the block uses.
-        b.pair_of.assign(static_cast<std::size_t>(na) * nb, -1);
-        int pairs = 0;
-        const auto mark = [&](int ai, int bi) {
-            int& q = b.pair_of[static_cast<std::size_t>(ai) * nb + bi];
-            if (q < 0) q = pairs++;
-        };
-        for (int j = blk.j0; j < blk.j1; ++j)
-            for (int k = std::max(blk.k0, j + 1); k < blk.k1; ++k) {
-                const std::size_t kc = static_cast<std::size_t>(k - blk.k0);
-                mark(j - blk.j0, b.left_of[kc]);
-                mark(j - blk.j0 + 1, b.right_of[kc]);
-            }
-        if (pairs == 0) return;
-        // The marker-pair columns, then their products with every response.
-        const std::size_t ncols = static_cast<std::size_t>(pairs) * width;
-        if (b.columns.size() < ncols * n) b.columns.resize(ncols * n);
-        b.column_ptr.resize(ncols);
-        b.offsets.resize(ncols);
-        for (std::size_t c = 0; c < ncols; ++c) {
-            b.column_ptr[c] = b.columns.data() + c * n;
-            b.offsets[c] = static_cast<std::ptrdiff_t>(c) * ny;
-        }
-        for (int ai = 0; ai < na; ++ai)
-            for (int bi = 0; bi < nb; ++bi) {
-                const int q = b.pair_of[static_cast<std::size_t>(ai) * nb + bi];
-                if (q < 0) continue;
-                marker_pair_columns(t, a0 + ai, b.b_markers[static_cast<std::size_t>(bi)],
-                                    b.column_ptr.data() + static_cast<std::size_t>(q) * width);
-            }
-        if (b.products.size() < ncols * ny) b.products.resize(ncols * ny);
-        CrossFunc::block_dots(responses, b.column_ptr.data(), static_cast<int>(ncols), b.products.data(), 1,
-                              b.offsets.data(), b.scratch);
-
-        // Every interval pair of the block from its two marker pairs: column
-        // (2 kind + side) * levels + level of the pair is column
-        // kind * levels + level of its left (side 0) or right (side 1) marker pair.
         b.pair_cols.resize(static_cast<std::size_t>(pair_width));
         b.pair_products.resize(static_cast<std::size_t>(pair_width));
-        for (int j = blk.j0; j < blk.j1; ++j)
+        // Marker-pair row ai (first marker a0 + ai) serves interval-pair row
+        // j0 + ai on the left (side 0) and row j0 + ai - 1 on the right.
+        for (int ai = 0; ai < na; ++ai) {
+            marker_row& row = b.rows[static_cast<std::size_t>(ai % 2)];
+            row.pair_of.assign(static_cast<std::size_t>(nb), -1);
+            int pairs = 0;
+            const auto mark = [&](int bi) {
+                int& q = row.pair_of[static_cast<std::size_t>(bi)];
+                if (q < 0) q = pairs++;
+            };
+            const int j_left = blk.j0 + ai, j_right = blk.j0 + ai - 1;
+            if (j_left < blk.j1)
+                for (int k = std::max(blk.k0, j_left + 1); k < blk.k1; ++k)
+                    mark(b.left_of[static_cast<std::size_t>(k - blk.k0)]);
+            if (ai > 0)
+                for (int k = std::max(blk.k0, j_right + 1); k < blk.k1; ++k)
+                    mark(b.right_of[static_cast<std::size_t>(k - blk.k0)]);
+            if (pairs > 0) {
+                // The row's marker-pair columns, then their products with every response.
+                const std::size_t ncols = static_cast<std::size_t>(pairs) * width;
+                if (row.columns.size() < ncols * n) row.columns.resize(ncols * n);
+                row.column_ptr.resize(ncols);
+                if (b.offsets.size() < ncols) b.offsets.resize(ncols);
+                for (std::size_t c = 0; c < ncols; ++c) {
+                    row.column_ptr[c] = row.columns.data() + c * n;
+                    b.offsets[c] = static_cast<std::ptrdiff_t>(c) * ny;
+                }
+                for (int bi = 0; bi < nb; ++bi) {
+                    const int q = row.pair_of[static_cast<std::size_t>(bi)];
+                    if (q < 0) continue;
+                    marker_pair_columns(t, a0 + ai, b.b_markers[static_cast<std::size_t>(bi)],
+                                        row.column_ptr.data() + static_cast<std::size_t>(q) * width);
+                }
+                if (row.products.size() < ncols * ny) row.products.resize(ncols * ny);
+                CrossFunc::block_dots(responses, row.column_ptr.data(), static_cast<int>(ncols), row.products.data(), 1,
+                                      b.offsets.data(), b.scratch);
+            }
+            if (ai == 0) continue;
+            // Interval-pair row j from its two marker pairs: column
+            // (2 kind + side) * levels + level of the pair is column
+            // kind * levels + level of its left (side 0, row ai - 1) or
+            // right (side 1, row ai) marker pair.
+            const int j = j_right;
+            const marker_row* side_row[2] = {&b.rows[static_cast<std::size_t>((ai - 1) % 2)], &row};
             for (int k = std::max(blk.k0, j + 1); k < blk.k1; ++k) {
                 const std::size_t kc = static_cast<std::size_t>(k - blk.k0);
-                const int q[2] = {b.pair_of[static_cast<std::size_t>(j - blk.j0) * nb + b.left_of[kc]],
-                                  b.pair_of[static_cast<std::size_t>(j - blk.j0 + 1) * nb + b.right_of[kc]]};
+                const int q[2] = {side_row[0]->pair_of[static_cast<std::size_t>(b.left_of[kc])],
+                                  side_row[1]->pair_of[static_cast<std::size_t>(b.right_of[kc])]};
                 for (int c = 0; c < pair_width; ++c) {
                     const int kind = c / (2 * levels), side = (c / levels) % 2, level = c % levels;
                     const std::size_t from = static_cast<std::size_t>(q[side]) * width + kind * levels + level;
-                    b.pair_cols[static_cast<std::size_t>(c)] = b.column_ptr[from];
-                    b.pair_products[static_cast<std::size_t>(c)] = b.products.data() + from * ny;
+                    b.pair_cols[static_cast<std::size_t>(c)] = side_row[side]->column_ptr[from];
+                    b.pair_products[static_cast<std::size_t>(c)] = side_row[side]->products.data() + from * ny;
                 }
                 Hend3_result res;
                 h.FValues_given(b.pair_cols.data(), pair_width, b.pair_products.data(), 1, b.F, b.ws, &res);
                 F[j][k] = b.F[0];
                 count_test(res, b, slot);
             }
+        }
         if (progress) {
             long tested = 0;
             for (int j = blk.j0; j < blk.j1; ++j) tested += std::max(0, blk.k1 - std::max(blk.k0, j + 1));

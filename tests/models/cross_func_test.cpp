@@ -36,6 +36,28 @@ TEST(CrossFunc, MultiDotEqualsScalarRunningSums) {
     }
 }
 
+// Observation-major copies of the columns, whole blocks of four columns and
+// four observations and the rest alike: every value where it belongs, the
+// padding columns 0, whatever was in the buffer before.
+TEST(CrossFunc, TransposeColumnsPlacesEveryValue) {
+    test_la::lcg g(5);
+    for (int c : {1, 3, 4, 8, 9, 12}) {
+        for (int n : {0, 1, 3, 4, 7, 300}) {
+            const Mat X = test_la::random_cols(g, n, c);
+            std::vector<const double*> xp;
+            for (const Vec& v : X) xp.push_back(v.data());
+            Vec xt(static_cast<std::size_t>(n) * 16 + 1, -9.0);
+            const int ld = CrossFunc::transpose_columns(xp.data(), c, n, xt);
+            ASSERT_EQ(ld, (c + 3) / 4 * 4);
+            ASSERT_EQ(xt.size(), static_cast<std::size_t>(n) * ld);
+            for (int i = 0; i < n; ++i)
+                for (int j = 0; j < ld; ++j)
+                    ASSERT_EQ(xt[static_cast<std::size_t>(i) * ld + j], j < c ? X[j][i] : 0.0)
+                        << c << " columns, " << n << " observations, at " << i << "," << j;
+        }
+    }
+}
+
 TEST(CrossFunc, ElementwiseUpdatesEqualScalarStatements) {
     test_la::lcg g(19);
     for (int n : {1, 3, 4, 9, 301}) {

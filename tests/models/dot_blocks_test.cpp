@@ -19,9 +19,22 @@ struct shape {
     int rows, c, n;
 };
 
-TEST(BlockDots, EqualTheScalarRunningSumsOnBothPaths) {
+// The dispatching entry and every variant this processor can run.
+struct path {
+    const char* name;
+    void (*run)(const CrossFunc::packed_responses&, const double* const*, int, double*, std::ptrdiff_t,
+                const std::ptrdiff_t*, Vec&);
+};
+std::vector<path> paths() {
+    std::vector<path> out = {{"block_dots", CrossFunc::block_dots}, {"base", CrossFunc::block_dots_base}};
+    if (__builtin_cpu_supports("avx2")) out.push_back({"avx2", CrossFunc::block_dots_avx2});
+    if (CrossFunc::block_dots_avx512_usable()) out.push_back({"avx512", CrossFunc::block_dots_avx512});
+    return out;
+}
+
+TEST(BlockDots, EqualTheScalarRunningSumsOnEveryPath) {
     // Responses below, at and above one register group and one block of
-    // groups; columns below and above one panel of either path; observations
+    // groups; columns below and above one panel of every path; observations
     // in one block, split in two (300, as in the analyses) and in three, and
     // counts that do not split evenly into the blocks (399 in two, 1153 in
     // four: the last block is the shorter one and must still be summed).
@@ -41,19 +54,17 @@ TEST(BlockDots, EqualTheScalarRunningSumsOnBothPaths) {
         const std::ptrdiff_t stride = s.c + 2;
         std::vector<std::ptrdiff_t> offsets(static_cast<std::size_t>(s.c));
         for (int j = 0; j < s.c; ++j) offsets[static_cast<std::size_t>(j)] = s.c - 1 - j;
-        Vec fast(static_cast<std::size_t>(stride) * s.rows, -7.0), base(fast), scratch;
-        CrossFunc::block_dots(packed, xp.data(), s.c, fast.data(), stride, offsets.data(), scratch);
-        CrossFunc::block_dots_base(packed, xp.data(), s.c, base.data(), stride, offsets.data(), scratch);
-        for (int r = 0; r < s.rows; ++r) {
-            for (int j = 0; j < s.c; ++j) {
-                const double expected = running_sum(Y[r], X[j]);
-                const std::size_t at = static_cast<std::size_t>(r * stride + offsets[j]);
-                ASSERT_EQ(fast[at], expected) << s.rows << "x" << s.c << "x" << s.n << " at " << r << "," << j;
-                ASSERT_EQ(base[at], expected) << s.rows << "x" << s.c << "x" << s.n << " at " << r << "," << j;
-            }
-            for (int j = s.c; j < stride; ++j) {
-                EXPECT_EQ(fast[static_cast<std::size_t>(r * stride + j)], -7.0);
-                EXPECT_EQ(base[static_cast<std::size_t>(r * stride + j)], -7.0);
+        for (const path& way : paths()) {
+            SCOPED_TRACE(way.name);
+            Vec out(static_cast<std::size_t>(stride) * s.rows, -7.0), scratch;
+            way.run(packed, xp.data(), s.c, out.data(), stride, offsets.data(), scratch);
+            for (int r = 0; r < s.rows; ++r) {
+                for (int j = 0; j < s.c; ++j) {
+                    const double expected = running_sum(Y[r], X[j]);
+                    const std::size_t at = static_cast<std::size_t>(r * stride + offsets[j]);
+                    ASSERT_EQ(out[at], expected) << s.rows << "x" << s.c << "x" << s.n << " at " << r << "," << j;
+                }
+                for (int j = s.c; j < stride; ++j) EXPECT_EQ(out[static_cast<std::size_t>(r * stride + j)], -7.0);
             }
         }
     }
@@ -70,12 +81,12 @@ TEST(BlockDots, KeepTheOrderOfTheSumAcrossObservationBlocks) {
     CrossFunc::packed_responses packed;
     CrossFunc::pack_responses(yp, 1, n, packed);
     const std::ptrdiff_t offset = 0;
-    double fast = 0, base = 0;
-    Vec scratch;
-    CrossFunc::block_dots(packed, xp, 1, &fast, 1, &offset, scratch);
-    CrossFunc::block_dots_base(packed, xp, 1, &base, 1, &offset, scratch);
-    EXPECT_EQ(fast, 1.0);
-    EXPECT_EQ(base, 1.0);
+    for (const path& way : paths()) {
+        double out = 0;
+        Vec scratch;
+        way.run(packed, xp, 1, &out, 1, &offset, scratch);
+        EXPECT_EQ(out, 1.0) << way.name;
+    }
 }
 
 }  // namespace

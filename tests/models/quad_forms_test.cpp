@@ -38,8 +38,39 @@ TEST(QuadForms, EqualTheScalarFormOfEveryVector) {
         std::vector<double> gathered(static_cast<std::size_t>(s.ny), -1.0), gathered_base(gathered);
         CrossFunc::quad_forms_columns(cols.data(), s.lda, s.ny, B.data(), s.p, gathered.data(), work);
         CrossFunc::quad_forms_columns_base(cols.data(), s.lda, s.ny, B.data(), s.p, gathered_base.data(), work);
+        // The same vectors from columns side by side (stride 1), the layout
+        // of the pair scan's products.
+        Vec side_by_side(static_cast<std::size_t>(s.p) * (s.ny > 0 ? s.ny : 1));
+        std::vector<const double*> adjacent;
+        for (int l = 0; l < s.p; ++l) {
+            for (int t = 0; t < s.ny; ++t)
+                side_by_side[static_cast<std::size_t>(l) * s.ny + t] = A[static_cast<std::size_t>(t) * s.lda + l];
+            adjacent.push_back(side_by_side.data() + static_cast<std::size_t>(l) * s.ny);
+        }
+        std::vector<std::vector<double>> wide;
+        const auto run_adjacent = [&](auto columns_form) {
+            wide.emplace_back(static_cast<std::size_t>(s.ny), -1.0);
+            columns_form(adjacent.data(), 1, s.ny, B.data(), s.p, wide.back().data(), work);
+        };
+        run_adjacent(CrossFunc::quad_forms_columns);
+        run_adjacent(CrossFunc::quad_forms_columns_base);
+        if (__builtin_cpu_supports("avx2")) run_adjacent(CrossFunc::quad_forms_columns_avx2_path);
+        if (CrossFunc::quad_forms_avx512_usable()) run_adjacent(CrossFunc::quad_forms_columns_avx512);
+        // The wider variants this processor can run.
+        const auto run_wide = [&](auto rows_form, auto columns_form) {
+            wide.emplace_back(static_cast<std::size_t>(s.ny), -1.0);
+            rows_form(A.data(), s.lda, s.ny, B.data(), s.p, wide.back().data(), work);
+            wide.emplace_back(static_cast<std::size_t>(s.ny), -1.0);
+            columns_form(cols.data(), s.lda, s.ny, B.data(), s.p, wide.back().data(), work);
+        };
+        if (__builtin_cpu_supports("avx2"))
+            run_wide(CrossFunc::quad_forms_avx2_path, CrossFunc::quad_forms_columns_avx2_path);
+        if (CrossFunc::quad_forms_avx512_usable())
+            run_wide(CrossFunc::quad_forms_avx512, CrossFunc::quad_forms_columns_avx512);
         for (int t = 0; t < s.ny; ++t) {
             const std::size_t i = static_cast<std::size_t>(t);
+            for (std::size_t w = 0; w < wide.size(); ++w)
+                EXPECT_EQ(wide[w][i], expected[i]) << "p " << s.p << ", vector " << t << ", variant " << w;
             EXPECT_EQ(fast[i], expected[i]) << "p " << s.p << ", vector " << t;
             EXPECT_EQ(base[i], expected[i]) << "p " << s.p << ", vector " << t;
             EXPECT_EQ(gathered[i], expected[i]) << "p " << s.p << ", vector " << t;

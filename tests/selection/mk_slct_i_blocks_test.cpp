@@ -76,9 +76,9 @@ void expect_pair_by_pair_values(Selector& s, int P, int chosen) {
 class SharedPairProductsTest : public ::testing::Test {};
 
 TEST_F(SharedPairProductsTest, PermutationPairScanGivesThePairByPairStatistics) {
-    // 11 + 2 + 29 + 1 intervals: strips end at chromosome ends and every
-    // ten rows, column blocks run across chromosomes, and one chromosome
-    // has a single interval.
+    // 11 + 2 + 29 + 1 intervals: strips end at chromosome ends, column
+    // blocks run across chromosomes, and one chromosome has a single
+    // interval.
     sim::design d;
     d.markers = {12, 3, 30, 2};
     d.observations = 70;
@@ -104,11 +104,13 @@ TEST_F(SharedPairProductsTest, PermutationPairScanWithEnvironmentColumns) {
     expect_pair_by_pair_values(s, 5, 3);
 }
 
-TEST_F(SharedPairProductsTest, ColumnBlocksCutByTheirSize) {
-    // 58 + 2 intervals: more columns than one column block takes, so rows
-    // meet a second column block, which starts inside a chromosome.
+TEST_F(SharedPairProductsTest, StripsAndColumnBlocksCutByTheirSize) {
+    // 70 + 2 intervals: a chromosome longer than one strip takes, so a strip
+    // ends inside it, and more columns than one column block takes, so rows
+    // meet a second and a third column block, which start inside a
+    // chromosome.
     sim::design d;
-    d.markers = {59, 3};
+    d.markers = {71, 3};
     d.observations = 40;
     d.lines = 16;
     auto pop = sim::load(d, hv_test::scratch_dir().string());

@@ -212,6 +212,13 @@ cairo_status_t append_bytes(void* closure, const unsigned char* data, unsigned i
     return CAIRO_STATUS_SUCCESS;
 }
 
+void write_bytes(const std::string& path, const std::string& bytes) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) cannot_write(path);
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    if (std::fclose(f) != 0 || !ok) cannot_write(path);
+}
+
 }  // namespace
 
 namespace CairoOutput {
@@ -235,22 +242,27 @@ std::string encode_png(const raster& pixels) {
     return out;
 }
 
-void write_pdf(const picture& pic, const std::string& path) {
-    surface_ptr surface(cairo_pdf_surface_create(path.c_str(), pic.width * 0.75, pic.height * 0.75));
-    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) cannot_write(path);
-    // No creation time: the same drawing gives the same bytes.
-    cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATE_DATE, "");
+std::string pdf_bytes(const picture& pic) {
+    std::string bytes;
     {
-        context_ptr cr(cairo_create(surface.get()));
-        cairo_scale(cr.get(), 0.75, 0.75);
-        draw(cr.get(), pic);
-        cairo_show_page(cr.get());
+        surface_ptr surface(
+            cairo_pdf_surface_create_for_stream(append_bytes, &bytes, pic.width * 0.75, pic.height * 0.75));
+        if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) throw "Can not make a PDF picture!";
+        // No creation time: the same drawing gives the same bytes.
+        cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATE_DATE, "");
+        {
+            context_ptr cr(cairo_create(surface.get()));
+            cairo_scale(cr.get(), 0.75, 0.75);
+            draw(cr.get(), pic);
+            cairo_show_page(cr.get());
+        }
+        cairo_surface_finish(surface.get());
+        if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) throw "Can not make a PDF picture!";
     }
-    cairo_surface_finish(surface.get());
-    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) cannot_write(path);
+    return bytes;
 }
 
-void write_png(const picture& pic, const std::string& path, double dpi) {
+std::string png_bytes(const picture& pic, double dpi) {
     const double k = dpi / 96;
     const int w = static_cast<int>(std::ceil(pic.width * k)), h = static_cast<int>(std::ceil(pic.height * k));
     surface_ptr surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h));
@@ -266,13 +278,13 @@ void write_png(const picture& pic, const std::string& path, double dpi) {
     // A PNG of 300 dpi says so, so that a layout program places it at its size.
     std::string bytes;
     if (cairo_surface_write_to_png_stream(surface.get(), append_bytes, &bytes) != CAIRO_STATUS_SUCCESS)
-        cannot_write(path);
-    bytes = with_resolution(bytes, dpi);
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) cannot_write(path);
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    if (std::fclose(f) != 0 || !ok) cannot_write(path);
+        throw "Can not make a PNG picture!";
+    return with_resolution(bytes, dpi);
 }
+
+void write_pdf(const picture& pic, const std::string& path) { write_bytes(path, pdf_bytes(pic)); }
+
+void write_png(const picture& pic, const std::string& path, double dpi) { write_bytes(path, png_bytes(pic, dpi)); }
 
 text_ink measure(const std::string& text, double size, bool bold) {
     surface_ptr surface(cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1));

@@ -15,6 +15,10 @@ namespace CairoOutput {
 // The PNG file bytes of `pixels`.
 std::string encode_png(const raster& pixels);
 
+// The bytes of the PDF and PNG files below, made in memory.
+std::string pdf_bytes(const picture& pic);
+std::string png_bytes(const picture& pic, double dpi);
+
 // Writes `pic` as a PDF of one page (1 drawing unit = 0.75 pt, as 96 units
 // make an inch); its text stays text. Throws "Can not write the file "P"!".
 void write_pdf(const picture& pic, const std::string& path);

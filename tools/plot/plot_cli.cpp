@@ -16,6 +16,7 @@
 #include "input/str_func.h"
 #include "mapping/record_stats.h"
 #include "mapping/record_summary.h"
+#include "tools/import/staged_files.h"
 #include "tools/plot/cairo_output.h"
 #include "tools/plot/effect_plot.h"
 #include "tools/plot/effect_text.h"
@@ -103,24 +104,55 @@ namespace {
 
 [[noreturn]] void usage_error(const std::string& message) { throw usage_fault{message}; }
 
-void write_text(const fs::path& path, const std::string& text) {
-    std::ofstream f(path, std::ios::out | std::ios::trunc | std::ios::binary);
-    if (f) f << text;
-    if (f) f.close();
-    if (!f) throw "Can not write the file \"" + path.string() + "\"!";
-}
+// The pictures of one run: each made in memory and written under a
+// temporary name beside its final name, all put in place together at the
+// end (staged_files.h), so a run that fails half way replaces no picture of
+// an earlier one.
+struct picture_files {
+    staged::file_set set;
+    std::vector<std::string> names;
+};
 
-// Writes `pic` as `stem` with the extension of the chosen format.
+// A folder made for the pictures; removed again, when it is still empty, by
+// a run that ends without putting its pictures in place.
+class made_folder {
+public:
+    explicit made_folder(const std::string& path) : path_(path), made_(!fs::exists(path)) {
+        std::error_code ec;
+        fs::create_directories(path, ec);
+    }
+    made_folder(const made_folder&) = delete;
+    made_folder& operator=(const made_folder&) = delete;
+    ~made_folder() {
+        if (!made_ || kept_) return;
+        std::error_code ec;
+        fs::remove(path_, ec);  // only an empty folder goes
+    }
+    void keep() { kept_ = true; }
+
+private:
+    std::string path_;
+    bool made_;
+    bool kept_ = false;
+};
+
+// Adds `pic` as `stem` with the extension of the chosen format.
 void write_picture(const options& opt, const fs::path& dir, const std::string& stem, const picture& pic,
-                   std::ostream& out) {
+                   picture_files& files) {
     const fs::path path = dir / (stem + "." + opt.format);
+    std::string bytes;
     if (opt.format == "pdf")
-        CairoOutput::write_pdf(pic, path.string());
+        bytes = CairoOutput::pdf_bytes(pic);
     else if (opt.format == "png")
-        CairoOutput::write_png(pic, path.string(), opt.dpi);
+        bytes = CairoOutput::png_bytes(pic, opt.dpi);
     else
-        write_text(path, pic.svg);
-    out << path.string() << '\n';
+        bytes = pic.svg;
+    try {
+        files.set.add(path.string(), bytes);
+    } catch (const staged::file_error& e) {
+        throw "Can not write the file \"" + e.file() + "\" (" + e.reason() + "); no picture is written!";
+    }
+    files.names.push_back(path.string());
 }
 
 std::vector<std::string> split_list(const std::string& list) {
@@ -267,10 +299,10 @@ int plot(const options& opt, std::ostream& out) {
     const genome_axis axis = opt.chromosomes.empty() ? full : full.only(chosen_chromosomes(opt.chromosomes, full));
     const std::vector<const trait_result*> traits = chosen_traits(opt.traits, result);
 
-    std::error_code ec;
-    fs::create_directories(opt.out_dir, ec);
+    made_folder folder(opt.out_dir);
     if (!fs::is_directory(opt.out_dir)) throw "Can not create the output directory \"" + opt.out_dir + "\"!";
     const fs::path dir(opt.out_dir);
+    picture_files files;
     plot_style style;
     style.titles = opt.titles;
     const std::unique_ptr<data> pop = opt.data.empty() ? nullptr : load_data(opt, result);
@@ -287,7 +319,7 @@ int plot(const options& opt, std::ostream& out) {
         const std::string stem = file_stem(t.number, t.name);
         if (t.scan.present) {
             if (record.empty()) {
-                write_picture(opt, dir, stem + "_profile", ProfilePlot::draw(t, axis, style), out);
+                write_picture(opt, dir, stem + "_profile", ProfilePlot::draw(t, axis, style), files);
             } else {
                 // The record's LOD scores or levels for this trait.
                 const record_scan& r = record[static_cast<std::size_t>(tp - result.traits.data())];
@@ -300,24 +332,25 @@ int plot(const options& opt, std::ostream& out) {
                     shown.scan.critical = r.critical_lod;
                     shown.peaks_1d.present = false;  // their F only
                 }
-                write_picture(opt, dir, stem + "_profile", ProfilePlot::draw(shown, axis, profile_style), out);
+                write_picture(opt, dir, stem + "_profile", ProfilePlot::draw(shown, axis, profile_style), files);
             }
             ++written;
         }
         if (t.selection.present) {
-            write_picture(opt, dir, stem + "_selection", SelectionPlot::draw(t, axis, style), out);
+            write_picture(opt, dir, stem + "_selection", SelectionPlot::draw(t, axis, style), files);
             ++written;
         }
         if (t.interaction.present) {
-            write_picture(opt, dir, stem + "_pairs", HeatmapPlot::draw(HeatSpec::interval_pairs(t, axis), style), out);
+            write_picture(opt, dir, stem + "_pairs", HeatmapPlot::draw(HeatSpec::interval_pairs(t, axis), style),
+                          files);
             ++written;
         }
         if (t.grid.present) {
-            write_picture(opt, dir, stem + "_epistasis", HeatmapPlot::draw(HeatSpec::epistasis(t, axis), style), out);
+            write_picture(opt, dir, stem + "_epistasis", HeatmapPlot::draw(HeatSpec::epistasis(t, axis), style), files);
             ++written;
         }
         if (EffectPlot::has_environment_effects(t)) {
-            write_picture(opt, dir, stem + "_environments", EffectPlot::draw_environments(t, style), out);
+            write_picture(opt, dir, stem + "_environments", EffectPlot::draw_environments(t, style), files);
             ++written;
         }
         if (!pop) continue;
@@ -333,7 +366,7 @@ int plot(const options& opt, std::ostream& out) {
             const int nth = ++seen[label];
             if (nth > 1) label += "_" + std::to_string(nth);
             write_picture(opt, dir, stem + "_effects_" + label,
-                          EffectPlot::draw(t, q, pop->get_pos(q.chr - 1, marker), means, style), out);
+                          EffectPlot::draw(t, q, pop->get_pos(q.chr - 1, marker), means, style), files);
             ++written;
         }
     }
@@ -344,13 +377,20 @@ int plot(const options& opt, std::ostream& out) {
         if (scanned.empty())
             throw "No trait of the result file \"" + opt.result +
                 "\" has a \"_plot_QTL\" block with a critical F above 0 to overlay.";
-        write_picture(opt, dir, "overlay_profile", OverlayPlot::draw(scanned, axis, style), out);
+        write_picture(opt, dir, "overlay_profile", OverlayPlot::draw(scanned, axis, style), files);
         ++written;
     }
     if (written == 0)
         throw "The result file \"" + opt.result +
             "\" holds no block to draw (no \"_plot_QTL\", selection or \"_plot_epistasis\" block); "
             "run harrowvine-seed with \"_show_F_value\" set to 1.";
+    try {
+        files.set.commit();
+    } catch (const staged::file_error& e) {
+        throw "Can not write the file \"" + e.file() + "\" (" + e.reason() + "); no picture is written!";
+    }
+    folder.keep();
+    for (const std::string& name : files.names) out << name << '\n';
     return 0;
 }
 

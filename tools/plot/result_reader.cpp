@@ -228,8 +228,12 @@ void start_trait(line_cursor& in, result_file& file) {
     }
     if (!is_digits(number_text)) in.fail("\"" + number_text + "\" is not a trait number");
     tr.number = in.integer_of(number_text, "trait number");
-    if (tr.number != static_cast<int>(file.traits.size()) + 1)
-        in.fail("trait " + number_text + " where trait " + std::to_string(file.traits.size() + 1) + " was expected");
+    // A run of some traits (--traits) writes the blocks of those traits
+    // alone, under their numbers in the data file, in ascending order.
+    if (tr.number < 1) in.fail("trait " + number_text + ": trait numbers start at 1");
+    if (!file.traits.empty() && tr.number <= file.traits.back().number)
+        in.fail("trait " + number_text + " after trait " + std::to_string(file.traits.back().number) +
+                ": the traits of a result file are in ascending order");
     tr.name = join(t, name_at);
     if (tr.name.empty()) in.fail("no trait name after the trait number");
     file.traits.push_back(tr);

@@ -24,7 +24,7 @@ result_file read_result_file(const std::string& file_name);
 // std::string "The result file "NAME", line N: ..." at the first fault: a line
 // that is no part of any block, a block cut short or out of order, a value
 // that is not a number, lists of different lengths, a trait without a name or
-// numbered out of order, a file with no "_trait" line.
+// numbered out of order (the numbers of the traits a run analysed, ascending), a file with no "_trait" line.
 result_file parse_result(std::istream& in, const std::string& file_name);
 
 }  // namespace ResultReader

@@ -67,8 +67,11 @@ private:
         if (number.empty() || !std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }))
             fail("\"" + number + "\" is not a trait number");
         tr.number = std::atoi(number.c_str());
-        if (tr.number != static_cast<int>(f.traits.size()) + 1)
-            fail("trait " + number + " where trait " + std::to_string(f.traits.size() + 1) + " was expected");
+        // The traits of the run (all, or those of --traits), ascending.
+        if (tr.number < 1) fail("trait " + number + ": trait numbers start at 1");
+        if (!f.traits.empty() && tr.number <= f.traits.back().number)
+            fail("trait " + number + " after trait " + std::to_string(f.traits.back().number) +
+                 ": the traits of a heritability file are in ascending order");
         for (std::size_t i = name_at; i < t.size(); ++i) tr.name += (i > name_at ? " " : "") + t[i];
         if (tr.name.empty()) fail("no trait name after the trait number");
         f.traits.push_back(tr);

@@ -16,6 +16,7 @@
 #include "tools/plot/genome_axis.h"
 #include "tools/plot/map_check.h"
 #include "tools/plot/result_reader.h"
+#include "tools/import/staged_files.h"
 #include "tools/tables/record_tables.h"
 #include "tools/tables/tables.h"
 
@@ -85,14 +86,35 @@ struct options {
     bool summary = false;
 };
 
-void write_file(const fs::path& path, const std::string& text, std::ostream& out) {
-    {
-        std::ofstream f(path, std::ios::out | std::ios::trunc | std::ios::binary);
-        if (f) f << text;
-        if (f) f.close();
-        if (!f) throw "Can not write the file \"" + path.string() + "\"!";
+// Every table file the program can write, whatever the result holds.
+std::vector<std::string> all_table_names() {
+    std::vector<std::string> names;
+    for (const Tables::table_kind& k : Tables::all()) names.push_back(k.file_name);
+    for (const char* n : {"qtl_effects.tsv", "qtl.tsv", "epistasis_effects.tsv", "pairs.tsv", "profile.tsv",
+                          "thresholds.tsv", "traits.tsv", "model_variances.tsv"})
+        if (std::find(names.begin(), names.end(), n) == names.end()) names.push_back(n);
+    return names;
+}
+
+// Puts the tables into `dir` all or none (staged_files.h): a table of an
+// earlier run that this result does not have goes in the same step, with a
+// note on `err`; the names written are listed on `out`.
+void write_tables(const fs::path& dir, const std::vector<std::pair<std::string, std::string>>& files, std::ostream& out,
+                  std::ostream& err) {
+    staged::file_set set;
+    try {
+        for (const auto& f : files) set.add((dir / f.first).string(), f.second);
+        for (const std::string& name : all_table_names()) {
+            const bool written =
+                std::any_of(files.begin(), files.end(), [&](const auto& f) { return f.first == name; });
+            if (!written) set.remove_with_commit((dir / name).string());
+        }
+        for (const std::string& gone : set.commit())
+            err << "harrowvine-tables: removed \"" << gone << "\" of an earlier run, which this result does not have\n";
+    } catch (const staged::file_error& e) {
+        throw "Can not write the file \"" + e.file() + "\" (" + e.reason() + "); no table is written!";
     }
-    out << path.string() << '\n';
+    for (const auto& f : files) out << (dir / f.first).string() << '\n';
 }
 
 // The run's _SL_effect: from --settings, else from harrowvine.conf beside the
@@ -205,7 +227,7 @@ int tabulate(const options& o, std::ostream& out, std::ostream& err) {
     std::error_code ec;
     fs::create_directories(out_dir, ec);
     if (!fs::is_directory(out_dir)) throw "Can not create the output directory \"" + out_dir + "\"!";
-    for (const auto& f : files) write_file(fs::path(out_dir) / f.first, f.second, out);
+    write_tables(fs::path(out_dir), files, out, err);
     return 0;
 }
 

@@ -1,0 +1,4 @@
+library(testthat)
+library(harrowvine)
+
+test_check("harrowvine")
