@@ -7,7 +7,11 @@
 
 // Every product is rounded before it is added: the AVX-512 target has fused
 // multiply-add, which would round the two at once.
+#if defined(__clang__)
+#pragma clang fp contract(off)
+#else
 #pragma GCC optimize("fp-contract=off")
+#endif
 
 namespace CrossFunc {
 
@@ -316,15 +320,15 @@ __attribute__((target("avx2"))) int transpose_blocks_avx2(const double* const* c
             load(e, c2 + i);
             load(f, c3 + i);
             // (a0 b0 a2 b2), (a1 b1 a3 b3), (e0 f0 e2 f2), (e1 f1 e3 f3)
-            const v4d ab0 = __builtin_shuffle(a, b, (v4di){0, 4, 2, 6});
-            const v4d ab1 = __builtin_shuffle(a, b, (v4di){1, 5, 3, 7});
-            const v4d ef0 = __builtin_shuffle(e, f, (v4di){0, 4, 2, 6});
-            const v4d ef1 = __builtin_shuffle(e, f, (v4di){1, 5, 3, 7});
+            const v4d ab0 = __builtin_shufflevector(a, b, 0, 4, 2, 6);
+            const v4d ab1 = __builtin_shufflevector(a, b, 1, 5, 3, 7);
+            const v4d ef0 = __builtin_shufflevector(e, f, 0, 4, 2, 6);
+            const v4d ef1 = __builtin_shufflevector(e, f, 1, 5, 3, 7);
             double* row = xt + static_cast<std::size_t>(i) * ld + j0;
-            store(row, __builtin_shuffle(ab0, ef0, (v4di){0, 1, 4, 5}));
-            store(row + ld, __builtin_shuffle(ab1, ef1, (v4di){0, 1, 4, 5}));
-            store(row + 2 * ld, __builtin_shuffle(ab0, ef0, (v4di){2, 3, 6, 7}));
-            store(row + 3 * ld, __builtin_shuffle(ab1, ef1, (v4di){2, 3, 6, 7}));
+            store(row, __builtin_shufflevector(ab0, ef0, 0, 1, 4, 5));
+            store(row + ld, __builtin_shufflevector(ab1, ef1, 0, 1, 4, 5));
+            store(row + 2 * ld, __builtin_shufflevector(ab0, ef0, 2, 3, 6, 7));
+            store(row + 3 * ld, __builtin_shufflevector(ab1, ef1, 2, 3, 6, 7));
         }
     }
     return n4;

@@ -6,7 +6,11 @@
 
 // Every product is rounded before it is added: the AVX-512 target has fused
 // multiply-add, which would round the two at once.
+#if defined(__clang__)
+#pragma clang fp contract(off)
+#else
 #pragma GCC optimize("fp-contract=off")
+#endif
 
 namespace CrossFunc {
 
