@@ -211,7 +211,8 @@ public:
     // order afterwards, so they do not depend on the thread count.
     void genome_scan();
 
-    // Thresholds, peaks and QTL (mcim_peaks.cpp), in the order search_qtl calls them.
+    // Thresholds, peaks and QTL (mcim_peaks.cpp, on the rules of peak_rules.h), in the order search_qtl
+    // calls them.
     void set_scan_threshold();
     // The peaks of the profile of trait t as loci (interval, position, scan
     // index; no support interval or columns yet): with use_threshold only

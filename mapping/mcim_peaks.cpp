@@ -1,28 +1,16 @@
 // Critical values of the scan, peaks of the F profile, the stepwise choice of
 // QTL, their support intervals and the merge of overlapping QTL.
 #include <algorithm>
-#include <cmath>
-#include <cstdlib>
 #include <iomanip>
+#include <optional>
 #include <sstream>
 
 #include "input/data.h"
 #include "mapping/mcim.h"
+#include "mapping/peak_rules.h"
 #include "mapping/scan_func.h"
 #include "models/hend3_st.h"
-#include "numeric/f_dist.h"
 #include "selection/threshold_func.h"
-
-namespace {
-
-// Neighbouring scan positions lie on one chromosome exactly when their
-// intervals differ by at most 1: the last marker of a chromosome starts no
-// interval, so the intervals of two chromosomes differ by at least 2.
-bool same_chromosome(const std::vector<int>& interval, int i, int j) {
-    return std::abs(interval[i] - interval[j]) <= 1;
-}
-
-}  // namespace
 
 void MCIM::set_scan_threshold() {
     const double alpha = opts.SL_QTL;
@@ -34,27 +22,13 @@ void MCIM::set_scan_threshold() {
 }
 
 std::vector<locus> MCIM::find_peaks(int t, bool use_threshold) const {
-    std::vector<locus> out;
     const scan_profile& profile = results[t].profile;
-    const double F_critical = results[t].critical.F;
-    const Vec& F = profile.F;
-    const std::vector<int>& g = profile.interval;
-    const int n = static_cast<int>(F.size());
-    const int f = ScanFunc::window_steps(opts.filter_window, opts.walk_speed, n);
-    for (int e = 0; e < n; ++e) {
-        // An F of 0 (a test without degrees of freedom) is never significant.
-        if (use_threshold && (F[e] < F_critical || !(F[e] > 0))) continue;
-        // Window of at most f positions on each side, within the chromosome.
-        int left = e;
-        while (left > 0 && same_chromosome(g, left, left - 1) && left - 1 >= e - f) --left;
-        int right = e;
-        while (right < n - 1 && same_chromosome(g, right, right + 1) && right + 1 <= e + f) ++right;
-        bool is_peak = true;
-        for (int j = left; j <= right; ++j)
-            if (j != e && (F[e] < F[j] || F[e] < 1.0)) is_peak = false;
-        if (!is_peak) continue;
+    const int f = ScanFunc::window_steps(opts.filter_window, opts.walk_speed, static_cast<int>(profile.F.size()));
+    const std::optional<double> critical = use_threshold ? std::optional<double>(results[t].critical.F) : std::nullopt;
+    std::vector<locus> out;
+    for (int e : PeakRules::find_peaks(profile.F, profile.interval, f, critical)) {
         locus peak;
-        peak.interval = g[e];
+        peak.interval = profile.interval[e];
         peak.pos = profile.pos[e];
         peak.scan_index = e;
         out.push_back(std::move(peak));
@@ -104,32 +78,16 @@ void MCIM::select_qtl() {
 void MCIM::support_interval() {
     for (int t = 0; t < trait_num; ++t) {
         const scan_profile& profile = results[t].profile;
-        const Vec& F = profile.F;
-        const std::vector<int>& g = profile.interval;
-        const int n = static_cast<int>(F.size());
-        auto p = [&](int i) { return StatFunc::FProb(profile.df1, profile.df2, F[i]); };
         auto map_position = [&](int i) {
-            const int c = pop.get_chr_of(g[i]);
-            return pop.get_pos(c, pop.get_pos_in_chr(g[i])) + profile.pos[i];
+            const int g = profile.interval[i];
+            const int c = pop.get_chr_of(g);
+            return pop.get_pos(c, pop.get_pos_in_chr(g)) + profile.pos[i];
         };
         for (locus& q : results[t].qtl) {
-            const int j = q.scan_index;
-            const double p0 = p(j);
-            // Out to the first position on each side whose p-value exceeds ten
-            // times the peak's (that position included), or to the end of the
-            // chromosome's positions.
-            int i = j;
-            while (i > 0 && same_chromosome(g, i, i - 1)) {
-                --i;
-                if (p(i) > 10 * p0) break;
-            }
-            q.lower = map_position(i);
-            i = j;
-            while (i < n - 1 && same_chromosome(g, i, i + 1)) {
-                ++i;
-                if (p(i) > 10 * p0) break;
-            }
-            q.upper = map_position(i);
+            const PeakRules::span s =
+                PeakRules::support_span(profile.F, profile.interval, q.scan_index, profile.df1, profile.df2);
+            q.lower = map_position(s.first);
+            q.upper = map_position(s.last);
         }
     }
 }
@@ -138,26 +96,11 @@ void MCIM::merge_overlaps() {
     for (int t = 0; t < trait_num; ++t) {
         const Vec& F = results[t].profile.F;
         std::vector<locus>& list = results[t].qtl;
-        int k = 0;
-        while (k < static_cast<int>(list.size())) {
-            int l = k + 1;
-            while (l < static_cast<int>(list.size())) {
-                const locus& a = list[k];
-                const locus& b = list[l];
-                const bool same_chr = pop.get_chr_of(b.interval) == pop.get_chr_of(a.interval);
-                // Closed intervals: touching ends overlap.
-                const bool overlap = same_chr && b.lower <= a.upper && a.lower <= b.upper;
-                if (!overlap) {
-                    ++l;
-                } else if (F[b.scan_index] >= F[a.scan_index]) {
-                    remove_qtl(t, k);  // the later QTL stays; compare it again
-                    l = k + 1;
-                } else {
-                    remove_qtl(t, l);
-                }
-            }
-            ++k;
-        }
+        std::vector<PeakRules::supported_peak> peaks;
+        for (const locus& q : list) peaks.push_back({pop.get_chr_of(q.interval), q.lower, q.upper, F[q.scan_index]});
+        const std::vector<int> kept = PeakRules::merge_overlaps(peaks);
+        for (int q = static_cast<int>(list.size()) - 1; q >= 0; --q)
+            if (std::find(kept.begin(), kept.end(), q) == kept.end()) remove_qtl(t, q);
     }
 }
 
