@@ -61,11 +61,6 @@ class progress_meter;
 
 class MCIM {
 public:
-    // The four single-locus effect kinds in their storage order. Models,
-    // columns and tables use the order Am, Ae, Dm, De (table_kind).
-    enum effect_kind { Am = 0, Dm = 1, Ae = 2, De = 3 };
-    static constexpr int table_kind[4] = {Am, Ae, Dm, De};
-
     // Takes ownership of the selector; keeps a reference to the population
     // object, which must outlive the mapping object, and a copy of the options.
     MCIM(std::unique_ptr<mk_slct> selector, const data& pop, const mapping_options& options = mapping_options{});

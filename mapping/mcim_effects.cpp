@@ -1,6 +1,7 @@
 // QTL effect estimation in one mixed model per trait, the effect table lines,
 // variance components, heritabilities and their texts.
 #include <algorithm>
+#include <array>
 #include <exception>
 #include <iomanip>
 #include <memory>
@@ -9,6 +10,7 @@
 
 #include "input/data.h"
 #include "mapping/effect_cells.h"
+#include "mapping/effect_order.h"
 #include "mapping/effect_tests.h"
 #include "mapping/mcim.h"
 #include "models/mixed_model.h"
@@ -270,18 +272,19 @@ void MCIM::calcu_qtl_var(int t) {
     const double delta = geno_freq[0] - geno_freq[2];
     const double c_a = (1 - delta * delta) / 2;
     const double c_e = 2 * (1 - geno_freq[1]) + 0.25 - 2.25 * delta;
-    const double c[4] = {c_a, c_a, c_e, c_a};  // by effect_kind: Am, Dm, Ae, De
+    const std::array<double, 4> c = {c_a, c_a, c_e, c_a};  // in model order: Am, Dm, Ae, De
     const std::vector<effect_estimates>& qtl = results[t].effects.qtl;
     heritabilities& h = results[t].h2;
     h.qtl.assign(qtl.size(), {});
+    // The estimates and the shares are in table order; the sum is taken
+    // effect by effect in model order.
     double sum = 0;
-    for (int k = 0; k < 4; ++k) {
-        // table_kind is its own inverse: kind k is column table_kind[k].
-        const int j = table_kind[k];
+    for (const qtl_effect e : model_order) {
+        const int j = table_index(e);
         for (std::size_t q = 0; q < qtl.size(); ++q) {
             if (!(qtl[q].p[j] < opts.SL_effect)) continue;
             double& v = h.qtl[q][j];
-            v = c[k] * qtl[q].est[j] * qtl[q].est[j];
+            v = c[model_index(e)] * qtl[q].est[j] * qtl[q].est[j];
             sum += v;
         }
     }

@@ -11,6 +11,7 @@
 
 #include "input/data.h"
 #include "input/genet_func.h"
+#include "mapping/effect_order.h"
 
 int fitted_effects::locus_index(int g, double x) {
     for (std::size_t l = 0; l < loci.size(); ++l)
@@ -34,8 +35,12 @@ void fitted_effects::add_pair(int g1, double x1, int g2, double x2, const effect
 locus_coeff cross_coefficients(const class_prob& m, const class_prob& f, bool endosperm) {
     const double a_m = m[0] + m[1] / 2;
     const double a_f = f[0] + f[1] / 2;
-    const double ae = endosperm ? 2 * a_m + a_f - 1.5 : a_m + a_f - 1;
-    return {m[0] - m[2], ae, m[1], a_m * (1 - a_f) + (1 - a_m) * a_f};
+    locus_coeff c{};
+    c[table_index(qtl_effect::Am)] = m[0] - m[2];
+    c[table_index(qtl_effect::Ae)] = endosperm ? 2 * a_m + a_f - 1.5 : a_m + a_f - 1;
+    c[table_index(qtl_effect::Dm)] = m[1];
+    c[table_index(qtl_effect::De)] = a_m * (1 - a_f) + (1 - a_m) * a_f;
+    return c;
 }
 
 namespace {
@@ -82,8 +87,9 @@ bool genetic_predictor::locus_used(int l) const {
 }
 
 bool genetic_predictor::father_matters(int l) const {
+    constexpr int ae = table_index(qtl_effect::Ae), de = table_index(qtl_effect::De);
     for (std::size_t q = 0; q < qtl_w_.size(); ++q)
-        if (qtl_locus_[q] == l && (qtl_w_[q][1] != 0 || qtl_w_[q][3] != 0)) return true;
+        if (qtl_locus_[q] == l && (qtl_w_[q][ae] != 0 || qtl_w_[q][de] != 0)) return true;
     for (std::size_t k = 0; k < pair_w_.size(); ++k) {
         // AeAe uses the Ae of both loci, AmAe that of the second, AeAm that of the first.
         const std::array<double, 4>& w = pair_w_[k];
@@ -94,6 +100,7 @@ bool genetic_predictor::father_matters(int l) const {
 }
 
 double genetic_predictor::value(const std::vector<locus_coeff>& c) const {
+    constexpr int am = table_index(qtl_effect::Am), ae = table_index(qtl_effect::Ae);
     double v = mean_;
     for (std::size_t q = 0; q < qtl_w_.size(); ++q) {
         const locus_coeff& x = c[static_cast<std::size_t>(qtl_locus_[q])];
@@ -101,11 +108,11 @@ double genetic_predictor::value(const std::vector<locus_coeff>& c) const {
         v += w[0] * x[0] + w[1] * x[1] + w[2] * x[2] + w[3] * x[3];
     }
     for (std::size_t k = 0; k < pair_w_.size(); ++k) {
-        // Coefficient order Am, Ae, Dm, De; kinds AmAm, AeAe, AmAe, AeAm.
+        // Kinds AmAm, AeAe, AmAe, AeAm.
         const locus_coeff& a = c[static_cast<std::size_t>(pair_locus_[k][0])];
         const locus_coeff& b = c[static_cast<std::size_t>(pair_locus_[k][1])];
         const std::array<double, 4>& w = pair_w_[k];
-        v += w[0] * a[0] * b[0] + w[1] * a[1] * b[1] + w[2] * a[0] * b[1] + w[3] * a[1] * b[0];
+        v += w[0] * a[am] * b[am] + w[1] * a[ae] * b[ae] + w[2] * a[am] * b[ae] + w[3] * a[ae] * b[am];
     }
     return v;
 }

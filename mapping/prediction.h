@@ -70,7 +70,7 @@ struct fitted_effects {
     void add_pair(int g1, double x1, int g2, double x2, const effect_estimates& e);
 };
 
-// Coefficients Am, Ae, Dm, De of one locus.
+// Coefficients of one locus in table order (effect_order.h): Am, Ae, Dm, De.
 using locus_coeff = std::array<double, 4>;
 // Class probabilities (P1, F1, P2) of one line at one locus.
 using class_prob = std::array<double, 3>;

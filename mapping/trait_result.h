@@ -54,7 +54,7 @@ struct epistasis_result {
 struct heritabilities {
     double var_p = 0;                          // V(P)
     double residual = 0;                       // V(e) / V(P)
-    std::vector<std::array<double, 4>> qtl;    // per QTL: Am, Ae, Dm, De
+    std::vector<std::array<double, 4>> qtl;    // per QTL, table order (effect_order.h)
     std::array<double, 4> qtl_total{};         // their sums over the QTL
     std::vector<std::array<double, 4>> pairs;  // per pair: AmAm, AeAe, AmAe, AeAm
     std::array<double, 4> pair_total{};        // their sums over the pairs

@@ -14,6 +14,7 @@
 
 #include "input/population_loader.h"
 #include "input/genet_func.h"
+#include "mapping/effect_order.h"
 #include "mapping/mcim_e.h"
 #include "mapping/result_writer.h"
 #include "mapping/trait_result.h"
@@ -25,15 +26,10 @@
 namespace {
 
 // The estimate and the p-value of effect `kind` of QTL q of trait 0, read
-// from the trait's result (its estimates are in the order Am, Ae, Dm, De).
+// from the trait's result (its estimates are in table order).
 effect_estimates qtl_effects(const MCIM& m, int q) { return m.get_result(0).effects.qtl.at(q); }
-int table_column(int kind) {
-    for (int j = 0; j < 4; ++j)
-        if (MCIM::table_kind[j] == kind) return j;
-    return -1;
-}
-double estimate_of(const MCIM& m, int kind, int q) { return qtl_effects(m, q).est[table_column(kind)]; }
-double p_value_of(const MCIM& m, int kind, int q) { return qtl_effects(m, q).p[table_column(kind)]; }
+double estimate_of(const MCIM& m, qtl_effect kind, int q) { return qtl_effects(m, q).est[table_index(kind)]; }
+double p_value_of(const MCIM& m, qtl_effect kind, int q) { return qtl_effects(m, q).p[table_index(kind)]; }
 
 using hv_test::read_file;
 
@@ -196,7 +192,7 @@ TEST_F(EnvMappingTest, JackknifeTableHasTheMainAndPerEnvironmentCells) {
     m.estimate_effects(4);
 
     std::string header = padded("QTL", 10) + padded("interval", iw) + padded("position", 12) + padded("range", 15);
-    for (const char* kind : {"Am", "Ae", "Dm", "De"}) header += padded(kind, vw) + padded("P-Value", 12);
+    for (const qtl_effect kind : table_order) header += padded(effect_name(kind), vw) + padded("P-Value", 12);
     for (const char* kind : {"AmE", "AeE", "DmE", "DeE"})
         for (int e = 1; e <= 2; ++e) header += padded(kind + std::to_string(e), vw) + padded("P-Value", 12);
     const std::vector<std::string>& lines = m.get_effect_lines(0);
@@ -210,8 +206,8 @@ TEST_F(EnvMappingTest, JackknifeTableHasTheMainAndPerEnvironmentCells) {
     model.jackknife(true, 2);
     expect_rows(m, model, 2);
     EXPECT_EQ(m.get_pop_mean(0), model._b[0]);
-    EXPECT_EQ(estimate_of(m, MCIM::Ae, 1), model._b[1 + 4 + 1]);
-    EXPECT_EQ(p_value_of(m, MCIM::Dm, 0), model._b_p[1 + 2]);
+    EXPECT_EQ(estimate_of(m, qtl_effect::Ae, 1), model._b[1 + 4 + 1]);
+    EXPECT_EQ(p_value_of(m, qtl_effect::Dm, 0), model._b_p[1 + 2]);
 
     // Trait 2 has no QTL and no table; no heritability text is made.
     EXPECT_TRUE(m.get_effect_lines(1).empty());
@@ -274,8 +270,8 @@ TEST_F(EnvMappingTest, InteractionPredictionsFollowTheFirstAppearanceOfTheLabels
         EXPECT_LT(std::stod(value_cell(row, 9)), 0.05) << row;
         EXPECT_LT(std::stod(value_cell(row, 11)), 0.05) << row;
         // The main maternal additive effect is the mean over the environments.
-        EXPECT_NEAR(estimate_of(m, MCIM::Am, 0), 0.8, 0.3);
-        EXPECT_LT(p_value_of(m, MCIM::Am, 0), 0.01);
+        EXPECT_NEAR(estimate_of(m, qtl_effect::Am, 0), 0.8, 0.3);
+        EXPECT_LT(p_value_of(m, qtl_effect::Am, 0), 0.01);
     }
 }
 
@@ -308,8 +304,8 @@ TEST_F(EnvMappingTest, WholeRunFindsTheQtlAndItsEnvironmentInteraction) {
     EXPECT_LT(std::stod(value_cell(row, 10)), 0) << row;  // AmE2 (Y1)
     EXPECT_LT(std::stod(value_cell(row, 9)), 0.05) << row;
     EXPECT_LT(std::stod(value_cell(row, 11)), 0.05) << row;
-    EXPECT_NEAR(estimate_of(m, MCIM::Am, 0), 0.8, 0.3);
-    EXPECT_NEAR(estimate_of(m, MCIM::Ae, 1), 1.5, 0.5);
+    EXPECT_NEAR(estimate_of(m, qtl_effect::Am, 0), 0.8, 0.3);
+    EXPECT_NEAR(estimate_of(m, qtl_effect::Ae, 1), 1.5, 0.5);
 
     // The result file carries the table; its companion file only the trait lines.
     write_results(m, dir + "/result.txt", 4, 15, true, true);
@@ -337,10 +333,10 @@ TEST_F(EnvMappingTest, ExampleDataGiveTheirThreeQtlAndTheOffspringInteraction) {
         EXPECT_EQ(cell(lines[q + 1], 0, 10), heads[q]) << lines[q + 1];
         EXPECT_NEAR(std::stod(cell(lines[q + 1], 10 + iw, 12)), position[q], 3) << lines[q + 1];
     }
-    EXPECT_NEAR(estimate_of(m, MCIM::Am, 0), 0.9, 0.2);
-    EXPECT_NEAR(estimate_of(m, MCIM::Ae, 1), 0.7, 0.2);
-    EXPECT_NEAR(estimate_of(m, MCIM::Am, 2), 0.5, 0.2);
-    EXPECT_NEAR(estimate_of(m, MCIM::Dm, 2), 0.6, 0.3);
+    EXPECT_NEAR(estimate_of(m, qtl_effect::Am, 0), 0.9, 0.2);
+    EXPECT_NEAR(estimate_of(m, qtl_effect::Ae, 1), 0.7, 0.2);
+    EXPECT_NEAR(estimate_of(m, qtl_effect::Am, 2), 0.5, 0.2);
+    EXPECT_NEAR(estimate_of(m, qtl_effect::Dm, 2), 0.6, 0.3);
     // AeE1 and AeE2 of the second QTL (cells 12 and 14) carry the interaction:
     // E1 above E2 by more than any other interaction of the table.
     const std::string& row = lines[2];

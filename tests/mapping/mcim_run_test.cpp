@@ -14,6 +14,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "mapping/effect_order.h"
 #include "mapping/result_writer.h"
 #include "mapping/trait_result.h"
 #include "numeric/f_dist.h"
@@ -243,15 +244,16 @@ TEST_F(RunTest, LargeQtlAreFoundAtTheirIntervals) {
         EXPECT_EQ(m.get_effect_lines(t)[2].substr(0, 2), "3-");
     }
     // Effect sizes of the first QTL (Am 1.5, Ae 1.0) and of the second (Ae 1.2, Dm 0.8).
-    // The estimates in table order: Am, Ae, Dm, De.
+    // The estimates are in table order.
     const fitted_effects e = m.get_result(0).effects;
     ASSERT_EQ(e.qtl.size(), 2u);
-    EXPECT_NEAR(e.qtl[0].est[0], 1.5, 0.4);
-    EXPECT_NEAR(e.qtl[0].est[1], 1.0, 0.4);
-    EXPECT_NEAR(e.qtl[1].est[1], 1.2, 0.4);
-    EXPECT_NEAR(e.qtl[1].est[2], 0.8, 0.4);
-    EXPECT_LT(e.qtl[0].p[0], 0.001);
-    EXPECT_LT(e.qtl[1].p[1], 0.001);
+    const int am = table_index(qtl_effect::Am), ae = table_index(qtl_effect::Ae), dm = table_index(qtl_effect::Dm);
+    EXPECT_NEAR(e.qtl[0].est[am], 1.5, 0.4);
+    EXPECT_NEAR(e.qtl[0].est[ae], 1.0, 0.4);
+    EXPECT_NEAR(e.qtl[1].est[ae], 1.2, 0.4);
+    EXPECT_NEAR(e.qtl[1].est[dm], 0.8, 0.4);
+    EXPECT_LT(e.qtl[0].p[am], 0.001);
+    EXPECT_LT(e.qtl[1].p[ae], 0.001);
 }
 
 TEST_F(RunTest, HeritabilitiesAreSharesOfThePhenotypicVariance) {
@@ -271,7 +273,7 @@ TEST_F(RunTest, HeritabilitiesAreSharesOfThePhenotypicVariance) {
                 if (!(r.effects.qtl[q].p[j] < m.get_options().SL_effect)) {
                     EXPECT_EQ(h2, 0);
                 }
-                const double c = j == 1 ? 1.25 : 0.5;  // Ae, the others
+                const double c = table_effect(j) == qtl_effect::Ae ? 1.25 : 0.5;
                 if (h2 > 0) {
                     EXPECT_NEAR(h2 * r.h2.var_p, c * est * est, 1e-9);
                 }
