@@ -16,9 +16,9 @@ namespace {
 const char* const table_names[] = {"traits.tsv", "thresholds.tsv",        "qtl.tsv",     "qtl_effects.tsv",
                                    "pairs.tsv",  "epistasis_effects.tsv", "profile.tsv", "model_variances.tsv"};
 
-std::string format(const char* spec, double v) {
+std::string format(const char* pattern, double v) {
     char buf[64];
-    std::snprintf(buf, sizeof buf, spec, v);
+    std::snprintf(buf, sizeof buf, pattern, v);
     return buf;
 }
 

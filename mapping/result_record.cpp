@@ -107,36 +107,6 @@ public:
     }
 
 private:
-    static std::vector<std::string> locus_names() {
-        return {"qtl_label",         "interval_code", "chromosome",      "interval",     "left_marker", "right_marker",
-                "interval_position", "position",      "genome_position", "support_from", "support_to"};
-    }
-    static std::vector<std::string> effect_names() {
-        return {"effect",
-                "environment",
-                "estimate",
-                "se",
-                "t",
-                "df",
-                "p",
-                "neg_log10_p",
-                "significant",
-                "h2",
-                "pve",
-                "in_result_file",
-                "satterthwaite_df",
-                "calibrated_estimate",
-                "calibrated_se",
-                "calibrated_p",
-                "calibrated_neg_log10_p",
-                "procedure_se",
-                "procedure_p"};
-    }
-    static std::vector<std::string> joint_names() {
-        return {"joint_F",           "joint_df1",        "joint_df2",      "joint_p",
-                "joint_neg_log10_p", "joint_critical_F", "left_out_reason"};
-    }
-
     place place_of(int g, double x) const {
         place p;
         p.chr = pop_.get_chr_of(g);
@@ -308,17 +278,17 @@ private:
     table thresholds_{
         {"trait", "trait_name", "scan", "alpha", "method", "critical_F", "critical_p", "critical_lod", "used_by_run"}};
     table qtl_{joined(
-        joined({"trait", "trait_name", "qtl"}, locus_names()),
+        joined({"trait", "trait_name", "qtl"}, RecordColumns::locus()),
         joined({"drop_from", "drop_to", "F", "df1", "df2", "p", "neg_log10_p", "lod", "pve", "h2", "in_result_file"},
-               joint_names()))};
-    table qtl_effects_{
-        joined({"trait", "trait_name", "qtl", "qtl_label", "interval_code", "chromosome", "position"}, effect_names())};
-    table pairs_{joined(
-        joined(joined({"trait", "trait_name", "pair"}, suffixed(locus_names(), "_i")), suffixed(locus_names(), "_j")),
-        joined({"pve", "in_result_file"}, joint_names()))};
+               RecordColumns::joint()))};
+    table qtl_effects_{joined({"trait", "trait_name", "qtl", "qtl_label", "interval_code", "chromosome", "position"},
+                              RecordColumns::effect())};
+    table pairs_{joined(joined(joined({"trait", "trait_name", "pair"}, suffixed(RecordColumns::locus(), "_i")),
+                               suffixed(RecordColumns::locus(), "_j")),
+                        joined({"pve", "in_result_file"}, RecordColumns::joint()))};
     table pair_effects_{joined({"trait", "trait_name", "pair", "qtl_label_i", "interval_code_i", "chromosome_i",
                                 "position_i", "qtl_label_j", "interval_code_j", "chromosome_j", "position_j"},
-                               effect_names())};
+                               RecordColumns::effect())};
     table profile_{{"trait", "trait_name", "chromosome", "interval", "left_marker", "right_marker", "interval_position",
                     "position", "genome_position", "position_label", "F", "df1", "df2", "p", "neg_log10_p", "lod"}};
     table var_comp_{{"trait", "trait_name", "component", "qtl", "pair", "qtl_label", "effect", "variance", "pve"}};
@@ -583,3 +553,43 @@ void record_builder::add_trait(int t) {
 }  // namespace
 
 std::vector<record_file> result_record(const MCIM& mapping) { return record_builder(mapping).build(); }
+
+namespace RecordColumns {
+
+const std::vector<std::string>& locus() {
+    static const std::vector<std::string> names = {"qtl_label",       "interval_code", "chromosome",        "interval",
+                                                   "left_marker",     "right_marker",  "interval_position", "position",
+                                                   "genome_position", "support_from",  "support_to"};
+    return names;
+}
+
+const std::vector<std::string>& effect() {
+    static const std::vector<std::string> names = {"effect",
+                                                   "environment",
+                                                   "estimate",
+                                                   "se",
+                                                   "t",
+                                                   "df",
+                                                   "p",
+                                                   "neg_log10_p",
+                                                   "significant",
+                                                   "h2",
+                                                   "pve",
+                                                   "in_result_file",
+                                                   "satterthwaite_df",
+                                                   "calibrated_estimate",
+                                                   "calibrated_se",
+                                                   "calibrated_p",
+                                                   "calibrated_neg_log10_p",
+                                                   "procedure_se",
+                                                   "procedure_p"};
+    return names;
+}
+
+const std::vector<std::string>& joint() {
+    static const std::vector<std::string> names = {"joint_F",           "joint_df1",        "joint_df2",      "joint_p",
+                                                   "joint_neg_log10_p", "joint_critical_F", "left_out_reason"};
+    return names;
+}
+
+}  // namespace RecordColumns

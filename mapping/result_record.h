@@ -41,6 +41,16 @@ struct record_file {
 // The tables of the record of `mapping` after its run (estimate_effects done).
 std::vector<record_file> result_record(const MCIM& mapping);
 
+// The column names the record's tables share, in their order: those of a
+// locus (suffixed _i and _j for the loci of a pair), those of an effect or
+// level row, and the joint test of a QTL or pair row. harrowvine-tables
+// writes its tables with the same names.
+namespace RecordColumns {
+const std::vector<std::string>& locus();
+const std::vector<std::string>& effect();
+const std::vector<std::string>& joint();
+}  // namespace RecordColumns
+
 // Name of the record folder of a result file: RESULT.record
 std::string record_folder_name(const std::string& result_name);
 

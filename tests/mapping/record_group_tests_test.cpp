@@ -134,9 +134,9 @@ void expect_effect_rows(const std::vector<row>& rows, std::size_t& i, const grou
 const char* const single_names[4] = {"Am", "Ae", "Dm", "De"};
 const char* const pair_names[4] = {"AmAm", "AeAe", "AmAe", "AeAm"};
 
-std::string format(const char* spec, double v) {
+std::string format(const char* pattern, double v) {
     char buf[64];
-    std::snprintf(buf, sizeof buf, spec, v);
+    std::snprintf(buf, sizeof buf, pattern, v);
     return buf;
 }
 

@@ -6,6 +6,7 @@
 #include <map>
 #include <numeric>
 
+#include "mapping/result_record.h"
 #include "tools/tables/tsv.h"
 
 namespace RecordTables {
@@ -43,29 +44,13 @@ std::string copy(const record_table& t) {
     return build(t.header, t.rows.size(), [&](std::size_t r, const std::string& c) { return cell(t, t.rows[r], c); });
 }
 
-const std::vector<std::string> locus_columns = {"qtl_label",       "interval_code", "chromosome",        "interval",
-                                                "left_marker",     "right_marker",  "interval_position", "position",
-                                                "genome_position", "support_from",  "support_to"};
-const std::vector<std::string> effect_columns = {"effect",
-                                                 "environment",
-                                                 "mode",
-                                                 "estimate",
-                                                 "se",
-                                                 "t",
-                                                 "df",
-                                                 "p",
-                                                 "neg_log10_p",
-                                                 "significant",
-                                                 "h2",
-                                                 "pve",
-                                                 "in_result_file",
-                                                 "satterthwaite_df",
-                                                 "calibrated_estimate",
-                                                 "calibrated_se",
-                                                 "calibrated_p",
-                                                 "calibrated_neg_log10_p",
-                                                 "procedure_se",
-                                                 "procedure_p"};
+// The effect columns of the record with the data's mode beside the environment.
+std::vector<std::string> effect_columns_with_mode() {
+    std::vector<std::string> columns = RecordColumns::effect();
+    const auto env = std::find(columns.begin(), columns.end(), "environment");
+    columns.insert(env == columns.end() ? columns.end() : env + 1, "mode");
+    return columns;
+}
 
 // The effect rows of `effects` with the locus columns of their QTL or pair
 // (`items`, joined on trait and `key`), in genome order of the loci.
@@ -76,7 +61,8 @@ std::string effect_table(const record_table& effects, const record_table& items,
         item_of[cell(items, items.rows[i], "trait") + "/" + cell(items, items.rows[i], key)] = i;
     std::vector<std::string> columns = {"trait", "trait_name", key};
     for (const std::string& s : suffixes)
-        for (const std::string& c : locus_columns) columns.push_back(c + s);
+        for (const std::string& c : RecordColumns::locus()) columns.push_back(c + s);
+    const std::vector<std::string> effect_columns = effect_columns_with_mode();
     columns.insert(columns.end(), effect_columns.begin(), effect_columns.end());
 
     const auto item = [&](std::size_t r) -> const std::vector<std::string>* {
