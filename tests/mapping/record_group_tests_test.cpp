@@ -21,6 +21,7 @@
 #include "mapping/trait_result.h"
 #include "numeric/f_dist.h"
 #include "numeric/incomplete_beta.h"
+#include "tests/mapping/deviation_fixture.h"
 #include "tests/mapping/edit_result.h"
 #include "tests/mapping/epi_map_fixture.h"
 #include "tests/selection/env_population.h"
@@ -140,40 +141,9 @@ std::string format(const char* pattern, double v) {
     return buf;
 }
 
-// Two chromosomes of 6 markers 10 cM apart, two environments: QTL A (marker 2
-// of chromosome 1) with a small offspring effect and large opposite
-// deviations, QTL B (marker 3 of chromosome 2) with a maternal effect the same
-// in both; C and the pair are placed where the data have no effect.
-class RecordGroupTestsTest : public ::testing::Test {
+// The data set of deviation_fixture.h.
+class RecordGroupTestsTest : public DeviationFixture {
 protected:
-    void SetUp() override {
-        d.envs = {"E1", "E2"};
-        d.lines = 40;
-        d.crosses = 150;
-        envsim::qtl a(0, 2);
-        a.ae = 0.3;
-        a.ae_e = {1.2, -1.2};
-        envsim::qtl b(1, 3);
-        b.am = 1.0;
-        d.qtls = {a, b};
-        pop = envsim::load(d, hv_test::scratch_dir().string());
-    }
-
-    std::unique_ptr<MCIM_IE> estimated(const mapping_options& o, const std::vector<locus>& qtl,
-                                       const std::vector<epistatic_pair>& pairs) {
-        auto m = std::make_unique<MCIM_IE>(std::make_unique<episim::preset_selector>(*pop), *pop, o);
-        m->init_trait_data(0);
-        m->reset_search_members();
-        edit_result(*m, 0, [&](trait_result& r) { r.qtl = qtl; });
-        edit_epistasis(*m, 0, [&](epistasis_result& e) { e.pairs = pairs; });
-        m->set_notes(notes);
-        m->estimate_effects(4);
-        return m;
-    }
-
-    envsim::design d;
-    std::unique_ptr<data> pop;
-    std::ostringstream notes;
     const std::vector<locus> three{episim::place(3, 0, 15, 25), episim::place(10, 0, 25, 35),
                                    episim::place(8, 0, 5, 15)};
     const std::vector<epistatic_pair> null_pair{
