@@ -85,10 +85,8 @@ int main(int argc, char** argv) {
             pieces.push_back(read_piece(name));
         }
         const merged_files merged = merge_pieces(pieces, request.traits, clock.elapsed());
-        const std::string removed = write_merged(merged, request.result);
-        if (!removed.empty())
-            std::cerr << "harrowvine-merge: removed \"" << removed
-                      << "\", the prediction file of an earlier run: the pieces have no predictions\n";
+        for (const std::string& note : write_merged(merged, request.result))
+            std::cerr << "harrowvine-merge: " << note << '\n';
     } catch (const std::string& message) {
         std::cerr << "harrowvine-merge: " << message << '\n';
         return 255;

@@ -1,6 +1,10 @@
 #include "tools/merge/merge_pieces.h"
 
+#include <stdlib.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -8,6 +12,7 @@
 #include <sstream>
 
 #include "driver/trait_selection.h"
+#include "mapping/result_record.h"
 #include "mapping/result_writer.h"
 #include "tools/import/staged_files.h"
 
@@ -207,7 +212,46 @@ merged_files merge_pieces(const std::vector<merge_piece>& pieces, const std::str
     return merged;
 }
 
-std::string write_merged(const merged_files& merged, const std::string& result) {
+namespace {
+
+// A record folder of an earlier run, moved aside under a temporary name
+// beside it while the merged files are put in place.
+class record_aside {
+public:
+    explicit record_aside(std::string name) : name_(std::move(name)) {
+        std::error_code ec;
+        if (!std::filesystem::is_directory(name_, ec)) return;
+        std::string temp = name_ + ".partial.XXXXXX";
+        if (mkdtemp(&temp[0]) == nullptr || std::rename(name_.c_str(), temp.c_str()) != 0) {
+            std::filesystem::remove(temp, ec);
+            throw "Can not write the file \"" + name_ + "\" (the record of an earlier run can not be moved); " +
+                "no merged file is written!";
+        }
+        temp_ = temp;
+    }
+    record_aside(const record_aside&) = delete;
+    record_aside& operator=(const record_aside&) = delete;
+    // Puts the folder back unless the merge kept its files.
+    ~record_aside() {
+        if (!temp_.empty() && !done_) std::rename(temp_.c_str(), name_.c_str());
+    }
+    // The merged files are in place: the earlier record goes; true when there was one.
+    bool remove() {
+        done_ = true;
+        if (temp_.empty()) return false;
+        std::error_code ec;
+        std::filesystem::remove_all(temp_, ec);
+        return true;
+    }
+
+private:
+    std::string name_, temp_;
+    bool done_ = false;
+};
+
+}  // namespace
+
+std::vector<std::string> write_merged(const merged_files& merged, const std::string& result) {
     run_record record = merged.record;
     auto fact = [](const std::string& role, const std::string& name, const std::string& text) {
         return file_fact{role, name, static_cast<long long>(text.size()), sha256_hex(text)};
@@ -218,6 +262,7 @@ std::string write_merged(const merged_files& merged, const std::string& result) 
         record.files.push_back(fact("prediction", prediction_file_name(result), merged.prediction));
     std::ostringstream record_text;
     write_run_record(record_text, record);
+    std::vector<std::string> notes;
     try {
         staged::file_set files;
         files.add(result, merged.result);
@@ -227,9 +272,16 @@ std::string write_merged(const merged_files& merged, const std::string& result) 
         else
             files.remove_with_commit(prediction_file_name(result));
         files.add(run_record_name(result), record_text.str());
-        const std::vector<std::string> removed = files.commit();
-        return removed.empty() ? std::string() : removed.front();
+        record_aside earlier(record_folder_name(result));
+        for (const std::string& removed : files.commit())
+            notes.push_back("removed \"" + removed +
+                            "\", the prediction file of an earlier run: the pieces have no "
+                            "predictions");
+        if (earlier.remove())
+            notes.push_back("removed \"" + record_folder_name(result) +
+                            "\", the record of an earlier run: the records of the pieces are not merged");
     } catch (const staged::file_error& e) {
         throw "Can not write the file \"" + e.file() + "\" (" + e.reason() + "); no merged file is written!";
     }
+    return notes;
 }

@@ -59,7 +59,10 @@ merged_files merge_pieces(const std::vector<merge_piece>& pieces, const std::str
 // each through a temporary file of its own, every final name checked before
 // the first rename, the earlier files put back when a rename fails. Without
 // predictions, a RESULT.pred.txt of an earlier merge or run is removed in the
-// same step, and its name returned (empty when there was none). Throws a
-// std::string naming the file and why when one cannot be written; every file
-// is then as it was.
-std::string write_merged(const merged_files& merged, const std::string& result);
+// same step. The record folder RESULT.record of an earlier run (the pieces'
+// records are not merged) is set aside before the renames, put back when
+// they fail and removed when they succeed, so that no table is made from the
+// numbers of another run. Returns a note for each earlier file or folder
+// removed. Throws a std::string naming the file and why when one cannot be
+// written; every file is then as it was.
+std::vector<std::string> write_merged(const merged_files& merged, const std::string& result);

@@ -175,6 +175,32 @@ TEST(MergePieces, WhenOneMergedFileCannotBeWrittenNoneIs) {
     }
 }
 
+// The record folder of an earlier whole run beside the merged files would
+// give the tables another run's numbers: a merge removes it with a note, and
+// a merge that fails leaves it with the earlier files.
+TEST(MergePieces, AnEarlierRecordFolderGoesWithAMergeAndStaysWithAFailedOne) {
+    const fs::path dir = hv_test::scratch_dir();
+    write_piece(dir, {"p1", 1, true, 1, 1.0});
+    write_piece(dir, {"p2", 2, true, 1, 1.0});
+    fs::create_directories(dir / "m.txt.record");
+    hv_test::write_file((dir / "m.txt.record" / "traits.tsv").string(), "earlier\n");
+    // A folder under the companion's name stops the merge before any rename.
+    fs::create_directory(dir / "m.txt.h2.txt");
+    auto r = merge(dir, "m.txt p1/r.txt p2/r.txt");
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(read_file(dir / "m.txt.record" / "traits.tsv"), "earlier\n");
+    for (const std::string& name : names_in(dir)) EXPECT_EQ(name.find(".partial."), std::string::npos) << name;
+
+    fs::remove(dir / "m.txt.h2.txt");
+    r = merge(dir, "m.txt p1/r.txt p2/r.txt");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err,
+              "harrowvine-merge: removed \"m.txt.record\", the record of an earlier run: the records of the pieces "
+              "are not merged\n");
+    EXPECT_FALSE(fs::exists(dir / "m.txt.record"));
+    for (const std::string& name : names_in(dir)) EXPECT_EQ(name.find(".partial."), std::string::npos) << name;
+}
+
 // The merged record: the threads the runs used (the most of any piece), a
 // stage per piece with the wall time its record gives, and the merge.
 TEST(MergePieces, TheMergedRecordTellsHowTheFilesWereMade) {
