@@ -7,14 +7,12 @@
 #include <fstream>
 #include <sstream>
 
+#include "mapping/result_record.h"
 #include "mapping/result_writer.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-const char* const table_names[] = {"traits.tsv", "thresholds.tsv",        "qtl.tsv",     "qtl_effects.tsv",
-                                   "pairs.tsv",  "epistasis_effects.tsv", "profile.tsv", "model_variances.tsv"};
 
 std::string format(const char* pattern, double v) {
     char buf[64];
@@ -129,7 +127,7 @@ record_table parse_record_table(const std::string& text) {
 
 std::vector<record_file> read_record(const std::string& folder) {
     std::vector<record_file> out;
-    for (const char* name : table_names) {
+    for (const std::string& name : RecordColumns::tables()) {
         const fs::path path = fs::path(folder) / name;
         std::error_code ec;
         if (!fs::is_regular_file(path, ec)) {

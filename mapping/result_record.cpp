@@ -100,10 +100,12 @@ public:
 
     std::vector<record_file> build() {
         for (int t = 0; t < m_.get_trait_num(); ++t) add_trait(t);
-        return {{"traits.tsv", traits_.text()},   {"thresholds.tsv", thresholds_.text()},
-                {"qtl.tsv", qtl_.text()},         {"qtl_effects.tsv", qtl_effects_.text()},
-                {"pairs.tsv", pairs_.text()},     {"epistasis_effects.tsv", pair_effects_.text()},
-                {"profile.tsv", profile_.text()}, {"model_variances.tsv", var_comp_.text()}};
+        const std::string texts[] = {traits_.text(), thresholds_.text(),   qtl_.text(),     qtl_effects_.text(),
+                                     pairs_.text(),  pair_effects_.text(), profile_.text(), var_comp_.text()};
+        std::vector<record_file> files;
+        for (std::size_t k = 0; k < RecordColumns::tables().size(); ++k)
+            files.push_back({RecordColumns::tables()[k], texts[k]});
+        return files;
     }
 
 private:
@@ -555,6 +557,13 @@ void record_builder::add_trait(int t) {
 std::vector<record_file> result_record(const MCIM& mapping) { return record_builder(mapping).build(); }
 
 namespace RecordColumns {
+
+const std::vector<std::string>& tables() {
+    static const std::vector<std::string> names = {"traits.tsv",      "thresholds.tsv",     "qtl.tsv",
+                                                   "qtl_effects.tsv", "pairs.tsv",          "epistasis_effects.tsv",
+                                                   "profile.tsv",     "model_variances.tsv"};
+    return names;
+}
 
 const std::vector<std::string>& locus() {
     static const std::vector<std::string> names = {"qtl_label",       "interval_code", "chromosome",        "interval",

@@ -46,6 +46,8 @@ std::vector<record_file> result_record(const MCIM& mapping);
 // level row, and the joint test of a QTL or pair row. harrowvine-tables
 // writes its tables with the same names.
 namespace RecordColumns {
+// The file names of the record's tables, in the order result_record gives them.
+const std::vector<std::string>& tables();
 const std::vector<std::string>& locus();
 const std::vector<std::string>& effect();
 const std::vector<std::string>& joint();

@@ -16,6 +16,7 @@
 #include "tools/plot/genome_axis.h"
 #include "tools/plot/map_check.h"
 #include "tools/plot/result_reader.h"
+#include "mapping/result_record.h"
 #include "tools/import/staged_files.h"
 #include "tools/tables/record_tables.h"
 #include "tools/tables/tables.h"
@@ -90,8 +91,7 @@ struct options {
 std::vector<std::string> all_table_names() {
     std::vector<std::string> names;
     for (const Tables::table_kind& k : Tables::all()) names.push_back(k.file_name);
-    for (const char* n : {"qtl_effects.tsv", "qtl.tsv", "epistasis_effects.tsv", "pairs.tsv", "profile.tsv",
-                          "thresholds.tsv", "traits.tsv", "model_variances.tsv"})
+    for (const std::string& n : RecordColumns::tables())
         if (std::find(names.begin(), names.end(), n) == names.end()) names.push_back(n);
     return names;
 }
