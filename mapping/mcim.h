@@ -313,10 +313,9 @@ protected:
     // tests, when the table and the effects use them.
     group_tests calibrated_tests(const trait_effect_model& m, const std::array<effect_model::term, 4>& terms) const;
     // Decides whether the row of a group stays in its table (`significant`:
-    // the table's own rule) and, when it does not, completes the joint test
-    // and writes the note naming `who` on the notes stream.
-    bool keep_row(const trait_effect_model& m, const std::array<effect_model::term, 4>& terms,
-                  const effect_table& table, bool significant, const std::string& who, group_tests& g) const;
+    // the table's own rule; `g` from calibrated_tests, its joint test made)
+    // and, when it does not, writes the note naming `who` on the notes stream.
+    bool keep_row(const effect_table& table, bool significant, const std::string& who, group_tests& g) const;
     // The estimates, p-values and interaction levels of an effect group as
     // its result keeps them.
     static effect_estimates estimates_of(const std::array<effect_model::estimate, 4>& est);

@@ -57,7 +57,7 @@ void MCIM::read_qtl_effects(int t, const trait_effect_model& m, std::ostringstre
         write_row_head(qtl[q].interval, buf, iw, true, qtl[q].pos, qtl[q].lower, qtl[q].upper);
         const bool significant = table.write_cells(buf, est, decimals, opts.SL_QTL);
         const std::string who = trait_label(t) + ": QTL " + position_label(qtl[q].interval, qtl[q].pos);
-        if (keep_row(m, m.qtl[q], table, significant, who, g)) texts[t].effect_lines.push_back(buf.str());
+        if (keep_row(table, significant, who, g)) texts[t].effect_lines.push_back(buf.str());
         buf.str("");
     }
 }
@@ -81,31 +81,12 @@ group_tests MCIM::calibrated_tests(const trait_effect_model& m, const std::array
     return g;
 }
 
-bool MCIM::keep_row(const trait_effect_model& m, const std::array<effect_model::term, 4>& terms,
-                    const effect_table& table, bool significant, const std::string& who, group_tests& g) const {
+bool MCIM::keep_row(const effect_table& table, bool significant, const std::string& who, group_tests& g) const {
     // With calibrated tests a table that keeps only significant rows keeps
-    // those whose effects and levels are significant together.
+    // those whose effects and levels are significant together (the joint
+    // test calibrated_tests made).
     g.kept = opts.calibrated_tests && table.filters_rows() ? g.p < opts.SL_QTL : significant;
     if (g.kept) return true;
-    if (!g.joint_tested) {
-        EffectTests::request what;
-        what.joint = true;
-        what.level = opts.SL_QTL;
-        const mixed_model& model = m.model.model();
-        const group_tests joint = EffectTests::test_group(
-            model,
-            [&]() -> const gls_covariance& {
-                if (!m.covariance) m.covariance = model.covariance();
-                return *m.covariance;
-            },
-            terms, m.background, what);
-        g.joint_tested = true;
-        g.F = joint.F;
-        g.df1 = joint.df1;
-        g.df2 = joint.df2;
-        g.p = joint.p;
-        g.F_critical = joint.F_critical;
-    }
     *notes << EffectTests::left_out_note(who, g, opts.SL_QTL, opts.calibrated_tests);
     return false;
 }

@@ -76,7 +76,7 @@ void MCIM_I::read_pair_effects(int t, const trait_effect_model& m, std::ostrings
         const bool significant = table.write_cells(buf, est, decimals, opts.SL_QTL);
         const std::string who = trait_label(t) + ": QTL pair " + position_label(loci[0].interval, loci[0].pos) + " x " +
                                 position_label(loci[1].interval, loci[1].pos);
-        const bool kept = keep_row(m, m.pairs[k], table, significant, who, g);
+        const bool kept = keep_row(table, significant, who, g);
         if (kept) texts[t].epi_effect_lines.push_back(buf.str());
         texts[t].epi_kept[k] = kept ? 1 : 0;
         buf.str("");
