@@ -53,25 +53,17 @@ std::string effect_table::titles(const std::string& head) const {
     return buf.str();
 }
 
-bool effect_table::write_cells(std::ostream& os, const std::array<effect_model::estimate, 4>& effects, int decimals,
-                               double level) const {
+void effect_table::write_cells(std::ostream& os, const effect_estimates& e, int decimals) const {
     using levels = effect_table_layout::levels;
     const int w = value_width_;
-    bool significant = false;
-    const auto level_cells = [&](const effect_model::estimate& e) {
-        EffectCells::write_predictions(os, w, decimals, e.levels, e.levels_p);
-        for (std::size_t i = 0; i < e.levels.size() && i < e.levels_p.size(); ++i)
-            significant = significant || e.levels_p[i] < level;
-    };
-    for (const effect_model::estimate& e : effects) {
+    const auto level_cells = [&](int j) { EffectCells::write_predictions(os, w, decimals, e.env_est[j], e.env_p[j]); };
+    for (int j = 0; j < 4; ++j) {
         if (layout_.with_se)
-            EffectCells::write_estimate(os, w, decimals, e.b, e.se, e.p);
+            EffectCells::write_estimate(os, w, decimals, e.est[j], e.se[j], e.p[j]);
         else
-            EffectCells::write_estimate(os, w, decimals, e.b, e.p);
-        significant = significant || e.p < level;
-        if (layout_.level_cells == levels::after_each_effect) level_cells(e);
+            EffectCells::write_estimate(os, w, decimals, e.est[j], e.p[j]);
+        if (layout_.level_cells == levels::after_each_effect) level_cells(j);
     }
     if (layout_.level_cells == levels::after_all_effects)
-        for (const effect_model::estimate& e : effects) level_cells(e);
-    return significant || !layout_.significant_rows_only;
+        for (int j = 0; j < 4; ++j) level_cells(j);
 }
