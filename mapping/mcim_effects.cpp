@@ -13,6 +13,7 @@
 #include "mapping/effect_tests.h"
 #include "mapping/kept_rows.h"
 #include "mapping/mcim.h"
+#include "mapping/result_blocks.h"
 #include "models/mixed_model.h"
 #include "numeric/parallel.h"
 
@@ -303,7 +304,7 @@ void MCIM::write_h2(int decimals) {
         buf.precision(decimals);
         const int nq = static_cast<int>(results[t].effects.qtl.size());
         if (nq > 0) {
-            buf << "_QTL_heritability\n";
+            buf << ResultBlocks::qtl_heritability << '\n';
             buf << std::setw(10) << "QTL";
             for (const char* label : {"h^2(Am)", "h^2(Ae)", "h^2(Dm)", "h^2(De)"}) buf << std::setw(15) << label;
         }
@@ -325,8 +326,9 @@ void MCIM::write_var_comp() {
         buf.setf(std::ios::left, std::ios::adjustfield);
         buf.precision(opts.max_decimal);
         const trait_result& r = results[t];
-        buf << "_variance_components ( population mean: " << r.effects.mean << '\t'
-            << "phenotypic variance: " << r.h2.var_p << '\t' << "Total Heritability: " << 1 - r.h2.residual << " )\n";
+        buf << ResultBlocks::variance_components << " ( " << ResultBlocks::population_mean << ' ' << r.effects.mean
+            << '\t' << ResultBlocks::phenotypic_variance << ' ' << r.h2.var_p << '\t'
+            << ResultBlocks::total_heritability << ' ' << 1 - r.h2.residual << " )\n";
         for (const char* label : {"V(Am)/V(P)", "V(Ae)/V(P)", "V(Dm)/V(P)", "V(De)/V(P)", "V(e)/V(p)"})
             buf << std::setw(15) << label;
         buf << '\n';

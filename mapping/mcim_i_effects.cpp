@@ -8,6 +8,7 @@
 #include "input/data.h"
 #include "mapping/effect_tests.h"
 #include "mapping/mcim_i.h"
+#include "mapping/result_blocks.h"
 #include "models/mixed_model.h"
 
 void MCIM_I::write_pair_head(int t, int k, std::ostream& os, int iw) const {
@@ -151,7 +152,7 @@ void MCIM_I::write_epi_h2() {
         bool any_kept = false;
         for (int k = 0; k < np; ++k) any_kept = any_kept || kept(k);
         if (any_kept) {
-            buf << "_epistasis_heritability\n";
+            buf << ResultBlocks::epistasis_heritability << '\n';
             buf << std::setw(10) << "QTL_i" << std::setw(10) << "QTL_j";
             for (const char* label : {"h^2(AmAm)", "h^2(AeAe)", "h^2(AmAe)", "h^2(AeAm)"})
                 buf << std::setw(15) << label;
@@ -174,8 +175,9 @@ void MCIM_I::write_epi_var_comp() {
         buf.setf(std::ios::left, std::ios::adjustfield);
         buf.precision(opts.max_decimal);
         const trait_result& r = results[t];
-        buf << "_Variance_components(population mean: " << r.effects.mean << '\t'
-            << "phenotypic variance: " << r.h2.var_p << '\t' << "Total Heritability:" << 1 - r.h2.residual << ")\n";
+        buf << ResultBlocks::epi_variance_components << '(' << ResultBlocks::population_mean << ' ' << r.effects.mean
+            << '\t' << ResultBlocks::phenotypic_variance << ' ' << r.h2.var_p << '\t'
+            << ResultBlocks::total_heritability << 1 - r.h2.residual << ")\n";
         for (const char* label : {"V(Am)/V(p)", "V(Ae)/V(p)", "V(Dm)/V(p)", "V(De)/V(p)", "V(AmAm)/V(p)",
                                   "V(AeAe)/V(p)", "V(AmAe)/V(p)", "V(AeAm)/V(p)", "V(e)/V(P)"})
             buf << std::setw(15) << label;

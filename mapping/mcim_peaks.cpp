@@ -8,6 +8,7 @@
 #include "input/data.h"
 #include "mapping/mcim.h"
 #include "mapping/peak_rules.h"
+#include "mapping/result_blocks.h"
 #include "mapping/scan_func.h"
 #include "models/hend3_st.h"
 #include "selection/threshold_func.h"
@@ -46,8 +47,8 @@ void MCIM::format_all_peaks() {
         buf.setf(std::ios::fixed, std::ios::floatfield);
         buf.setf(std::ios::left, std::ios::adjustfield);
         buf.precision(2);
-        buf << "_all_peaks_1D\n";
-        buf << "_critical_value " << results[t].critical.F << '\n';
+        buf << ResultBlocks::all_peaks_1d << '\n';
+        buf << ResultBlocks::critical_value << ' ' << results[t].critical.F << '\n';
         buf << std::setw(10) << "QTL" << std::setw(iw) << "interval" << std::setw(12) << "position" << std::setw(dw)
             << "F" << '\n';
         for (const locus& peak : results[t].all_peaks) {

@@ -4,9 +4,12 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "mapping/result_blocks.h"
 #include "tools/plot/line_cursor.h"
 
 namespace {
+
+namespace blocks = ResultBlocks;
 
 bool starts_with(const std::string& s, const std::string& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
 
@@ -29,24 +32,28 @@ public:
             if (in_.at_end()) break;
             const std::vector<std::string> t = in_.tokens();
             const std::string& head = t[0];
-            if (starts_with(head, "_trait")) {
+            if (starts_with(head, blocks::trait)) {
                 start_trait(f, t);
             } else if (f.traits.empty()) {
-                fail("expected a \"_trait\" line first; is this the heritability file of a harrowvine-seed run?");
-            } else if (head == "_QTL_heritability" && t.size() == 1) {
+                fail(std::string("expected a \"") + blocks::trait +
+                     "\" line first; is this the heritability file of a harrowvine-seed run?");
+            } else if (head == blocks::qtl_heritability && t.size() == 1) {
                 rows(f.traits.back().qtl_rows, "QTL", 1);
                 continue;
-            } else if (head == "_epistasis_heritability" && t.size() == 1) {
+            } else if (head == blocks::epistasis_heritability && t.size() == 1) {
                 rows(f.traits.back().pair_rows, "QTL_i", 2);
                 continue;
-            } else if (starts_with(head, "_variance_components") || starts_with(head, "_Variance_components")) {
+            } else if (starts_with(head, blocks::variance_components) ||
+                       starts_with(head, blocks::epi_variance_components)) {
                 variance(f.traits.back());
             } else {
                 fail("\"" + head + "\" does not start any block of a heritability file");
             }
             in_.advance();
         }
-        if (f.traits.empty()) fail("no \"_trait\" line; is this the heritability file of a harrowvine-seed run?");
+        if (f.traits.empty())
+            fail(std::string("no \"") + blocks::trait +
+                 "\" line; is this the heritability file of a harrowvine-seed run?");
         return f;
     }
 
@@ -58,7 +65,7 @@ private:
 
     void start_trait(companion_file& f, const std::vector<std::string>& t) {
         companion_trait tr;
-        std::string number = t[0].substr(6);
+        std::string number = t[0].substr(blocks::length(blocks::trait));
         std::size_t name_at = 1;
         if (number.empty() && t.size() > 1) {
             number = t[1];
@@ -128,9 +135,9 @@ private:
     void variance(companion_trait& tr) {
         if (tr.has_variance) fail("a second variance-components block in trait " + std::to_string(tr.number));
         const std::string line = in_.text();
-        tr.mean = after(line, "population mean:");
-        tr.phenotypic_variance = after(line, "phenotypic variance:");
-        tr.total_heritability = after(line, "Total Heritability:");
+        tr.mean = after(line, blocks::population_mean);
+        tr.phenotypic_variance = after(line, blocks::phenotypic_variance);
+        tr.total_heritability = after(line, blocks::total_heritability);
         in_.advance();
         if (in_.at_end()) fail("the file ends before the titles of the variance components");
         for (const std::string& title : in_.tokens()) {
