@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "mapping/effect_cells.h"
+#include "mapping/result_blocks.h"
 
 effect_table::effect_table(const effect_table_layout& layout, int value_width, int level_count)
     : layout_(layout), value_width_(value_width), level_count_(level_count) {}
@@ -18,17 +19,19 @@ void effect_table::set_up(std::ostream& os, int decimals) {
 std::string effect_table::locus_titles(int iw) {
     std::ostringstream buf;
     buf.setf(std::ios::left, std::ios::adjustfield);
-    buf << std::setw(10) << "QTL" << std::setw(iw) << "interval" << std::setw(12) << "position" << std::setw(15)
-        << "range";
+    const auto& title = ResultBlocks::locus_titles;
+    buf << std::setw(10) << title[0] << std::setw(iw) << title[1] << std::setw(12) << title[2] << std::setw(15)
+        << title[3];
     return buf.str();
 }
 
 std::string effect_table::pair_titles(int iw) {
     std::ostringstream buf;
     buf.setf(std::ios::left, std::ios::adjustfield);
-    for (const char* s : {"_i", "_j"})
-        buf << std::setw(10) << std::string("QTL") + s << std::setw(iw) << std::string("interval") + s << std::setw(12)
-            << std::string("position") + s << std::setw(15) << std::string("range") + s;
+    const auto& title = ResultBlocks::locus_titles;
+    for (const char* s : {ResultBlocks::first_locus, ResultBlocks::second_locus})
+        buf << std::setw(10) << title[0] + std::string(s) << std::setw(iw) << title[1] + std::string(s) << std::setw(12)
+            << title[2] + std::string(s) << std::setw(15) << title[3] + std::string(s);
     return buf.str();
 }
 

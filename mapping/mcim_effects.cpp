@@ -305,7 +305,7 @@ void MCIM::write_h2(int decimals) {
         const int nq = static_cast<int>(results[t].effects.qtl.size());
         if (nq > 0) {
             buf << ResultBlocks::qtl_heritability << '\n';
-            buf << std::setw(10) << "QTL";
+            buf << std::setw(10) << ResultBlocks::locus_titles[0];
             for (const char* label : {"h^2(Am)", "h^2(Ae)", "h^2(Dm)", "h^2(De)"}) buf << std::setw(15) << label;
         }
         buf << '\n';

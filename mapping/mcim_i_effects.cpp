@@ -153,7 +153,8 @@ void MCIM_I::write_epi_h2() {
         for (int k = 0; k < np; ++k) any_kept = any_kept || kept(k);
         if (any_kept) {
             buf << ResultBlocks::epistasis_heritability << '\n';
-            buf << std::setw(10) << "QTL_i" << std::setw(10) << "QTL_j";
+            for (const char* s : {ResultBlocks::first_locus, ResultBlocks::second_locus})
+                buf << std::setw(10) << ResultBlocks::locus_titles[0] + std::string(s);
             for (const char* label : {"h^2(AmAm)", "h^2(AeAe)", "h^2(AmAe)", "h^2(AeAm)"})
                 buf << std::setw(15) << label;
         }

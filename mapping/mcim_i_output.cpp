@@ -78,8 +78,11 @@ void MCIM_I::format_all_peaks_2d(int) {
         buf.setf(std::ios::left, std::ios::adjustfield);
         buf.precision(2);
         buf << ResultBlocks::all_peaks_2d << '\n' << ResultBlocks::critval_value << e.critical_2d.F << '\n';
-        buf << std::setw(10) << "QTL_i" << std::setw(w) << "interval_i" << std::setw(12) << "position_i"
-            << std::setw(10) << "QTL_j" << std::setw(w) << "interval_j" << std::setw(12) << "position_j" << '\n';
+        const auto& title = ResultBlocks::locus_titles;
+        for (const char* s : {ResultBlocks::first_locus, ResultBlocks::second_locus})
+            buf << std::setw(10) << title[0] + std::string(s) << std::setw(w) << title[1] + std::string(s)
+                << std::setw(12) << title[2] + std::string(s);
+        buf << '\n';
         for (const epistatic_pair& peak : e.all_peaks) {
             for (const locus& l : peak.loci) write_row_head(l.interval, buf, w, false, l.pos, 0, 0);
             buf.precision(2);

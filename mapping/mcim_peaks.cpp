@@ -49,7 +49,8 @@ void MCIM::format_all_peaks() {
         buf.precision(2);
         buf << ResultBlocks::all_peaks_1d << '\n';
         buf << ResultBlocks::critical_value << ' ' << results[t].critical.F << '\n';
-        buf << std::setw(10) << "QTL" << std::setw(iw) << "interval" << std::setw(12) << "position" << std::setw(dw)
+        const auto& title = ResultBlocks::locus_titles;
+        buf << std::setw(10) << title[0] << std::setw(iw) << title[1] << std::setw(12) << title[2] << std::setw(dw)
             << "F" << '\n';
         for (const locus& peak : results[t].all_peaks) {
             write_row_head(peak.interval, buf, iw, false, peak.pos, 0, 0);

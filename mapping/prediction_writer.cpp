@@ -43,7 +43,8 @@ struct block_context {
 void write_superior(const block_context& c, const genetic_predictor& predictor, bool highest, std::ostream& os) {
     const superior_genotype s = find_superior(predictor, c.endosperm, highest);
     os << (highest ? ResultBlocks::superior_increase : ResultBlocks::superior_decrease) << '\n';
-    os << std::setw(10) << "QTL" << std::setw(c.interval_width) << "interval" << std::setw(12) << "position"
+    const auto& title = ResultBlocks::locus_titles;
+    os << std::setw(10) << title[0] << std::setw(c.interval_width) << title[1] << std::setw(12) << title[2]
        << std::setw(10) << "mother" << std::setw(10) << "father"
        << "offspring\n";
     // Rows in map order: interval (global left-marker number), then position.

@@ -89,4 +89,14 @@ inline constexpr char superior_decrease[] = "_superior_genotype_decrease";
 inline constexpr char best_crosses[] = "_best_crosses";
 inline constexpr char worst_crosses[] = "_worst_crosses";
 
+// ---- the titles of the locus cells, by which the readers know a table ----
+
+// The titles of the row head of a locus: all four in the effect tables, the
+// first three in the peak lists and the prediction file, the first in the
+// heritability blocks.
+inline constexpr const char* locus_titles[4] = {"QTL", "interval", "position", "range"};
+// Appended to each of them for the first and for the second locus of a pair.
+inline constexpr char first_locus[] = "_i";
+inline constexpr char second_locus[] = "_j";
+
 }  // namespace ResultBlocks

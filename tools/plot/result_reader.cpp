@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "mapping/result_blocks.h"
 #include "tools/plot/line_cursor.h"
@@ -152,11 +155,11 @@ void read_grid(line_cursor& in, grid_block& b) {
 }
 
 // Rows of an all-peaks list: `loci` locus heads without range and the F.
-void read_peak_rows(line_cursor& in, peak_list& b, int loci, const char* first_title) {
+void read_peak_rows(line_cursor& in, peak_list& b, int loci, const std::string& first_title) {
     in.advance();
     const std::vector<std::string> head = in.tokens();
     if (head.empty() || head[0] != first_title)
-        in.fail(std::string("expected the title line of the peak list (\"") + first_title + " ...\")");
+        in.fail("expected the title line of the peak list (\"" + first_title + " ...\")");
     while (true) {
         in.advance();
         if (ends_block(in)) break;
@@ -175,7 +178,7 @@ void read_peak_rows(line_cursor& in, peak_list& b, int loci, const char* first_t
 
 void read_peaks_1d(line_cursor& in, peak_list& b) {
     b.critical = critical_after(in, blocks::critical_value, blocks::all_peaks_1d);
-    read_peak_rows(in, b, 1, "QTL");
+    read_peak_rows(in, b, 1, blocks::locus_titles[0]);
 }
 
 void read_peaks_2d(line_cursor& in, peak_list& b) {
@@ -186,15 +189,19 @@ void read_peaks_2d(line_cursor& in, peak_list& b) {
         in.fail(std::string("expected \"") + blocks::critval_value + "\" and the critical value after \"" +
                 blocks::all_peaks_2d + "\"");
     b.critical = in.number_of(t[0].substr(blocks::length(blocks::critval_value)), blocks::critval_value);
-    read_peak_rows(in, b, 2, "QTL_i");
+    read_peak_rows(in, b, 2, blocks::locus_titles[0] + std::string(blocks::first_locus));
 }
 
 void read_effects(line_cursor& in, effect_table& b, int loci, const char* label) {
-    static const char* const one[] = {"QTL", "interval", "position", "range"};
-    static const char* const two[] = {"QTL_i", "interval_i", "position_i", "range_i",
-                                      "QTL_j", "interval_j", "position_j", "range_j"};
-    const char* const* head_titles = loci == 1 ? one : two;
-    const std::size_t n_head = loci == 1 ? 4 : 8;
+    // The row-head titles: those of one locus, or each with the suffix of
+    // the first and then of the second locus.
+    std::vector<std::string> head_titles;
+    if (loci == 1)
+        head_titles.assign(std::begin(blocks::locus_titles), std::end(blocks::locus_titles));
+    else
+        for (const char* s : {blocks::first_locus, blocks::second_locus})
+            for (const char* title : blocks::locus_titles) head_titles.push_back(title + std::string(s));
+    const std::size_t n_head = head_titles.size();
     in.advance();
     if (in.at_end()) in.fail(std::string("the file ends before the title line of \"") + label + "\"");
     const std::vector<std::string> head = in.list(0, true, "the effect table titles");

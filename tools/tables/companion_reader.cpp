@@ -38,10 +38,10 @@ public:
                 fail(std::string("expected a \"") + blocks::trait +
                      "\" line first; is this the heritability file of a harrowvine-seed run?");
             } else if (head == blocks::qtl_heritability && t.size() == 1) {
-                rows(f.traits.back().qtl_rows, "QTL", 1);
+                rows(f.traits.back().qtl_rows, blocks::locus_titles[0], 1);
                 continue;
             } else if (head == blocks::epistasis_heritability && t.size() == 1) {
-                rows(f.traits.back().pair_rows, "QTL_i", 2);
+                rows(f.traits.back().pair_rows, blocks::locus_titles[0] + std::string(blocks::first_locus), 2);
                 continue;
             } else if (starts_with(head, blocks::variance_components) ||
                        starts_with(head, blocks::epi_variance_components)) {
@@ -93,11 +93,11 @@ private:
     }
 
     // A title line and its rows: `loci` labels, then one value per title.
-    void rows(std::vector<heritability_row>& out, const char* first_title, std::size_t loci) {
+    void rows(std::vector<heritability_row>& out, const std::string& first_title, std::size_t loci) {
         in_.advance();
         const std::vector<std::string> head = in_.tokens();
         if (head.size() <= loci || head[0] != first_title)
-            fail(std::string("expected the title line (\"") + first_title + " ...\")");
+            fail("expected the title line (\"" + first_title + " ...\")");
         std::vector<std::string> effects;
         for (std::size_t i = loci; i < head.size(); ++i) effects.push_back(inside(head[i], "h^2("));
         while (true) {

@@ -106,7 +106,7 @@ private:
 
     void superior_line(const std::string& line, const std::vector<std::string>& w) {
         if (header_) {
-            if (w.empty() || w[0] != "QTL") fault("the superior genotype has no header line");
+            if (w.empty() || w[0] != blocks::locus_titles[0]) fault("the superior genotype has no header line");
             header_ = false;
             return;
         }
