@@ -43,6 +43,10 @@ void level_and_a_fixed_p(effect_estimates& e) {
     level_at_the_level(e);
     e.p[3] = 0.049;
 }
+void fixed_p_at_the_level(effect_estimates& e) {
+    level_at_the_level(e);
+    e.p[3] = 0.05;
+}
 void level_p_missing(effect_estimates& e) { e.env_p[0] = {0.9}; }
 void p_not_a_number(effect_estimates& e) {
     e.env_p[0] = {0.9, 0.9};
@@ -63,6 +67,8 @@ TEST(KeptRows, EachRuleOnItsEstimatesAndJointTest) {
          false, 1, false},
         {"a fixed p-value just below the level", layout_of(levels::after_each_effect, true), level_and_a_fixed_p, false,
          1, true},
+        {"a fixed p-value at the level is not below it", layout_of(levels::none, true), fixed_p_at_the_level, false, 1,
+         false},
         {"a level without a p-value counts as not significant", layout_of(levels::after_each_effect, true),
          level_p_missing, false, 1, false},
         {"a p-value that is not a number is not significant", layout_of(levels::after_each_effect, true),
