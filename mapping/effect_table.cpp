@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "mapping/effect_cells.h"
+#include "mapping/result_blocks.h"
 
 effect_table::effect_table(const effect_table_layout& layout, int value_width, int level_count)
     : layout_(layout), value_width_(value_width), level_count_(level_count) {}
@@ -18,17 +19,19 @@ void effect_table::set_up(std::ostream& os, int decimals) {
 std::string effect_table::locus_titles(int iw) {
     std::ostringstream buf;
     buf.setf(std::ios::left, std::ios::adjustfield);
-    buf << std::setw(10) << "QTL" << std::setw(iw) << "interval" << std::setw(12) << "position" << std::setw(15)
-        << "range";
+    const auto& title = ResultBlocks::locus_titles;
+    buf << std::setw(10) << title[0] << std::setw(iw) << title[1] << std::setw(12) << title[2] << std::setw(15)
+        << title[3];
     return buf.str();
 }
 
 std::string effect_table::pair_titles(int iw) {
     std::ostringstream buf;
     buf.setf(std::ios::left, std::ios::adjustfield);
-    for (const char* s : {"_i", "_j"})
-        buf << std::setw(10) << std::string("QTL") + s << std::setw(iw) << std::string("interval") + s << std::setw(12)
-            << std::string("position") + s << std::setw(15) << std::string("range") + s;
+    const auto& title = ResultBlocks::locus_titles;
+    for (const char* s : {ResultBlocks::first_locus, ResultBlocks::second_locus})
+        buf << std::setw(10) << title[0] + std::string(s) << std::setw(iw) << title[1] + std::string(s) << std::setw(12)
+            << title[2] + std::string(s) << std::setw(15) << title[3] + std::string(s);
     return buf.str();
 }
 
@@ -53,25 +56,17 @@ std::string effect_table::titles(const std::string& head) const {
     return buf.str();
 }
 
-bool effect_table::write_cells(std::ostream& os, const std::array<effect_model::estimate, 4>& effects, int decimals,
-                               double level) const {
+void effect_table::write_cells(std::ostream& os, const effect_estimates& e, int decimals) const {
     using levels = effect_table_layout::levels;
     const int w = value_width_;
-    bool significant = false;
-    const auto level_cells = [&](const effect_model::estimate& e) {
-        EffectCells::write_predictions(os, w, decimals, e.levels, e.levels_p);
-        for (std::size_t i = 0; i < e.levels.size() && i < e.levels_p.size(); ++i)
-            significant = significant || e.levels_p[i] < level;
-    };
-    for (const effect_model::estimate& e : effects) {
+    const auto level_cells = [&](int j) { EffectCells::write_predictions(os, w, decimals, e.env_est[j], e.env_p[j]); };
+    for (int j = 0; j < 4; ++j) {
         if (layout_.with_se)
-            EffectCells::write_estimate(os, w, decimals, e.b, e.se, e.p);
+            EffectCells::write_estimate(os, w, decimals, e.est[j], e.se[j], e.p[j]);
         else
-            EffectCells::write_estimate(os, w, decimals, e.b, e.p);
-        significant = significant || e.p < level;
-        if (layout_.level_cells == levels::after_each_effect) level_cells(e);
+            EffectCells::write_estimate(os, w, decimals, e.est[j], e.p[j]);
+        if (layout_.level_cells == levels::after_each_effect) level_cells(j);
     }
     if (layout_.level_cells == levels::after_all_effects)
-        for (const effect_model::estimate& e : effects) level_cells(e);
-    return significant || !layout_.significant_rows_only;
+        for (int j = 0; j < 4; ++j) level_cells(j);
 }

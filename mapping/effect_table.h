@@ -14,7 +14,7 @@
 #include <iosfwd>
 #include <string>
 
-#include "models/effect_model.h"
+#include "mapping/prediction.h"
 
 struct effect_table_layout {
     // Where the cells of the interaction levels of an effect stand.
@@ -23,8 +23,8 @@ struct effect_table_layout {
     std::array<const char*, 4> labels{};  // titles of the four effects
     bool with_se = true;                  // a standard error after each estimate
     levels level_cells = levels::none;
-    // A row is kept only when one of its p-values (of an effect or of a
-    // level) is below the significance level; otherwise every row is.
+    // A row is kept only when the group is significant (kept_rows.h);
+    // otherwise every row is.
     bool significant_rows_only = false;
 };
 
@@ -47,15 +47,11 @@ public:
     // effect's, "E" and e; value width) and "P-Value" (12), where the layout
     // puts the levels.
     std::string titles(const std::string& head) const;
-    // The cells of the four effects in the layout's order: estimate, standard
-    // error, p-value, and per level the prediction and, when there is one,
-    // its p-value. Leaves the precision at `decimals`. Returns whether the
-    // row is kept, at the significance level `level`.
-    bool write_cells(std::ostream& os, const std::array<effect_model::estimate, 4>& effects, int decimals,
-                     double level) const;
-
-    // Whether the table keeps only the rows with a significant p-value.
-    bool filters_rows() const { return layout_.significant_rows_only; }
+    // The cells of the four effects of `e` in the layout's order: estimate,
+    // standard error, p-value, and per level the prediction and, when there
+    // is one, its p-value. Leaves the precision at `decimals`. Which rows a
+    // table has is not decided here (kept_rows.h).
+    void write_cells(std::ostream& os, const effect_estimates& e, int decimals) const;
 
 private:
     void write_level_titles(std::ostream& os, const char* label) const;

@@ -101,6 +101,10 @@ public:
     // Puts the header line of the QTL table (qtl_table) in front of the
     // effect lines of trait t.
     void effect_header(int t, int interval_width, int value_width);
+    // The QTL table lines of every trait from its result alone: the header
+    // when the trait has QTL, then the row of every QTL its tests mark kept
+    // (group_tests::kept), estimates with `decimals` digits.
+    void write_qtl_tables(int decimals);
     // Writes, trait by trait after a "_trait" line, the heritability and
     // variance-component texts (the companion file of the result file).
     virtual void output_heritability(std::ostream& os) const;
@@ -118,14 +122,14 @@ public:
     // accessors handed out for trait t refers to the replaced value.
     void set_result(int t, trait_result r);
 
-    // The formatted blocks of a trait: made by the step that computes their
-    // values (the tables and companion texts by estimate_effects, the
-    // all-peaks texts by the searches), written by output and
-    // output_heritability.
+    // The formatted blocks of a trait, made from its result alone (the
+    // tables and companion texts by estimate_effects once every model is
+    // read, the all-peaks texts by the searches), written by output and
+    // output_heritability. Which QTL and pairs have a row is the result's
+    // (group_tests::kept), not the texts'.
     struct trait_texts {
         std::vector<std::string> effect_lines;      // QTL table: header, then the rows
         std::vector<std::string> epi_effect_lines;  // epistasis table, the same (epistasis analyses)
-        std::vector<int> epi_kept;                  // per epistatic pair: 1 when it has a row in its table
         std::string all_peaks;                      // "_all_peaks_1D" block (only when all peaks are shown)
         std::string all_peaks_2d;                   // "_all_peaks_2D" block (the same)
         std::string h2, epi_h2, var_comp;           // the texts of the companion file
@@ -300,22 +304,22 @@ protected:
     void fit_effect_model(int t, effect_model& model) const;
     // new_effect_model(t), estimated.
     std::unique_ptr<trait_effect_model> fit_qtl_model(int t) const;
-    // Takes the mean and the QTL estimates of trait t from its model (in
-    // place of the effects of its result: mean, then its QTL) and writes
-    // the QTL table lines (the header first when t has QTL; a row as
-    // qtl_table keeps it) through `buf`, which keeps its precision from row
-    // to row; `decimals`: the precision after each p-value.
-    void read_qtl_effects(int t, const trait_effect_model& m, std::ostringstream& buf, int interval_width,
-                          int value_width, int decimals);
+    // Takes the mean and the QTL estimates of trait t from its model into
+    // its result (in place of its effects: mean, then its QTL), with the
+    // tests of every QTL and whether it keeps its row in the QTL table
+    // (keep_row). Formats nothing.
+    void read_qtl_effects(int t, const trait_effect_model& m);
     // The tests of the effect group `terms` of the fitted model `m` (see
     // effect_tests.h): the joint, per-effect and per-level tests, computed in
     // every run (the record shows them); marked `calibrated` with calibrated
     // tests, when the table and the effects use them.
     group_tests calibrated_tests(const trait_effect_model& m, const std::array<effect_model::term, 4>& terms) const;
-    // Decides whether the row of a group stays in its table (`significant`:
-    // the table's own rule; `g` from calibrated_tests, its joint test made)
-    // and, when it does not, writes the note naming `who` on the notes stream.
-    bool keep_row(const effect_table& table, bool significant, const std::string& who, group_tests& g) const;
+    // Decides whether the row of a group with the estimates `e` stays in its
+    // table of `layout` (KeptRows::row_kept; `g` from calibrated_tests, its
+    // joint test made) into g.kept and, when it does not, writes the note
+    // naming `who` on the notes stream.
+    void keep_row(const effect_table_layout& layout, const effect_estimates& e, const std::string& who,
+                  group_tests& g) const;
     // The estimates, p-values and interaction levels of an effect group as
     // its result keeps them.
     static effect_estimates estimates_of(const std::array<effect_model::estimate, 4>& est);

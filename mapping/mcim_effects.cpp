@@ -9,43 +9,39 @@
 #include <vector>
 
 #include "input/data.h"
-#include "mapping/effect_cells.h"
 #include "mapping/effect_order.h"
 #include "mapping/effect_tests.h"
+#include "mapping/kept_rows.h"
 #include "mapping/mcim.h"
+#include "mapping/result_blocks.h"
 #include "models/mixed_model.h"
 #include "numeric/parallel.h"
 
 void MCIM::estimate_effects(int decimals) {
-    std::ostringstream buf;
-    effect_table::set_up(buf, decimals);
-
     reset_effects();
 
     // y = mean + replications, environments (random) + Am, Ae, Dm, De of
     // every QTL (fixed; with crossed columns each with its environment
     // interaction, random).
-    const int iw = interval_width();
     for_each_trait_model([this](int t) { return fit_qtl_model(t); },
                          [&](int t, const trait_effect_model& m) {
-                             read_qtl_effects(t, m, buf, iw, decimals + 8, decimals);
+                             read_qtl_effects(t, m);
                              if (computes_heritabilities) calcu_heritability(t, m.model.model().var_cmp());
                          });
+    write_qtl_tables(decimals);
     // Without heritabilities the texts of the companion file stay empty.
     if (!computes_heritabilities) return;
     write_h2(opts.max_decimal);
     write_var_comp();
 }
 
-void MCIM::read_qtl_effects(int t, const trait_effect_model& m, std::ostringstream& buf, int iw, int vw, int decimals) {
+void MCIM::read_qtl_effects(int t, const trait_effect_model& m) {
     const std::vector<locus>& qtl = results[t].qtl;
     const int nq = static_cast<int>(qtl.size());
     fitted_effects& effects = results[t].effects;
     effects = fitted_effects();
     effects.mean = m.model.read(m.mean).b;
     effects.var_cmp = m.model.model()._var;
-    if (nq > 0) effect_header(t, iw, vw);
-    const effect_table table(qtl_table, vw, env_num);
     std::vector<group_tests>& tests = results[t].qtl_tests;
     tests.clear();
     for (int q = 0; q < nq; ++q) {
@@ -54,11 +50,30 @@ void MCIM::read_qtl_effects(int t, const trait_effect_model& m, std::ostringstre
         group_tests& g = tests.emplace_back(calibrated_tests(m, m.qtl[q]));
         if (g.calibrated) EffectTests::use_calibrated(g, est);
         effects.add_qtl(qtl[q].interval, qtl[q].pos, estimates_of(est));
-        write_row_head(qtl[q].interval, buf, iw, true, qtl[q].pos, qtl[q].lower, qtl[q].upper);
-        const bool significant = table.write_cells(buf, est, decimals, opts.SL_QTL);
         const std::string who = trait_label(t) + ": QTL " + position_label(qtl[q].interval, qtl[q].pos);
-        if (keep_row(table, significant, who, g)) texts[t].effect_lines.push_back(buf.str());
-        buf.str("");
+        keep_row(qtl_table, effects.qtl.back(), who, g);
+    }
+}
+
+void MCIM::write_qtl_tables(int decimals) {
+    const int iw = interval_width();
+    const int vw = decimals + 8;
+    const effect_table table(qtl_table, vw, env_num);
+    for (int t = 0; t < trait_num; ++t) {
+        const trait_result& r = results[t];
+        std::vector<std::string>& lines = texts[t].effect_lines;
+        lines.clear();
+        if (r.qtl.empty()) continue;
+        effect_header(t, iw, vw);
+        for (std::size_t q = 0; q < r.qtl.size() && q < r.effects.qtl.size() && q < r.qtl_tests.size(); ++q) {
+            if (!r.qtl_tests[q].kept) continue;
+            const locus& l = r.qtl[q];
+            std::ostringstream buf;
+            effect_table::set_up(buf, decimals);
+            write_row_head(l.interval, buf, iw, true, l.pos, l.lower, l.upper);
+            table.write_cells(buf, r.effects.qtl[q], decimals);
+            lines.push_back(buf.str());
+        }
     }
 }
 
@@ -81,14 +96,13 @@ group_tests MCIM::calibrated_tests(const trait_effect_model& m, const std::array
     return g;
 }
 
-bool MCIM::keep_row(const effect_table& table, bool significant, const std::string& who, group_tests& g) const {
+void MCIM::keep_row(const effect_table_layout& layout, const effect_estimates& e, const std::string& who,
+                    group_tests& g) const {
     // With calibrated tests a table that keeps only significant rows keeps
     // those whose effects and levels are significant together (the joint
     // test calibrated_tests made).
-    g.kept = opts.calibrated_tests && table.filters_rows() ? g.p < opts.SL_QTL : significant;
-    if (g.kept) return true;
-    *notes << EffectTests::left_out_note(who, g, opts.SL_QTL, opts.calibrated_tests);
-    return false;
+    g.kept = KeptRows::row_kept(layout, e, g, opts.SL_QTL, opts.calibrated_tests);
+    if (!g.kept) *notes << EffectTests::left_out_note(who, g, opts.SL_QTL, opts.calibrated_tests);
 }
 
 std::string MCIM::position_label(int g, double x) const {
@@ -182,7 +196,6 @@ void MCIM::reset_effects() {
     for (trait_texts& x : texts) {
         x.effect_lines.clear();
         x.epi_effect_lines.clear();
-        x.epi_kept.clear();
         x.h2.clear();
         x.epi_h2.clear();
         x.var_comp.clear();
@@ -291,8 +304,8 @@ void MCIM::write_h2(int decimals) {
         buf.precision(decimals);
         const int nq = static_cast<int>(results[t].effects.qtl.size());
         if (nq > 0) {
-            buf << "_QTL_heritability\n";
-            buf << std::setw(10) << "QTL";
+            buf << ResultBlocks::qtl_heritability << '\n';
+            buf << std::setw(10) << ResultBlocks::locus_titles[0];
             for (const char* label : {"h^2(Am)", "h^2(Ae)", "h^2(Dm)", "h^2(De)"}) buf << std::setw(15) << label;
         }
         buf << '\n';
@@ -313,8 +326,9 @@ void MCIM::write_var_comp() {
         buf.setf(std::ios::left, std::ios::adjustfield);
         buf.precision(opts.max_decimal);
         const trait_result& r = results[t];
-        buf << "_variance_components ( population mean: " << r.effects.mean << '\t'
-            << "phenotypic variance: " << r.h2.var_p << '\t' << "Total Heritability: " << 1 - r.h2.residual << " )\n";
+        buf << ResultBlocks::variance_components << " ( " << ResultBlocks::population_mean << ' ' << r.effects.mean
+            << '\t' << ResultBlocks::phenotypic_variance << ' ' << r.h2.var_p << '\t'
+            << ResultBlocks::total_heritability << ' ' << 1 - r.h2.residual << " )\n";
         for (const char* label : {"V(Am)/V(P)", "V(Ae)/V(P)", "V(Dm)/V(P)", "V(De)/V(P)", "V(e)/V(p)"})
             buf << std::setw(15) << label;
         buf << '\n';

@@ -130,6 +130,10 @@ public:
     // Puts the header line of the epistasis table (pair_table) in front of
     // the epistasis effect lines of trait t.
     void epi_effect_header(int t, int interval_width, int value_width);
+    // The epistasis table lines of every trait from its result, as
+    // write_qtl_tables writes the QTL tables: the header when the trait has
+    // pairs, then the row of every pair its tests mark kept.
+    void write_pair_tables(int decimals);
     // The "_all_peaks_2D" text of every trait (2 decimals; `decimals` unused).
     virtual void format_all_peaks_2d(int decimals);
 
@@ -163,8 +167,8 @@ public:
     // The "_plot_epistasis" block of trait t (nothing without a grid).
     void write_plot_2d(int t, std::ostream& os) const;
     // The epistasis heritability and variance-component texts of every trait
-    // from its result (heritabilities, mean) and the pairs that have a line
-    // in the epistasis table.
+    // from its result (heritabilities, mean): rows for the pairs that keep
+    // their row in the epistasis table (group_tests::kept), none without one.
     void write_epi_h2();
     void write_epi_var_comp();
 
@@ -192,12 +196,11 @@ protected:
     // of trait t (the product of the plain additive columns of its loci, with
     // its environment interaction when the columns are crossed), estimated.
     std::unique_ptr<trait_effect_model> fit_epistasis_model(int t) const;
-    // Takes the estimates of the pairs of trait t from its model (after its
-    // QTL in the effects of its result; the texts' epi_kept) and writes
-    // the epistasis table lines as read_qtl_effects does (rows as pair_table
-    // keeps them).
-    void read_pair_effects(int t, const trait_effect_model& m, std::ostringstream& buf, int interval_width,
-                           int value_width, int decimals);
+    // Takes the estimates of the pairs of trait t from its model into its
+    // result (after its QTL in its effects), with their tests and whether
+    // each keeps its row in the epistasis table, as read_qtl_effects does for
+    // the QTL.
+    void read_pair_effects(int t, const trait_effect_model& m);
     // Row head cells of both loci of pair k (with ranges).
     void write_pair_head(int t, int k, std::ostream& os, int interval_width) const;
     // True when trait t has a 2D grid (it had scan pairs).

@@ -8,6 +8,7 @@
 #include "input/data.h"
 #include "mapping/effect_tests.h"
 #include "mapping/mcim_i.h"
+#include "mapping/result_blocks.h"
 #include "models/mixed_model.h"
 
 void MCIM_I::write_pair_head(int t, int k, std::ostream& os, int iw) const {
@@ -34,20 +35,19 @@ std::unique_ptr<MCIM::trait_effect_model> MCIM_I::fit_epistasis_model(int t) con
 }
 
 void MCIM_I::estimate_effects(int decimals) {
-    std::ostringstream buf;
-    effect_table::set_up(buf, decimals);
     reset_effects();
 
     // y = mean + replications, environments (random) + Am, Ae, Dm, De of
     // every QTL + AmAm of every pair, AeAe, AmAe, AeAm (all fixed; with
     // crossed columns each with its environment interaction, random).
-    const int iw = interval_width();
     for_each_trait_model([this](int t) { return fit_epistasis_model(t); },
                          [&](int t, const trait_effect_model& m) {
-                             read_qtl_effects(t, m, buf, iw, decimals + 8, decimals);
-                             read_pair_effects(t, m, buf, iw, decimals + 8, decimals);
+                             read_qtl_effects(t, m);
+                             read_pair_effects(t, m);
                              if (computes_heritabilities) calcu_heritability(t, m.model.model().var_cmp());
                          });
+    write_qtl_tables(decimals);
+    write_pair_tables(decimals);
     // Without heritabilities their texts stay empty.
     if (!computes_heritabilities) return;
     write_h2(opts.max_decimal);
@@ -55,14 +55,10 @@ void MCIM_I::estimate_effects(int decimals) {
     write_epi_var_comp();
 }
 
-void MCIM_I::read_pair_effects(int t, const trait_effect_model& m, std::ostringstream& buf, int iw, int vw,
-                               int decimals) {
+void MCIM_I::read_pair_effects(int t, const trait_effect_model& m) {
     const std::vector<epistatic_pair>& pairs = epistasis_of(t).pairs;
     const int np = static_cast<int>(pairs.size());
     fitted_effects& effects = results[t].effects;
-    texts[t].epi_kept.assign(np, 0);
-    if (np > 0) epi_effect_header(t, iw, vw);
-    const effect_table table(pair_table, vw, env_num);
     std::vector<group_tests>& tests = results[t].pair_tests;
     tests.clear();
     for (int k = 0; k < np; ++k) {
@@ -72,14 +68,31 @@ void MCIM_I::read_pair_effects(int t, const trait_effect_model& m, std::ostrings
         if (g.calibrated) EffectTests::use_calibrated(g, est);
         const std::array<locus, 2>& loci = pairs[k].loci;
         effects.add_pair(loci[0].interval, loci[0].pos, loci[1].interval, loci[1].pos, estimates_of(est));
-        write_pair_head(t, k, buf, iw);
-        const bool significant = table.write_cells(buf, est, decimals, opts.SL_QTL);
         const std::string who = trait_label(t) + ": QTL pair " + position_label(loci[0].interval, loci[0].pos) + " x " +
                                 position_label(loci[1].interval, loci[1].pos);
-        const bool kept = keep_row(table, significant, who, g);
-        if (kept) texts[t].epi_effect_lines.push_back(buf.str());
-        texts[t].epi_kept[k] = kept ? 1 : 0;
-        buf.str("");
+        keep_row(pair_table, effects.pairs.back(), who, g);
+    }
+}
+
+void MCIM_I::write_pair_tables(int decimals) {
+    const int iw = interval_width();
+    const int vw = decimals + 8;
+    const effect_table table(pair_table, vw, env_num);
+    for (int t = 0; t < trait_num; ++t) {
+        const trait_result& r = results[t];
+        const std::vector<epistatic_pair>& pairs = epistasis_of(t).pairs;
+        std::vector<std::string>& lines = texts[t].epi_effect_lines;
+        lines.clear();
+        if (pairs.empty()) continue;
+        epi_effect_header(t, iw, vw);
+        for (std::size_t k = 0; k < pairs.size() && k < r.effects.pairs.size() && k < r.pair_tests.size(); ++k) {
+            if (!r.pair_tests[k].kept) continue;
+            std::ostringstream buf;
+            effect_table::set_up(buf, decimals);
+            write_pair_head(t, static_cast<int>(k), buf, iw);
+            table.write_cells(buf, r.effects.pairs[k], decimals);
+            lines.push_back(buf.str());
+        }
     }
 }
 
@@ -133,18 +146,23 @@ void MCIM_I::write_epi_h2() {
         buf.setf(std::ios::fixed, std::ios::floatfield);
         buf.setf(std::ios::left, std::ios::adjustfield);
         buf.precision(opts.max_decimal);
-        const int np = static_cast<int>(results[t].effects.pairs.size());
-        if (np > 0 && texts[t].epi_effect_lines.size() > 1) {
-            buf << "_epistasis_heritability\n";
-            buf << std::setw(10) << "QTL_i" << std::setw(10) << "QTL_j";
+        const trait_result& r = results[t];
+        const int np = static_cast<int>(r.effects.pairs.size());
+        const auto kept = [&](int k) { return k < static_cast<int>(r.pair_tests.size()) && r.pair_tests[k].kept; };
+        bool any_kept = false;
+        for (int k = 0; k < np; ++k) any_kept = any_kept || kept(k);
+        if (any_kept) {
+            buf << ResultBlocks::epistasis_heritability << '\n';
+            for (const char* s : {ResultBlocks::first_locus, ResultBlocks::second_locus})
+                buf << std::setw(10) << ResultBlocks::locus_titles[0] + std::string(s);
             for (const char* label : {"h^2(AmAm)", "h^2(AeAe)", "h^2(AmAe)", "h^2(AeAm)"})
                 buf << std::setw(15) << label;
         }
         buf << '\n';
         for (int k = 0; k < np; ++k) {
-            if (texts[t].epi_kept[k] != 1) continue;
+            if (!kept(k)) continue;
             for (int s = 0; s < 2; ++s) buf << std::setw(10) << locus_label(epistasis_of(t).pairs[k].loci[s].interval);
-            for (int kind = 0; kind < 4; ++kind) buf << std::setw(15) << results[t].h2.pairs[k][kind];
+            for (int kind = 0; kind < 4; ++kind) buf << std::setw(15) << r.h2.pairs[k][kind];
             buf << '\n';
         }
         texts[t].epi_h2 = buf.str();
@@ -158,8 +176,9 @@ void MCIM_I::write_epi_var_comp() {
         buf.setf(std::ios::left, std::ios::adjustfield);
         buf.precision(opts.max_decimal);
         const trait_result& r = results[t];
-        buf << "_Variance_components(population mean: " << r.effects.mean << '\t'
-            << "phenotypic variance: " << r.h2.var_p << '\t' << "Total Heritability:" << 1 - r.h2.residual << ")\n";
+        buf << ResultBlocks::epi_variance_components << '(' << ResultBlocks::population_mean << ' ' << r.effects.mean
+            << '\t' << ResultBlocks::phenotypic_variance << ' ' << r.h2.var_p << '\t'
+            << ResultBlocks::total_heritability << 1 - r.h2.residual << ")\n";
         for (const char* label : {"V(Am)/V(p)", "V(Ae)/V(p)", "V(Dm)/V(p)", "V(De)/V(p)", "V(AmAm)/V(p)",
                                   "V(AeAe)/V(p)", "V(AmAe)/V(p)", "V(AeAm)/V(p)", "V(e)/V(P)"})
             buf << std::setw(15) << label;

@@ -5,13 +5,14 @@
 
 #include "input/data.h"
 #include "mapping/mcim_i.h"
+#include "mapping/result_blocks.h"
 
 namespace {
 
 // "_trait" directly followed by the trait number, a blank, the name, a line
 // end and an empty line.
 void write_trait_line(const data& pop, int t, std::ostream& os) {
-    os << "_trait" << pop.get_trait_number(t) << ' ' << pop.get_trait_name(t) << "\n\n";
+    os << ResultBlocks::trait << pop.get_trait_number(t) << ' ' << pop.get_trait_name(t) << "\n\n";
 }
 
 template <typename List>
@@ -34,13 +35,13 @@ void MCIM_I::output(std::ostream& os, int decimals, int, bool show_selection, bo
             if (opts.scan_2d) write_plot_2d(t, os);
         }
         if (texts[t].effect_lines.size() > 1) {
-            os << "_QTL_effect\n";
+            os << ResultBlocks::qtl_effect << '\n';
             for (const std::string& line : texts[t].effect_lines) os << line << ";\n";
         }
         if (!epistasis_of(t).pairs.empty()) {
             if (opts.show_all_peaks && opts.scan_2d) os << texts[t].all_peaks_2d;
             if (texts[t].epi_effect_lines.size() > 1) {
-                os << "_epistasis_effect\n";
+                os << ResultBlocks::epistasis_effect << '\n';
                 for (const std::string& line : texts[t].epi_effect_lines) os << line << ";\n";
             }
         }
@@ -52,15 +53,15 @@ void MCIM_I::write_plot_2d(int t, std::ostream& os) const {
     const epistasis_result& e = epistasis_of(t);
     os.setf(std::ios::fixed, std::ios::floatfield);
     os.precision(4);
-    os << "_plot_epistasis\n";
-    os << "_critical_value " << e.critical_2d.F << '\n';
-    os << "_interval_i \n";
+    os << ResultBlocks::plot_epistasis << '\n';
+    os << ResultBlocks::critical_value << ' ' << e.critical_2d.F << '\n';
+    os << ResultBlocks::interval_i << " \n";
     write_tab_list(os, e.grid.interval[0]);
-    os << "_interval_j \n";
+    os << ResultBlocks::interval_j << " \n";
     write_tab_list(os, e.grid.interval[1]);
-    os << "_distance_i \n";
+    os << ResultBlocks::distance_i << " \n";
     write_tab_list(os, e.grid.pos[0]);
-    os << "_distance_j \n";
+    os << ResultBlocks::distance_j << " \n";
     write_tab_list(os, e.grid.pos[1]);
     for (const Vec& row : e.grid.F) write_tab_list(os, row);
     os << '\n';
@@ -76,10 +77,12 @@ void MCIM_I::format_all_peaks_2d(int) {
         buf.setf(std::ios::fixed, std::ios::floatfield);
         buf.setf(std::ios::left, std::ios::adjustfield);
         buf.precision(2);
-        buf << "_all_peaks_2D\n"
-            << "_critval_value" << e.critical_2d.F << '\n';
-        buf << std::setw(10) << "QTL_i" << std::setw(w) << "interval_i" << std::setw(12) << "position_i"
-            << std::setw(10) << "QTL_j" << std::setw(w) << "interval_j" << std::setw(12) << "position_j" << '\n';
+        buf << ResultBlocks::all_peaks_2d << '\n' << ResultBlocks::critval_value << e.critical_2d.F << '\n';
+        const auto& title = ResultBlocks::locus_titles;
+        for (const char* s : {ResultBlocks::first_locus, ResultBlocks::second_locus})
+            buf << std::setw(10) << title[0] + std::string(s) << std::setw(w) << title[1] + std::string(s)
+                << std::setw(12) << title[2] + std::string(s);
+        buf << '\n';
         for (const epistatic_pair& peak : e.all_peaks) {
             for (const locus& l : peak.loci) write_row_head(l.interval, buf, w, false, l.pos, 0, 0);
             buf.precision(2);

@@ -4,11 +4,12 @@
 
 #include "input/data.h"
 #include "mapping/mcim.h"
+#include "mapping/result_blocks.h"
 
 namespace {
 
 void write_trait_line(const data& pop, int t, std::ostream& os) {
-    os << "_trait " << pop.get_trait_number(t) << ' ' << pop.get_trait_name(t) << "\n\n";
+    os << ResultBlocks::trait << ' ' << pop.get_trait_number(t) << ' ' << pop.get_trait_name(t) << "\n\n";
 }
 
 }  // namespace
@@ -20,7 +21,7 @@ void MCIM::output(std::ostream& os, int, int, bool show_selection, bool show_plo
         if (show_plot) write_plot(t, os);
         if (opts.show_all_peaks) os << texts[t].all_peaks;
         if (!texts[t].effect_lines.empty()) {
-            os << "_QTL_effect\n";
+            os << ResultBlocks::qtl_effect << '\n';
             for (const std::string& line : texts[t].effect_lines) os << line << ";\n";
         }
     }
@@ -31,12 +32,12 @@ void MCIM::write_plot(int t, std::ostream& os) const {
     // first; setting it here keeps the block the same without it.
     os.setf(std::ios::fixed, std::ios::floatfield);
     os.precision(2);
-    os << "_plot_QTL\n";
-    os << "_critical_value " << results[t].critical.F << '\n';
-    os << "_interval ";
+    os << ResultBlocks::plot_qtl << '\n';
+    os << ResultBlocks::critical_value << ' ' << results[t].critical.F << '\n';
+    os << ResultBlocks::interval << ' ';
     for (int g : results[t].profile.interval) os << g << ' ';
     os << ";\n";
-    os << "_distance ";
+    os << ResultBlocks::distance << ' ';
     for (double x : results[t].profile.pos) os << x << ' ';
     os << ";\n";
     for (double F : results[t].profile.F) os << F << ' ';

@@ -8,6 +8,7 @@
 #include "input/data.h"
 #include "mapping/mcim.h"
 #include "mapping/peak_rules.h"
+#include "mapping/result_blocks.h"
 #include "mapping/scan_func.h"
 #include "models/hend3_st.h"
 #include "selection/threshold_func.h"
@@ -46,9 +47,10 @@ void MCIM::format_all_peaks() {
         buf.setf(std::ios::fixed, std::ios::floatfield);
         buf.setf(std::ios::left, std::ios::adjustfield);
         buf.precision(2);
-        buf << "_all_peaks_1D\n";
-        buf << "_critical_value " << results[t].critical.F << '\n';
-        buf << std::setw(10) << "QTL" << std::setw(iw) << "interval" << std::setw(12) << "position" << std::setw(dw)
+        buf << ResultBlocks::all_peaks_1d << '\n';
+        buf << ResultBlocks::critical_value << ' ' << results[t].critical.F << '\n';
+        const auto& title = ResultBlocks::locus_titles;
+        buf << std::setw(10) << title[0] << std::setw(iw) << title[1] << std::setw(12) << title[2] << std::setw(dw)
             << "F" << '\n';
         for (const locus& peak : results[t].all_peaks) {
             write_row_head(peak.interval, buf, iw, false, peak.pos, 0, 0);

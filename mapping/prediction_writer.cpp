@@ -15,6 +15,7 @@
 #include "input/data_embryo.h"
 #include "mapping/mcim.h"
 #include "mapping/prediction.h"
+#include "mapping/result_blocks.h"
 
 namespace {
 
@@ -41,8 +42,9 @@ struct block_context {
 
 void write_superior(const block_context& c, const genetic_predictor& predictor, bool highest, std::ostream& os) {
     const superior_genotype s = find_superior(predictor, c.endosperm, highest);
-    os << (highest ? "_superior_genotype_increase\n" : "_superior_genotype_decrease\n");
-    os << std::setw(10) << "QTL" << std::setw(c.interval_width) << "interval" << std::setw(12) << "position"
+    os << (highest ? ResultBlocks::superior_increase : ResultBlocks::superior_decrease) << '\n';
+    const auto& title = ResultBlocks::locus_titles;
+    os << std::setw(10) << title[0] << std::setw(c.interval_width) << title[1] << std::setw(12) << title[2]
        << std::setw(10) << "mother" << std::setw(10) << "father"
        << "offspring\n";
     // Rows in map order: interval (global left-marker number), then position.
@@ -68,7 +70,7 @@ void write_superior(const block_context& c, const genetic_predictor& predictor, 
 
 void write_cross_list(const block_context& c, const std::vector<cross_value>& crosses,
                       const std::set<std::pair<int, int>>& observed, bool highest, std::ostream& os) {
-    os << (highest ? "_best_crosses\n" : "_worst_crosses\n");
+    os << (highest ? ResultBlocks::best_crosses : ResultBlocks::worst_crosses) << '\n';
     os << std::setw(c.name_width) << "mother" << std::setw(c.name_width) << "father" << std::setw(c.value_width)
        << "value"
        << "observed\n";
@@ -143,7 +145,7 @@ void write_predictions(const MCIM& mapping, const mapping_options& opts, std::os
     const int iw = std::max(2 * pop.get_max_name_len() + 5, 12);
 
     for (int t = 0; t < mapping.get_trait_num(); ++t) {
-        os << "_trait " << pop.get_trait_number(t) << ' ' << pop.get_trait_name(t) << "\n\n";
+        os << ResultBlocks::trait << ' ' << pop.get_trait_number(t) << ' ' << pop.get_trait_name(t) << "\n\n";
         const fitted_effects& model = mapping.get_fitted_effects(t);
         const std::vector<std::string> levels = pop.get_env_num() > 1 ? env_levels(pop, t) : std::vector<std::string>();
         bool any = !genetic_predictor(model, opts.SL_effect, -1).empty();
@@ -154,7 +156,7 @@ void write_predictions(const MCIM& mapping, const mapping_options& opts, std::os
                << " (_SL_effect): nothing to predict\n\n";
             continue;
         }
-        os << "_prediction ( population mean: " << model.mean
+        os << ResultBlocks::prediction << " ( " << ResultBlocks::population_mean << ' ' << model.mean
            << "; predicted value = population mean + the sum of coefficient x estimate over the effects"
               " with a p-value below "
            << level_text(opts.SL_effect) << " (_SL_effect) )\n";
@@ -167,10 +169,10 @@ void write_predictions(const MCIM& mapping, const mapping_options& opts, std::os
         const block_context c{
             mapping,       pop, t, endosperm, probs, iw, std::max(longest_line + 2, 10), opts.max_decimal + 8,
             opts.SL_effect};
-        if (!levels.empty()) os << "_main_effects ( over all environments )\n\n";
+        if (!levels.empty()) os << ResultBlocks::main_effects << " ( over all environments )\n\n";
         write_block(c, model, -1, os);
         for (std::size_t e = 0; e < levels.size(); ++e) {
-            os << "_environment " << e + 1 << ' ' << levels[e]
+            os << ResultBlocks::environment << ' ' << e + 1 << ' ' << levels[e]
                << " ( main effects and the interaction levels of this environment )\n\n";
             write_block(c, model, static_cast<int>(e), os);
         }

@@ -95,7 +95,6 @@ public:
             const int markers = pop_.get_marker_num(c);
             offset += markers > 0 ? pop_.get_pos(c, markers - 1) : 0.0;
         }
-        iw_ = std::max(2 * pop_.get_max_name_len() + 5, 12);
     }
 
     std::vector<record_file> build() {
@@ -156,17 +155,6 @@ private:
         for (int i = 0; i < n; ++i)
             if (at(i)) return i;
         return -1;
-    }
-
-    // Whether the row head of a locus starts one of the table's lines.
-    bool in_table(const std::vector<std::string>& lines, const locus& l) const {
-        std::ostringstream head;
-        effect_table::set_up(head, opts_.max_decimal);
-        m_.write_row_head(l.interval, head, iw_, true, l.pos, l.lower, l.upper);
-        const std::string h = head.str();
-        for (std::size_t i = 1; i < lines.size(); ++i)
-            if (lines[i].compare(0, h.size(), h) == 0) return true;
-        return false;
     }
 
     // -log10 of the p-value of a model-based t test (gls_covariance): not a
@@ -271,7 +259,6 @@ private:
     const data& pop_;
     const mapping_options& opts_;
     std::vector<double> chr_offset_;
-    int iw_ = 12;
 
     table traits_{{"trait",      "trait_name",   "analysis",  "observations",    "environments", "estimation",
                    "effect_df",  "scan_df1",     "scan_df2",  "permutations",    "sl_qtl",       "critical_F",
@@ -298,7 +285,6 @@ private:
 
 void record_builder::add_trait(int t) {
     const trait_result r = m_.get_result(t);
-    const MCIM::trait_texts& texts = m_.get_texts(t);
     const fitted_effects& fx = r.effects;
     const std::string trait = std::to_string(pop_.get_trait_number(t));
     const std::string name = pop_.get_trait_name(t);
@@ -443,7 +429,7 @@ void record_builder::add_trait(int t) {
     // QTL and their effects.
     for (std::size_t q = 0; q < nq; ++q) {
         const locus& l = r.qtl[q];
-        const bool kept = in_table(texts.effect_lines, l);
+        const bool kept = q < r.qtl_tests.size() && r.qtl_tests[q].kept;
         const int j = profile_index(s, l);
         std::vector<std::string> stats(9, na);
         if (j >= 0) {
@@ -494,7 +480,7 @@ void record_builder::add_trait(int t) {
     // Pairs and their effects.
     for (std::size_t k = 0; k < np; ++k) {
         const epistatic_pair& pr = pairs[k];
-        const bool kept = k < texts.epi_kept.size() && texts.epi_kept[k] == 1;
+        const bool kept = k < r.pair_tests.size() && r.pair_tests[k].kept;
         std::vector<std::string> row = {trait, name, num(static_cast<int>(k + 1))};
         row = joined(joined(row, locus_cells(pr.loci[0])), locus_cells(pr.loci[1]));
         row.push_back(num(part_share(pcols[k], fx.pairs[k])));

@@ -64,7 +64,9 @@ struct heritabilities {
 // four effects, with several environments each with its environment
 // levels).
 struct group_tests {
-    // Whether its row is in the effect table.
+    // Whether its row is in the effect table (and a pair's in the
+    // heritability block): decided by KeptRows::row_kept when the effects
+    // are read; the tables follow it.
     bool kept = true;
     // The joint Wald F test of its effects and environment levels together:
     // the effects tested as fixed cells, one per effect and environment, in

@@ -136,7 +136,7 @@ TEST_F(CalibratedTablesTest, EveryGroupLeftOutGetsOneNote) {
         }
         // The rows of the table are the groups kept.
         EXPECT_EQ(m->get_effect_lines(0).size(), 1 + qtl.size() - (left_out.size() - (r.pair_tests[0].kept ? 0 : 1)));
-        EXPECT_EQ(m->get_texts(0).epi_kept[0], r.pair_tests[0].kept ? 1 : 0);
+        EXPECT_EQ(m->get_epi_effect_lines(0).size(), r.pair_tests[0].kept ? 2u : 1u);
         // The null QTL and the null pair are left out under either rule.
         EXPECT_FALSE(r.qtl_tests[2].kept);
         EXPECT_FALSE(r.pair_tests[0].kept);

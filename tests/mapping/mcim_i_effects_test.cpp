@@ -16,6 +16,14 @@ namespace {
 
 using test_la::ols;
 
+// Per pair of trait t, 1 when the result keeps its row in the epistasis
+// table.
+std::vector<int> kept_pairs(const MCIM_I& m, int t) {
+    std::vector<int> kept;
+    for (const group_tests& g : m.get_result(t).pair_tests) kept.push_back(g.kept ? 1 : 0);
+    return kept;
+}
+
 // Three chromosomes of 6 markers 10 cM apart: intervals 1-5, 7-11, 13-17.
 // Trait 1 has QTL on marker 3 of chromosome 1 and marker 4 of chromosome 2
 // and a strong pair between marker 2 of chromosome 2 and marker 3 of
@@ -114,7 +122,7 @@ TEST_F(EffectsTest, PairLinesAreKeptOnlyWithASignificantCell) {
     options.SL_QTL = null_min;
     m->set_options(options);
     m->estimate_effects(4);
-    EXPECT_EQ(m->get_texts(0).epi_kept, (std::vector<int>{1, 0}));
+    EXPECT_EQ(kept_pairs(*m, 0), (std::vector<int>{1, 0}));
     ASSERT_EQ(m->get_epi_effect_lines(0).size(), 2u);  // header and the real pair
     EXPECT_EQ(m->get_epi_effect_lines(0)[1].substr(0, 10), "2-2       ");
     // Its estimates still come from the model.
@@ -135,7 +143,8 @@ TEST_F(EffectsTest, PairLinesAreKeptOnlyWithASignificantCell) {
     m->estimate_effects(4);
     EXPECT_EQ(m->get_effect_lines(0).size(), 1u);
     EXPECT_EQ(m->get_epi_effect_lines(0).size(), 1u);
-    EXPECT_EQ(m->get_texts(0).epi_kept, (std::vector<int>{0, 0}));
+    EXPECT_EQ(kept_pairs(*m, 0), (std::vector<int>{0, 0}));
+    for (const group_tests& g : m->get_result(0).qtl_tests) EXPECT_FALSE(g.kept);
 }
 
 TEST_F(EffectsTest, VariancesOfSignificantEffectsMakeUpThePhenotypicVariance) {
@@ -178,8 +187,9 @@ TEST_F(EffectsTest, HeaderAndTextLayouts) {
 
     // Heritability and variance-component texts from values set by hand.
     m->estimate_effects(4);
-    edit_texts(*m, 0, [](MCIM::trait_texts& x) { x.epi_kept = {0, 1}; });
     edit_result(*m, 0, [](trait_result& r) {
+        r.pair_tests.at(0).kept = false;
+        r.pair_tests.at(1).kept = true;
         r.h2.pairs.assign(2, {});
         for (int kind = 0; kind < 4; ++kind) {
             r.h2.pairs[0][kind] = 0.5;
@@ -204,6 +214,53 @@ TEST_F(EffectsTest, HeaderAndTextLayouts) {
               "V(AeAe)/V(p)   V(AmAe)/V(p)   V(AeAm)/V(p)   V(e)/V(P)      \n"
               "0.0100         0.0300         0.0200         0.0400         0.1000         "
               "0.2000         0.3000         0.4000         0.3750         \n");
+}
+
+// The tables and the heritability block are made from the result alone:
+// formatted again they are the same lines, and their rows follow the kept
+// field of the result's tests, whatever the p-values say.
+TEST_F(EffectsTest, TablesAndHeritabilityRowsFollowTheKeptFieldOfTheResult) {
+    m->estimate_effects(4);
+    const MCIM::trait_texts made = m->get_texts(0);
+    m->write_qtl_tables(4);
+    m->write_pair_tables(4);
+    m->write_epi_h2();
+    EXPECT_EQ(m->get_effect_lines(0), made.effect_lines);
+    EXPECT_EQ(m->get_epi_effect_lines(0), made.epi_effect_lines);
+    EXPECT_EQ(m->get_epi_h2_text(0), made.epi_h2);
+
+    // The first QTL and the real pair dropped, the others kept.
+    edit_result(*m, 0, [](trait_result& r) {
+        r.qtl_tests.at(0).kept = false;
+        r.qtl_tests.at(1).kept = true;
+        r.pair_tests.at(0).kept = false;
+        r.pair_tests.at(1).kept = true;
+    });
+    m->write_qtl_tables(4);
+    m->write_pair_tables(4);
+    m->write_epi_h2();
+    ASSERT_EQ(m->get_effect_lines(0).size(), 2u);
+    EXPECT_EQ(m->get_effect_lines(0)[0], made.effect_lines.at(0));
+    EXPECT_EQ(m->get_effect_lines(0)[1].substr(0, 10), "2-4       ");
+    ASSERT_EQ(m->get_epi_effect_lines(0).size(), 2u);
+    EXPECT_EQ(m->get_epi_effect_lines(0)[1].substr(0, 10), "1-4       ");
+    const std::string& h2 = m->get_epi_h2_text(0);
+    EXPECT_EQ(h2.substr(0, h2.find('\n')), "_epistasis_heritability");
+    EXPECT_NE(h2.find("\n1-4       3-4       "), std::string::npos);
+    EXPECT_EQ(h2.find("\n2-2       "), std::string::npos);
+    EXPECT_EQ(std::count(h2.begin(), h2.end(), '\n'), 3);
+
+    // Nothing kept: the titles alone, and no heritability block.
+    edit_result(*m, 0, [](trait_result& r) {
+        for (group_tests& g : r.qtl_tests) g.kept = false;
+        for (group_tests& g : r.pair_tests) g.kept = false;
+    });
+    m->write_qtl_tables(4);
+    m->write_pair_tables(4);
+    m->write_epi_h2();
+    EXPECT_EQ(m->get_effect_lines(0), std::vector<std::string>{made.effect_lines.at(0)});
+    EXPECT_EQ(m->get_epi_effect_lines(0), std::vector<std::string>{made.epi_effect_lines.at(0)});
+    EXPECT_EQ(m->get_epi_h2_text(0), "\n");
 }
 
 }  // namespace

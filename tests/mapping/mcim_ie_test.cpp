@@ -239,12 +239,12 @@ TEST_F(EnvEpiTest, PairKeptThroughOneEnvironmentCell) {
     options.SL_QTL = fixed_min;
     m->set_options(options);
     m->estimate_effects(4);
-    EXPECT_EQ(m->get_texts(0).epi_kept, std::vector<int>{1});
+    EXPECT_TRUE(m->get_result(0).pair_tests.at(0).kept);
     EXPECT_EQ(m->get_epi_effect_lines(0).size(), 2u);
     options.SL_QTL = env_min;
     m->set_options(options);
     m->estimate_effects(4);
-    EXPECT_EQ(m->get_texts(0).epi_kept, std::vector<int>{0});
+    EXPECT_FALSE(m->get_result(0).pair_tests.at(0).kept);
     EXPECT_EQ(m->get_epi_effect_lines(0).size(), 1u);
 }
 

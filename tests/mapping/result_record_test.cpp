@@ -533,30 +533,28 @@ TEST_P(RecordRunTest, VarianceComponentsAndSharesOfTheDesign) {
 }
 
 // A QTL or pair that the result file's effect table leaves out is in the
-// record, marked so: here the texts of a trait without the row of its first
-// QTL and of its first pair.
+// record, marked so: here the result of a trait with its first QTL and its
+// first pair marked left out (the field the effect tables follow).
 TEST_P(RecordRunTest, RowsTheResultFileLeavesOutAreMarked) {
     MCIM& m = *run->mapping;
     int t = 0;
     while (t < m.get_trait_num() && m.get_result(t).qtl.empty()) ++t;
     ASSERT_LT(t, m.get_trait_num());
-    const MCIM::trait_texts kept = m.get_texts(t);
-    MCIM::trait_texts cut = kept;
-    ASSERT_GE(cut.effect_lines.size(), 2u);
-    cut.effect_lines.erase(cut.effect_lines.begin() + 1);  // the first QTL's row
-    const bool pairs = !cut.epi_kept.empty() && cut.epi_kept[0] == 1;
-    if (pairs) {
-        cut.epi_effect_lines.erase(cut.epi_effect_lines.begin() + 1);
-        cut.epi_kept[0] = 0;
-    }
-    m.set_texts(t, cut);
+    const trait_result kept = m.get_result(t);
+    trait_result cut = kept;
+    ASSERT_FALSE(cut.qtl_tests.empty());
+    ASSERT_TRUE(cut.qtl_tests[0].kept);
+    cut.qtl_tests[0].kept = false;  // the first QTL's row
+    const bool pairs = !cut.pair_tests.empty() && cut.pair_tests[0].kept;
+    if (pairs) cut.pair_tests[0].kept = false;
+    m.set_result(t, cut);
     std::map<std::string, table> record;
     for (const record_file& f : result_record(m)) {
         const std::string path = run->dir + "/cut_" + f.name;
         std::ofstream(path) << f.text;
         record[f.name] = read_table(path);
     }
-    m.set_texts(t, kept);
+    m.set_result(t, kept);
     std::vector<std::string> qtl_marks, pair_marks;
     for (const auto& row : record["qtl.tsv"].rows)
         if (row.at("trait") == std::to_string(t + 1)) qtl_marks.push_back(row.at("in_result_file"));
@@ -568,7 +566,7 @@ TEST_P(RecordRunTest, RowsTheResultFileLeavesOutAreMarked) {
     if (pairs) {
         EXPECT_EQ(pair_marks.at(0), "FALSE");
         for (std::size_t k = 1; k < pair_marks.size(); ++k)
-            EXPECT_EQ(pair_marks[k], kept.epi_kept[k] ? "TRUE" : "FALSE");
+            EXPECT_EQ(pair_marks[k], kept.pair_tests[k].kept ? "TRUE" : "FALSE");
     }
     for (const auto& row : record["qtl_effects.tsv"].rows)
         if (row.at("trait") == std::to_string(t + 1) && row.at("qtl") == "1") {

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "driver/trait_selection.h"
+#include "mapping/result_blocks.h"
 #include "mapping/result_record.h"
 #include "mapping/result_writer.h"
 #include "tools/import/staged_files.h"
@@ -41,7 +42,7 @@ std::string checked_output(const run_record& record, const std::string& role, co
 // single-locus writers put a blank after "_trait", the epistasis writers none.
 bool is_trait_line(const std::string& line, const trait_entry& trait) {
     const std::string tail = std::to_string(trait.number) + " " + trait.name;
-    return line == "_trait " + tail || line == "_trait" + tail;
+    return line == ResultBlocks::trait + (" " + tail) || line == ResultBlocks::trait + tail;
 }
 
 // Splits `text` into one block per trait of `traits` (in their order); each

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "mapping/result_blocks.h"
+
 namespace {
 
 // Positions in the result file are rounded to 1 or 2 decimals.
@@ -14,23 +16,23 @@ public:
 
     void trait(const trait_result& t) {
         trait_ = t.number;
-        block_ = "_selected_interval";
+        block_ = ResultBlocks::selected_interval;
         for (int g : t.selection.intervals) interval(g);
         for (int g : t.selection.selected) interval(g);
-        block_ = "_plot_interval_interaction";
+        block_ = ResultBlocks::plot_interval_interaction;
         for (int g : t.interaction.pair_i) interval(g);
         for (int g : t.interaction.pair_j) interval(g);
-        block_ = "_plot_QTL";
+        block_ = ResultBlocks::plot_qtl;
         for (std::size_t i = 0; i < t.scan.interval.size(); ++i) position(t.scan.interval[i], t.scan.pos[i]);
-        block_ = "_plot_epistasis";
+        block_ = ResultBlocks::plot_epistasis;
         for (std::size_t i = 0; i < t.grid.row_interval.size(); ++i)
             position(t.grid.row_interval[i], t.grid.row_pos[i]);
         for (std::size_t i = 0; i < t.grid.col_interval.size(); ++i)
             position(t.grid.col_interval[i], t.grid.col_pos[i]);
-        rows("_all_peaks_1D", t.peaks_1d.rows);
-        rows("_all_peaks_2D", t.peaks_2d.rows);
-        rows("_QTL_effect", t.qtl_effects.rows);
-        rows("_epistasis_effect", t.epistasis_effects.rows);
+        rows(ResultBlocks::all_peaks_1d, t.peaks_1d.rows);
+        rows(ResultBlocks::all_peaks_2d, t.peaks_2d.rows);
+        rows(ResultBlocks::qtl_effect, t.qtl_effects.rows);
+        rows(ResultBlocks::epistasis_effect, t.epistasis_effects.rows);
     }
 
 private:

@@ -15,6 +15,7 @@
 #include "input/population_loader.h"
 #include "input/str_func.h"
 #include "mapping/record_stats.h"
+#include "mapping/result_blocks.h"
 #include "mapping/record_summary.h"
 #include "tools/import/staged_files.h"
 #include "tools/plot/cairo_output.h"
@@ -375,14 +376,15 @@ int plot(const options& opt, std::ostream& out) {
         for (const trait_result* t : traits)
             if (t->scan.present && t->scan.critical > 0) scanned.push_back(t);
         if (scanned.empty())
-            throw "No trait of the result file \"" + opt.result +
-                "\" has a \"_plot_QTL\" block with a critical F above 0 to overlay.";
+            throw "No trait of the result file \"" + opt.result + "\" has a \"" + ResultBlocks::plot_qtl +
+                "\" block with a critical F above 0 to overlay.";
         write_picture(opt, dir, "overlay_profile", OverlayPlot::draw(scanned, axis, style), files);
         ++written;
     }
     if (written == 0)
-        throw "The result file \"" + opt.result +
-            "\" holds no block to draw (no \"_plot_QTL\", selection or \"_plot_epistasis\" block); "
+        throw "The result file \"" + opt.result + "\" holds no block to draw (no \"" + ResultBlocks::plot_qtl +
+            "\", selection or \"" + ResultBlocks::plot_epistasis +
+            "\" block); "
             "run harrowvine-seed with \"_show_F_value\" set to 1.";
     try {
         files.set.commit();

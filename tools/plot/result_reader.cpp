@@ -2,10 +2,16 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
+#include "mapping/result_blocks.h"
 #include "tools/plot/line_cursor.h"
 
 namespace {
+
+namespace blocks = ResultBlocks;
 
 bool starts_with(const std::string& s, const char* prefix) {
     return s.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
@@ -87,11 +93,11 @@ bool ends_block(const line_cursor& in) {
 // ---- blocks; each starts on its label line and ends on its last line ----
 
 void read_selection(line_cursor& in, selection_block& b) {
-    b.selected = in.integers_of(in.list(1, false, "_selected_interval"), "selected interval");
-    expect(in, "_plot_interval", "_selected_interval", true);
-    b.critical = critical_after(in, "_critical_value", "_plot_interval");
-    expect(in, "_interval", "_critical_value", false);
-    b.intervals = in.integers_of(in.list(1, true, "_interval"), "interval");
+    b.selected = in.integers_of(in.list(1, false, blocks::selected_interval), "selected interval");
+    expect(in, blocks::plot_interval, blocks::selected_interval, true);
+    b.critical = critical_after(in, blocks::critical_value, blocks::plot_interval);
+    expect(in, blocks::interval, blocks::critical_value, false);
+    b.intervals = in.integers_of(in.list(1, true, blocks::interval), "interval");
     b.F = in.numbers_of(next_list(in, "the interval F values"), "interval F value");
     same_length(in, b.F, b.intervals.size(), "F values", "intervals");
     for (int g : b.selected)
@@ -101,12 +107,13 @@ void read_selection(line_cursor& in, selection_block& b) {
 }
 
 void read_interaction(line_cursor& in, interaction_block& b, const selection_block& sel) {
-    if (!sel.present) in.fail("\"_plot_interval_interaction\" without the selection block before it");
-    b.critical = critical_after(in, "_critical_value_2D:", "_plot_interval_interaction");
-    expect(in, "interval_i:", "_critical_value_2D:", false);
-    b.pair_i = in.integers_of(in.list(1, true, "interval_i:"), "interval");
-    expect(in, "interval_j:", "interval_i:", false);
-    b.pair_j = in.integers_of(in.list(1, true, "interval_j:"), "interval");
+    if (!sel.present)
+        in.fail(std::string("\"") + blocks::plot_interval_interaction + "\" without the selection block before it");
+    b.critical = critical_after(in, blocks::critical_value_2d, blocks::plot_interval_interaction);
+    expect(in, blocks::pair_interval_i, blocks::critical_value_2d, false);
+    b.pair_i = in.integers_of(in.list(1, true, blocks::pair_interval_i), "interval");
+    expect(in, blocks::pair_interval_j, blocks::pair_interval_i, false);
+    b.pair_j = in.integers_of(in.list(1, true, blocks::pair_interval_j), "interval");
     same_length(in, b.pair_j, b.pair_i.size(), "second intervals", "first intervals");
     const std::size_t n = sel.intervals.size();
     for (std::size_t r = 0; r < n; ++r) {
@@ -117,11 +124,11 @@ void read_interaction(line_cursor& in, interaction_block& b, const selection_blo
 }
 
 void read_scan(line_cursor& in, scan_block& b) {
-    b.critical = critical_after(in, "_critical_value", "_plot_QTL");
-    expect(in, "_interval", "_critical_value", false);
-    b.interval = in.integers_of(in.list(1, true, "_interval"), "interval");
-    expect(in, "_distance", "_interval", false);
-    b.pos = in.numbers_of(in.list(1, true, "_distance"), "distance");
+    b.critical = critical_after(in, blocks::critical_value, blocks::plot_qtl);
+    expect(in, blocks::interval, blocks::critical_value, false);
+    b.interval = in.integers_of(in.list(1, true, blocks::interval), "interval");
+    expect(in, blocks::distance, blocks::interval, false);
+    b.pos = in.numbers_of(in.list(1, true, blocks::distance), "distance");
     same_length(in, b.pos, b.interval.size(), "distances", "scan positions");
     b.F = in.numbers_of(next_list(in, "the scan F values"), "F value");
     same_length(in, b.F, b.interval.size(), "F values", "scan positions");
@@ -129,15 +136,15 @@ void read_scan(line_cursor& in, scan_block& b) {
 }
 
 void read_grid(line_cursor& in, grid_block& b) {
-    b.critical = critical_after(in, "_critical_value", "_plot_epistasis");
-    expect(in, "_interval_i", "_critical_value", true);
+    b.critical = critical_after(in, blocks::critical_value, blocks::plot_epistasis);
+    expect(in, blocks::interval_i, blocks::critical_value, true);
     b.row_interval = in.integers_of(next_list(in, "the row intervals"), "interval");
-    expect(in, "_interval_j", "the row intervals", true);
+    expect(in, blocks::interval_j, "the row intervals", true);
     b.col_interval = in.integers_of(next_list(in, "the column intervals"), "interval");
-    expect(in, "_distance_i", "the column intervals", true);
+    expect(in, blocks::distance_i, "the column intervals", true);
     b.row_pos = in.numbers_of(next_list(in, "the row distances"), "distance");
     same_length(in, b.row_pos, b.row_interval.size(), "row distances", "row intervals");
-    expect(in, "_distance_j", "the row distances", true);
+    expect(in, blocks::distance_j, "the row distances", true);
     b.col_pos = in.numbers_of(next_list(in, "the column distances"), "distance");
     same_length(in, b.col_pos, b.col_interval.size(), "column distances", "column intervals");
     for (std::size_t r = 0; r < b.row_interval.size(); ++r) {
@@ -148,11 +155,11 @@ void read_grid(line_cursor& in, grid_block& b) {
 }
 
 // Rows of an all-peaks list: `loci` locus heads without range and the F.
-void read_peak_rows(line_cursor& in, peak_list& b, int loci, const char* first_title) {
+void read_peak_rows(line_cursor& in, peak_list& b, int loci, const std::string& first_title) {
     in.advance();
     const std::vector<std::string> head = in.tokens();
     if (head.empty() || head[0] != first_title)
-        in.fail(std::string("expected the title line of the peak list (\"") + first_title + " ...\")");
+        in.fail("expected the title line of the peak list (\"" + first_title + " ...\")");
     while (true) {
         in.advance();
         if (ends_block(in)) break;
@@ -170,26 +177,31 @@ void read_peak_rows(line_cursor& in, peak_list& b, int loci, const char* first_t
 }
 
 void read_peaks_1d(line_cursor& in, peak_list& b) {
-    b.critical = critical_after(in, "_critical_value", "_all_peaks_1D");
-    read_peak_rows(in, b, 1, "QTL");
+    b.critical = critical_after(in, blocks::critical_value, blocks::all_peaks_1d);
+    read_peak_rows(in, b, 1, blocks::locus_titles[0]);
 }
 
 void read_peaks_2d(line_cursor& in, peak_list& b) {
     in.advance();
     const std::vector<std::string> t = in.tokens();
     // The label and the number are written without a blank between them.
-    if (t.size() != 1 || !starts_with(t[0], "_critval_value"))
-        in.fail("expected \"_critval_value\" and the critical value after \"_all_peaks_2D\"");
-    b.critical = in.number_of(t[0].substr(14), "_critval_value");
-    read_peak_rows(in, b, 2, "QTL_i");
+    if (t.size() != 1 || !starts_with(t[0], blocks::critval_value))
+        in.fail(std::string("expected \"") + blocks::critval_value + "\" and the critical value after \"" +
+                blocks::all_peaks_2d + "\"");
+    b.critical = in.number_of(t[0].substr(blocks::length(blocks::critval_value)), blocks::critval_value);
+    read_peak_rows(in, b, 2, blocks::locus_titles[0] + std::string(blocks::first_locus));
 }
 
 void read_effects(line_cursor& in, effect_table& b, int loci, const char* label) {
-    static const char* const one[] = {"QTL", "interval", "position", "range"};
-    static const char* const two[] = {"QTL_i", "interval_i", "position_i", "range_i",
-                                      "QTL_j", "interval_j", "position_j", "range_j"};
-    const char* const* head_titles = loci == 1 ? one : two;
-    const std::size_t n_head = loci == 1 ? 4 : 8;
+    // The row-head titles: those of one locus, or each with the suffix of
+    // the first and then of the second locus.
+    std::vector<std::string> head_titles;
+    if (loci == 1)
+        head_titles.assign(std::begin(blocks::locus_titles), std::end(blocks::locus_titles));
+    else
+        for (const char* s : {blocks::first_locus, blocks::second_locus})
+            for (const char* title : blocks::locus_titles) head_titles.push_back(title + std::string(s));
+    const std::size_t n_head = head_titles.size();
     in.advance();
     if (in.at_end()) in.fail(std::string("the file ends before the title line of \"") + label + "\"");
     const std::vector<std::string> head = in.list(0, true, "the effect table titles");
@@ -218,12 +230,12 @@ void start_trait(line_cursor& in, result_file& file) {
     tr.line = in.number();
     std::size_t name_at = 1;
     std::string number_text;
-    if (t[0] == "_trait") {
-        if (t.size() < 2) in.fail("no trait number after \"_trait\"");
+    if (t[0] == blocks::trait) {
+        if (t.size() < 2) in.fail(std::string("no trait number after \"") + blocks::trait + "\"");
         number_text = t[1];
         name_at = 2;
     } else {
-        number_text = t[0].substr(6);
+        number_text = t[0].substr(blocks::length(blocks::trait));
         tr.epistasis_layout = true;
     }
     if (!is_digits(number_text)) in.fail("\"" + number_text + "\" is not a trait number");
@@ -262,50 +274,54 @@ result_file parse_result(std::istream& stream, const std::string& file_name) {
         in.skip_blank_lines();
         if (in.at_end()) break;
         const std::string head = in.tokens()[0];
-        if (head == "_trait" || (starts_with(head, "_trait") && is_digits(head.substr(6)))) {
+        if (head == blocks::trait ||
+            (starts_with(head, blocks::trait) && is_digits(head.substr(blocks::length(blocks::trait))))) {
             start_trait(in, file);
             in.advance();
             continue;
         }
-        if (head == "_QTL_heritability" || head == "_epistasis_heritability" ||
-            starts_with(head, "_variance_components") || starts_with(head, "_Variance_components"))
+        if (head == blocks::qtl_heritability || head == blocks::epistasis_heritability ||
+            starts_with(head, blocks::variance_components) || starts_with(head, blocks::epi_variance_components))
             in.fail("this is the heritability file that goes with a result file; give the result file itself");
-        if (file.traits.empty()) in.fail("expected a \"_trait\" line first; is this a result file of harrowvine-seed?");
+        if (file.traits.empty())
+            in.fail(std::string("expected a \"") + blocks::trait +
+                    "\" line first; is this a result file of harrowvine-seed?");
         trait_result& tr = file.traits.back();
-        if (head == "_selected_interval") {
+        if (head == blocks::selected_interval) {
             once(in, tr.selection, head, tr);
             read_selection(in, tr.selection);
-        } else if (head == "_plot_interval_interaction" && in.tokens().size() == 1) {
+        } else if (head == blocks::plot_interval_interaction && in.tokens().size() == 1) {
             once(in, tr.interaction, head, tr);
             read_interaction(in, tr.interaction, tr.selection);
-        } else if (head == "_plot_QTL" && in.tokens().size() == 1) {
+        } else if (head == blocks::plot_qtl && in.tokens().size() == 1) {
             once(in, tr.scan, head, tr);
             read_scan(in, tr.scan);
-        } else if (head == "_plot_epistasis" && in.tokens().size() == 1) {
+        } else if (head == blocks::plot_epistasis && in.tokens().size() == 1) {
             once(in, tr.grid, head, tr);
             read_grid(in, tr.grid);
-        } else if (head == "_all_peaks_1D" && in.tokens().size() == 1) {
+        } else if (head == blocks::all_peaks_1d && in.tokens().size() == 1) {
             once(in, tr.peaks_1d, head, tr);
             read_peaks_1d(in, tr.peaks_1d);
             continue;  // the list ends on the line after it
-        } else if (head == "_all_peaks_2D" && in.tokens().size() == 1) {
+        } else if (head == blocks::all_peaks_2d && in.tokens().size() == 1) {
             once(in, tr.peaks_2d, head, tr);
             read_peaks_2d(in, tr.peaks_2d);
             continue;
-        } else if (head == "_QTL_effect" && in.tokens().size() == 1) {
+        } else if (head == blocks::qtl_effect && in.tokens().size() == 1) {
             once(in, tr.qtl_effects, head, tr);
-            read_effects(in, tr.qtl_effects, 1, "_QTL_effect");
+            read_effects(in, tr.qtl_effects, 1, blocks::qtl_effect);
             continue;
-        } else if (head == "_epistasis_effect" && in.tokens().size() == 1) {
+        } else if (head == blocks::epistasis_effect && in.tokens().size() == 1) {
             once(in, tr.epistasis_effects, head, tr);
-            read_effects(in, tr.epistasis_effects, 2, "_epistasis_effect");
+            read_effects(in, tr.epistasis_effects, 2, blocks::epistasis_effect);
             continue;
         } else {
             in.fail("\"" + head + "\" does not start any block of a result file");
         }
         in.advance();
     }
-    if (file.traits.empty()) in.fail("no \"_trait\" line; is this a result file of harrowvine-seed?");
+    if (file.traits.empty())
+        in.fail(std::string("no \"") + blocks::trait + "\" line; is this a result file of harrowvine-seed?");
     return file;
 }
 

@@ -4,9 +4,12 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "mapping/result_blocks.h"
 #include "tools/plot/line_cursor.h"
 
 namespace {
+
+namespace blocks = ResultBlocks;
 
 bool starts_with(const std::string& s, const std::string& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
 
@@ -29,24 +32,28 @@ public:
             if (in_.at_end()) break;
             const std::vector<std::string> t = in_.tokens();
             const std::string& head = t[0];
-            if (starts_with(head, "_trait")) {
+            if (starts_with(head, blocks::trait)) {
                 start_trait(f, t);
             } else if (f.traits.empty()) {
-                fail("expected a \"_trait\" line first; is this the heritability file of a harrowvine-seed run?");
-            } else if (head == "_QTL_heritability" && t.size() == 1) {
-                rows(f.traits.back().qtl_rows, "QTL", 1);
+                fail(std::string("expected a \"") + blocks::trait +
+                     "\" line first; is this the heritability file of a harrowvine-seed run?");
+            } else if (head == blocks::qtl_heritability && t.size() == 1) {
+                rows(f.traits.back().qtl_rows, blocks::locus_titles[0], 1);
                 continue;
-            } else if (head == "_epistasis_heritability" && t.size() == 1) {
-                rows(f.traits.back().pair_rows, "QTL_i", 2);
+            } else if (head == blocks::epistasis_heritability && t.size() == 1) {
+                rows(f.traits.back().pair_rows, blocks::locus_titles[0] + std::string(blocks::first_locus), 2);
                 continue;
-            } else if (starts_with(head, "_variance_components") || starts_with(head, "_Variance_components")) {
+            } else if (starts_with(head, blocks::variance_components) ||
+                       starts_with(head, blocks::epi_variance_components)) {
                 variance(f.traits.back());
             } else {
                 fail("\"" + head + "\" does not start any block of a heritability file");
             }
             in_.advance();
         }
-        if (f.traits.empty()) fail("no \"_trait\" line; is this the heritability file of a harrowvine-seed run?");
+        if (f.traits.empty())
+            fail(std::string("no \"") + blocks::trait +
+                 "\" line; is this the heritability file of a harrowvine-seed run?");
         return f;
     }
 
@@ -58,7 +65,7 @@ private:
 
     void start_trait(companion_file& f, const std::vector<std::string>& t) {
         companion_trait tr;
-        std::string number = t[0].substr(6);
+        std::string number = t[0].substr(blocks::length(blocks::trait));
         std::size_t name_at = 1;
         if (number.empty() && t.size() > 1) {
             number = t[1];
@@ -86,11 +93,11 @@ private:
     }
 
     // A title line and its rows: `loci` labels, then one value per title.
-    void rows(std::vector<heritability_row>& out, const char* first_title, std::size_t loci) {
+    void rows(std::vector<heritability_row>& out, const std::string& first_title, std::size_t loci) {
         in_.advance();
         const std::vector<std::string> head = in_.tokens();
         if (head.size() <= loci || head[0] != first_title)
-            fail(std::string("expected the title line (\"") + first_title + " ...\")");
+            fail("expected the title line (\"" + first_title + " ...\")");
         std::vector<std::string> effects;
         for (std::size_t i = loci; i < head.size(); ++i) effects.push_back(inside(head[i], "h^2("));
         while (true) {
@@ -128,9 +135,9 @@ private:
     void variance(companion_trait& tr) {
         if (tr.has_variance) fail("a second variance-components block in trait " + std::to_string(tr.number));
         const std::string line = in_.text();
-        tr.mean = after(line, "population mean:");
-        tr.phenotypic_variance = after(line, "phenotypic variance:");
-        tr.total_heritability = after(line, "Total Heritability:");
+        tr.mean = after(line, blocks::population_mean);
+        tr.phenotypic_variance = after(line, blocks::phenotypic_variance);
+        tr.total_heritability = after(line, blocks::total_heritability);
         in_.advance();
         if (in_.at_end()) fail("the file ends before the titles of the variance components");
         for (const std::string& title : in_.tokens()) {

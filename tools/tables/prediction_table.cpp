@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "mapping/result_blocks.h"
 #include "mapping/result_record.h"
 #include "tools/tables/tables.h"
 
@@ -22,7 +23,15 @@ std::vector<std::string> split_words(const std::string& line) {
     return out;
 }
 
+namespace blocks = ResultBlocks;
+
 bool starts(const std::string& line, const char* prefix) { return line.rfind(prefix, 0) == 0; }
+
+// Whether `line` starts with the block label `label` and a blank.
+bool starts_label(const std::string& line, const char* label) {
+    const std::size_t n = std::char_traits<char>::length(label);
+    return starts(line, label) && line.size() > n && line[n] == ' ';
+}
 
 const char* const correlation_label = "correlation of predicted and observed cross means: ";
 
@@ -58,22 +67,23 @@ private:
         const std::vector<std::string> w = split_words(line);
         if (state_ == in_superior) return superior_line(line, w);
         if (state_ == in_crosses) return cross_line(w);
-        if (w.empty() || starts(line, "_prediction ") || starts(line, "offspring: ") || starts(line, "no ")) return;
-        if (starts(line, "_trait ")) {
+        if (w.empty() || starts_label(line, blocks::prediction) || starts(line, "offspring: ") || starts(line, "no "))
+            return;
+        if (starts_label(line, blocks::trait)) {
             if (w.size() < 3) fault("a trait line without a number and a name");
             trait_ = w[1];
-            trait_name_ = line.substr(7 + w[1].size() + 1);
+            trait_name_ = line.substr(blocks::length(blocks::trait) + 1 + w[1].size() + 1);
             env_ = Tsv::na;
-        } else if (starts(line, "_main_effects")) {
+        } else if (starts(line, blocks::main_effects)) {
             env_ = "all";
-        } else if (starts(line, "_environment ")) {
+        } else if (starts_label(line, blocks::environment)) {
             if (w.size() < 3) fault("an environment line without a number and a label");
             env_ = w[2];
-        } else if (line == "_superior_genotype_increase" || line == "_superior_genotype_decrease") {
+        } else if (line == blocks::superior_increase || line == blocks::superior_decrease) {
             section_ = line.substr(1);
             state_ = in_superior;
             header_ = true;
-        } else if (line == "_best_crosses" || line == "_worst_crosses") {
+        } else if (line == blocks::best_crosses || line == blocks::worst_crosses) {
             section_ = line.substr(1);
             state_ = in_crosses;
             header_ = true;
@@ -96,7 +106,7 @@ private:
 
     void superior_line(const std::string& line, const std::vector<std::string>& w) {
         if (header_) {
-            if (w.empty() || w[0] != "QTL") fault("the superior genotype has no header line");
+            if (w.empty() || w[0] != blocks::locus_titles[0]) fault("the superior genotype has no header line");
             header_ = false;
             return;
         }
