@@ -294,6 +294,19 @@ void load_settings_file(const std::string& path, settings& s, std::ostream* warn
         *warnings << path << ": NOTE: the settings file sets no key; every setting is at its default\n";
 }
 
+threshold_choice threshold_choice_of(int permutation_times) {
+    return permutation_times == 0 ? threshold_choice::false_discovery_rate()
+                                  : threshold_choice::permutation(permutation_times);
+}
+
+int permutation_times_of(const threshold_choice& c) { return c.permutations(); }
+
+resampling_choice resampling_choice_of(int Gibbs_sample_size) {
+    return Gibbs_sample_size == 0 ? resampling_choice::jackknife() : resampling_choice::gibbs(Gibbs_sample_size);
+}
+
+int Gibbs_sample_size_of(const resampling_choice& c) { return c.method == resampling::gibbs ? c.Gibbs_sample_size : 0; }
+
 mapping_options mapping_options_of(const settings& s) {
     mapping_options o;
     o.SL_marker = s._SL_marker;
@@ -302,8 +315,8 @@ mapping_options mapping_options_of(const settings& s) {
     o.walk_speed = s._walk_speed;
     o.filter_window = s._filter_window;
     o.SL_QTL = s._SL_QTL;
-    o.permutation_times = s._permutation_times;
-    o.Gibbs_sample_size = s._Gibbs_sample_size;
+    o.thresholds = threshold_choice_of(s._permutation_times);
+    o.effects = resampling_choice_of(s._Gibbs_sample_size);
     o.SL_effect = s._SL_effect;
     o.show_all_peaks = s._show_all_peaks != 0;
     o.max_decimal = s._max_decimal;

@@ -96,5 +96,14 @@ std::vector<std::pair<std::string, std::string>> setting_values(const settings& 
 // `out`. Numbers use the stream's default notation (six significant digits).
 void write_settings(std::ostream& out, const settings& s);
 
+// The choices the numbers of the settings file (and of the run record) stand
+// for, and back: 0 permutations is the false discovery rate, any other count
+// permutation thresholds with that many permutations; a Gibbs sample size of
+// 0 is the jackknife, any other the Gibbs sampler with that sample size.
+threshold_choice threshold_choice_of(int permutation_times);
+int permutation_times_of(const threshold_choice& c);
+resampling_choice resampling_choice_of(int Gibbs_sample_size);
+int Gibbs_sample_size_of(const resampling_choice& c);
+
 // The fields of `s` the mapping objects and the result writers use.
 mapping_options mapping_options_of(const settings& s);

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "input/genet_func.h"
 #include "numeric/types.h"
 
 // Genotype class indices into data::marker_codes, and their names as the data
@@ -43,11 +44,11 @@ public:
     std::vector<int> marker_num;         // per chromosome, each >= 2
     std::vector<Vec> dist;               // per chromosome: [0] first-marker position, [k] distance k-1..k (cM)
     int chr_num = 0;
-    double map_length = 0;  // cM
-    int map_func = 2;       // of the map file: 0 Haldane, 1 Haldane-Waddington, 2 Kosambi
-    std::string pop_name;   // upper-cased population word
-    std::string mode;       // mode word as written; empty when absent
-    int pop_type = 0;       // 5 for IF2RND
+    double map_length = 0;                          // cM
+    map_function map_func = map_function::kosambi;  // of the map file
+    std::string pop_name;                           // upper-cased population word
+    std::string mode;                               // mode word as written; empty when absent
+    int pop_type = 0;                               // 5 for IF2RND
     int obs_num = 0;
     int line_num = 0;
     bool has_rep = false;

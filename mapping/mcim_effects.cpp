@@ -116,10 +116,10 @@ std::unique_ptr<MCIM::trait_effect_model> MCIM::new_effect_model(int t) const {
     if (rep_num > 1) m->background.push_back(m->model.add_random(b.U_rep).random);
     if (env_num > 1) m->background.push_back(m->model.add_random(b.U_env).random);
     mixed_model& model = m->model.model();
-    model._var_method = 1;
-    model._fix_method = 1;
-    model._pred_method = 1;
-    model._Gibbs_sample_size = opts.Gibbs_sample_size;
+    model._var_method = variance_method::minque1;
+    model._fix_method = fixed_method::gls;
+    model._pred_method = prediction_method::lup;
+    model._Gibbs_sample_size = opts.effects.Gibbs_sample_size;
 
     Mat a, d;
     for (const locus& l : results[t].qtl) {
@@ -140,7 +140,7 @@ std::unique_ptr<MCIM::trait_effect_model> MCIM::fit_qtl_model(int t) const {
 void MCIM::fit_effect_model(int t, effect_model& m) const {
     mixed_model& model = m.model();
     model.set_progress(progress);
-    if (opts.Gibbs_sample_size != 0)
+    if (opts.effects.method == resampling::gibbs)
         model.gibbs_sampling();
     else if (opts.calibrated_tests)
         // Each deletion group takes one observation of every environment and
@@ -158,7 +158,7 @@ void MCIM::for_each_trait_model(const std::function<std::unique_ptr<trait_effect
     // deletion samples in parallel instead. The results are read trait by
     // trait in order, and a failure is reported where the serial run would
     // report it (a failed fit after the reading of the traits before it).
-    const int chunk_size = opts.Gibbs_sample_size != 0 ? ParallelFunc::thread_count() : 1;
+    const int chunk_size = opts.effects.method == resampling::gibbs ? ParallelFunc::thread_count() : 1;
     for (int t0 = 0; t0 < trait_num; t0 += chunk_size) {
         const int chunk = std::min(chunk_size, trait_num - t0);
         std::vector<std::unique_ptr<trait_effect_model>> models(static_cast<std::size_t>(chunk));
@@ -231,9 +231,9 @@ void MCIM::calcu_var_comp(int t) {
     model.import(backgrounds[t].y);
     model.push_back_X(backgrounds[t].X_mean);
     if (rep_num > 1) model.push_back_U(backgrounds[t].U_rep);
-    model._fix_method = 1;
-    model._pred_method = 1;
-    model._var_method = 2;
+    model._fix_method = fixed_method::gls;
+    model._pred_method = prediction_method::lup;
+    model._var_method = variance_method::iterative;
     model.push_back_U_labels(pop.get_obs_names(t));
     model.minque_iterative();
     const Vec var = model.var_cmp();

@@ -376,7 +376,7 @@ void record_builder::add_trait(int t) {
 
     // Trait row and thresholds.
     const scan_profile& s = r.profile;
-    const bool gibbs = opts_.Gibbs_sample_size != 0;
+    const bool gibbs = opts_.effects.method == resampling::gibbs;
     const double effect_df = !fx.qtl.empty() ? fx.qtl[0].df[0] : (!fx.pairs.empty() ? fx.pairs[0].df[0] : std::nan(""));
     const char* analysis =
         environments ? (epistasis ? "epistasis_environments" : "environments") : (epistasis ? "epistasis" : "single");
@@ -389,7 +389,7 @@ void record_builder::add_trait(int t) {
                  num(effect_df),
                  num(s.df1),
                  num(s.df2),
-                 num(opts_.permutation_times),
+                 num(opts_.thresholds.permutations()),
                  num(opts_.SL_QTL),
                  num(r.critical.F),
                  num(r.critical.p),
@@ -402,7 +402,7 @@ void record_builder::add_trait(int t) {
                  num(static_cast<int>(np)),
                  num(opts_.SL_effect),
                  logical(opts_.calibrated_tests)});
-    const bool permuted = opts_.permutation_times > 0;
+    const bool permuted = opts_.thresholds.method == threshold_method::permutation;
     const char* method = permuted ? "permutation" : "fdr";
     std::vector<double> levels = {0.10, 0.05, 0.01};
     if (std::find(levels.begin(), levels.end(), opts_.SL_QTL) == levels.end()) levels.push_back(opts_.SL_QTL);
@@ -416,7 +416,7 @@ void record_builder::add_trait(int t) {
             if (alpha != opts_.SL_QTL) {
                 if (!scanned) continue;
                 Vec maxima = st.perm_max;
-                c = ThresholdFunc::critical_value_of(opts_.permutation_times, maxima, st.p, st.df1, st.df2, alpha);
+                c = ThresholdFunc::critical_value_of(opts_.thresholds.method, maxima, st.p, st.df1, st.df2, alpha);
             }
             thresholds_.add({trait, name, scan, num(alpha), method, num(c.F), num(c.p),
                              num(RecordStats::lod_of_F(c.F, st.df1, st.df2, n)), logical(alpha == opts_.SL_QTL)});
