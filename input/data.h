@@ -6,8 +6,9 @@
 //
 // Filled by read_map, compute_map_length, read_data and init_prior, in this
 // order (population_loader.h does all of it); read-only afterwards. The members
-// are public so that the readers can fill them; the analyses use only the
-// virtual operations.
+// are public so that the readers can fill them (tests and the extra programs
+// read them too); the analyses (mapping/, selection/) use only the operations
+// below.
 //
 // Indexing: chromosomes `chr` from 0; marker positions `pos` within a
 // chromosome from 0; global marker numbers `g` from 1 over all markers in map
@@ -102,6 +103,22 @@ public:
     virtual int get_total_marker() const;
     // Length of the longest marker name.
     virtual int get_max_name_len() const;
+    // Name of chr as the map file gives it; its number (from 1) when the map
+    // gives it none.
+    virtual std::string get_chr_name(int chr) const;
+    // The map function of the map file, and the recombination fraction of a
+    // distance d (cM) under it (GenetFunc::r).
+    virtual map_function get_map_func() const;
+    virtual double recombination(double d) const;
+
+    // ---- lines ----
+    virtual int get_line_num() const;
+    virtual const std::string& get_line_name(int line) const;
+    // Length of the longest line name.
+    virtual int get_max_line_name_len() const;
+    // Marker code of line `line` at marker pos of chr, as the data file
+    // writes it.
+    virtual char get_marker_code(int chr, int line, int pos) const;
 
     // ---- traits and observations (per trait: present observations only) ----
     virtual int get_trait_num() const;
@@ -117,8 +134,14 @@ public:
     virtual std::vector<std::string> get_rep_labels(int t) const;
     // The values of the present observations of t as decimal numbers.
     virtual void get_trait_values(int t, Vec& out) const;
+    // Mother and father line of each present observation of t.
+    virtual const std::vector<int>& get_mothers(int t) const;
+    virtual const std::vector<int>& get_fathers(int t) const;
 
     // ---- coefficients (data_coeff.cpp) ----
+    // Whether the offspring coefficients are those of the triploid endosperm
+    // (data) or of the diploid embryo (data_embryo).
+    virtual bool endosperm_offspring() const;
     // out gets total_marker tables (entry g - 1 for global marker g), each
     // 2 columns (0 maternal, 1 offspring) of n_t entries (present
     // observations of t): additive resp. dominance coefficients.

@@ -94,10 +94,7 @@ bool MCIM::keep_row(const effect_table& table, bool significant, const std::stri
 std::string MCIM::position_label(int g, double x) const {
     const int c = pop.get_chr_of(g);
     const int k = pop.get_pos_in_chr(g);
-    const std::string chr =
-        c < static_cast<int>(pop.chr_names.size()) && !pop.chr_names[static_cast<std::size_t>(c)].empty()
-            ? pop.chr_names[static_cast<std::size_t>(c)]
-            : std::to_string(c + 1);
+    const std::string chr = pop.get_chr_name(c);
     std::ostringstream os;
     os.setf(std::ios::fixed, std::ios::floatfield);
     os.precision(1);

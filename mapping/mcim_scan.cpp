@@ -1,6 +1,5 @@
 // Columns of a putative QTL and the one-dimensional genome scan.
 #include "input/data.h"
-#include "input/genet_func.h"
 #include "mapping/mcim.h"
 #include "models/hend3_permu.h"
 #include "models/hend3_st.h"
@@ -11,14 +10,14 @@ void MCIM::qtl_X_a(int t, int g, double x, Mat& out) const {
     const int c = pop.get_chr_of(g);
     const int k = pop.get_pos_in_chr(g);
     const double L = pop.get_dist(c, k + 1);
-    pop.qtl_coeff_a(out, t, c, k, GenetFunc::r(x, pop.map_func), GenetFunc::r(L - x, pop.map_func));
+    pop.qtl_coeff_a(out, t, c, k, pop.recombination(x), pop.recombination(L - x));
 }
 
 void MCIM::qtl_X_d(int t, int g, double x, Mat& out) const {
     const int c = pop.get_chr_of(g);
     const int k = pop.get_pos_in_chr(g);
     const double L = pop.get_dist(c, k + 1);
-    pop.qtl_coeff_d(out, t, c, k, GenetFunc::r(x, pop.map_func), GenetFunc::r(L - x, pop.map_func));
+    pop.qtl_coeff_d(out, t, c, k, pop.recombination(x), pop.recombination(L - x));
 }
 
 void MCIM::qtl_X(int t, int g, double x, Mat& out) const {

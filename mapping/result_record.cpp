@@ -113,8 +113,7 @@ private:
         place p;
         p.chr = pop_.get_chr_of(g);
         const int k = pop_.get_pos_in_chr(g);
-        p.chromosome =
-            p.chr < static_cast<int>(pop_.chr_names.size()) ? pop_.chr_names[p.chr] : std::to_string(p.chr + 1);
+        p.chromosome = pop_.get_chr_name(p.chr);
         p.position = pop_.get_pos(p.chr, k) + x;
         p.genome_position = chr_offset_[p.chr] + p.position;
         p.label = qtl_label(p.chromosome, p.position);
