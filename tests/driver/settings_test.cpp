@@ -315,6 +315,66 @@ TEST(SettingsWrite, CalibratedTestsAreNoKeyOfTheDefaultFile) {
               "harrowvine.conf: unknown key \"_calibrated_test\" (did you mean \"_calibrated_tests\"?), ignored\n");
 }
 
+// The value of key `k` in `s`, as a number.
+double value_of(const settings& s, const settings_key& k) {
+    return k.real != nullptr ? s.*k.real : static_cast<double>(s.*k.whole);
+}
+
+// Every key the reader reads, set away from its default (to an end of its
+// range) in a file, is written by the default file with the record's value
+// and read back from it as the same value; a key the default file does not
+// write is read back at its default. Every other key keeps its default.
+TEST(SettingsKeys, EveryKeyRoundTripsThroughTheDefaultFileAndTheReader) {
+    int read_keys = 0;
+    for (const settings_key& k : settings_keys()) {
+        if (!k.read) continue;
+        ++read_keys;
+        const double v = k.default_value != k.high ? k.high : k.low;
+        std::ostringstream text;
+        text << k.key << ' ' << v;
+        settings s;
+        ASSERT_EQ(read_text(text.str(), s), "") << text.str();
+        ASSERT_EQ(value_of(s, k), v) << text.str();
+        std::ostringstream file;
+        write_settings(file, s);
+        settings back;
+        ASSERT_EQ(read_text(file.str(), back), "") << k.key;
+        std::vector<std::pair<std::string, std::string>> want = setting_values(s);
+        if (k.comment == nullptr) {
+            EXPECT_EQ(file.str().find(k.key), std::string::npos) << k.key;
+            want = setting_values(settings{});
+        }
+        EXPECT_EQ(setting_values(back), want) << k.key;
+    }
+    // The keys of the record (and the run record): the 20 of the default
+    // file and the calibrated tests.
+    EXPECT_EQ(read_keys, 21);
+    EXPECT_EQ(setting_values(settings{}).size(), 21u);
+}
+
+// A word one letter longer than a key the reader reads is reported as
+// unknown, with that key as the suggestion; a key the default file writes for
+// information only is no unknown word (and a word beside it is one).
+TEST(SettingsKeys, AWordBesideAKeyIsReportedWithThatKey) {
+    const auto warnings_of = [](const std::string& text) {
+        std::istringstream in(text);
+        std::ostringstream warnings;
+        settings s;
+        read_settings(in, s, "harrowvine.conf", &warnings);
+        return warnings.str();
+    };
+    for (const settings_key& k : settings_keys()) {
+        const std::string word = std::string(k.key) + "x";
+        const std::string report = "harrowvine.conf: unknown key \"" + word + "\" (did you mean \"";
+        if (k.read) {
+            EXPECT_EQ(warnings_of(word + " 1\n"), report + k.key + "\"?), ignored\n");
+        } else {
+            EXPECT_EQ(warnings_of(std::string(k.key) + " 1\n"), "") << k.key;
+            EXPECT_EQ(warnings_of(word + " 1\n").rfind(report, 0), 0u) << word;
+        }
+    }
+}
+
 TEST(SettingsWrite, DefaultTextReadBackGivesEveryDefault) {
     settings got = all_changed();
     EXPECT_EQ(read_text(expected_default_file, got), "");
