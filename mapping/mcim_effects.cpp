@@ -116,7 +116,6 @@ std::unique_ptr<MCIM::trait_effect_model> MCIM::new_effect_model(int t) const {
     model._var_method = variance_method::minque1;
     model._fix_method = fixed_method::gls;
     model._pred_method = prediction_method::lup;
-    model._Gibbs_sample_size = opts.effects.Gibbs_sample_size;
 
     Mat a, d;
     for (const locus& l : results[t].qtl) {
@@ -138,7 +137,7 @@ void MCIM::fit_effect_model(int t, effect_model& m) const {
     mixed_model& model = m.model();
     model.set_progress(progress);
     if (opts.effects.method == resampling::gibbs)
-        model.gibbs_sampling();
+        model.gibbs_sampling(opts.effects.Gibbs_sample_size);
     else if (opts.calibrated_tests)
         // Each deletion group takes one observation of every environment and
         // replication.

@@ -234,8 +234,7 @@ TEST_F(EnvMappingTest, GibbsTableReadsTheSampledModel) {
     m.estimate_effects(4);
     mixed_model model;
     reference_model(*pop, m, qtl, model);
-    model._Gibbs_sample_size = 100;  // the run's sample size, as the mapping hands it over
-    model.gibbs_sampling();
+    model.gibbs_sampling(100);  // the run's sample size, as the mapping hands it over
     expect_rows(m, model, 1);
 }
 
