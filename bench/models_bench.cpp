@@ -222,7 +222,7 @@ void BM_MinqueIterative(benchmark::State& state) {
         m.push_back_X(Vec(n_obs, 1.0));
         m.push_back_U(group_columns(n_obs, 4));
         m.push_back_U(geno);
-        m._var_method = 2;
+        m._var_method = variance_method::iterative;
         m.minque_iterative();
         benchmark::DoNotOptimize(m._var.data());
     }

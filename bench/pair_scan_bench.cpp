@@ -37,7 +37,9 @@ std::filesystem::path bench_dir(const char* name) {
 
 template <class Selector>
 void time_pair_scan(benchmark::State& state, Selector& s, int chosen, int n) {
-    s.init(permutations);
+    selection_options options;
+    options.thresholds = threshold_choice::permutation(permutations);
+    s.init(options);
     epi::blank_state(s);
     epi::choose(s, 0, {chosen});
     const long N = s.get_interval_num();

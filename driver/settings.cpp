@@ -16,67 +16,156 @@
 
 namespace {
 
-// One key of the settings file: the field it fills (a double or an int field),
-// the accepted closed range, whether 0 is accepted besides that range, and the
-// message thrown for a bad value.
-struct key_rule {
-    const char* key;
-    double settings::*real;
-    int settings::*whole;
-    double low;
-    double high;
-    bool zero_too;
-    const char* message;
-};
+const settings_section linkage_groups{"Configuration for Linkage Group Construction", 45};
+const settings_section qtl_mapping{"Configuration for QTL Mapping", 29};
 
-const key_rule key_rules[] = {
-    {"_SL_filter_marker", &settings::_SL_filter_marker, nullptr, 1e-8, 0.1, false,
-     "Invalid option after \"_SL_filter_marker\" in the config file!"},
-    {"_grouping_criteria", nullptr, &settings::_grouping_criteria, 0, 1, false,
-     "Invalid option after \"_grouping_criteria\" in the config file!"},
-    {"_SL_grouping", &settings::_SL_grouping, nullptr, 1e-8, 0.1, false,
-     "Invalid option after \"_SL_grouping\" in the config file!"},
-    {"_critical_distance", &settings::_critical_distance, nullptr, 10, 150, false,
-     "Invalid option after \"_critical_distance\" in the config file!"},
-    {"_critical_marker_number", nullptr, &settings::_critical_marker_number, 1, 10, false,
-     "Invalid option after \"_critical_marker_number\" in the config file!"},
-    {"_map_epistasis", nullptr, &settings::_map_epistasis, 0, 1, false,
-     "Invalid option after \"_map_epistasis\" in the config file!"},
-    {"_map_high_order_epistasis", nullptr, &settings::_map_high_order_epistasis, 0, 1, false,
-     "Invalid option after \"_map_high_order_epistasis\" in the config file!"},
-    {"_2D_scan", nullptr, &settings::_2D_scan, 0, 1, false, "Invalid option after \"_2D_scan\" in the config file!"},
-    {"_SL_marker", &settings::_SL_marker, nullptr, 1e-8, 0.1, false,
-     "Invalid option after \"_SL_marker\" in the config file!"},
-    {"_test_window", &settings::_test_window, nullptr, 0, 50, false,
-     "Invalid option after \"_test_window\" in the config file!"},
-    {"_walk_speed", &settings::_walk_speed, nullptr, 1e-8, 10, false,
-     "Invalid option after \"_walk_speed\" in the config file!"},
-    {"_filter_window", &settings::_filter_window, nullptr, 2, 50, false,
-     "Invalid option after \"_filter_window\" in the config file!"},
-    {"_SL_QTL", &settings::_SL_QTL, nullptr, 1e-8, 0.1, false, "Invalid option after \"_SL_QTL\" in the config file!"},
-    {"_permutation_times", nullptr, &settings::_permutation_times, 100, 5000, true,
-     "Invalid option after \"_permutation_times\" in the config file!"},
-    {"_Gibbs_sample_size", nullptr, &settings::_Gibbs_sample_size, 1000, 50000, true,
-     "Invalid option after \"_Gibbs_sample_size\" in the config file!"},
-    {"_superior_genotype_prediction", nullptr, &settings::_superior_genotype_prediction, 0, 1, false,
-     "Invalid option after \"_superior_genotype_prediction\" in the config file!"},
-    {"_SL_effect", &settings::_SL_effect, nullptr, 1e-8, 0.1, false,
-     "Invalid option after \"_SL_effect\" in the config file!"},
-    {"_show_F_value", nullptr, &settings::_show_F_value, 0, 1, false,
-     "Invalid option after \"_show_F_value\" in the config file"},
-    {"_show_all_peaks", nullptr, &settings::_show_all_peaks, 0, 1, false,
-     "Invalid option after \"_show_all_peaks\" in the config file"},
-    {"_max_decimal", nullptr, &settings::_max_decimal, 0, 15, false,
-     "Invalid option after \"_max_decimal\" in the config file!"},
-    // Not in the default file (write_settings): read only when a file has it.
-    {"_calibrated_tests", nullptr, &settings::_calibrated_tests, 0, 1, false,
-     "Invalid option after \"_calibrated_tests\" in the config file!"},
-};
+using to_options_fn = void (*)(mapping_options&, double);
 
-// The rule whose key equals `word` ignoring letter case, or nullptr.
-const key_rule* find_rule(const std::string& word) {
-    for (const key_rule& rule : key_rules) {
-        if (StrFunc::equal_nocase(word, rule.key)) return &rule;
+// A key the reader reads (its field still to be set). The message of a bad
+// value names the key: "Invalid option after \"KEY\" in the config file!".
+settings_key read_key(const char* key, double default_value, double low, double high, bool zero_too,
+                      to_options_fn to_options, const char* comment, const settings_section* section,
+                      const char* written) {
+    settings_key k{};
+    k.key = key;
+    k.default_value = default_value;
+    k.low = low;
+    k.high = high;
+    k.zero_too = zero_too;
+    k.message = std::string("Invalid option after \"") + key + "\" in the config file!";
+    k.to_options = to_options;
+    k.section = section;
+    k.comment = comment;
+    k.written = written;
+    k.read = true;
+    return k;
+}
+
+// A double key, an int key, and a key the default file writes only.
+settings_key real_key(const char* key, double settings::*field, double default_value, double low, double high,
+                      to_options_fn to_options, const char* comment, const settings_section* section = nullptr) {
+    settings_key k = read_key(key, default_value, low, high, false, to_options, comment, section, nullptr);
+    k.real = field;
+    return k;
+}
+
+settings_key whole_key(const char* key, int settings::*field, int default_value, int low, int high, bool zero_too,
+                       to_options_fn to_options, const char* comment, const settings_section* section = nullptr,
+                       const char* written = nullptr) {
+    settings_key k = read_key(key, default_value, low, high, zero_too, to_options, comment, section, written);
+    k.whole = field;
+    return k;
+}
+
+// The message of `k` without its final "!".
+settings_key without_final_mark(settings_key k) {
+    k.message.pop_back();
+    return k;
+}
+
+settings_key written_only_key(const char* key, const char* fixed_text, const char* comment) {
+    settings_key k{};
+    k.key = key;
+    k.comment = comment;
+    k.read = false;
+    k.fixed_text = fixed_text;
+    return k;
+}
+
+}  // namespace
+
+const std::vector<settings_key>& settings_keys() {
+    static const std::vector<settings_key> keys = [] {
+        std::vector<settings_key> k;
+        k.push_back(real_key("_SL_filter_marker", &settings::_SL_filter_marker, 0.05, 1e-8, 0.1, nullptr,
+                             "# Significant level (SL) for filtering markers", &linkage_groups));
+        k.push_back(
+            written_only_key("_map_function", "1",
+                             "# Map function used for linkage group construction, 0 for haldane and 1 for kosambi"));
+        k.push_back(whole_key("_grouping_criteria", &settings::_grouping_criteria, 0, 0, 1, false, nullptr,
+                              "# Grouping criteria, 0 for p value and 1 for distance"));
+        k.push_back(real_key("_SL_grouping", &settings::_SL_grouping, 0.05, 1e-8, 0.1, nullptr,
+                             "# The significant level (SL) for grouping"));
+        k.push_back(real_key("_critical_distance", &settings::_critical_distance, 50, 10, 150, nullptr,
+                             "# The critical distance for grouping, unit cM"));
+        k.push_back(whole_key("_critical_marker_number", &settings::_critical_marker_number, 3, 1, 10, false, nullptr,
+                              "# If the marker number of a linkage group less than the following critical number, "
+                              "the linkage will be removed"));
+        k.push_back(whole_key("_map_epistasis", &settings::_map_epistasis, 1, 0, 1, false, nullptr,
+                              "# Whether map epistasis, 1 for yes and 0 for no", &qtl_mapping));
+        k.push_back(whole_key("_map_high_order_epistasis", &settings::_map_high_order_epistasis, 1, 0, 1, false,
+                              nullptr,
+                              "# Whether map AD, DA and DD effects in F2 or IF2 population, 1 for yes and 0 for no"));
+        k.push_back(whole_key(
+            "_2D_scan", &settings::_2D_scan, 1, 0, 1, false, [](mapping_options& o, double v) { o.scan_2d = v != 0; },
+            "# Whether do 2-dimensional scan to detect epistatic QTLs without main effects, 1 for yes and 0 for no"));
+        k.push_back(real_key(
+            "_SL_marker", &settings::_SL_marker, 0.05, 1e-8, 0.1, [](mapping_options& o, double v) { o.SL_marker = v; },
+            "# Experimetal-wise significant level (SL) in candidate marker (or marker interaction) detection"));
+        k.push_back(real_key(
+            "_test_window", &settings::_test_window, 10, 0, 50, [](mapping_options& o, double v) { o.test_window = v; },
+            "# Define a window adjacent to the testing interval (one for each direction)\n"
+            "# Within the window, no marker will be selected as cofactor (unit cM)"));
+        k.push_back(real_key(
+            "_walk_speed", &settings::_walk_speed, 1, 1e-8, 10, [](mapping_options& o, double v) { o.walk_speed = v; },
+            "# The space between two adjacent test point in genome scan (unit cM)"));
+        k.push_back(real_key(
+            "_filter_window", &settings::_filter_window, 10, 2, 50,
+            [](mapping_options& o, double v) { o.filter_window = v; },
+            "# Define a window to distinguish two adjacent test statistic peaks whether they are two QTLs or not"));
+        k.push_back(real_key(
+            "_SL_QTL", &settings::_SL_QTL, 0.05, 1e-8, 0.1, [](mapping_options& o, double v) { o.SL_QTL = v; },
+            "# Experimetal-wise significant level (SL) in putative QTL (or epistasis) detection"));
+        k.push_back(whole_key(
+            "_permutation_times", &settings::_permutation_times, 1000, 100, 5000, true,
+            [](mapping_options& o, double v) { o.thresholds = threshold_choice_of(static_cast<int>(v)); },
+            "# The times of permutation shuffling, 0 indicate not doing permutation", nullptr, "_Permutation_times"));
+        k.push_back(whole_key(
+            "_Gibbs_sample_size", &settings::_Gibbs_sample_size, 20000, 1000, 50000, true,
+            [](mapping_options& o, double v) { o.effects = resampling_choice_of(static_cast<int>(v)); },
+            "# The Gibbs sampling size of MCMC procedure"));
+        k.push_back(whole_key(
+            "_superior_genotype_prediction", &settings::_superior_genotype_prediction, 1, 0, 1, false,
+            [](mapping_options& o, double v) { o.superior_genotype_prediction = v == 1; },
+            "# Predict superior genotypes based on QTL effects, 1 for yes and 0 for no"));
+        k.push_back(real_key(
+            "_SL_effect", &settings::_SL_effect, 0.05, 1e-8, 0.1, [](mapping_options& o, double v) { o.SL_effect = v; },
+            "# The threshold probabilty to present significant QTL effects"));
+        // The two messages without their final mark.
+        k.push_back(
+            without_final_mark(whole_key("_show_F_value", &settings::_show_F_value, 1, 0, 1, false, nullptr,
+                                         "# Show the F values when doing the genome search, 1 for yes and 0 for no")));
+        k.push_back(without_final_mark(whole_key(
+            "_show_all_peaks", &settings::_show_all_peaks, 0, 0, 1, false,
+            [](mapping_options& o, double v) { o.show_all_peaks = v != 0; },
+            "# Show the all peaks when doing the genome search, 1 for yes and 0 for no")));
+        k.push_back(whole_key(
+            "_max_decimal", &settings::_max_decimal, 4, 0, 15, false,
+            [](mapping_options& o, double v) { o.max_decimal = static_cast<int>(v); },
+            "# Specifies the maximum number of decimal places to display value in the output"));
+        // Not in the default file: read only when a file has it.
+        k.push_back(whole_key(
+            "_calibrated_tests", &settings::_calibrated_tests, 0, 0, 1, false,
+            [](mapping_options& o, double v) { o.calibrated_tests = v == 1; }, nullptr));
+        return k;
+    }();
+    return keys;
+}
+
+settings::settings() {
+    for (const settings_key& k : settings_keys()) {
+        if (k.real != nullptr) this->*k.real = k.default_value;
+        if (k.whole != nullptr) this->*k.whole = static_cast<int>(k.default_value);
+    }
+}
+
+namespace {
+
+// The key equal to `word` ignoring letter case, or nullptr (the keys the
+// reader reads and those it does not).
+const settings_key* find_key(const std::string& word) {
+    for (const settings_key& k : settings_keys()) {
+        if (StrFunc::equal_nocase(word, k.key)) return &k;
     }
     return nullptr;
 }
@@ -84,17 +173,18 @@ const key_rule* find_rule(const std::string& word) {
 // The key nearest to `word` (the first of equally near ones, in table order).
 std::string closest_key(const std::string& word) {
     std::vector<std::string> keys;
-    for (const key_rule& rule : key_rules) keys.push_back(rule.key);
+    for (const settings_key& k : settings_keys())
+        if (k.read) keys.push_back(k.key);
     return closest_name(word, keys);
 }
 
-// A word that looks like a key but is none. `_map_function` is written into
-// the default file for information and is not read; it is no misspelling.
+// A word that looks like a key but is none. A key the default file writes for
+// information only is not read, but it is no misspelling either.
 bool looks_like_unknown_key(const std::string& word) {
-    return word.size() > 1 && word[0] == '_' && !StrFunc::equal_nocase(word, "_map_function");
+    return word.size() > 1 && word[0] == '_' && find_key(word) == nullptr;
 }
 
-bool accepted(const key_rule& rule, double v) { return (rule.zero_too && v == 0) || (v >= rule.low && v <= rule.high); }
+bool accepted(const settings_key& k, double v) { return (k.zero_too && v == 0) || (v >= k.low && v <= k.high); }
 
 // After the digits of a whole number: true unless a fraction other than
 // zeros (".9") or an exponent ("e3") follows. Zeros after the point are
@@ -110,10 +200,10 @@ bool whole_number_ends(std::istream& in) {
 
 // Reads the value after a key into the rule's field. The value is read into a
 // local first, so a failed read leaves the field as it was.
-void read_value(std::istream& in, const key_rule& rule, settings& s) {
+void read_value(std::istream& in, const settings_key& rule, settings& s) {
     if (rule.real) {
         double v = 0;
-        if (!(in >> v) || !accepted(rule, v)) throw rule.message;
+        if (!(in >> v) || !accepted(rule, v)) throw rule.message.c_str();
         s.*rule.real = v;
     } else {
         // An int field stops at a decimal point; the rest of such a number is
@@ -121,7 +211,7 @@ void read_value(std::istream& in, const key_rule& rule, settings& s) {
         // written with a point (1.0) reads as itself, but a fraction (1000.9)
         // or an exponent (1e3) would be cut to another number, and is refused.
         int v = 0;
-        if (!(in >> v) || !accepted(rule, v) || !whole_number_ends(in)) throw rule.message;
+        if (!(in >> v) || !accepted(rule, v) || !whole_number_ends(in)) throw rule.message.c_str();
         s.*rule.whole = v;
     }
 }
@@ -134,11 +224,6 @@ std::string number_text(T v) {
     return text.str();
 }
 
-// One commented entry: an empty line, the comment line(s), then "key value".
-void entry(std::ostream& out, const char* comment, const char* key, const std::string& value) {
-    out << '\n' << comment << '\n' << key << ' ' << value << '\n';
-}
-
 }  // namespace
 
 int read_settings(std::istream& in, settings& s, const std::string& file_label, std::ostream* warnings) {
@@ -149,8 +234,9 @@ int read_settings(std::istream& in, settings& s, const std::string& file_label, 
             in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
             continue;
         }
-        if (const key_rule* rule = find_rule(word)) {
-            read_value(in, *rule, s);
+        const settings_key* key = find_key(word);
+        if (key != nullptr && key->read) {
+            read_value(in, *key, s);
             ++values;
         } else if (warnings != nullptr && looks_like_unknown_key(word)) {
             *warnings << file_label << ": unknown key \"" << word << "\" (did you mean \"" << closest_key(word)
@@ -163,7 +249,8 @@ int read_settings(std::istream& in, settings& s, const std::string& file_label, 
 std::vector<std::pair<std::string, std::string>> setting_values(const settings& s) {
     std::vector<std::pair<std::string, std::string>> values;
     char text[64];
-    for (const key_rule& rule : key_rules) {
+    for (const settings_key& rule : settings_keys()) {
+        if (!rule.read) continue;
         if (rule.real) {
             // The shortest text that reads back as the same double.
             for (int digits = 6; digits <= 17; ++digits) {
@@ -179,61 +266,20 @@ std::vector<std::pair<std::string, std::string>> setting_values(const settings& 
 
 void write_settings(std::ostream& out, const settings& s) {
     const std::string hashes31(31, '#');
-    const std::string hashes45(45, '#');
-    const std::string hashes29(29, '#');
-
-    out << hashes31 << '\n' << "# Config file of Harrowvine" << '\n' << hashes31 << '\n' << '\n';
-
-    out << hashes45 << '\n' << "Configuration for Linkage Group Construction" << '\n' << hashes45 << '\n';
-    out << "# Significant level (SL) for filtering markers" << '\n'
-        << "_SL_filter_marker " << number_text(s._SL_filter_marker) << '\n';
-    // Written for the reader's information only; it is not read back.
-    entry(out, "# Map function used for linkage group construction, 0 for haldane and 1 for kosambi", "_map_function",
-          "1");
-    entry(out, "# Grouping criteria, 0 for p value and 1 for distance", "_grouping_criteria",
-          number_text(s._grouping_criteria));
-    entry(out, "# The significant level (SL) for grouping", "_SL_grouping", number_text(s._SL_grouping));
-    entry(out, "# The critical distance for grouping, unit cM", "_critical_distance",
-          number_text(s._critical_distance));
-    entry(out,
-          "# If the marker number of a linkage group less than the following critical number, "
-          "the linkage will be removed",
-          "_critical_marker_number", number_text(s._critical_marker_number));
-
-    out << '\n' << hashes29 << '\n' << "Configuration for QTL Mapping" << '\n' << hashes29 << '\n';
-    out << "# Whether map epistasis, 1 for yes and 0 for no" << '\n'
-        << "_map_epistasis " << number_text(s._map_epistasis) << '\n';
-    entry(out, "# Whether map AD, DA and DD effects in F2 or IF2 population, 1 for yes and 0 for no",
-          "_map_high_order_epistasis", number_text(s._map_high_order_epistasis));
-    entry(out,
-          "# Whether do 2-dimensional scan to detect epistatic QTLs without main effects, "
-          "1 for yes and 0 for no",
-          "_2D_scan", number_text(s._2D_scan));
-    entry(out, "# Experimetal-wise significant level (SL) in candidate marker (or marker interaction) detection",
-          "_SL_marker", number_text(s._SL_marker));
-    entry(out,
-          "# Define a window adjacent to the testing interval (one for each direction)\n"
-          "# Within the window, no marker will be selected as cofactor (unit cM)",
-          "_test_window", number_text(s._test_window));
-    entry(out, "# The space between two adjacent test point in genome scan (unit cM)", "_walk_speed",
-          number_text(s._walk_speed));
-    entry(out, "# Define a window to distinguish two adjacent test statistic peaks whether they are two QTLs or not",
-          "_filter_window", number_text(s._filter_window));
-    entry(out, "# Experimetal-wise significant level (SL) in putative QTL (or epistasis) detection", "_SL_QTL",
-          number_text(s._SL_QTL));
-    entry(out, "# The times of permutation shuffling, 0 indicate not doing permutation", "_Permutation_times",
-          number_text(s._permutation_times));
-    entry(out, "# The Gibbs sampling size of MCMC procedure", "_Gibbs_sample_size", number_text(s._Gibbs_sample_size));
-    entry(out, "# Predict superior genotypes based on QTL effects, 1 for yes and 0 for no",
-          "_superior_genotype_prediction", number_text(s._superior_genotype_prediction));
-    entry(out, "# The threshold probabilty to present significant QTL effects", "_SL_effect",
-          number_text(s._SL_effect));
-    entry(out, "# Show the F values when doing the genome search, 1 for yes and 0 for no", "_show_F_value",
-          number_text(s._show_F_value));
-    entry(out, "# Show the all peaks when doing the genome search, 1 for yes and 0 for no", "_show_all_peaks",
-          number_text(s._show_all_peaks));
-    entry(out, "# Specifies the maximum number of decimal places to display value in the output", "_max_decimal",
-          number_text(s._max_decimal));
+    out << hashes31 << '\n' << "# Config file of Harrowvine" << '\n' << hashes31 << '\n';
+    for (const settings_key& k : settings_keys()) {
+        if (k.comment == nullptr) continue;
+        if (k.section != nullptr) {
+            const std::string rule(static_cast<std::size_t>(k.section->rule), '#');
+            out << '\n' << rule << '\n' << k.section->title << '\n' << rule << '\n';
+        } else {
+            out << '\n';
+        }
+        const std::string value = k.fixed_text != nullptr ? k.fixed_text
+                                  : k.real != nullptr     ? number_text(s.*k.real)
+                                                          : number_text(s.*k.whole);
+        out << k.comment << '\n' << k.written_key() << ' ' << value << '\n';
+    }
 }
 
 void write_default_settings() {
@@ -294,20 +340,24 @@ void load_settings_file(const std::string& path, settings& s, std::ostream* warn
         *warnings << path << ": NOTE: the settings file sets no key; every setting is at its default\n";
 }
 
+threshold_choice threshold_choice_of(int permutation_times) {
+    return permutation_times == 0 ? threshold_choice::false_discovery_rate()
+                                  : threshold_choice::permutation(permutation_times);
+}
+
+int permutation_times_of(const threshold_choice& c) { return c.permutations(); }
+
+resampling_choice resampling_choice_of(int Gibbs_sample_size) {
+    return Gibbs_sample_size == 0 ? resampling_choice::jackknife() : resampling_choice::gibbs(Gibbs_sample_size);
+}
+
+int Gibbs_sample_size_of(const resampling_choice& c) { return c.method == resampling::gibbs ? c.Gibbs_sample_size : 0; }
+
 mapping_options mapping_options_of(const settings& s) {
     mapping_options o;
-    o.SL_marker = s._SL_marker;
-    o.test_window = s._test_window;
-    o.scan_2d = s._2D_scan != 0;
-    o.walk_speed = s._walk_speed;
-    o.filter_window = s._filter_window;
-    o.SL_QTL = s._SL_QTL;
-    o.permutation_times = s._permutation_times;
-    o.Gibbs_sample_size = s._Gibbs_sample_size;
-    o.SL_effect = s._SL_effect;
-    o.show_all_peaks = s._show_all_peaks != 0;
-    o.max_decimal = s._max_decimal;
-    o.superior_genotype_prediction = s._superior_genotype_prediction == 1;
-    o.calibrated_tests = s._calibrated_tests == 1;
+    for (const settings_key& k : settings_keys()) {
+        if (k.to_options == nullptr) continue;
+        k.to_options(o, k.real != nullptr ? s.*k.real : static_cast<double>(s.*k.whole));
+    }
     return o;
 }

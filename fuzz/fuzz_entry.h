@@ -73,7 +73,9 @@ inline void check_map(const data& pop) {
     expect(pop.marker_num.size() == static_cast<std::size_t>(pop.chr_num), "marker counts per chromosome");
     expect(pop.chr_names.size() == static_cast<std::size_t>(pop.chr_num), "chromosome names per chromosome");
     expect(pop.dist.size() == static_cast<std::size_t>(pop.chr_num), "distance lists per chromosome");
-    expect(pop.map_func >= 0 && pop.map_func <= 2, "map function selector");
+    expect(pop.map_func == map_function::haldane || pop.map_func == map_function::haldane_waddington ||
+               pop.map_func == map_function::kosambi,
+           "map function selector");
     const int longest = *std::max_element(pop.marker_num.begin(), pop.marker_num.end());
     for (int c = 0; c < pop.chr_num; ++c) {
         expect(pop.marker_num[c] >= 2, "a chromosome with fewer than 2 markers");

@@ -1,6 +1,7 @@
 #include "input/data.h"
 
 #include <algorithm>
+#include <string>
 #include <type_traits>
 
 #include "input/parse_func.h"
@@ -90,6 +91,33 @@ int data::get_max_name_len() const {
     }
     return static_cast<int>(longest);
 }
+
+std::string data::get_chr_name(int chr) const {
+    const std::size_t c = static_cast<std::size_t>(chr);
+    return c < chr_names.size() && !chr_names[c].empty() ? chr_names[c] : std::to_string(chr + 1);
+}
+
+map_function data::get_map_func() const { return map_func; }
+
+double data::recombination(double d) const { return GenetFunc::r(d, map_func); }
+
+int data::get_line_num() const { return line_num; }
+
+const std::string& data::get_line_name(int line) const { return line_names[static_cast<std::size_t>(line)]; }
+
+int data::get_max_line_name_len() const {
+    std::size_t longest = 0;
+    for (const auto& n : line_names) longest = std::max(longest, n.size());
+    return static_cast<int>(longest);
+}
+
+char data::get_marker_code(int chr, int line, int pos) const {
+    return geno[static_cast<std::size_t>(chr)][static_cast<std::size_t>(line)][static_cast<std::size_t>(pos)];
+}
+
+const std::vector<int>& data::get_mothers(int t) const { return parents[static_cast<std::size_t>(t)][0]; }
+
+const std::vector<int>& data::get_fathers(int t) const { return parents[static_cast<std::size_t>(t)][1]; }
 
 void data::compute_map_length() {
     double len = 0;

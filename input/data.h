@@ -6,8 +6,9 @@
 //
 // Filled by read_map, compute_map_length, read_data and init_prior, in this
 // order (population_loader.h does all of it); read-only afterwards. The members
-// are public so that the readers can fill them; the analyses use only the
-// virtual operations.
+// are public so that the readers can fill them (tests and the extra programs
+// read them too); the analyses (mapping/, selection/) use only the operations
+// below.
 //
 // Indexing: chromosomes `chr` from 0; marker positions `pos` within a
 // chromosome from 0; global marker numbers `g` from 1 over all markers in map
@@ -20,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "input/genet_func.h"
 #include "numeric/types.h"
 
 // Genotype class indices into data::marker_codes, and their names as the data
@@ -43,11 +45,11 @@ public:
     std::vector<int> marker_num;         // per chromosome, each >= 2
     std::vector<Vec> dist;               // per chromosome: [0] first-marker position, [k] distance k-1..k (cM)
     int chr_num = 0;
-    double map_length = 0;  // cM
-    int map_func = 2;       // of the map file: 0 Haldane, 1 Haldane-Waddington, 2 Kosambi
-    std::string pop_name;   // upper-cased population word
-    std::string mode;       // mode word as written; empty when absent
-    int pop_type = 0;       // 5 for IF2RND
+    double map_length = 0;                          // cM
+    map_function map_func = map_function::kosambi;  // of the map file
+    std::string pop_name;                           // upper-cased population word
+    std::string mode;                               // mode word as written; empty when absent
+    int pop_type = 0;                               // 5 for IF2RND
     int obs_num = 0;
     int line_num = 0;
     bool has_rep = false;
@@ -101,6 +103,22 @@ public:
     virtual int get_total_marker() const;
     // Length of the longest marker name.
     virtual int get_max_name_len() const;
+    // Name of chr as the map file gives it; its number (from 1) when the map
+    // gives it none.
+    virtual std::string get_chr_name(int chr) const;
+    // The map function of the map file, and the recombination fraction of a
+    // distance d (cM) under it (GenetFunc::r).
+    virtual map_function get_map_func() const;
+    virtual double recombination(double d) const;
+
+    // ---- lines ----
+    virtual int get_line_num() const;
+    virtual const std::string& get_line_name(int line) const;
+    // Length of the longest line name.
+    virtual int get_max_line_name_len() const;
+    // Marker code of line `line` at marker pos of chr, as the data file
+    // writes it.
+    virtual char get_marker_code(int chr, int line, int pos) const;
 
     // ---- traits and observations (per trait: present observations only) ----
     virtual int get_trait_num() const;
@@ -116,8 +134,14 @@ public:
     virtual std::vector<std::string> get_rep_labels(int t) const;
     // The values of the present observations of t as decimal numbers.
     virtual void get_trait_values(int t, Vec& out) const;
+    // Mother and father line of each present observation of t.
+    virtual const std::vector<int>& get_mothers(int t) const;
+    virtual const std::vector<int>& get_fathers(int t) const;
 
     // ---- coefficients (data_coeff.cpp) ----
+    // Whether the offspring coefficients are those of the triploid endosperm
+    // (data) or of the diploid embryo (data_embryo).
+    virtual bool endosperm_offspring() const;
     // out gets total_marker tables (entry g - 1 for global marker g), each
     // 2 columns (0 maternal, 1 offspring) of n_t entries (present
     // observations of t): additive resp. dominance coefficients.

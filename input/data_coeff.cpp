@@ -309,6 +309,8 @@ void data::qtl_coeff(Mat& out, int t, int chr, int pos, double r_left, double r_
     fill_any(k, parents[t][0], parents[t][1], pop_type == 5, prob, out[0], out[1]);
 }
 
+bool data::endosperm_offspring() const { return true; }
+
 void data::marker_coeff_a(int t, std::vector<Mat>& out) const { marker_coeff(t, coeff_kind::endosperm_a, out); }
 
 void data::marker_coeff_d(int t, std::vector<Mat>& out) const { marker_coeff(t, coeff_kind::dominance, out); }

@@ -1,5 +1,7 @@
 #include "input/data_embryo.h"
 
+bool data_embryo::endosperm_offspring() const { return false; }
+
 void data_embryo::marker_coeff_a(int t, std::vector<Mat>& out) const { marker_coeff(t, coeff_kind::embryo_a, out); }
 
 void data_embryo::marker_coeff_d(int t, std::vector<Mat>& out) const { marker_coeff(t, coeff_kind::dominance, out); }

@@ -10,6 +10,8 @@ public:
     explicit data_embryo(data&& filled) : data(std::move(filled)) {}
     ~data_embryo() override = default;
 
+    // The offspring is the diploid embryo.
+    bool endosperm_offspring() const override;
     // As in data, with the offspring additive coefficient of the embryo,
     // a_m * a_f - (1 - a_m) * (1 - a_f) (1, 0, -1 for P1, F1, P2 embryos).
     void marker_coeff_a(int t, std::vector<Mat>& out) const override;

@@ -30,13 +30,13 @@ double kosambi(double d) {
 }
 }  // namespace
 
-double r(double d, int map_func) {
-    switch (map_func) {
-        case 0:
+double r(double d, map_function f) {
+    switch (f) {
+        case map_function::haldane:
             return haldance(d);
-        case 1:
+        case map_function::haldane_waddington:
             return haldance_wadington(d);
-        case 2:
+        case map_function::kosambi:
             return kosambi(d);
         default:
             throw "Illegal map GenetFunc! GenetFunc::r";

@@ -76,11 +76,11 @@ void read_header(std::istream& in, data& pop) {
             if (rest_of_line(in, tokens) == 0) throw "No map function found after \"_MapFunction\" in map file";
             StrFunc::to_upper(tokens[0]);
             if (tokens[0] == "H") {
-                pop.map_func = 0;
+                pop.map_func = map_function::haldane;
             } else if (tokens[0] == "HW") {
-                pop.map_func = 1;
+                pop.map_func = map_function::haldane_waddington;
             } else if (tokens[0] == "K") {
-                pop.map_func = 2;
+                pop.map_func = map_function::kosambi;
             } else {
                 throw "Invalid map function after \"_MapFunction\" in map file!";
             }

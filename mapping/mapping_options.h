@@ -4,6 +4,23 @@
 
 #include <cstddef>
 
+#include "selection/selection_options.h"
+
+// How the effect models give the standard errors and p-values of their
+// estimates: Gibbs sampling of the location parameters, or the delete-a-group
+// jackknife.
+enum class resampling { gibbs, jackknife };
+
+// The resampling of a run: the procedure and, for the Gibbs sampler, its
+// sample size (kept sweeps).
+struct resampling_choice {
+    resampling method = resampling::gibbs;
+    int Gibbs_sample_size = 20000;
+
+    static resampling_choice gibbs(int sample_size) { return {resampling::gibbs, sample_size}; }
+    static resampling_choice jackknife() { return {resampling::jackknife, 0}; }
+};
+
 struct mapping_options {
     // Interval selection (handed on to the selector as selection_options):
     // significance level of the interval and interval-pair tests, and the
@@ -21,10 +38,10 @@ struct mapping_options {
     // thresholds, the Sidak levels of the pair choice) and of the rows kept
     // in the effect tables.
     double SL_QTL = 0.05;
-    // Permutations of the scan thresholds; 0 for the false discovery rate.
-    int permutation_times = 1000;
-    // Gibbs sample size of the effect models; 0 for the jackknife.
-    int Gibbs_sample_size = 20000;
+    // Critical values of the interval selection and the scans.
+    threshold_choice thresholds;
+    // Standard errors and p-values of the effect models.
+    resampling_choice effects;
     // Significance level of an effect in the heritabilities and the
     // prediction.
     double SL_effect = 0.05;

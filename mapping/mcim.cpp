@@ -24,11 +24,10 @@ void MCIM::message(const char* text) const { *console << text << "\n\n"; }
 
 int MCIM::interval_width() const { return std::max(2 * pop.get_max_name_len() + 5, 12); }
 
-void MCIM::init_trait_data(int P) {
+void MCIM::init_trait_data() {
     trait_num = pop.get_trait_num();
     env_num = pop.get_env_num();
     rep_num = pop.get_rep_num();
-    permutation_times = P;
 
     backgrounds.clear();
     results.assign(trait_num, trait_result());
@@ -64,8 +63,9 @@ void MCIM::search_qtl() {
         options.SL_marker = opts.SL_marker;
         options.test_window = opts.test_window;
         options.scan_2d = opts.scan_2d;
+        options.thresholds = opts.thresholds;
         options.permutation_values = opts.permutation_values;
-        selector->init(permutation_times, options);
+        selector->init(options);
         selector->test_intervals();
         selector->set_threshold();
         selector->pick_candidates();
@@ -107,17 +107,18 @@ void run_mapping(MCIM& m, std::ostream& console) {
     const mapping_options& opts = m.get_options();
     m.set_console(console);
     m.check_scan_size();
-    m.init_trait_data(opts.permutation_times);
+    m.init_trait_data();
     m.search_qtl();
     console << "Now perform genetic effect estimation ......"
             << "\n\n";
     {
         // Gibbs sampling: one unit per sweep of every trait's chain; the
         // jackknife: 1000 units per trait.
-        const long N = opts.Gibbs_sample_size;
+        const bool gibbs = opts.effects.method == resampling::gibbs;
         const long traits = m.get_trait_num();
-        progress_step step(m.get_progress(), N != 0 ? "Gibbs sampling" : "Jackknife",
-                           traits * (N != 0 ? 11 * N : 1000));
+        progress_step step(
+            m.get_progress(), gibbs ? "Gibbs sampling" : "Jackknife",
+            traits * (gibbs ? gibbs_sweeps(opts.effects.Gibbs_sample_size) : mixed_model::jackknife_units));
         m.estimate_effects(opts.max_decimal);
     }
     console << "Computation complete, have fun!"

@@ -152,8 +152,8 @@ public:
     void set_options(const mapping_options& options) { opts = options; }
     const mapping_options& get_options() const { return opts; }
 
-    // Per-trait background data; P is the permutation count.
-    void init_trait_data(int P);
+    // Per-trait background data.
+    void init_trait_data();
     // Stops the run before any work when the scan step asks for more scan
     // positions than a run can test (see ScanFunc::check_scan_size).
     void check_scan_size() const;
@@ -349,7 +349,6 @@ protected:
     int trait_num = 0;
     int env_num = 0;
     int rep_num = 0;
-    int permutation_times = 0;
 
     // The background of every trait (one entry per trait from init_trait_data).
     std::vector<trait_background> backgrounds;

@@ -108,10 +108,7 @@ void MCIM::keep_row(const effect_table_layout& layout, const effect_estimates& e
 std::string MCIM::position_label(int g, double x) const {
     const int c = pop.get_chr_of(g);
     const int k = pop.get_pos_in_chr(g);
-    const std::string chr =
-        c < static_cast<int>(pop.chr_names.size()) && !pop.chr_names[static_cast<std::size_t>(c)].empty()
-            ? pop.chr_names[static_cast<std::size_t>(c)]
-            : std::to_string(c + 1);
+    const std::string chr = pop.get_chr_name(c);
     std::ostringstream os;
     os.setf(std::ios::fixed, std::ios::floatfield);
     os.precision(1);
@@ -130,10 +127,9 @@ std::unique_ptr<MCIM::trait_effect_model> MCIM::new_effect_model(int t) const {
     if (rep_num > 1) m->background.push_back(m->model.add_random(b.U_rep).random);
     if (env_num > 1) m->background.push_back(m->model.add_random(b.U_env).random);
     mixed_model& model = m->model.model();
-    model._var_method = 1;
-    model._fix_method = 1;
-    model._pred_method = 1;
-    model._Gibbs_sample_size = opts.Gibbs_sample_size;
+    model._var_method = variance_method::minque1;
+    model._fix_method = fixed_method::gls;
+    model._pred_method = prediction_method::lup;
 
     Mat a, d;
     for (const locus& l : results[t].qtl) {
@@ -154,8 +150,8 @@ std::unique_ptr<MCIM::trait_effect_model> MCIM::fit_qtl_model(int t) const {
 void MCIM::fit_effect_model(int t, effect_model& m) const {
     mixed_model& model = m.model();
     model.set_progress(progress);
-    if (opts.Gibbs_sample_size != 0)
-        model.gibbs_sampling();
+    if (opts.effects.method == resampling::gibbs)
+        model.gibbs_sampling(opts.effects.Gibbs_sample_size);
     else if (opts.calibrated_tests)
         // Each deletion group takes one observation of every environment and
         // replication.
@@ -172,7 +168,7 @@ void MCIM::for_each_trait_model(const std::function<std::unique_ptr<trait_effect
     // deletion samples in parallel instead. The results are read trait by
     // trait in order, and a failure is reported where the serial run would
     // report it (a failed fit after the reading of the traits before it).
-    const int chunk_size = opts.Gibbs_sample_size != 0 ? ParallelFunc::thread_count() : 1;
+    const int chunk_size = opts.effects.method == resampling::gibbs ? ParallelFunc::thread_count() : 1;
     for (int t0 = 0; t0 < trait_num; t0 += chunk_size) {
         const int chunk = std::min(chunk_size, trait_num - t0);
         std::vector<std::unique_ptr<trait_effect_model>> models(static_cast<std::size_t>(chunk));
@@ -244,9 +240,9 @@ void MCIM::calcu_var_comp(int t) {
     model.import(backgrounds[t].y);
     model.push_back_X(backgrounds[t].X_mean);
     if (rep_num > 1) model.push_back_U(backgrounds[t].U_rep);
-    model._fix_method = 1;
-    model._pred_method = 1;
-    model._var_method = 2;
+    model._fix_method = fixed_method::gls;
+    model._pred_method = prediction_method::lup;
+    model._var_method = variance_method::iterative;
     model.push_back_U_labels(pop.get_obs_names(t));
     model.minque_iterative();
     const Vec var = model.var_cmp();

@@ -89,7 +89,7 @@ bool MCIM_I::pair_has_cells(int g1, int g2) const {
 
 void MCIM_I::scan_pair_cells(int t, int g1, int g2, pair_scan& out, pair_scan_work& work,
                              const permutation_table* table) const {
-    const int P = permutation_times;
+    const int P = opts.thresholds.permutations();
     Vec row_pos, col_pos;
     interval_positions(pop, g1, opts.walk_speed, row_pos);
     interval_positions(pop, g2, opts.walk_speed, col_pos);
@@ -125,7 +125,7 @@ void MCIM_I::scan_pair_cells(int t, int g1, int g2, pair_scan& out, pair_scan_wo
 }
 
 void MCIM_I::scan_2d() {
-    const int P = permutation_times;
+    const int P = opts.thresholds.permutations();
     candidate_scan<pair_scan_work, pair_scan> scan;
     const int workers = scan.threads();
     for (int t = 0; t < trait_num; ++t) {
@@ -190,7 +190,7 @@ void MCIM_I::set_scan_threshold_2d() {
     for (int t = 0; t < trait_num; ++t) {
         if (!has_grid(t)) continue;
         epistasis_result& e = epistasis_of(t);
-        e.critical_2d = ThresholdFunc::critical_value_of(permutation_times, e.grid.perm_max, e.grid.p, e.grid.df1,
+        e.critical_2d = ThresholdFunc::critical_value_of(opts.thresholds.method, e.grid.perm_max, e.grid.p, e.grid.df1,
                                                          e.grid.df2, alpha);
     }
 }

@@ -17,7 +17,7 @@ void MCIM::set_scan_threshold() {
     const double alpha = opts.SL_QTL;
     for (int t = 0; t < trait_num; ++t) {
         scan_profile& profile = results[t].profile;
-        results[t].critical = ThresholdFunc::critical_value_of(permutation_times, profile.perm_max, profile.p,
+        results[t].critical = ThresholdFunc::critical_value_of(opts.thresholds.method, profile.perm_max, profile.p,
                                                                profile.df1, profile.df2, alpha);
     }
 }

@@ -1,6 +1,5 @@
 // Columns of a putative QTL and the one-dimensional genome scan.
 #include "input/data.h"
-#include "input/genet_func.h"
 #include "mapping/mcim.h"
 #include "models/hend3_permu.h"
 #include "models/hend3_st.h"
@@ -11,14 +10,14 @@ void MCIM::qtl_X_a(int t, int g, double x, Mat& out) const {
     const int c = pop.get_chr_of(g);
     const int k = pop.get_pos_in_chr(g);
     const double L = pop.get_dist(c, k + 1);
-    pop.qtl_coeff_a(out, t, c, k, GenetFunc::r(x, pop.map_func), GenetFunc::r(L - x, pop.map_func));
+    pop.qtl_coeff_a(out, t, c, k, pop.recombination(x), pop.recombination(L - x));
 }
 
 void MCIM::qtl_X_d(int t, int g, double x, Mat& out) const {
     const int c = pop.get_chr_of(g);
     const int k = pop.get_pos_in_chr(g);
     const double L = pop.get_dist(c, k + 1);
-    pop.qtl_coeff_d(out, t, c, k, GenetFunc::r(x, pop.map_func), GenetFunc::r(L - x, pop.map_func));
+    pop.qtl_coeff_d(out, t, c, k, pop.recombination(x), pop.recombination(L - x));
 }
 
 void MCIM::qtl_X(int t, int g, double x, Mat& out) const {
@@ -56,14 +55,14 @@ void MCIM::plain_qtl_X(int t, int g, double x, Mat& out, Mat& half) const {
 
 void MCIM::scan_one_interval(int t, int g, interval_scan& out, const permutation_table* table) const {
     interval_scan_work work;
-    work.perm_max.assign(permutation_times > 0 ? permutation_times : 0, 0.0);
+    work.perm_max.assign(opts.thresholds.permutations(), 0.0);
     scan_one_interval(t, g, out, work, table);
     out.perm_max.swap(work.perm_max);
 }
 
 void MCIM::scan_one_interval(int t, int g, interval_scan& out, interval_scan_work& work, const permutation_table* table,
                              Vec* residual) const {
-    const int P = permutation_times;
+    const int P = opts.thresholds.permutations();
     const int c = pop.get_chr_of(g);
     const int k = pop.get_pos_in_chr(g);
     const double L = pop.get_dist(c, k + 1);
@@ -109,7 +108,7 @@ void MCIM::scan_interval_copies(int t, int g, const Vec& e, const permutation_ta
     const double L = pop.get_dist(c, k + 1);
     static_cast<scan_slot&>(out) = scan_slot();
     if (L <= 0) return;
-    Hend3_Permu h(permutation_times, &block);
+    Hend3_Permu h(opts.thresholds.permutations(), &block);
     h.FitResidual(e);
     // The positions of the interval's first block, in the same order.
     double x = 0;
@@ -121,13 +120,13 @@ void MCIM::scan_interval_copies(int t, int g, const Vec& e, const permutation_ta
 }
 
 int MCIM::scan_block_size(int t) const {
-    const int P = permutation_times;
+    const int P = opts.thresholds.permutations();
     if (P <= 0) return 0;
     return permutation_block_size(backgrounds[t].obs_num(), P, opts.permutation_values);
 }
 
 int MCIM::scan_blocks(int t) const {
-    const int P = permutation_times;
+    const int P = opts.thresholds.permutations();
     const int n = backgrounds[t].obs_num();
     if (P <= 0 || n < 2) return 1;
     const int b = scan_block_size(t);
@@ -135,7 +134,7 @@ int MCIM::scan_blocks(int t) const {
 }
 
 void MCIM::genome_scan() {
-    const int P = permutation_times;
+    const int P = opts.thresholds.permutations();
     // Every interval is a candidate of its own, with its own tester (its
     // cofactors depend on it), scanned into its own slot; the profile is
     // gathered in map order. The permutation testers of a trait share one

@@ -10,7 +10,6 @@
 #include <utility>
 
 #include "input/data.h"
-#include "input/genet_func.h"
 #include "mapping/effect_order.h"
 
 int fitted_effects::locus_index(int g, double x) {
@@ -277,12 +276,12 @@ std::vector<std::vector<class_prob>> line_probabilities(const data& pop, const s
         const double x = loci[l].pos;
         const int c = pop.get_chr_of(g);
         const int k = pop.get_pos_in_chr(g);
-        const double r_left = GenetFunc::r(x, pop.map_func);
-        const double r_right = GenetFunc::r(pop.get_dist(c, k + 1) - x, pop.map_func);
-        probs[l].resize(static_cast<std::size_t>(pop.line_num));
-        for (int line = 0; line < pop.line_num; ++line) {
+        const double r_left = pop.recombination(x);
+        const double r_right = pop.recombination(pop.get_dist(c, k + 1) - x);
+        probs[l].resize(static_cast<std::size_t>(pop.get_line_num()));
+        for (int line = 0; line < pop.get_line_num(); ++line) {
             // A QTL on its left marker takes that marker's code.
-            const char code = r_left < zero_tolerance ? pop.geno[c][line][k] : '.';
+            const char code = r_left < zero_tolerance ? pop.get_marker_code(c, line, k) : '.';
             pop.calcu_pk(c, line, k, k + 1, code, r_left, r_right, p);
             probs[l][line] = {p[0], p[1], p[2]};
         }
@@ -330,8 +329,8 @@ std::vector<observed_cross> observed_cross_means(const data& pop, int t, int env
         if (std::find(levels.begin(), levels.end(), s) == levels.end()) levels.push_back(s);
 
     std::map<std::pair<int, int>, std::pair<double, int>> sums;
-    const auto& mothers = pop.parents[t][0];
-    const auto& fathers = pop.parents[t][1];
+    const std::vector<int>& mothers = pop.get_mothers(t);
+    const std::vector<int>& fathers = pop.get_fathers(t);
     for (std::size_t j = 0; j < y.size(); ++j) {
         if (env >= 0 &&
             (static_cast<std::size_t>(env) >= levels.size() || env_labels[j] != levels[static_cast<std::size_t>(env)]))

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "input/data.h"
-#include "input/data_embryo.h"
 #include "mapping/mcim.h"
 #include "mapping/prediction.h"
 #include "mapping/result_blocks.h"
@@ -75,8 +74,8 @@ void write_cross_list(const block_context& c, const std::vector<cross_value>& cr
        << "value"
        << "observed\n";
     for (const cross_value& x : extreme_crosses(crosses, listed_crosses, highest)) {
-        os << std::setw(c.name_width) << c.pop.line_names[static_cast<std::size_t>(x.mother)] << std::setw(c.name_width)
-           << c.pop.line_names[static_cast<std::size_t>(x.father)] << std::setw(c.value_width) << x.value
+        os << std::setw(c.name_width) << c.pop.get_line_name(x.mother) << std::setw(c.name_width)
+           << c.pop.get_line_name(x.father) << std::setw(c.value_width) << x.value
            << (observed.count({x.mother, x.father}) ? "yes" : "no") << '\n';
     }
     os << '\n';
@@ -136,12 +135,11 @@ std::vector<std::string> env_levels(const data& pop, int t) {
 
 void write_predictions(const MCIM& mapping, const mapping_options& opts, std::ostream& os) {
     const data& pop = mapping.get_population();
-    const bool endosperm = dynamic_cast<const data_embryo*>(&pop) == nullptr;
+    const bool endosperm = pop.endosperm_offspring();
     os.setf(std::ios::fixed, std::ios::floatfield);
     os.setf(std::ios::left, std::ios::adjustfield);
     os.precision(opts.max_decimal);
-    int longest_line = 0;
-    for (const std::string& name : pop.line_names) longest_line = std::max(longest_line, static_cast<int>(name.size()));
+    const int longest_line = pop.get_max_line_name_len();
     const int iw = std::max(2 * pop.get_max_name_len() + 5, 12);
 
     for (int t = 0; t < mapping.get_trait_num(); ++t) {

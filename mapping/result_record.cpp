@@ -112,8 +112,7 @@ private:
         place p;
         p.chr = pop_.get_chr_of(g);
         const int k = pop_.get_pos_in_chr(g);
-        p.chromosome =
-            p.chr < static_cast<int>(pop_.chr_names.size()) ? pop_.chr_names[p.chr] : std::to_string(p.chr + 1);
+        p.chromosome = pop_.get_chr_name(p.chr);
         p.position = pop_.get_pos(p.chr, k) + x;
         p.genome_position = chr_offset_[p.chr] + p.position;
         p.label = qtl_label(p.chromosome, p.position);
@@ -362,7 +361,7 @@ void record_builder::add_trait(int t) {
 
     // Trait row and thresholds.
     const scan_profile& s = r.profile;
-    const bool gibbs = opts_.Gibbs_sample_size != 0;
+    const bool gibbs = opts_.effects.method == resampling::gibbs;
     const double effect_df = !fx.qtl.empty() ? fx.qtl[0].df[0] : (!fx.pairs.empty() ? fx.pairs[0].df[0] : std::nan(""));
     const char* analysis =
         environments ? (epistasis ? "epistasis_environments" : "environments") : (epistasis ? "epistasis" : "single");
@@ -375,7 +374,7 @@ void record_builder::add_trait(int t) {
                  num(effect_df),
                  num(s.df1),
                  num(s.df2),
-                 num(opts_.permutation_times),
+                 num(opts_.thresholds.permutations()),
                  num(opts_.SL_QTL),
                  num(r.critical.F),
                  num(r.critical.p),
@@ -388,7 +387,7 @@ void record_builder::add_trait(int t) {
                  num(static_cast<int>(np)),
                  num(opts_.SL_effect),
                  logical(opts_.calibrated_tests)});
-    const bool permuted = opts_.permutation_times > 0;
+    const bool permuted = opts_.thresholds.method == threshold_method::permutation;
     const char* method = permuted ? "permutation" : "fdr";
     std::vector<double> levels = {0.10, 0.05, 0.01};
     if (std::find(levels.begin(), levels.end(), opts_.SL_QTL) == levels.end()) levels.push_back(opts_.SL_QTL);
@@ -402,7 +401,7 @@ void record_builder::add_trait(int t) {
             if (alpha != opts_.SL_QTL) {
                 if (!scanned) continue;
                 Vec maxima = st.perm_max;
-                c = ThresholdFunc::critical_value_of(opts_.permutation_times, maxima, st.p, st.df1, st.df2, alpha);
+                c = ThresholdFunc::critical_value_of(opts_.thresholds.method, maxima, st.p, st.df1, st.df2, alpha);
             }
             thresholds_.add({trait, name, scan, num(alpha), method, num(c.F), num(c.p),
                              num(RecordStats::lod_of_F(c.F, st.df1, st.df2, n)), logical(alpha == opts_.SL_QTL)});

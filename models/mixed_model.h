@@ -35,6 +35,21 @@
 
 class progress_meter;
 
+// The methods of a mixed model, each with the code it has in the method
+// tables of the model (codes the enumerations do not name are refused by the
+// procedures that dispatch on them).
+// Variance components: MINQUE(0), MINQUE(1), iterated MINQUE, EM iterations
+// for maximum likelihood, MINQUE(1) followed by MINQUE at its estimates.
+enum class variance_method { minque0 = 0, minque1 = 1, iterative = 2, em_ml = 3, two_step = 5 };
+// Fixed effects: ordinary or generalized least squares.
+enum class fixed_method { ols = 0, gls = 1 };
+// Random-effect predictions: BLUP, LUP, AUP.
+enum class prediction_method { blup = 0, lup = 1, aup = 2 };
+
+// Sweeps the Gibbs sampler runs for N kept ones: N of burn-in, then every
+// tenth of the next 10 N is kept.
+constexpr long gibbs_sweeps(long N) { return 11 * N; }
+
 class mixed_model {
 public:
     mixed_model();
@@ -93,8 +108,9 @@ public:
 
     // Gibbs sampling of all fixed effects and random levels with the variance
     // components fixed at their two-step MINQUE estimates; N kept sweeps
-    // (N = the _Gibbs_sample_size member, or the argument, >= 1). Sets the
-    // method members to 5, 1, 0.
+    // (N = the _Gibbs_sample_size member, or the argument, >= 1), in
+    // gibbs_sweeps(N) sweeps. Sets the method members to two-step MINQUE,
+    // GLS and BLUP.
     void gibbs_sampling();
     void gibbs_sampling(int N);
 
@@ -131,14 +147,15 @@ public:
     mixed_model cells_model(const std::vector<int>& drop_fixed, const std::vector<int>& to_fixed) const;
 
     // Meter advanced by the resampling procedures (not owned, may be null):
-    // gibbs_sampling counts one unit per sweep (11 N in all), jackknife 1000
-    // units per call, spread over its deletion samples.
+    // gibbs_sampling counts one unit per sweep (gibbs_sweeps(N) in all),
+    // jackknife jackknife_units per call, spread over its deletion samples.
     void set_progress(progress_meter* meter) { _progress = meter; }
+    static constexpr long jackknife_units = 1000;
 
     // Method members, set by callers before a procedure runs.
-    int _var_method = 1;   // 0 MINQUE(0), 1 MINQUE(1), 2 iterative, 3 EM-ML, 5 two-step
-    int _fix_method = 1;   // non-zero GLS, 0 OLS
-    int _pred_method = 1;  // 0 BLUP, 1 LUP, 2 AUP
+    variance_method _var_method = variance_method::minque1;
+    fixed_method _fix_method = fixed_method::gls;
+    prediction_method _pred_method = prediction_method::lup;
     // Kept sweeps of gibbs_sampling() without an argument.
     int _Gibbs_sample_size = 20000;
 

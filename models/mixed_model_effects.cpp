@@ -23,7 +23,7 @@ void solve(const Vec& Minv, const Vec& g, Vec& b) {
 }  // namespace
 
 bool mixed_model::kept_matrices_usable() const {
-    if (_var_method != 2 && _var_method != 3) return false;
+    if (_var_method != variance_method::iterative && _var_method != variance_method::em_ml) return false;
     if (_structured) return _sv.n() == _n && _sv.has_Q();
     const std::size_t nn = static_cast<std::size_t>(_n) * static_cast<std::size_t>(_n);
     return _Vi.size() == nn && _Q.size() == nn;

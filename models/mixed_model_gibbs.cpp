@@ -89,9 +89,9 @@ void mixed_model::gibbs_sampling(int N) {
         r[j] = s;
     }
 
-    _var_method = 5;
-    _fix_method = 1;
-    _pred_method = 0;
+    _var_method = variance_method::two_step;
+    _fix_method = fixed_method::gls;
+    _pred_method = prediction_method::blup;
     minque_two_step();
     fixed_gls();
     blup();
@@ -127,7 +127,7 @@ void mixed_model::gibbs_sampling(int N) {
     // same in every sweep.
     Vec sum_mu(f, 0.0), sum_mu2(f, 0.0);
     long kept = 0;
-    const long sweeps = 11L * N;
+    const long sweeps = gibbs_sweeps(N);
     // The sum of parameter j runs over l = 0 .. j-1 (values of this sweep),
     // then over l = j+1 .. f-1 (values of the last sweep), in that order. Its
     // first part is built up as the parameters before j are drawn: when q[l]

@@ -13,37 +13,37 @@
 
 void mixed_model::estimate(bool predict) {
     switch (_var_method) {
-        case 0:
+        case variance_method::minque0:
             minque0();
             break;
-        case 1:
+        case variance_method::minque1:
             minque1();
             break;
-        case 2:
+        case variance_method::iterative:
             minque_iterative();
             break;
-        case 3:
+        case variance_method::em_ml:
             em_ml();
             break;
-        case 5:
+        case variance_method::two_step:
             minque_two_step();
             break;
         default:
             throw "Illegal method option of variance estimation!";
     }
-    if (_fix_method != 0)
+    if (_fix_method != fixed_method::ols)
         fixed_gls();
     else
         fixed_ols();
     if (!predict) return;
     switch (_pred_method) {
-        case 0:
+        case prediction_method::blup:
             blup();
             break;
-        case 1:
+        case prediction_method::lup:
             lup();
             break;
-        case 2:
+        case prediction_method::aup:
             aup();
             break;
         default:
@@ -175,8 +175,9 @@ void mixed_model::jackknife(bool predict, const std::vector<std::vector<int>>& g
             r.counted = true;
             r.worker = w;
         }
-        // 1000 units over all samples.
-        if (whole._progress != nullptr) whole._progress->advance(1000L * (s + 1) / samples - 1000L * s / samples);
+        // jackknife_units over all samples.
+        if (whole._progress != nullptr)
+            whole._progress->advance(jackknife_units * (s + 1) / samples - jackknife_units * s / samples);
     });
     std::vector<Vec> b_samples;
     std::vector<std::vector<Vec>> e_samples;

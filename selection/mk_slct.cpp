@@ -17,7 +17,7 @@ mk_slct::mk_slct(const data& population) : pop(population) {}
 
 mk_slct::~mk_slct() = default;
 
-void mk_slct::init(int P, const selection_options& options) {
+void mk_slct::init(const selection_options& options) {
     opts = options;
     marker_total = pop.get_total_marker();
     intervals.clear();
@@ -28,7 +28,6 @@ void mk_slct::init(int P, const selection_options& options) {
     trait_num = pop.get_trait_num();
     env_num = pop.get_env_num();
     rep_num = pop.get_rep_num();
-    permutation_times = P;
 
     backgrounds.clear();
     coeff_a.assign(trait_num, std::vector<Mat>());
@@ -62,7 +61,7 @@ void mk_slct::interval_X(int t, int g, Mat& out) const {
 }
 
 void mk_slct::test_intervals() {
-    const int P = permutation_times;
+    const int P = opts.thresholds.permutations();
 
     // Every interval is a candidate of its own, tested on the trait's fitted
     // tester; its F and p-value go straight to its own cells.
@@ -124,5 +123,5 @@ void mk_slct::test_intervals() {
 void mk_slct::set_threshold() {
     const double alpha = opts.SL_marker;
     for (interval_selection& s : selections)
-        s.critical = ThresholdFunc::critical_value_of(permutation_times, s.perm_max, s.p, s.df1, s.df2, alpha);
+        s.critical = ThresholdFunc::critical_value_of(opts.thresholds.method, s.perm_max, s.p, s.df1, s.df2, alpha);
 }

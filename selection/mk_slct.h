@@ -85,9 +85,9 @@ public:
     // default. Not owned; it must outlive the selector's steps.
     void set_progress(progress_meter* meter) { progress = meter; }
 
-    // Loads the interval list and the per-trait data; P is the permutation
-    // count. The steps below read their levels and windows from `options`.
-    void init(int P, const selection_options& options = selection_options{});
+    // Loads the interval list and the per-trait data. The steps below read
+    // their levels, windows and thresholds from `options`.
+    void init(const selection_options& options = selection_options{});
     // Replaces the options; the steps that follow read the new ones.
     void set_options(const selection_options& options) { opts = options; }
     const selection_options& get_options() const { return opts; }
@@ -120,7 +120,6 @@ public:
     const interval_selection& get_selection(int t) const { return selections[t]; }
     void set_selection(int t, interval_selection s) { selections.at(t) = std::move(s); }
     int get_trait_num() const { return trait_num; }
-    int get_permutation_times() const { return permutation_times; }
     // The background of trait t (its response over its present observations,
     // its mean, replication and environment columns) and the additive
     // coefficient tables of marker g (index g - 1).
@@ -147,7 +146,6 @@ protected:
     std::vector<std::vector<Mat>> coeff_a;  // per marker (g - 1): maternal, offspring
     std::vector<std::vector<Mat>> coeff_d;
 
-    int permutation_times = 0;
     // The interval selection of every trait (one entry per trait from init).
     std::vector<interval_selection> selections;
 };

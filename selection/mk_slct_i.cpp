@@ -77,7 +77,7 @@ void mk_slct_I::set_pair_selection(int t, pair_selection s) {
 }
 
 void mk_slct_I::test_pairs() {
-    const int P = permutation_times;
+    const int P = opts.thresholds.permutations();
     const int N = interval_num;
     pair_selections.assign(trait_num, pair_selection());
 
@@ -132,7 +132,7 @@ void mk_slct_I::test_pairs() {
 void mk_slct_I::set_pair_threshold() {
     const double alpha = opts.SL_marker;
     for (pair_selection& s : pair_selections) {
-        s.critical = ThresholdFunc::critical_value_of(permutation_times, s.perm_max, s.p, s.df1, s.df2, alpha);
+        s.critical = ThresholdFunc::critical_value_of(opts.thresholds.method, s.perm_max, s.p, s.df1, s.df2, alpha);
         s.thresholded = true;
     }
 }

@@ -64,7 +64,7 @@ struct block_buffers : scan_worker {
 
 scan_family mk_slct_I::scan_pairs_shared(int t, const Hend3_MT& h, Mat& F) {
     const int N = interval_num;
-    const int P = permutation_times;
+    const int P = opts.thresholds.permutations();
     const int ny = h.trait_num();
     const int n = h.n();
     const int levels = pair_levels(t);

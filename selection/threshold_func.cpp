@@ -22,10 +22,10 @@ double fdr_critical_F(double df1, double df2, double p) {
     return std::isnan(F) ? 0.0 : F;
 }
 
-critical_value critical_value_of(int permutation_times, Vec& maxima, const Vec& p_values, double df1, double df2,
+critical_value critical_value_of(threshold_method method, Vec& maxima, const Vec& p_values, double df1, double df2,
                                  double alpha) {
     critical_value c;
-    if (permutation_times <= 0) {
+    if (method == threshold_method::false_discovery_rate) {
         c.p = StatFunc::ControlFDR(p_values, alpha);
         c.F = fdr_critical_F(df1, df2, c.p);
     } else {

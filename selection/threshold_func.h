@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "numeric/types.h"
+#include "selection/selection_options.h"
 
 namespace ThresholdFunc {
 
@@ -28,13 +29,13 @@ struct critical_value {
 };
 
 // The one rule every scan and selection uses, on the tests of one family
-// (the intervals, the pairs or the scan positions of a trait): with
-// permutations (permutation_times > 0) the critical F from the maxima of the
-// permuted responses (sorted in place), and its p-value with df1 and df2;
-// without, the false-discovery-rate p-value threshold of the p-values at
-// level alpha and its F (0 for a test without degrees of freedom). Only the
-// list of the branch taken is read, so the other may be empty.
-critical_value critical_value_of(int permutation_times, Vec& maxima, const Vec& p_values, double df1, double df2,
+// (the intervals, the pairs or the scan positions of a trait): by
+// permutation, the critical F from the maxima of the permuted responses
+// (sorted in place), and its p-value with df1 and df2; by the false discovery
+// rate, the p-value threshold of the p-values at level alpha and its F (0 for
+// a test without degrees of freedom). Only the list of the method taken is
+// read, so the other may be empty.
+critical_value critical_value_of(threshold_method method, Vec& maxima, const Vec& p_values, double df1, double df2,
                                  double alpha);
 
 // Per-test level that keeps the family-wise level alpha over m tests:

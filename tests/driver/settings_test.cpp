@@ -315,6 +315,66 @@ TEST(SettingsWrite, CalibratedTestsAreNoKeyOfTheDefaultFile) {
               "harrowvine.conf: unknown key \"_calibrated_test\" (did you mean \"_calibrated_tests\"?), ignored\n");
 }
 
+// The value of key `k` in `s`, as a number.
+double value_of(const settings& s, const settings_key& k) {
+    return k.real != nullptr ? s.*k.real : static_cast<double>(s.*k.whole);
+}
+
+// Every key the reader reads, set away from its default (to an end of its
+// range) in a file, is written by the default file with the record's value
+// and read back from it as the same value; a key the default file does not
+// write is read back at its default. Every other key keeps its default.
+TEST(SettingsKeys, EveryKeyRoundTripsThroughTheDefaultFileAndTheReader) {
+    int read_keys = 0;
+    for (const settings_key& k : settings_keys()) {
+        if (!k.read) continue;
+        ++read_keys;
+        const double v = k.default_value != k.high ? k.high : k.low;
+        std::ostringstream text;
+        text << k.key << ' ' << v;
+        settings s;
+        ASSERT_EQ(read_text(text.str(), s), "") << text.str();
+        ASSERT_EQ(value_of(s, k), v) << text.str();
+        std::ostringstream file;
+        write_settings(file, s);
+        settings back;
+        ASSERT_EQ(read_text(file.str(), back), "") << k.key;
+        std::vector<std::pair<std::string, std::string>> want = setting_values(s);
+        if (k.comment == nullptr) {
+            EXPECT_EQ(file.str().find(k.key), std::string::npos) << k.key;
+            want = setting_values(settings{});
+        }
+        EXPECT_EQ(setting_values(back), want) << k.key;
+    }
+    // The keys of the record (and the run record): the 20 of the default
+    // file and the calibrated tests.
+    EXPECT_EQ(read_keys, 21);
+    EXPECT_EQ(setting_values(settings{}).size(), 21u);
+}
+
+// A word one letter longer than a key the reader reads is reported as
+// unknown, with that key as the suggestion; a key the default file writes for
+// information only is no unknown word (and a word beside it is one).
+TEST(SettingsKeys, AWordBesideAKeyIsReportedWithThatKey) {
+    const auto warnings_of = [](const std::string& text) {
+        std::istringstream in(text);
+        std::ostringstream warnings;
+        settings s;
+        read_settings(in, s, "harrowvine.conf", &warnings);
+        return warnings.str();
+    };
+    for (const settings_key& k : settings_keys()) {
+        const std::string word = std::string(k.key) + "x";
+        const std::string report = "harrowvine.conf: unknown key \"" + word + "\" (did you mean \"";
+        if (k.read) {
+            EXPECT_EQ(warnings_of(word + " 1\n"), report + k.key + "\"?), ignored\n");
+        } else {
+            EXPECT_EQ(warnings_of(std::string(k.key) + " 1\n"), "") << k.key;
+            EXPECT_EQ(warnings_of(word + " 1\n").rfind(report, 0), 0u) << word;
+        }
+    }
+}
+
 TEST(SettingsWrite, DefaultTextReadBackGivesEveryDefault) {
     settings got = all_changed();
     EXPECT_EQ(read_text(expected_default_file, got), "");
@@ -347,13 +407,54 @@ void expect_same(const mapping_options& got, const mapping_options& want) {
     EXPECT_EQ(got.walk_speed, want.walk_speed);
     EXPECT_EQ(got.filter_window, want.filter_window);
     EXPECT_EQ(got.SL_QTL, want.SL_QTL);
-    EXPECT_EQ(got.permutation_times, want.permutation_times);
-    EXPECT_EQ(got.Gibbs_sample_size, want.Gibbs_sample_size);
+    EXPECT_EQ(got.thresholds.method, want.thresholds.method);
+    EXPECT_EQ(got.thresholds.permutation_times, want.thresholds.permutation_times);
+    EXPECT_EQ(got.effects.method, want.effects.method);
+    EXPECT_EQ(got.effects.Gibbs_sample_size, want.effects.Gibbs_sample_size);
     EXPECT_EQ(got.SL_effect, want.SL_effect);
     EXPECT_EQ(got.show_all_peaks, want.show_all_peaks);
     EXPECT_EQ(got.max_decimal, want.max_decimal);
     EXPECT_EQ(got.superior_genotype_prediction, want.superior_genotype_prediction);
     EXPECT_EQ(got.calibrated_tests, want.calibrated_tests);
+}
+
+// The numbers of the file stand for named choices: 0 permutations for the
+// false discovery rate, a Gibbs sample size of 0 for the jackknife; any other
+// accepted number for permutation thresholds or the Gibbs sampler of that
+// size. The choices give their numbers back.
+TEST(MappingOptions, NumbersOfTheFileGiveTheNamedChoicesAndBack) {
+    struct choice_case {
+        const char* text;
+        threshold_method thresholds;
+        int permutations;
+        resampling effects;
+        int sample_size;
+    };
+    const choice_case cases[] = {
+        {"_permutation_times 0 _Gibbs_sample_size 0", threshold_method::false_discovery_rate, 0, resampling::jackknife,
+         0},
+        {"_permutation_times 100 _Gibbs_sample_size 1000", threshold_method::permutation, 100, resampling::gibbs, 1000},
+        {"_Permutation_times 5000 _Gibbs_sample_size 50000", threshold_method::permutation, 5000, resampling::gibbs,
+         50000},
+        {"_permutation_times 0 _Gibbs_sample_size 2000", threshold_method::false_discovery_rate, 0, resampling::gibbs,
+         2000},
+        {"", threshold_method::permutation, 1000, resampling::gibbs, 20000},
+    };
+    for (const choice_case& c : cases) {
+        settings s;
+        ASSERT_EQ(read_text(c.text, s), "") << c.text;
+        const mapping_options o = mapping_options_of(s);
+        EXPECT_EQ(o.thresholds.method, c.thresholds) << c.text;
+        EXPECT_EQ(o.thresholds.permutations(), c.permutations) << c.text;
+        EXPECT_EQ(o.effects.method, c.effects) << c.text;
+        if (c.effects == resampling::gibbs) {
+            EXPECT_EQ(o.effects.Gibbs_sample_size, c.sample_size) << c.text;
+        }
+        EXPECT_EQ(permutation_times_of(o.thresholds), s._permutation_times) << c.text;
+        EXPECT_EQ(Gibbs_sample_size_of(o.effects), s._Gibbs_sample_size) << c.text;
+        EXPECT_EQ(permutation_times_of(threshold_choice_of(s._permutation_times)), s._permutation_times);
+        EXPECT_EQ(Gibbs_sample_size_of(resampling_choice_of(s._Gibbs_sample_size)), s._Gibbs_sample_size);
+    }
 }
 
 TEST(MappingOptions, DefaultsAreThoseOfTheSettings) { expect_same(mapping_options_of(settings{}), mapping_options{}); }
@@ -373,8 +474,8 @@ TEST(MappingOptions, EveryKeyOfAFileReachesItsField) {
     want.walk_speed = 2.5;
     want.filter_window = 7;
     want.SL_QTL = 0.02;
-    want.permutation_times = 300;
-    want.Gibbs_sample_size = 0;
+    want.thresholds = threshold_choice::permutation(300);
+    want.effects = resampling_choice::jackknife();
     want.SL_effect = 0.03;
     want.show_all_peaks = true;
     want.max_decimal = 6;

@@ -14,7 +14,7 @@ using namespace input_test;
 namespace {
 
 // The map function of a map that names none, the population object's default.
-constexpr int kosambi = 2;
+constexpr map_function kosambi = map_function::kosambi;
 
 // Fills a population by hand: one distance list and one code string per line
 // for each chromosome, and crosses (mother, father) as the observations of
@@ -215,7 +215,7 @@ TEST(GenotypeProbabilities, FlankingMarkersByHand) {
 }
 
 TEST(GenotypeProbabilities, AgreeWithFullEnumeration) {
-    for (int f : {0, 1, 2}) {
+    for (map_function f : {map_function::haldane, map_function::haldane_waddington, map_function::kosambi}) {
         data p;
         p.map_func = f;
         fill(p, {chain_dist}, {chain_lines}, {{0, 0}});

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "input/population_loader.h"
 #include "input_fixture.h"
 
@@ -101,4 +103,50 @@ TEST(DataModel, EnvironmentAndReplicationLabelsFollowPresentObservations) {
     EXPECT_EQ(pop->get_env_labels(1), (std::vector<std::string>{"e1", "e2", "e2", "e3"}));
     EXPECT_EQ(pop->get_rep_labels(1), (std::vector<std::string>{"r1", "r1", "r2", "r2"}));
     EXPECT_EQ(pop->get_env_labels(0).size(), 6u);
+}
+
+TEST(DataModel, LinesParentsAndTissueThroughTheOperations) {
+    const auto embryo = load(valid_map, valid_data);
+    EXPECT_EQ(embryo->get_line_num(), 4);
+    EXPECT_EQ(embryo->get_line_name(2), "L3");
+    EXPECT_EQ(embryo->get_max_line_name_len(), 2);
+    // L1 at M4 (chromosome 1, marker 4), L2 at M9 (chromosome 3, marker 1).
+    EXPECT_EQ(embryo->get_marker_code(0, 0, 3), 'B');
+    EXPECT_EQ(embryo->get_marker_code(2, 1, 0), '.');
+    // T2 is present for L1xL2, l3-l4, L4XL1 and L2xL4.
+    EXPECT_EQ(embryo->get_mothers(1), (std::vector<int>{0, 2, 3, 1}));
+    EXPECT_EQ(embryo->get_fathers(1), (std::vector<int>{1, 3, 0, 3}));
+    EXPECT_FALSE(embryo->endosperm_offspring());
+    EXPECT_TRUE(load(valid_map, replace_once(valid_data, "_Mode EMBRYO", "_Mode ENDOSPERM"))->endosperm_offspring());
+}
+
+TEST(DataModel, ChromosomeNamesFallBackOnTheirNumbers) {
+    const auto pop = load(valid_map, valid_data);
+    EXPECT_EQ(pop->get_chr_name(1), "C2");
+    data unnamed;
+    unnamed.chr_names = {"A", ""};
+    EXPECT_EQ(unnamed.get_chr_name(0), "A");
+    EXPECT_EQ(unnamed.get_chr_name(1), "2");
+    EXPECT_EQ(unnamed.get_chr_name(2), "3");
+}
+
+TEST(DataModel, RecombinationUnderTheMapFileFunction) {
+    const double h50 = 0.5 * (1 - std::exp(-1.0));
+    struct function_case {
+        const char* word;
+        map_function f;
+        double r50;
+    };
+    const function_case cases[] = {
+        {"H", map_function::haldane, h50},
+        {"HW", map_function::haldane_waddington, 2 * h50 / (1 + 2 * h50)},
+        {"K", map_function::kosambi, 0.5 * std::tanh(1.0)},
+    };
+    for (const function_case& c : cases) {
+        const auto pop =
+            load(replace_once(valid_map, "_MapFunction K", std::string("_MapFunction ") + c.word), valid_data);
+        EXPECT_EQ(pop->get_map_func(), c.f) << c.word;
+        EXPECT_NEAR(pop->recombination(50), c.r50, 1e-15) << c.word;
+        EXPECT_EQ(pop->recombination(0), 0) << c.word;
+    }
 }

@@ -98,13 +98,13 @@ TEST(ReadMap, UnopenableFileIsNamed) {
 TEST(ReadMap, ValidMapFillsEveryField) {
     temp_dir dir;
     data pop;
-    pop.map_func = 0;
+    pop.map_func = map_function::haldane;
     read_map(dir.write("map.txt", valid_map), pop);
     EXPECT_EQ(pop.chr_num, 3);
     EXPECT_EQ(pop.marker_num, (std::vector<int>{5, 3, 4}));
     EXPECT_EQ(pop.chr_names, (std::vector<std::string>{"C1", "C2", "C3"}));
     EXPECT_EQ(pop.unit_factor, 1);
-    EXPECT_EQ(pop.map_func, 2);
+    EXPECT_EQ(pop.map_func, map_function::kosambi);
     ASSERT_EQ(pop.dist.size(), 3u);
     // Every list is as long as the longest chromosome; entries past a
     // chromosome's markers hold no distance.
@@ -120,20 +120,22 @@ TEST(ReadMap, UnitsMapFunctionsAndZeroDistances) {
     struct unit_case {
         std::string header, lines;
         double unit;
-        int map_func;
+        map_function map_func;
         Vec chr1, chr2;
     };
+    // A value no map file gives, to see that a map without the line leaves it.
+    const map_function untouched = static_cast<map_function>(-1);
     const std::vector<unit_case> cases = {
         // M: every distance times 100; a zero after distance line 1 becomes 0.1 cM.
-        {"_DistanceUnit m\n_MAPFUNCTION h\n", in_morgans, 100, 0, {0, 25, 20, 5, 30}, {0, 0.1, 8}},
-        {"_distance CM\n_mapfunction Hw\n", in_cm, 1, 1, {0, 10, 20, 5, 30}, {0, 12, 8}},
-        {"", in_cm, 1, -1, {0, 10, 20, 5, 30}, {0, 12, 8}},  // defaults: cM, selector untouched
+        {"_DistanceUnit m\n_MAPFUNCTION h\n", in_morgans, 100, map_function::haldane, {0, 25, 20, 5, 30}, {0, 0.1, 8}},
+        {"_distance CM\n_mapfunction Hw\n", in_cm, 1, map_function::haldane_waddington, {0, 10, 20, 5, 30}, {0, 12, 8}},
+        {"", in_cm, 1, untouched, {0, 10, 20, 5, 30}, {0, 12, 8}},  // defaults: cM, selector untouched
     };
     for (const auto& c : cases) {
         const std::string map = "_Chromosomes 3\n_MarkerNumbers 5 3 4\n" + c.header + "*MapBegin*\nMarker C1 C2 C3\n" +
                                 c.lines + "*MapEnd*\n";
         data pop;
-        pop.map_func = -1;
+        pop.map_func = untouched;
         const thrown t = catch_message([&] { read_map(dir.write("map.txt", map), pop); });
         ASSERT_FALSE(t.any) << c.header << ": " << t.text;
         EXPECT_EQ(pop.unit_factor, c.unit);

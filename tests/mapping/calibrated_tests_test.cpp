@@ -36,7 +36,7 @@ protected:
 
 mapping_options gibbs(bool calibrated) {
     mapping_options o;
-    o.Gibbs_sample_size = 1000;
+    o.effects = resampling_choice::gibbs(1000);
     o.calibrated_tests = calibrated;
     return o;
 }

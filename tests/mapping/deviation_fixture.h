@@ -17,6 +17,7 @@
 #include "tests/mapping/epi_map_fixture.h"
 #include "tests/selection/env_population.h"
 #include "tests/support/scratch.h"
+#include "tests/mapping/trait_start.h"
 
 class DeviationFixture : public ::testing::Test {
 protected:
@@ -36,7 +37,7 @@ protected:
     std::unique_ptr<MCIM_IE> estimated(const mapping_options& o, const std::vector<locus>& qtl,
                                        const std::vector<epistatic_pair>& pairs = {}) {
         auto m = std::make_unique<MCIM_IE>(std::make_unique<episim::preset_selector>(*pop), *pop, o);
-        m->init_trait_data(0);
+        start_traits(*m, 0);
         m->reset_search_members();
         edit_result(*m, 0, [&](trait_result& r) { r.qtl = qtl; });
         edit_epistasis(*m, 0, [&](epistasis_result& e) { e.pairs = pairs; });

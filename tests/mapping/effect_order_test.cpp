@@ -15,6 +15,7 @@
 #include "tests/mapping/edit_result.h"
 #include "tests/selection/sim_population.h"
 #include "tests/support/scratch.h"
+#include "tests/mapping/trait_start.h"
 
 namespace {
 
@@ -84,11 +85,11 @@ TEST_P(LoneEffectTest, EstimateCellAndHeritabilityStandAtItsPlace) {
     d.qtls = {q};
     const std::unique_ptr<data> pop = sim::load(d, hv_test::scratch_dir().string());
     mapping_options o;
-    o.Gibbs_sample_size = 0;
+    o.effects = resampling_choice::jackknife();
     MCIM m(std::make_unique<mk_slct>(*pop), *pop, o);
     std::ostringstream console;
     m.set_console(console);
-    m.init_trait_data(0);
+    start_traits(m, 0);
     locus l;
     l.interval = 3;  // C1M03-C1M04, at its left marker
     l.lower = 15;

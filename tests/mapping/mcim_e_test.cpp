@@ -22,6 +22,7 @@
 #include "tests/mapping/edit_result.h"
 #include "tests/selection/env_population.h"
 #include "tests/support/scratch.h"
+#include "tests/mapping/trait_start.h"
 
 namespace {
 
@@ -90,7 +91,7 @@ protected:
 
     // QTL of trait 0 placed by hand: (interval, cM in interval).
     static void place(MCIM_E& m, const std::vector<std::pair<int, double>>& qtl) {
-        m.init_trait_data(0);
+        start_traits(m, 0);
         std::vector<locus> loci;
         for (const auto& q : qtl) {
             locus l;
@@ -123,9 +124,9 @@ protected:
                 for (const Vec& column : *part) model.push_back_U(envsim::cross_by_hand({column}, env));
             }
         }
-        model._var_method = 1;
-        model._fix_method = 1;
-        model._pred_method = 1;
+        model._var_method = variance_method::minque1;
+        model._fix_method = fixed_method::gls;
+        model._pred_method = prediction_method::lup;
     }
 
     // Checks every cell of the QTL rows of trait 0 against the model.
@@ -164,7 +165,7 @@ TEST_F(EnvMappingTest, QtlColumnsAreTheFourEffectColumnsTimesEachEnvironment) {
     d.crosses = 40;
     auto pop = envsim::load(d, hv_test::scratch_dir().string());
     MCIM_E m(std::make_unique<mk_slct_E>(*pop), *pop, options);
-    m.init_trait_data(0);
+    start_traits(m, 0);
     const Mat env = envsim::env_indicators(*pop, 0);
     ASSERT_EQ(env.size(), 3u);
     for (const auto& [g, x] : std::vector<std::pair<int, double>>{{1, 0.0}, {3, 4.0}, {10, 9.0}}) {
@@ -184,7 +185,7 @@ TEST_F(EnvMappingTest, QtlColumnsAreTheFourEffectColumnsTimesEachEnvironment) {
 }
 
 TEST_F(EnvMappingTest, JackknifeTableHasTheMainAndPerEnvironmentCells) {
-    options.Gibbs_sample_size = 0;
+    options.effects = resampling_choice::jackknife();
     auto pop = envsim::load(two_environments(), hv_test::scratch_dir().string());
     MCIM_E m(std::make_unique<mk_slct_E>(*pop), *pop, options);
     const std::vector<std::pair<int, double>> qtl = {{3, 0.0}, {10, 4.0}};
@@ -225,7 +226,7 @@ TEST_F(EnvMappingTest, JackknifeTableHasTheMainAndPerEnvironmentCells) {
 }
 
 TEST_F(EnvMappingTest, GibbsTableReadsTheSampledModel) {
-    options.Gibbs_sample_size = 100;
+    options.effects = resampling_choice::gibbs(100);
     auto pop = envsim::load(two_environments(), hv_test::scratch_dir().string());
     MCIM_E m(std::make_unique<mk_slct_E>(*pop), *pop, options);
     const std::vector<std::pair<int, double>> qtl = {{3, 0.0}};
@@ -233,13 +234,12 @@ TEST_F(EnvMappingTest, GibbsTableReadsTheSampledModel) {
     m.estimate_effects(4);
     mixed_model model;
     reference_model(*pop, m, qtl, model);
-    model._Gibbs_sample_size = 100;  // the run's sample size, as the mapping hands it over
-    model.gibbs_sampling();
+    model.gibbs_sampling(100);  // the run's sample size, as the mapping hands it over
     expect_rows(m, model, 1);
 }
 
 TEST_F(EnvMappingTest, InteractionPredictionsFollowTheFirstAppearanceOfTheLabels) {
-    options.Gibbs_sample_size = 0;
+    options.effects = resampling_choice::jackknife();
     // The same effects by label (AmE +1.0 in Y2, -1.0 in Y1), the labels
     // written in either order.
     struct order_case {
@@ -276,8 +276,8 @@ TEST_F(EnvMappingTest, InteractionPredictionsFollowTheFirstAppearanceOfTheLabels
 }
 
 TEST_F(EnvMappingTest, WholeRunFindsTheQtlAndItsEnvironmentInteraction) {
-    options.permutation_times = 50;
-    options.Gibbs_sample_size = 0;
+    options.thresholds = threshold_choice::permutation(50);
+    options.effects = resampling_choice::jackknife();
     const std::string dir = hv_test::scratch_dir().string();
     auto pop = envsim::load(two_environments(), dir);
     MCIM_E m(std::make_unique<mk_slct_E>(*pop), *pop, options);
@@ -315,8 +315,8 @@ TEST_F(EnvMappingTest, WholeRunFindsTheQtlAndItsEnvironmentInteraction) {
 }
 
 TEST_F(EnvMappingTest, ExampleDataGiveTheirThreeQtlAndTheOffspringInteraction) {
-    options.permutation_times = 100;
-    options.Gibbs_sample_size = 1000;
+    options.thresholds = threshold_choice::permutation(100);
+    options.effects = resampling_choice::gibbs(1000);
     auto pop = load_population(HV_SOURCE_DIR "/examples/two-environments/map.txt",
                                HV_SOURCE_DIR "/examples/two-environments/data.txt");
     ASSERT_EQ(pop->get_env_labels(0)[0], "E1");

@@ -8,6 +8,7 @@
 #include "tests/mapping/mapping_probe.h"
 #include "tests/selection/sim_population.h"
 #include "tests/support/scratch.h"
+#include "tests/mapping/trait_start.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ protected:
         d.lines = 12;
         pop = sim::load(d, hv_test::scratch_dir().string());
         m = new_mapping(*pop, console);
-        m->init_trait_data(0);
+        start_traits(*m, 0);
     }
 
     std::unique_ptr<data> pop;

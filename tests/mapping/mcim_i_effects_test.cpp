@@ -11,6 +11,7 @@
 #include "tests/mapping/epi_map_fixture.h"
 #include "tests/support/reference_linalg.h"
 #include "tests/support/scratch.h"
+#include "tests/mapping/trait_start.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ std::vector<int> kept_pairs(const MCIM_I& m, int t) {
 class EffectsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        options.Gibbs_sample_size = 0;  // jackknife
+        options.effects = resampling_choice::jackknife();
         episim::design d;
         d.markers = {6, 6, 6};
         d.lines = 30;
@@ -43,7 +44,7 @@ protected:
         pop = episim::load(d, hv_test::scratch_dir().string());
         m = std::make_unique<MCIM_I>(std::make_unique<episim::preset_selector>(*pop), *pop);
         m->set_options(options);
-        m->init_trait_data(0);
+        start_traits(*m, 0);
         m->reset_search_members();
         // Trait 1: both QTL and two pairs (the real one, then one on null
         // loci); trait 2: one QTL, no pair.

@@ -10,6 +10,7 @@
 #include "tests/mapping/edit_result.h"
 #include "tests/mapping/epi_map_fixture.h"
 #include "tests/support/scratch.h"
+#include "tests/mapping/trait_start.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ protected:
         pop = episim::load(d, hv_test::scratch_dir().string());
         m = std::make_unique<MCIM_I>(std::make_unique<episim::preset_selector>(*pop), *pop);
         m->set_options(options);
-        m->init_trait_data(0);
+        start_traits(*m, 0);
         m->reset_search_members();
 
         // Trait 1: a 2 x 1 grid (interval 1 by interval 4), a kept QTL line

@@ -9,6 +9,7 @@
 #include "tests/mapping/epi_map_fixture.h"
 #include "tests/support/reference_linalg.h"
 #include "tests/support/scratch.h"
+#include "tests/mapping/trait_start.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ protected:
         auto s = std::make_unique<episim::preset_selector>(*pop);
         m = std::make_unique<MCIM_I>(std::move(s), *pop);
         m->set_options(options);
-        m->init_trait_data(0);
+        start_traits(*m, 0);
         m->reset_search_members();
         set_qtl({});
     }

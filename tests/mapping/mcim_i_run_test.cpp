@@ -13,6 +13,7 @@
 #include "selection/mk_slct_i.h"
 #include "tests/mapping/epi_map_fixture.h"
 #include "tests/support/scratch.h"
+#include "tests/mapping/trait_start.h"
 
 namespace {
 
@@ -21,8 +22,8 @@ using hv_test::read_file;
 
 mapping_options test_options() {
     mapping_options o;
-    o.permutation_times = 100;
-    o.Gibbs_sample_size = 1000;
+    o.thresholds = threshold_choice::permutation(100);
+    o.effects = resampling_choice::gibbs(1000);
     o.walk_speed = 2;
     return o;
 }
@@ -151,7 +152,7 @@ TEST_F(EpiRunTest, AnObjectStartedFromTheResultsAndTextsWritesTheSameBlocks) {
     const MCIM_I& m = *shared->mapping;
     MCIM_I copy(std::make_unique<mk_slct_I>(*shared->pop), *shared->pop);
     copy.set_options(test_options());
-    copy.init_trait_data(0);
+    start_traits(copy, 0);
     for (int t = 0; t < m.get_trait_num(); ++t) {
         copy.set_result(t, m.get_result(t));
         copy.set_texts(t, m.get_texts(t));
@@ -204,7 +205,7 @@ TEST_F(EpiRunTest, QtlPairFormFindsOnlyThePairAmongQtls) {
 TEST_F(EpiRunTest, QtlPairFormRunsNoInteractionSelection) {
     mapping_options o = test_options();
     o.scan_2d = false;
-    o.permutation_times = 20;
+    o.thresholds = threshold_choice::permutation(20);
     const analysis a = run(hv_test::scratch_dir("no_selection").string(), o, false);
     const auto& s = static_cast<const episim::preset_selector&>(a.mapping->get_selector());
     EXPECT_EQ(*s.select_calls, 0);

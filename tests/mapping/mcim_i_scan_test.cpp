@@ -12,6 +12,7 @@
 #include "tests/mapping/epi_map_fixture.h"
 #include "tests/support/reference_linalg.h"
 #include "tests/support/scratch.h"
+#include "tests/mapping/trait_start.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ protected:
         selector = s.get();
         m = std::make_unique<MCIM_I>(std::move(s), *pop);
         m->set_options(options);
-        m->init_trait_data(P);
+        start_traits(*m, P);
         m->reset_search_members();
         edit_epistasis(*m, 0, [&](epistasis_result& e) { e.scan_pairs = list_of(pairs); });
         edit_result(*m, 0, [&](trait_result& r) {

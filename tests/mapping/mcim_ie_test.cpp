@@ -18,6 +18,7 @@
 #include "tests/mapping/epi_map_fixture.h"
 #include "tests/selection/env_population.h"
 #include "tests/support/scratch.h"
+#include "tests/mapping/trait_start.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ std::vector<std::size_t> offsets(const std::vector<std::size_t>& widths) {
 class EnvEpiTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        options.Gibbs_sample_size = 0;
+        options.effects = resampling_choice::jackknife();
         d.envs = {"E1", "E2"};
         d.lines = 40;
         d.crosses = 80;
@@ -55,7 +56,7 @@ protected:
 
     std::unique_ptr<MCIM_IE> make(const data& pop) {
         auto m = std::make_unique<MCIM_IE>(std::make_unique<episim::preset_selector>(pop), pop, options);
-        m->init_trait_data(0);
+        start_traits(*m, 0);
         m->reset_search_members();
         // QTL at interval 4 (0 cM), pair (interval 2 at 0 cM, interval 10 at 0 cM).
         edit_result(*m, 0, [](trait_result& r) { r.qtl = {locus{4, 0, 25, 35, -1, {}}}; });
@@ -126,9 +127,9 @@ TEST_F(EnvEpiTest, TablesReadTheModelBuiltInTheStatedOrder) {
         MatFunc::coeff_interaction(c, m->get_background(0).U_env, crossed);
         model.push_back_U(crossed);
     }
-    model._var_method = 1;
-    model._fix_method = 1;
-    model._pred_method = 1;
+    model._var_method = variance_method::minque1;
+    model._fix_method = fixed_method::gls;
+    model._pred_method = prediction_method::lup;
     model.jackknife(true, 2);
 
     // Fixed: mean, Am, Ae, Dm, De, AmAm, AeAe, AmAe, AeAm. Random: env, AmE,
@@ -249,7 +250,7 @@ TEST_F(EnvEpiTest, PairKeptThroughOneEnvironmentCell) {
 }
 
 TEST_F(EnvEpiTest, WholeRunFindsTheEnvironmentSpecificPair) {
-    options.permutation_times = 100;
+    options.thresholds = threshold_choice::permutation(100);
     options.walk_speed = 2;
     d.crosses = 150;
     d.noise_sd = 0.7;

@@ -11,6 +11,7 @@
 #include "tests/mapping/mapping_probe.h"
 #include "tests/selection/sim_population.h"
 #include "tests/support/scratch.h"
+#include "tests/mapping/trait_start.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ protected:
         d.lines = 12;
         pop = sim::load(d, hv_test::scratch_dir().string());
         m = new_mapping(*pop, console);
-        m->init_trait_data(0);
+        start_traits(*m, 0);
     }
 
     // Eleven positions: interval 1 at 0, 3, 6 cM; interval 2 at 0, 3, 6 (chromosome 1);
@@ -180,7 +181,7 @@ TEST_F(PeakTest, OverlappingSupportIntervalsKeepTheLargerPeak) {
 
 TEST_F(PeakTest, ScanThresholdFromPermutationsOrFromTheFalseDiscoveryRule) {
     const Vec F = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
-    m->init_trait_data(200);
+    start_traits(*m, 200);
     Vec maxima(200);
     std::iota(maxima.begin(), maxima.end(), 0.5);  // 0.5, 1.5, ..., 199.5
     std::reverse(maxima.begin(), maxima.end());
@@ -189,7 +190,7 @@ TEST_F(PeakTest, ScanThresholdFromPermutationsOrFromTheFalseDiscoveryRule) {
     EXPECT_DOUBLE_EQ(m->get_F_threshold(0), (189.5 + 190.5) / 2);  // i = 190
     EXPECT_DOUBLE_EQ(m->get_p_threshold(0), StatFunc::FProb(4, 100, 190));
 
-    m->init_trait_data(0);
+    start_traits(*m, 0);
     set_profile(F, {0.3, 0.002, 0.9, 0.01, 0.02, 0.5, 0.6, 0.7, 0.8, 0.95, 0.99});
     m->set_scan_threshold();
     // Sorted: 0.002, 0.01, 0.02, 0.3 ...; lines 0.05 k / 11: k = 3 gives 0.01364 < 0.02,

@@ -22,6 +22,7 @@
 #include "tests/selection/sim_population.h"
 #include "tests/support/scratch.h"
 #include "tests/support/text_lines.h"
+#include "tests/mapping/trait_start.h"
 
 namespace {
 
@@ -57,8 +58,8 @@ std::string cell(const std::string& line, std::size_t from, std::size_t width) {
 // defaults, single-locus mapping, every block written.
 mapping_options test_options() {
     mapping_options o;
-    o.permutation_times = 200;
-    o.Gibbs_sample_size = 1000;
+    o.thresholds = threshold_choice::permutation(200);
+    o.effects = resampling_choice::gibbs(1000);
     o.show_all_peaks = true;
     return o;
 }
@@ -295,7 +296,7 @@ TEST_F(RunTest, AnObjectStartedFromTheResultsAndTextsWritesTheSameBlocks) {
     std::ostringstream console;
     const std::unique_ptr<MCIM> copy = new_mapping(*shared->pop, console);
     copy->set_options(test_options());
-    copy->init_trait_data(0);
+    start_traits(*copy, 0);
     for (int t = 0; t < m.get_trait_num(); ++t) {
         copy->set_result(t, m.get_result(t));
         copy->set_texts(t, m.get_texts(t));
@@ -387,7 +388,7 @@ TEST_F(RunTest, TheSameInputTwiceGivesIdenticalFiles) {
 
 TEST_F(RunTest, WithoutPermutationsTheThresholdsComeFromTheFalseDiscoveryRule) {
     mapping_options o = test_options();
-    o.permutation_times = 0;
+    o.thresholds = threshold_choice::false_discovery_rate();
     sim::design d = two_qtl_design();
     d.traits = 1;
     analysis a = run(d, hv_test::scratch_dir().string(), o);
@@ -417,7 +418,7 @@ TEST_F(RunTest, WithoutPermutationsTheThresholdsComeFromTheFalseDiscoveryRule) {
 
 TEST_F(RunTest, TheSelectorWorksWithTheMarkerLevelAndTheWindowOfTheRun) {
     mapping_options o = test_options();
-    o.permutation_times = 0;
+    o.thresholds = threshold_choice::false_discovery_rate();
     o.SL_marker = 0.02;
     o.test_window = 25;
     o.scan_2d = false;
@@ -438,7 +439,7 @@ TEST_F(RunTest, TheSelectorWorksWithTheMarkerLevelAndTheWindowOfTheRun) {
 
 TEST_F(RunTest, TraitWithoutQtlHasNoEffectTable) {
     mapping_options o = test_options();
-    o.permutation_times = 100;
+    o.thresholds = threshold_choice::permutation(100);
     sim::design d;
     d.markers = {5, 5};
     d.observations = 120;
@@ -460,7 +461,7 @@ TEST_F(RunTest, JackknifeReplacesTheGibbsSamplerWhenTheSampleSizeIsZero) {
     // With replications, which enter every test as background and every model
     // as a random factor.
     mapping_options o = test_options();
-    o.Gibbs_sample_size = 0;
+    o.effects = resampling_choice::jackknife();
     sim::design d;
     d.markers = {6, 6};
     d.observations = 120;

@@ -12,6 +12,7 @@
 #include "tests/support/reference_linalg.h"
 #include "tests/selection/sim_population.h"
 #include "tests/support/scratch.h"
+#include "tests/mapping/trait_start.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ TEST_F(ScanTest, QtlColumnsAreTheAdditiveThenTheDominanceCoefficients) {
     auto pop = sim::load(uneven_design(), hv_test::scratch_dir().string());
     std::ostringstream console;
     const std::unique_ptr<MCIM> m = new_mapping(*pop, console);
-    m->init_trait_data(0);
+    start_traits(*m, 0);
     Mat X = {Vec(3, 7.0), Vec(1, 1.0), Vec(9, 2.0)};  // stale content of another shape
     m->qtl_X(0, 1, 2.0, X);                           // 2 cM into the 5.2 cM interval
     Mat a, d;
@@ -54,7 +55,7 @@ TEST_F(ScanTest, PositionsStepThroughEveryIntervalBelowItsLength) {
     auto pop = sim::load(uneven_design(), hv_test::scratch_dir().string());
     std::ostringstream console;
     const std::unique_ptr<MCIM> m = new_mapping(*pop, console);
-    m->init_trait_data(0);
+    start_traits(*m, 0);
     m->search_qtl();
     // Interval 1 (5.2 cM): 0..5; interval 2 (0.5 cM, shorter than a step): 0;
     // interval 3 (10 cM): 0..9; intervals 5 to 8 (10 cM each): 0..9.
@@ -82,7 +83,7 @@ TEST_F(ScanTest, PositionFIsTheNestedFOverMeanAndAllowedCofactors) {
         SCOPED_TRACE("permutations " + std::to_string(P));
         std::ostringstream console;
         const std::unique_ptr<MCIM> m = new_mapping(*pop, console);
-        m->init_trait_data(P);
+        start_traits(*m, P);
         m->search_qtl();
         ASSERT_FALSE(m->get_selector().get_selected(0).empty());
         const std::vector<int>& g = m->get_scan_interval(0);
@@ -106,7 +107,7 @@ TEST_F(ScanTest, IntervalScansDoNotDependOnTheirOrder) {
     auto pop = sim::load(uneven_design(), hv_test::scratch_dir().string());
     std::ostringstream console;
     const std::unique_ptr<MCIM> m = new_mapping(*pop, console);
-    m->init_trait_data(100);
+    start_traits(*m, 100);
     m->search_qtl();
     // Scanned one by one, last interval first, each gives its part of the profile.
     const std::vector<int> intervals = m->get_selector().get_intervals();

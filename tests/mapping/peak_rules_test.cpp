@@ -154,7 +154,8 @@ TEST(PeakRules, PeaksAboveTheFalseDiscoveryRateCriticalValue) {
     // At q = 0.3, sorted 0.025, 0.05, 0.2, ... against 0.05 k: k = 1 fails
     // (0.05 is not below the second p-value 0.05), k = 2 gives 0.1, below 0.2.
     Vec no_maxima;
-    const ThresholdFunc::critical_value c = ThresholdFunc::critical_value_of(0, no_maxima, p, 2, 2, 0.3);
+    const ThresholdFunc::critical_value c =
+        ThresholdFunc::critical_value_of(threshold_method::false_discovery_rate, no_maxima, p, 2, 2, 0.3);
     EXPECT_DOUBLE_EQ(c.p, 0.1);
     EXPECT_NEAR(c.F, 9, 1e-6);  // 1 / 0.1 - 1, to the precision of the inverse
     EXPECT_EQ(PeakRules::find_peaks(F, g, 1, c.F), (std::vector<int>{1, 4}));

@@ -15,6 +15,7 @@
 #include "tests/selection/env_population.h"
 #include "tests/selection/sim_population.h"
 #include "tests/support/scratch.h"
+#include "tests/mapping/trait_start.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ void search(MCIM& m, std::size_t values) {
     mapping_options o = m.get_options();
     o.permutation_values = values;
     m.set_options(o);
-    m.init_trait_data(permutations);
+    start_traits(m, permutations);
     m.search_qtl();
 }
 

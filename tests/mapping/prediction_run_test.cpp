@@ -119,12 +119,12 @@ struct finished_run {
 
 mapping_options light_options(kind k) {
     mapping_options o;
-    o.permutation_times = 100;
-    o.Gibbs_sample_size = 1000;
+    o.thresholds = threshold_choice::permutation(100);
+    o.effects = resampling_choice::gibbs(1000);
     o.walk_speed = 2;
     // The jackknife for the environment-epistasis case (its p-values of the
     // environment levels are the sharper ones there).
-    if (k == kind::epistasis_environments) o.Gibbs_sample_size = 0;
+    if (k == kind::epistasis_environments) o.effects = resampling_choice::jackknife();
     return o;
 }
 

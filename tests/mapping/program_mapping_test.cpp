@@ -40,8 +40,8 @@ protected:
         std::ofstream(dir + "/harrowvine.conf") << "_map_epistasis 0\n_permutation_times 100\n"
                                                    "_Gibbs_sample_size 1000\n_show_all_peaks 1\n";
         // The same settings for the analysis in this process.
-        options.permutation_times = 100;
-        options.Gibbs_sample_size = 1000;
+        options.thresholds = threshold_choice::permutation(100);
+        options.effects = resampling_choice::gibbs(1000);
         options.show_all_peaks = true;
     }
 

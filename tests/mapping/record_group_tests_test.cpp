@@ -27,6 +27,7 @@
 #include "tests/selection/env_population.h"
 #include "tests/support/reference_linalg.h"
 #include "tests/support/scratch.h"
+#include "tests/mapping/trait_start.h"
 
 namespace {
 
@@ -155,7 +156,7 @@ TEST_F(RecordGroupTestsTest, RecordCarriesTheStoredTestsWithAndWithoutCalibrated
         for (const bool calibrated : {false, true}) {
             SCOPED_TRACE(std::string(jackknife ? "jackknife" : "gibbs") + (calibrated ? " calibrated" : " default"));
             mapping_options o;
-            o.Gibbs_sample_size = jackknife ? 0 : 1000;
+            o.effects = jackknife ? resampling_choice::jackknife() : resampling_choice::gibbs(1000);
             o.calibrated_tests = calibrated;
             notes.str("");
             const auto m = estimated(o, three, null_pair);
@@ -242,7 +243,7 @@ TEST_F(RecordGroupTestsTest, RecordCarriesTheStoredTestsWithAndWithoutCalibrated
 // mean and the environments.
 TEST_F(RecordGroupTestsTest, SingleQtlJointFIsTheExtraSumOfSquaresOfItsCells) {
     mapping_options o;
-    o.Gibbs_sample_size = 1000;
+    o.effects = resampling_choice::gibbs(1000);
     const auto m = estimated(o, {three[0]}, {});
     const trait_result r = m->get_result(0);
     ASSERT_EQ(r.qtl_tests.size(), 1u);
@@ -302,11 +303,11 @@ TEST(RecordGroupTestsSingle, JointFIsTheNestedLeastSquaresFAndTheEffectTestsAreO
     for (const bool jackknife : {false, true}) {
         SCOPED_TRACE(jackknife ? "jackknife" : "gibbs");
         mapping_options o;
-        o.Gibbs_sample_size = jackknife ? 0 : 1000;
+        o.effects = jackknife ? resampling_choice::jackknife() : resampling_choice::gibbs(1000);
         MCIM m(std::make_unique<episim::preset_selector>(*pop), *pop, o);
         std::ostringstream notes;
         m.set_notes(notes);
-        m.init_trait_data(0);
+        start_traits(m, 0);
         edit_result(m, 0, [&](trait_result& r) { r.qtl = qtl; });
         m.estimate_effects(4);
         const trait_result r = m.get_result(0);

@@ -206,9 +206,10 @@ std::unique_ptr<finished_run> run_analysis(const run_case& c) {
         if (with_pairs(c.analysis)) d.pairs[0].amam_e = {2.0, -2.0};
     }
     mapping_options o;
-    o.permutation_times = c.permutations;
+    o.thresholds =
+        c.permutations > 0 ? threshold_choice::permutation(c.permutations) : threshold_choice::false_discovery_rate();
     o.SL_QTL = c.sl_qtl;
-    o.Gibbs_sample_size = c.jackknife ? 0 : 1000;
+    o.effects = c.jackknife ? resampling_choice::jackknife() : resampling_choice::gibbs(1000);
     o.walk_speed = 2;
 
     auto r = std::make_unique<finished_run>();

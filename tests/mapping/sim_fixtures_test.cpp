@@ -78,7 +78,7 @@ TEST(SimFixtures, SinglePopulationPlantsEveryEffectKindOnItsMarker) {
     d.qtls = {{1, 2, 1.5, 0, -0.5, 0}};
     auto pop = sim::load(d, hv_test::scratch_dir().string());
     EXPECT_NEAR(pop->get_pos(0, 3), 15.7, 1e-9);
-    EXPECT_EQ(pop->map_func, 2);  // Kosambi, as drawn
+    EXPECT_EQ(pop->map_func, map_function::kosambi);  // as drawn
     const std::vector<std::string> rep = pop->get_rep_labels(0);
     for (int t = 0; t < 2; ++t) {
         std::size_t i = 0;

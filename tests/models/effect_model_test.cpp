@@ -36,9 +36,9 @@ struct data_set {
 };
 
 void jackknife(effect_model& m) {
-    m.model()._var_method = 1;
-    m.model()._fix_method = 1;
-    m.model()._pred_method = 1;
+    m.model()._var_method = variance_method::minque1;
+    m.model()._fix_method = fixed_method::gls;
+    m.model()._pred_method = prediction_method::lup;
     m.model().jackknife(true, 1);
 }
 

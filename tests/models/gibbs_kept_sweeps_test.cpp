@@ -87,9 +87,9 @@ TEST(GibbsKeptSweeps, PosteriorMeansAverageEveryTenthSweepAfterNBurnIn) {
         // The start state: the estimates the sampler starts from.
         mixed_model start;
         g.fill(start);
-        start._var_method = 5;
-        start._fix_method = 1;
-        start._pred_method = 0;
+        start._var_method = variance_method::two_step;
+        start._fix_method = fixed_method::gls;
+        start._pred_method = prediction_method::blup;
         start.minque_two_step();
         start.fixed_gls();
         start.blup();

@@ -42,11 +42,11 @@ TEST(Gibbs, ExampleOfFourObservations) {
     m.import({1, 2, 4, 7});
     m.push_back_X(ones(4));
     m.push_back_U(group_columns(2, 2));
-    m._var_method = 0;
+    m._var_method = variance_method::minque0;
     m.gibbs_sampling(1000);
-    EXPECT_EQ(m._var_method, 5);
-    EXPECT_EQ(m._fix_method, 1);
-    EXPECT_EQ(m._pred_method, 0);
+    EXPECT_EQ(m._var_method, variance_method::two_step);
+    EXPECT_EQ(m._fix_method, fixed_method::gls);
+    EXPECT_EQ(m._pred_method, prediction_method::blup);
     EXPECT_NEAR(m._var[0], 6.75, 1e-12);
     EXPECT_NEAR(m._var[1], 2.5, 1e-12);
     ASSERT_EQ(m._b.size(), 1u);

@@ -92,8 +92,8 @@ TEST(Jackknife, StatisticsMatchADirectRecomputation) {
         m.import(y);
         m.push_back_X(X);
         m.push_back_U(Mat{X[1]});
-        m._var_method = 0;
-        m._fix_method = 0;
+        m._var_method = variance_method::minque0;
+        m._fix_method = fixed_method::ols;
         m.jackknife(false, static_cast<int>(gsize));
 
         const Vec whole = test_la::ols(X, y);
@@ -133,8 +133,8 @@ TEST(Jackknife, GivenGroupsLeaveOutTheirRowsWhereverTheyAre) {
     m.import(y);
     m.push_back_X(X);
     m.push_back_U(Mat{X[1]});
-    m._var_method = 0;
-    m._fix_method = 0;
+    m._var_method = variance_method::minque0;
+    m._fix_method = fixed_method::ols;
     m.jackknife(false, groups);
 
     const Vec whole = test_la::ols(X, y);
@@ -169,7 +169,7 @@ TEST(Jackknife, ZeroEstimateAndZeroSpread) {
     m.push_back_X(ones(n));
     m.push_back_X(Vec(n, 0.0));  // estimated as 0
     m.push_back_U(group_columns(2, 5));
-    m._fix_method = 0;
+    m._fix_method = fixed_method::ols;
     m.jackknife(false, 2);  // every sample keeps 8 observations: b = 1 exactly
     ASSERT_EQ(m._b.size(), 2u);
     EXPECT_EQ(m._b[0], 1.0);
@@ -210,12 +210,12 @@ TEST(Jackknife, WholeSampleStateIsRestoredAndPredictionsGetStatistics) {
 TEST(Jackknife, LaterPredictionAfterIteratedMethodUsesWholeSample) {
     const Data d(12);
     mixed_model m = d.model();
-    m._var_method = 2;
+    m._var_method = variance_method::iterative;
     m.jackknife(false, 1);
     m.blup();
     mixed_model ref = d.model();
     ref._var = m._var;
-    ref._var_method = 1;  // rebuilds V^-1 and Q for _var
+    ref._var_method = variance_method::minque1;  // rebuilds V^-1 and Q for _var
     ref.blup();
     ASSERT_EQ(m._e.size(), 2u);
     EXPECT_EQ(m._e[1].size(), 12u);
@@ -234,16 +234,16 @@ TEST(Jackknife, SkipsSamplesWithoutAnyNonZeroColumn) {
     m.import(test_la::random_vec(g, n));
     m.push_back_X(x);
     m.push_back_U(Mat{u});
-    m._var_method = 0;
-    m._fix_method = 0;
+    m._var_method = variance_method::minque0;
+    m._fix_method = fixed_method::ols;
     EXPECT_THROW(m.jackknife(false, 2), const char*);
     x[2] = 1.0;  // now the first sample keeps a non-zero fixed entry
     mixed_model m2;
     m2.import(test_la::random_vec(g, n));
     m2.push_back_X(x);
     m2.push_back_U(Mat{u});
-    m2._var_method = 0;
-    m2._fix_method = 0;
+    m2._var_method = variance_method::minque0;
+    m2._fix_method = fixed_method::ols;
     EXPECT_NO_THROW(m2.jackknife(false, 2));
 }
 

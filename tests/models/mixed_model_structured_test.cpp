@@ -157,7 +157,7 @@ void compare_methods(const model_design& design, int var_method, void (mixed_mod
     EXPECT_LT(rel_diff(s.UQy(), d.UQy()), tol);
     EXPECT_LT(rel_diff(s.yQVQy(), d.yQVQy()), tol);
     EXPECT_LT(rel_diff(s.S(), d.S()), tol);
-    s._var_method = d._var_method = var_method;  // 2 and 3 keep their last V^-1 for GLS
+    s._var_method = d._var_method = static_cast<variance_method>(var_method);  // 2 and 3 keep their last V^-1 for GLS
     s.fixed_gls();
     d.fixed_gls();
     EXPECT_LT(rel_diff(s._b, d._b), 1e-8);

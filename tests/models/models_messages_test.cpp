@@ -110,13 +110,13 @@ TEST(ModelMessages, EachMessageComesFromItsCall) {
         {"Illegal method option of variance estimation!",
          [] {
              mixed_model m = filled();
-             m._var_method = 4;
+             m._var_method = static_cast<variance_method>(4);  // a code no method has
              m.jackknife(false, 1);
          }},
         {"Illegal method option for random prediction!",
          [] {
              mixed_model m = filled();
-             m._pred_method = 3;
+             m._pred_method = static_cast<prediction_method>(3);  // a code no method has
              m.jackknife(true, 1);
          }},
         {"Too few jackknife sampling times!",

@@ -50,9 +50,9 @@ mixed_model grouped_model(int var_method) {
     m.push_back_X(test_la::ones(n));
     m.push_back_X(x);
     m.push_back_U(U);
-    m._var_method = var_method;
-    m._fix_method = 1;
-    m._pred_method = 0;
+    m._var_method = static_cast<variance_method>(var_method);
+    m._fix_method = fixed_method::gls;
+    m._pred_method = prediction_method::blup;
     return m;
 }
 

@@ -16,6 +16,7 @@
 #include "tests/support/reference_linalg.h"
 #include "tests/selection/sim_population.h"
 #include "tests/support/scratch.h"
+#include "tests/selection/selector_start.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ envsim::design three_environments() {
 
 // The selection steps in the order of the mapping object.
 void select(mk_slct& s, int P) {
-    s.init(P);
+    start_selector(s, P);
     s.test_intervals();
     s.set_threshold();
     s.pick_candidates();
@@ -72,7 +73,7 @@ TEST_F(EnvSelectionTest, IntervalColumnsAreTheMarkerColumnsTimesEachEnvironment)
     ASSERT_EQ(pop->get_env_num(), 3);
     ASSERT_EQ(pop->get_env_labels(0)[0], "S3");
     mk_slct_E s(*pop);
-    s.init(0);
+    start_selector(s, 0);
     std::vector<Mat> a, d;
     pop->marker_coeff_a(0, a);
     pop->marker_coeff_d(0, d);
@@ -98,7 +99,7 @@ TEST_F(EnvSelectionTest, IntervalTestsAreFTestsOfTheCrossedColumns) {
     const Vec& y = s.get_background(0).y;
     const int n = static_cast<int>(y.size());
     mk_slct plain(*pop);  // the marker columns before the crossing
-    plain.init(0);
+    start_selector(plain, 0);
     Mat base = s.get_background(0).X_mean;
     base.insert(base.end(), env.begin(), env.end());
     const int base_rank = test_la::least_squares(base, y).rank;
@@ -196,10 +197,10 @@ TEST_F(EnvSelectionTest, PermutationFValuesAreThoseOfAPermutationTesterOnTheCros
     auto pop = envsim::load(three_environments(), hv_test::scratch_dir().string());
     const int P = 30;
     mk_slct_E s(*pop);
-    s.init(P);
+    start_selector(s, P);
     s.test_intervals();
     mk_slct plain(*pop);  // the marker columns before the crossing
-    plain.init(0);
+    start_selector(plain, 0);
     const Mat env = envsim::env_indicators(*pop, 0);
     Hend3_Permu h(P);
     h.init(s.get_background(0).y);
@@ -255,7 +256,7 @@ TEST_F(EnvSelectionTest, OneEnvironmentHasNothingToCrossWith) {
     auto pop = sim::load(d, hv_test::scratch_dir().string());
     ASSERT_EQ(pop->get_env_num(), 1);
     mk_slct_E s(*pop);
-    s.init(0);
+    start_selector(s, 0);
     Mat X;
     try {
         s.interval_X(0, 1, X);
@@ -282,7 +283,7 @@ TEST_F(EnvSelectionTest, CombinedVariantsShareOneSelectorPart) {
     mk_slct& through_other = static_cast<other_variant&>(*c);
     EXPECT_EQ(&through_e, &through_other);
     std::unique_ptr<mk_slct> s = std::move(c);  // deleted through the base
-    s->init(0);
+    start_selector(*s, 0);
     Mat X;
     s->interval_X(0, 1, X);
     EXPECT_EQ(X.size(), 24u);

@@ -19,6 +19,7 @@
 #include "tests/selection/epi_fixture.h"
 #include "tests/selection/sim_population.h"
 #include "tests/support/scratch.h"
+#include "tests/selection/selector_start.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ private:
 // background) and compares every statistic with the pair-by-pair test.
 template <class Selector>
 void expect_pair_by_pair_values(Selector& s, int P, int chosen) {
-    s.init(P);
+    start_selector(s, P);
     epi::blank_state(s);
     epi::choose(s, 0, {chosen});
     s.test_pairs();
@@ -131,7 +132,7 @@ TEST_F(SharedPairProductsTest, ProgressCountsEveryPairOnce) {
     for (int P : {3, 0}) {
         SCOPED_TRACE(P);
         mk_slct_I s(*pop);
-        s.init(P);
+        start_selector(s, P);
         epi::blank_state(s);
         epi::choose(s, 0, {20});
         std::ostringstream os;

@@ -20,6 +20,7 @@
 #include "tests/support/reference_linalg.h"
 #include "tests/selection/sim_population.h"
 #include "tests/support/scratch.h"
+#include "tests/selection/selector_start.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ protected:
 TEST_F(InteractionSelectionTest, InteractionColumnsAreLeftWithLeftAndRightWithRightMarkerProducts) {
     auto pop = small_map();
     mk_slct_I s(*pop);
-    s.init(0);
+    start_selector(s, 0);
     std::vector<Mat> a;
     pop->marker_coeff_a(0, a);
     // Interval 2 (markers 2, 3: entries 1, 2) with interval 9 (markers 9, 10: entries 8, 9).
@@ -116,7 +117,7 @@ TEST_F(InteractionSelectionTest, PairFWithoutPermutationIsTheNestedLeastSquaresF
     d.qtls = {{0, 1, 1.0, 0.8, 0.5, 0.3}};
     auto pop = sim::load(d, hv_test::scratch_dir().string());
     mk_slct_I s(*pop);
-    s.init(0);
+    start_selector(s, 0);
     epi::blank_state(s);
     epi::choose(s, 0, {2});  // a cofactor interval in the base of trait 0 only
     s.test_pairs();
@@ -167,7 +168,7 @@ TEST_F(InteractionSelectionTest, PairFWithPermutationIsTheFOfTheResidualAndMaxim
     auto pop = epi::load_epistatic(d, {{0, 1, 1, 2, 1.0, 0.0, 0.0, 0.0}}, hv_test::scratch_dir().string());
     const int P = 20;
     mk_slct_I s(*pop);
-    s.init(P);
+    start_selector(s, P);
     epi::blank_state(s);
     epi::choose(s, 0, {5});
     s.test_pairs();
@@ -208,7 +209,7 @@ TEST_F(InteractionSelectionTest, CriticalValuesComeFromThePairStatistics) {
     mk_slct_I s(*pop);
 
     // Permutation: the mean of the 950th and 951st smallest of 1000 maxima.
-    s.init(1000);
+    start_selector(s, 1000);
     epi::blank_state(s);
     Vec maxima(1000);
     std::iota(maxima.begin(), maxima.end(), 1.0);
@@ -223,7 +224,7 @@ TEST_F(InteractionSelectionTest, CriticalValuesComeFromThePairStatistics) {
     EXPECT_DOUBLE_EQ(s.get_pair_p_threshold(0), StatFunc::FProb(8, 50, 950.5));
 
     // False discovery rate over the pair p-values.
-    s.init(0);
+    start_selector(s, 0);
     epi::blank_state(s);
     edit_pair_selection(s, 0, [](pair_selection& x) {
         x.p = {0.5, 0.004, 0.3, 0.001};
@@ -238,7 +239,7 @@ TEST_F(InteractionSelectionTest, CriticalValuesComeFromThePairStatistics) {
 TEST_F(InteractionSelectionTest, ASinglePairWithoutPermutationLeavesTooFewPValues) {
     auto pop = map_of({3}, 10);  // intervals 1 and 2: one pair
     mk_slct_I s(*pop);
-    s.init(0);
+    start_selector(s, 0);
     epi::blank_state(s);
     s.test_pairs();
     try {
@@ -252,7 +253,7 @@ TEST_F(InteractionSelectionTest, ASinglePairWithoutPermutationLeavesTooFewPValue
 TEST_F(InteractionSelectionTest, CandidatePairsAreNonAdjacentLocalMaximaWithinChromosomes) {
     auto pop = small_map();
     mk_slct_I s(*pop);
-    s.init(0);
+    start_selector(s, 0);
     struct cell {
         int j, k;
         double F;
@@ -311,7 +312,7 @@ protected:
 TEST_F(InteractionRefineTest, StepwiseKeepsTheRealPairAndDropsTheNullOne) {
     auto pop = epistatic();
     mk_slct_I s(*pop);
-    s.init(0);
+    start_selector(s, 0);
     epi::blank_state(s);
     epi::choose(s, 0, {8});
     // Refined columns are rebuilt from the chosen intervals.
@@ -330,7 +331,7 @@ TEST_F(InteractionRefineTest, StepwiseKeepsTheRealPairAndDropsTheNullOne) {
 TEST_F(InteractionRefineTest, ASingleCandidateStaysWithoutATest) {
     auto pop = epistatic();
     mk_slct_I s(*pop);
-    s.init(0);
+    start_selector(s, 0);
     epi::blank_state(s);
     epi::choose_pairs(s, 0, {1}, {8});  // the null pair alone
     s.refine_pairs();
@@ -344,7 +345,7 @@ TEST_F(InteractionSelectionTest, ScanPairsGrowARectangleAroundEveryChosenPair) {
     // of another, so only the p-values make a rectangle grow.
     auto pop = map_of({6, 6}, 20, 2);
     mk_slct_I s(*pop);
-    s.init(0);
+    start_selector(s, 0);
     struct scan_case {
         const char* what;
         std::vector<std::array<int, 2>> peaks;  // cells (j, k) with F = 40, all others 0
@@ -431,7 +432,7 @@ TEST_F(InteractionSelectionTest, ScanRectangleKeepsGrowingOverLinesWithin10cM) {
     // indices 0 .. 6; the chosen pair (2, 6) sits at markers 5 and 25 cM.
     auto pop = map_of({8}, 5);
     mk_slct_I s(*pop);
-    s.init(0);
+    start_selector(s, 0);
     const pair_list region = scan_around_peak(s, 1, 5);
     // Rows reach marker 1 (0 cM, the chromosome start) and marker 4 (15 cM,
     // 10 cM away: that line is added and stops the growth); columns reach
@@ -447,7 +448,7 @@ TEST_F(InteractionSelectionTest, ThreeColumnsApartIsOutsideTheNeighbourhood) {
     // Candidate index 0 .. 6 = intervals 1 .. 7, 7 .. 13 = intervals 9 .. 15.
     auto pop = map_of({8, 8}, 10);
     mk_slct_I s(*pop);
-    s.init(0);
+    start_selector(s, 0);
     struct cell {
         int j, k;
         double F;
@@ -471,7 +472,7 @@ TEST_F(InteractionSelectionTest, ScanRectangleStopsAtTheFirstLine10cMAwayInEvery
     // indices 0 .. 12; the chosen pair (5, 10) sits at markers 20 and 45 cM.
     auto pop = map_of({14}, 5);
     mk_slct_I s(*pop);
-    s.init(0);
+    start_selector(s, 0);
     const pair_list region = scan_around_peak(s, 4, 9);
     // Rows: markers 15 cM (kept growing) and 10 cM (the stop) below, 25 and
     // 30 cM above: intervals 3 .. 7. Columns likewise: intervals 8 .. 12.
@@ -484,7 +485,7 @@ TEST_F(InteractionSelectionTest, ScanRectangleStopsAtTheFirstLine10cMAwayInEvery
 TEST_F(InteractionSelectionTest, PairCofactorsLeaveOutPairsNearTheTestedPairInBothDimensions) {
     auto pop = small_map();
     mk_slct_I s(*pop);
-    s.init(0);
+    start_selector(s, 0);
     epi::blank_state(s);
     Mat out = {{1.0}};
     EXPECT_FALSE(s.get_pair_cofactors(0, 2, 9, out)) << "no chosen pair";
@@ -531,7 +532,7 @@ TEST_F(InteractionSelectionTest, PairCofactorsLeaveOutPairsNearTheTestedPairInBo
 TEST_F(InteractionSelectionTest, ResultBlockLayout) {
     auto pop = map_of({3, 3}, 10);  // intervals 1 2 | 4 5
     mk_slct_I s(*pop);
-    s.init(0);
+    start_selector(s, 0);
     epi::blank_state(s);
     edit_selection(s, 0, [](interval_selection& x) {
         x.F = {1, 2.5, 9.126, 3};
@@ -575,7 +576,7 @@ TEST_F(InteractionSelectionTest, ResultBlockLayout) {
 TEST_F(InteractionSelectionTest, ResultBlockListsTheChosenPairsTabSeparated) {
     auto pop = map_of({6, 8, 8}, 10);  // intervals 1-5 | 7-13 | 15-21
     mk_slct_I s(*pop);
-    s.init(0);
+    start_selector(s, 0);
     epi::blank_state(s);
     epi::choose_pairs(s, 0, {3, 5}, {12, 20});
     std::ostringstream os;
@@ -586,7 +587,7 @@ TEST_F(InteractionSelectionTest, ResultBlockListsTheChosenPairsTabSeparated) {
 TEST_F(InteractionSelectionTest, WithoutTheTwoDimensionalScanOnlyTheSelectionBlockIsWritten) {
     auto pop = map_of({3, 3}, 10);
     mk_slct_I s(*pop);
-    s.init(0);
+    start_selector(s, 0);
     epi::blank_state(s);
     edit_selection(s, 0, [](interval_selection& x) {
         x.F = {1, 2, 3, 4};
@@ -605,7 +606,7 @@ TEST_F(InteractionSelectionTest, WithoutTheTwoDimensionalScanOnlyTheSelectionBlo
 
     // The same when the pair selection never ran at all, the 2D scan on.
     mk_slct_I fresh(*pop);
-    fresh.init(0, selection_options{});
+    start_selector(fresh, 0, selection_options{});
     ASSERT_TRUE(fresh.get_options().scan_2d);
     edit_selection(fresh, 0, [](interval_selection& x) {
         x.F = {1, 2, 3, 4};
@@ -623,7 +624,7 @@ TEST_F(InteractionSelectionTest, WithoutTheTwoDimensionalScanOnlyTheSelectionBlo
 TEST_F(InteractionSelectionTest, TheInteractionBlockWaitsForEveryPairStepAndTravelsWithTheSelection) {
     auto pop = map_of({3, 3}, 10);  // intervals 1 2 | 4 5: six pairs
     mk_slct_I s(*pop);
-    s.init(0);
+    start_selector(s, 0);
     const auto block = [](const mk_slct_I& x) {
         std::ostringstream os;
         x.output(0, os, 2);
@@ -640,7 +641,7 @@ TEST_F(InteractionSelectionTest, TheInteractionBlockWaitsForEveryPairStepAndTrav
     EXPECT_TRUE(block(s));
 
     mk_slct_I other(*pop);
-    other.init(0);
+    start_selector(other, 0);
     other.set_selection(0, s.get_selection(0));
     other.set_pair_selection(0, s.get_pair_selection(0));
     std::ostringstream a, b;
@@ -666,7 +667,7 @@ TEST_F(InteractionSelectionTest, ASimulatedAdditiveByAdditivePairIsFound) {
     auto pop = epi::load_epistatic(d, {{0, 2, 2, 3, 1.2, 0.0, 0.0, 0.0}}, hv_test::scratch_dir().string());
     for (int P : {0, 100}) {
         mk_slct_I s(*pop);
-        s.init(P);
+        start_selector(s, P);
         s.test_intervals();
         s.set_threshold();
         s.pick_candidates();

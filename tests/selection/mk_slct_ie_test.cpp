@@ -12,6 +12,7 @@
 #include "tests/selection/epi_fixture.h"
 #include "tests/support/reference_linalg.h"
 #include "tests/support/scratch.h"
+#include "tests/selection/selector_start.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ protected:
 TEST_F(EnvInteractionSelectionTest, InteractionColumnsAreThePairProductsCrossedWithTheEnvironments) {
     auto pop = three_environments();
     mk_slct_IE s(*pop);
-    s.init(0);
+    start_selector(s, 0);
     std::vector<Mat> a;
     pop->marker_coeff_a(0, a);
     // Interval 2 (markers 2, 3: entries 1, 2) with interval 7 (markers 7, 8: entries 6, 7).
@@ -70,12 +71,12 @@ TEST_F(EnvInteractionSelectionTest, InteractionColumnsAreThePairProductsCrossedW
 TEST_F(EnvInteractionSelectionTest, OneSharedSelectorPartServesBothVariants) {
     auto pop = three_environments();
     std::unique_ptr<mk_slct> owner = std::make_unique<mk_slct_IE>(*pop);
-    owner->init(0);
+    start_selector(*owner, 0);
     Mat interval;
     owner->interval_X(0, 6, interval);  // through the base: the environment variant's columns
     EXPECT_EQ(interval.size(), 24u);
     mk_slct_E env_only(*pop);
-    env_only.init(0);
+    start_selector(env_only, 0);
     Mat expected;
     env_only.interval_X(0, 6, expected);
     EXPECT_EQ(interval, expected);
@@ -89,7 +90,7 @@ TEST_F(EnvInteractionSelectionTest, SingleEnvironmentDataHaveNoColumnsToCross) {
     d.markers = {4, 4};
     auto pop = sim::load(d, hv_test::scratch_dir().string());
     mk_slct_IE s(*pop);
-    s.init(0);
+    start_selector(s, 0);
     Mat X;
     try {
         s.interaction_X(0, 1, 5, X);
@@ -108,7 +109,7 @@ TEST_F(EnvInteractionSelectionTest, PairFIsTheNestedLeastSquaresFOfTheCrossedCol
     auto pop =
         epi::load_epistatic_env(d, {{0, 1, 1, 2, 0.5, 0.0, 0.0, 0.0, {0.6, -0.6}}}, hv_test::scratch_dir().string());
     mk_slct_IE s(*pop);
-    s.init(0);
+    start_selector(s, 0);
     epi::blank_state(s);
     epi::choose(s, 0, {5});
     s.test_pairs();
@@ -156,7 +157,7 @@ TEST_F(EnvInteractionSelectionTest, APairWhoseEffectChangesSignBetweenEnvironmen
         return (p.first == 2 || p.first == 3) && (p.second == 14 || p.second == 15);
     };
     const auto run = [&](mk_slct_I& s, int P) {
-        s.init(P);
+        start_selector(s, P);
         s.test_intervals();
         s.set_threshold();
         s.pick_candidates();
@@ -180,13 +181,13 @@ TEST_F(EnvInteractionSelectionTest, APairWhoseEffectChangesSignBetweenEnvironmen
 TEST_F(EnvInteractionSelectionTest, ResultBlockHasTheLayoutOfThePlainSelector) {
     auto pop = three_environments();
     mk_slct_IE s(*pop);
-    s.init(0);
+    start_selector(s, 0);
     epi::blank_state(s);
     edit_selection(s, 0, [](interval_selection& x) { x.F.assign(8, 1.5); });
     edit_pair_selection(s, 0, [](pair_selection& x) { x.F[0][5] = 9.5; });
     epi::choose_pairs(s, 0, {1}, {7});
     mk_slct_I plain(*pop);
-    plain.init(0);
+    start_selector(plain, 0);
     epi::blank_state(plain);
     edit_selection(plain, 0, [](interval_selection& x) { x.F.assign(8, 1.5); });
     edit_pair_selection(plain, 0, [](pair_selection& x) { x.F[0][5] = 9.5; });

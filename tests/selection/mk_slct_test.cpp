@@ -13,6 +13,7 @@
 #include "tests/selection/edit_selection.h"
 #include "tests/selection/sim_population.h"
 #include "tests/support/scratch.h"
+#include "tests/selection/selector_start.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ protected:
 TEST_F(SelectionTest, IntervalsSkipTheLastMarkerOfEveryChromosome) {
     auto pop = small_map();
     mk_slct s(*pop);
-    s.init(0);
+    start_selector(s, 0);
     EXPECT_EQ(s.get_intervals(), (std::vector<int>{1, 2, 3, 4, 6, 8, 9, 10}));
     EXPECT_EQ(s.get_interval_num(), 8);
 }
@@ -66,7 +67,7 @@ TEST_F(SelectionTest, IntervalsSkipTheLastMarkerOfEveryChromosome) {
 TEST_F(SelectionTest, IntervalColumnsAreTheFlankingMarkerCoefficientsInOrder) {
     auto pop = small_map();
     mk_slct s(*pop);
-    s.init(0);
+    start_selector(s, 0);
     std::vector<Mat> a, d;
     pop->marker_coeff_a(0, a);
     pop->marker_coeff_d(0, d);
@@ -87,7 +88,7 @@ TEST_F(SelectionTest, IntervalFWithoutPermutationIsTheNestedLeastSquaresF) {
         d.qtls = {{0, 1, 1.0, 0.8, 0.5, 0.3}};
         auto pop = sim::load(d, hv_test::scratch_dir().string());
         mk_slct s(*pop);
-        s.init(0);
+        start_selector(s, 0);
         s.test_intervals();
         // The background: the mean, and the replication indicators when there are several.
         Mat base = s.get_background(0).X_mean;
@@ -122,7 +123,7 @@ TEST_F(SelectionTest, IntervalFWithPermutationIsTheFOfTheResidualAgainstNoBase) 
     d.qtls = {{1, 2, 1.0, 0.0, 0.0, 0.0}};
     auto pop = sim::load(d, hv_test::scratch_dir().string());
     mk_slct s(*pop);
-    s.init(100);
+    start_selector(s, 100);
     s.test_intervals();
     const Vec e = test_la::residual(s.get_background(0).X_mean, s.get_background(0).y);
     const std::vector<int>& intervals = s.get_intervals();
@@ -146,7 +147,7 @@ TEST_F(SelectionTest, IntervalFWithPermutationIsTheFOfTheResidualAgainstNoBase) 
 TEST_F(SelectionTest, PermutationThresholdIsTheMeanOfThe950thAnd951stMaxima) {
     auto pop = small_map();
     mk_slct s(*pop);
-    s.init(1000);
+    start_selector(s, 1000);
     Vec maxima(1000);
     std::iota(maxima.begin(), maxima.end(), 1.0);  // 1 .. 1000
     std::reverse(maxima.begin(), maxima.end());
@@ -165,7 +166,7 @@ TEST_F(SelectionTest, PermutationThresholdIsTheMeanOfThe950thAnd951stMaxima) {
 TEST_F(SelectionTest, WithoutPermutationTheThresholdComesFromTheFalseDiscoveryRule) {
     auto pop = small_map();
     mk_slct s(*pop);
-    s.init(0);
+    start_selector(s, 0);
     // Sorted p-values 0.001, 0.004, 0.3, 0.5 against the lines 0.05 k / 4:
     // the first crossing is at k = 2 (0.004 <= 0.025 < 0.3).
     set_p_values(s, {0.5, 0.004, 0.3, 0.001});
@@ -180,7 +181,7 @@ TEST_F(SelectionTest, TheLevelAndTheWindowHandedToInitAreTheOnesTheStepsUse) {
     selection_options o;
     o.SL_marker = 0.01;
     o.test_window = 10.5;
-    s.init(0, o);
+    start_selector(s, 0, o);
     // Sorted p-values 0.001, 0.004, 0.3, 0.5 against the lines 0.01 k / 4:
     // the first crossing is at k = 1 (0.001 <= 0.0025 < 0.004), where the
     // default level crosses only at k = 2.
@@ -199,7 +200,7 @@ TEST_F(SelectionTest, TheLevelAndTheWindowHandedToInitAreTheOnesTheStepsUse) {
 TEST_F(SelectionTest, CandidatesAreLocalMaximaWithinTheirChromosome) {
     auto pop = small_map();
     mk_slct s(*pop);
-    s.init(0);
+    start_selector(s, 0);
     // Candidate index:          0  1  2  3 | 4 | 5  6  7   (intervals 1 2 3 4 | 6 | 8 9 10)
     struct pick_case {
         const char* what;
@@ -233,7 +234,7 @@ TEST_F(SelectionTest, CandidatesAreLocalMaximaWithinTheirChromosome) {
 TEST_F(SelectionTest, NothingChosenLeavesRefineAndCofactorsEmpty) {
     auto pop = small_map();
     mk_slct s(*pop);
-    s.init(0);
+    start_selector(s, 0);
     pick(s, {1, 1, 1, 1, 1, 1, 1, 1}, 5.0);
     s.refine();
     EXPECT_TRUE(s.get_selected(0).empty());
@@ -248,7 +249,7 @@ TEST_F(SelectionTest, NothingChosenLeavesRefineAndCofactorsEmpty) {
 TEST_F(SelectionTest, CofactorsRespectTheTestWindowAndSharedMarkers) {
     auto pop = small_map();
     mk_slct s(*pop);
-    s.init(0);
+    start_selector(s, 0);
     struct cofactor_case {
         const char* what;
         int tested;
@@ -293,7 +294,7 @@ TEST_F(SelectionTest, RefineKeepsTheRealQtlIntervalAndDropsANullOne) {
     d.qtls = {{0, 2, 1.2, 0.8, 0.0, 0.0}};
     auto pop = sim::load(d, hv_test::scratch_dir().string());
     mk_slct s(*pop);
-    s.init(0);
+    start_selector(s, 0);
     choose(s, {2, 8});  // interval 2 flanks the QTL marker; 8 is on the other chromosome
     s.refine();
     EXPECT_EQ(s.get_selected(0), (std::vector<int>{2}));
@@ -313,7 +314,7 @@ TEST_F(SelectionTest, SelectionFindsLargeQtlAtTheirIntervals) {
     auto pop = sim::load(d, hv_test::scratch_dir().string());
     for (int P : {0, 200}) {
         mk_slct s(*pop);
-        s.init(P);
+        start_selector(s, P);
         s.test_intervals();
         s.set_threshold();
         s.pick_candidates();
@@ -331,7 +332,7 @@ TEST_F(SelectionTest, SelectionFindsLargeQtlAtTheirIntervals) {
 TEST_F(SelectionTest, OutputBlockLayout) {
     auto pop = small_map();
     mk_slct s(*pop);
-    s.init(0);
+    start_selector(s, 0);
     edit_selection(s, 0, [](interval_selection& x) {
         x.F = {1, 2.5, 9.126, 3, 0.004, 11, 2, 1.5};
         x.critical.F = 4.5678;

@@ -28,7 +28,8 @@ TEST(ThresholdFunc, CriticalValueFollowsPermutationsOrFalseDiscoveryRate) {
     Vec maxima;
     for (int i = 100; i >= 1; --i) maxima.push_back(i / 10.0);
     const Vec no_p_values;  // not read with permutations
-    const ThresholdFunc::critical_value perm = ThresholdFunc::critical_value_of(100, maxima, no_p_values, 2, 50, 0.05);
+    const ThresholdFunc::critical_value perm =
+        ThresholdFunc::critical_value_of(threshold_method::permutation, maxima, no_p_values, 2, 50, 0.05);
     EXPECT_DOUBLE_EQ(perm.F, (9.5 + 9.6) / 2);
     EXPECT_DOUBLE_EQ(perm.p, StatFunc::FProb(2, 50, perm.F));
 
@@ -37,12 +38,14 @@ TEST(ThresholdFunc, CriticalValueFollowsPermutationsOrFalseDiscoveryRate) {
     // first k with p(k) <= k q / m < p(k + 1) is k = 1, so the level is 0.0125.
     Vec none;  // no maxima without permutations
     const Vec p = {0.3, 0.001, 0.9, 0.02};
-    const ThresholdFunc::critical_value fdr = ThresholdFunc::critical_value_of(0, none, p, 2, 50, 0.05);
+    const ThresholdFunc::critical_value fdr =
+        ThresholdFunc::critical_value_of(threshold_method::false_discovery_rate, none, p, 2, 50, 0.05);
     EXPECT_DOUBLE_EQ(fdr.p, 0.05 * 1 / 4);
     EXPECT_NEAR(StatFunc::FProb(2, 50, fdr.F), 0.0125, 1e-9);
 
     // Tests without degrees of freedom have no critical value: 0, never not-a-number.
-    const ThresholdFunc::critical_value empty = ThresholdFunc::critical_value_of(0, none, p, 0, 0, 0.05);
+    const ThresholdFunc::critical_value empty =
+        ThresholdFunc::critical_value_of(threshold_method::false_discovery_rate, none, p, 0, 0, 0.05);
     EXPECT_EQ(empty.F, 0.0);
 }
 
