@@ -10,6 +10,7 @@
 
 #include "input/data.h"
 #include "mapping/mcim.h"
+#include "mapping/peak_rules.h"
 #include "mapping/record_stats.h"
 #include "numeric/f_dist.h"
 #include "selection/threshold_func.h"
@@ -422,7 +423,6 @@ void record_builder::add_trait(int t) {
                       num(p.genome_position), p.label, num(s.F[i]), num(s.df1), num(s.df2), num(pv),
                       num(RecordStats::neg_log10_F_p(s.F[i], s.df1, s.df2)), num(lod[i])});
     }
-    const auto same_chr = [&](int i, int j) { return std::abs(s.interval[i] - s.interval[j]) <= 1; };
     const auto chr_position = [&](int i) { return place_of(s.interval[i], s.pos[i]).position; };
 
     // QTL and their effects.
@@ -436,15 +436,9 @@ void record_builder::add_trait(int t) {
             // whose LOD is more than 1.5 below the peak (included), or to the
             // chromosome's end.
             const double floor = lod[j] - 1.5;
-            int lo = j, hi = j;
-            while (lo > 0 && same_chr(lo, lo - 1)) {
-                --lo;
-                if (lod[lo] < floor) break;
-            }
-            while (hi < ns - 1 && same_chr(hi, hi + 1)) {
-                ++hi;
-                if (lod[hi] < floor) break;
-            }
+            const auto below = [&](int i) { return lod[i] < floor; };
+            const int lo = PeakRules::reach(s.interval, j, -1, below);
+            const int hi = PeakRules::reach(s.interval, j, +1, below);
             const double F = s.F[j];
             stats = {num(chr_position(lo)),
                      num(chr_position(hi)),
