@@ -13,7 +13,7 @@
 #include "selection/background_func.h"
 #include "selection/threshold_func.h"
 
-mk_slct::mk_slct(const data& population) : pop(population) {}
+mk_slct::mk_slct(const data& population, columns kind) : pop(population), column_kind(kind) {}
 
 mk_slct::~mk_slct() = default;
 
