@@ -23,10 +23,7 @@ mk_slct::columns MCIM::get_column_kind() const {
     return selector ? selector->get_column_kind() : mk_slct::columns::plain;
 }
 
-column_crossing MCIM::crossing(int t) const {
-    return get_column_kind() == mk_slct::columns::by_environment ? column_crossing(backgrounds[t].U_env)
-                                                                 : column_crossing();
-}
+column_crossing MCIM::crossing(int t) const { return mk_slct::crossing_of(get_column_kind(), backgrounds[t]); }
 
 MCIM::~MCIM() = default;
 

@@ -17,6 +17,10 @@ mk_slct::mk_slct(const data& population, columns kind) : pop(population), column
 
 mk_slct::~mk_slct() = default;
 
+column_crossing mk_slct::crossing_of(columns kind, const trait_background& b) {
+    return kind == columns::by_environment ? column_crossing(b.U_env) : column_crossing();
+}
+
 void mk_slct::init(int P, const selection_options& options) {
     opts = options;
     marker_total = pop.get_total_marker();
@@ -45,9 +49,7 @@ std::unique_ptr<Hend3_ST> mk_slct::new_hend3(int P, int t, const permutation_tab
     return BackgroundFunc::new_tester(P, backgrounds[t], table);
 }
 
-column_crossing mk_slct::crossing(int t) const {
-    return column_kind == columns::by_environment ? column_crossing(backgrounds[t].U_env) : column_crossing();
-}
+column_crossing mk_slct::crossing(int t) const { return crossing_of(column_kind, backgrounds[t]); }
 
 void mk_slct::interval_X(int t, int g, Mat& out) const {
     // Straight from the stored coefficient tables: no copy of the marker

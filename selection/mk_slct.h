@@ -12,7 +12,7 @@
 // construction (columns: plain, or crossed with the environments; every
 // design column of an interval or a pair goes through crossing(t), and the
 // rest of the procedure follows the columns), so a new column kind is a new
-// enumerator and its case in crossing(t). An interaction selector derives
+// enumerator and its case in crossing_of. An interaction selector derives
 // from this class, implements pair_selector (the pair operations),
 // overrides output and keeps its own state (mk_slct_I: a pair_selection per
 // trait); it takes the column kind the same way. The mapping object reads
@@ -82,6 +82,10 @@ public:
     // crossing with its environment indicators (environments in order of
     // first appearance). Valid while the selector's trait data stand.
     column_crossing crossing(int t) const;
+    // The crossing that columns of `kind` take for a trait of background
+    // `b` (the one place that says what each kind does); valid while `b`
+    // stands.
+    static column_crossing crossing_of(columns kind, const trait_background& b);
     // Stepwise thinning of the chosen intervals at the Sidak level.
     virtual void refine();
 
