@@ -86,6 +86,8 @@ public:
     // `b` (the one place that says what each kind does); valid while `b`
     // stands.
     static column_crossing crossing_of(columns kind, const trait_background& b);
+    // The column kind given at construction.
+    columns get_column_kind() const { return column_kind; }
     // Stepwise thinning of the chosen intervals at the Sidak level.
     virtual void refine();
 
@@ -130,8 +132,6 @@ public:
     void set_selection(int t, interval_selection s) { selections.at(t) = std::move(s); }
     int get_trait_num() const { return trait_num; }
     int get_permutation_times() const { return permutation_times; }
-    // The column kind given at construction.
-    columns get_column_kind() const { return column_kind; }
     // The background of trait t (its response over its present observations,
     // its mean, replication and environment columns) and the additive
     // coefficient tables of marker g (index g - 1).
