@@ -20,7 +20,6 @@
 
 #include "models/hend3_permu.h"
 #include "selection/mk_slct_i.h"
-#include "selection/mk_slct_ie.h"
 #include "tests/selection/env_population.h"
 #include "tests/selection/epi_fixture.h"
 #include "tests/selection/sim_population.h"
@@ -74,7 +73,7 @@ void BM_PairScanEnvironments(benchmark::State& state) {
     d.envs = {"E1", "E2"};
     d.env_effect = {0.5, -0.5};
     const std::unique_ptr<data> pop = envsim::load(d, bench_dir("hv_pair_scan_env_bench").string());
-    mk_slct_IE s(*pop);
+    mk_slct_I s(*pop, mk_slct::columns::by_environment);
     time_pair_scan(state, s, 45, d.crosses * 2);
 }
 BENCHMARK(BM_PairScanEnvironments)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -14,37 +14,30 @@
 #include "input/data_reader.h"
 #include "input/population_loader.h"
 #include "input/str_func.h"
+#include "mapping/analysis_variant.h"
 #include "mapping/mcim.h"
-#include "mapping/mcim_e.h"
 #include "mapping/mcim_i.h"
-#include "mapping/mcim_ie.h"
 #include "mapping/result_record.h"
 #include "mapping/result_writer.h"
 #include "numeric/parallel.h"
 #include "numeric/progress.h"
 #include "selection/mk_slct.h"
-#include "selection/mk_slct_e.h"
 #include "selection/mk_slct_i.h"
-#include "selection/mk_slct_ie.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// The mapping object for the population: the class follows the number of
-// environments and the epistasis switch.
-//   one environment,  no epistasis: MCIM with mk_slct
-//   one environment,  epistasis:    MCIM_I with mk_slct_I
-//   several,          no epistasis: MCIM_E with mk_slct_E
-//   several,          epistasis:    MCIM_IE with mk_slct_IE
+// The mapping object for the population: the epistasis switch picks the
+// analysis (MCIM with mk_slct, or MCIM_I with mk_slct_I), the number of
+// environments the column kind of its selector (crossed with the
+// environments with two or more), which the analysis takes as its own.
 std::unique_ptr<MCIM> make_mapping(const data& pop, const settings& s) {
-    const bool several_env = pop.get_env_num() >= 2;
+    const mk_slct::columns kind = column_kind_for(pop);
     const bool epistasis = s._map_epistasis == 1;
     const mapping_options o = mapping_options_of(s);
-    if (epistasis && several_env) return std::make_unique<MCIM_IE>(std::make_unique<mk_slct_IE>(pop), pop, o);
-    if (epistasis) return std::make_unique<MCIM_I>(std::make_unique<mk_slct_I>(pop), pop, o);
-    if (several_env) return std::make_unique<MCIM_E>(std::make_unique<mk_slct_E>(pop), pop, o);
-    return std::make_unique<MCIM>(std::make_unique<mk_slct>(pop), pop, o);
+    if (epistasis) return std::make_unique<MCIM_I>(std::make_unique<mk_slct_I>(pop, kind), pop, o);
+    return std::make_unique<MCIM>(std::make_unique<mk_slct>(pop, kind), pop, o);
 }
 
 // Passes console text through unchanged and times the stages of the

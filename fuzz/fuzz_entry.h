@@ -27,10 +27,9 @@
 #include "input/genet_func.h"
 #include "input/map_reader.h"
 #include "input/population_loader.h"
+#include "mapping/analysis_variant.h"
 #include "mapping/mcim.h"
-#include "mapping/mcim_e.h"
 #include "selection/mk_slct.h"
-#include "selection/mk_slct_e.h"
 
 namespace hv_fuzz {
 
@@ -241,12 +240,8 @@ inline int fuzz_analysis(const std::uint8_t* bytes, std::size_t size) {
         pop->get_map_length() / s._walk_speed > analysis_max_positions)
         return 0;
 
-    std::unique_ptr<MCIM> mapping;
-    if (pop->get_env_num() >= 2) {
-        mapping = std::make_unique<MCIM_E>(std::make_unique<mk_slct_E>(*pop), *pop, mapping_options_of(s));
-    } else {
-        mapping = std::make_unique<MCIM>(std::make_unique<mk_slct>(*pop), *pop, mapping_options_of(s));
-    }
+    const std::unique_ptr<MCIM> mapping =
+        std::make_unique<MCIM>(std::make_unique<mk_slct>(*pop, column_kind_for(*pop)), *pop, mapping_options_of(s));
     std::ostringstream console, result, companion;
     if (!completes([&] {
             run_mapping(*mapping, console);

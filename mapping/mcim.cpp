@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "input/data.h"
+#include "mapping/analysis_variant.h"
 #include "mapping/scan_func.h"
 #include "models/hend3_st.h"
 #include "models/permutation_table.h"
@@ -12,11 +13,17 @@
 #include "selection/background_func.h"
 
 MCIM::MCIM(std::unique_ptr<mk_slct> slct, const data& population, const mapping_options& options)
-    : pop(population), selector(std::move(slct)), opts(options) {}
-
-column_crossing MCIM::crossing(int t) const {
-    return column_kind == mk_slct::columns::by_environment ? column_crossing(backgrounds[t].U_env) : column_crossing();
+    : pop(population), selector(std::move(slct)), opts(options) {
+    const analysis_variant v = variant_of(get_column_kind(), false);
+    qtl_table = v.qtl_table;
+    computes_heritabilities = v.computes_heritabilities;
 }
+
+mk_slct::columns MCIM::get_column_kind() const {
+    return selector ? selector->get_column_kind() : mk_slct::columns::plain;
+}
+
+column_crossing MCIM::crossing(int t) const { return mk_slct::crossing_of(get_column_kind(), backgrounds[t]); }
 
 MCIM::~MCIM() = default;
 

@@ -1,4 +1,5 @@
-// Mixed-model composite interval mapping of single-locus QTLs, one environment.
+// Mixed-model composite interval mapping of single-locus QTLs, in one
+// environment or, with the columns crossed with the environments, in several.
 //
 // One MCIM object carries a whole analysis: the per-trait background columns,
 // the owned interval selector, and per trait its result (a trait_result: scan
@@ -14,15 +15,16 @@
 // (thresholds, peaks, QTL list, support intervals), mcim_effects.cpp (effects,
 // heritabilities and their texts), mcim_output.cpp (result file blocks).
 //
-// Extending it: an environment variant is this class with other parts, set
-// by its constructor: its columns crossed with the environments (column_kind:
-// every locus column goes through crossing(t), every effect of the effect
-// model gets its environment interaction), the layout of its effect table
-// (qtl_table, see effect_table.h) and no heritabilities
-// (computes_heritabilities); an epistasis
-// variant replaces output, search_qtl, estimate_effects and calcu_heritability,
-// adds its own virtual operations and keeps its result in the epistasis part of
-// the trait results. The environment variant derives virtually.
+// Extending it: the column kind is the selector's (get_column_kind; the
+// object has none of its own): with the columns crossed with the
+// environments every locus column goes through crossing(t) and every effect
+// of the effect model gets its environment interaction. The layout of the
+// effect table (qtl_table, see effect_table.h) and whether heritabilities
+// are computed (computes_heritabilities) follow from the column kind through
+// variant_of (analysis_variant.h), which the constructor calls. The
+// epistasis analysis (MCIM_I) replaces output, search_qtl, estimate_effects
+// and calcu_heritability, adds its own virtual operations and keeps its
+// result in the epistasis part of the trait results.
 //
 // Indexing: t is a trait from 0; g is an interval, the global 1-based number of
 // its left marker; x is a position in cM from the left marker of its interval.
@@ -61,8 +63,10 @@ class progress_meter;
 
 class MCIM {
 public:
-    // Takes ownership of the selector; keeps a reference to the population
-    // object, which must outlive the mapping object, and a copy of the options.
+    // Takes ownership of the selector, whose column kind the analysis takes
+    // as its own (table layout and heritabilities from variant_of); keeps a
+    // reference to the population object, which must outlive the mapping
+    // object, and a copy of the options.
     MCIM(std::unique_ptr<mk_slct> selector, const data& pop, const mapping_options& options = mapping_options{});
     virtual ~MCIM();
 
@@ -86,8 +90,11 @@ public:
     };
     void qtl_X(int t, int g, double x, Mat& out, qtl_scratch& scratch) const;
     // The crossing of the locus and pair columns of trait t: the identity, or
-    // the crossing with its environment indicators (order of first appearance).
+    // the crossing with its environment indicators (order of first appearance),
+    // as the selector's column kind says.
     column_crossing crossing(int t) const;
+    // The column kind of the selector (plain without one).
+    mk_slct::columns get_column_kind() const;
     // The 2 dominance columns alone (Dm, De).
     virtual void qtl_X_d(int t, int g, double x, Mat& out) const;
     // Interval selection, genome scan, thresholds and the QTL list.
@@ -334,13 +341,10 @@ protected:
     const data& pop;
     std::unique_ptr<mk_slct> selector;
     mapping_options opts;
-    // How the columns of every locus and pair are crossed; set by the
-    // constructor of an environment variant (MCIM may be a virtual base,
-    // constructed by the most derived class).
-    mk_slct::columns column_kind = mk_slct::columns::plain;
     // The layout of the QTL table, and whether the effect models give
-    // heritabilities (their texts stay empty otherwise), set the same way.
-    effect_table_layout qtl_table{{"A_m", "A_Em", "D_m", "D_Em"}, true, effect_table_layout::levels::none, false};
+    // heritabilities (their texts stay empty otherwise): set by the
+    // constructor from variant_of with the selector's column kind.
+    effect_table_layout qtl_table;
     bool computes_heritabilities = true;
     std::ostream* console = &std::cout;
     std::ostream* notes = &std::cerr;

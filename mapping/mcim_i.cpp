@@ -4,12 +4,16 @@
 
 #include <array>
 
+#include "mapping/analysis_variant.h"
 #include "numeric/mat_func.h"
 #include "numeric/progress.h"
 
 MCIM_I::MCIM_I(interaction_selector slct, const data& population, const mapping_options& options)
     : MCIM(std::move(slct.owner), population, options), pair_ops(*slct.pairs) {
-    qtl_table.significant_rows_only = true;
+    const analysis_variant v = variant_of(get_column_kind(), true);
+    qtl_table = v.qtl_table;
+    pair_table = v.pair_table;
+    computes_heritabilities = v.computes_heritabilities;
 }
 
 MCIM_I::~MCIM_I() = default;

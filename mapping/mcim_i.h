@@ -1,5 +1,6 @@
 // Mixed-model composite interval mapping with additive-by-additive epistasis,
-// one environment.
+// in one environment or, with the columns crossed with the environments, in
+// several.
 //
 // MCIM_I does everything MCIM does (interval selection, 1D scan, QTL list,
 // effects) and then searches for pairs of loci with epistasis, in one of two
@@ -18,10 +19,14 @@
 // adjustment), mcim_i_effects.cpp (effects, heritabilities and their texts),
 // mcim_i_output.cpp (result file and companion file blocks).
 //
-// Extending it: an environment variant sets its parts as MCIM's does
-// (column_kind: qtl_X and epi_X go through crossing(t); qtl_table and
-// pair_table; computes_heritabilities); the search, the whole 2D scan and
-// the effect model follow them.
+// Extending it: the column kind is the selector's, as in MCIM: qtl_X and
+// epi_X go through crossing(t), and qtl_table, pair_table and
+// computes_heritabilities follow from it through variant_of
+// (analysis_variant.h) in the constructor; the search, the whole 2D scan and
+// the effect model follow them. With the columns crossed with the
+// environments (an mk_slct_I built with mk_slct::columns::by_environment)
+// every test covers the effects and their environment interactions together,
+// and the effect model gives every effect its environment interaction.
 //
 // Indexing as in MCIM: t a trait from 0, g an interval (global number of its
 // left marker), x a position in cM from the left marker of its interval. A
@@ -45,7 +50,7 @@
 
 // An owned interval selector and its pair operations, one object seen twice:
 // made from a unique_ptr to a class that is both an mk_slct and a
-// pair_selector (mk_slct_I, mk_slct_IE or a stand-in).
+// pair_selector (mk_slct_I of either column kind, or a stand-in).
 struct interaction_selector {
     template <class Selector>
     interaction_selector(std::unique_ptr<Selector> s) : pairs(s.get()), owner(std::move(s)) {}
@@ -60,8 +65,9 @@ public:
 
     // Takes ownership of the selector (normally an mk_slct_I), used as the
     // interval selector and, for the pairs, through its pair_selector part;
-    // keeps a reference to the population object, which must outlive the
-    // mapping object.
+    // its column kind is the analysis's (tables and heritabilities from
+    // variant_of). Keeps a reference to the population object, which must
+    // outlive the mapping object.
     MCIM_I(interaction_selector selector, const data& pop, const mapping_options& options = mapping_options{});
     ~MCIM_I() override;
 
@@ -218,7 +224,6 @@ protected:
     epistasis_result& epistasis_of(int t);
     const epistasis_result& epistasis_of(int t) const;
     // The layout of the epistasis table (its rows kept only when one of
-    // their effects is significant); an environment variant's constructor
-    // sets its own.
-    effect_table_layout pair_table{{"AmAm", "AeAe", "AmAe", "AeAm"}, true, effect_table_layout::levels::none, true};
+    // their effects is significant): set by the constructor from variant_of.
+    effect_table_layout pair_table;
 };

@@ -13,9 +13,13 @@
 #include "selection/background_func.h"
 #include "selection/threshold_func.h"
 
-mk_slct::mk_slct(const data& population) : pop(population) {}
+mk_slct::mk_slct(const data& population, columns kind) : pop(population), column_kind(kind) {}
 
 mk_slct::~mk_slct() = default;
+
+column_crossing mk_slct::crossing_of(columns kind, const trait_background& b) {
+    return kind == columns::by_environment ? column_crossing(b.U_env) : column_crossing();
+}
 
 void mk_slct::init(const selection_options& options) {
     opts = options;
@@ -44,9 +48,7 @@ std::unique_ptr<Hend3_ST> mk_slct::new_hend3(int P, int t, const permutation_tab
     return BackgroundFunc::new_tester(P, backgrounds[t], table);
 }
 
-column_crossing mk_slct::crossing(int t) const {
-    return column_kind == columns::by_environment ? column_crossing(backgrounds[t].U_env) : column_crossing();
-}
+column_crossing mk_slct::crossing(int t) const { return crossing_of(column_kind, backgrounds[t]); }
 
 void mk_slct::interval_X(int t, int g, Mat& out) const {
     // Straight from the stored coefficient tables: no copy of the marker

@@ -8,13 +8,16 @@
 // may serve as cofactors there. The interval selection of a trait is one
 // interval_selection value, the state the steps read and write.
 //
-// Extending it: an environment variant sets its columns crossed with the
-// environments (column_kind; every design column of an interval or a pair
-// goes through crossing(t), and the rest of the procedure follows the
-// columns); an interaction variant implements
-// pair_selector (the pair operations), overrides output and keeps its own
-// state (mk_slct_I: a pair_selection per trait). A variant derives
-// virtually, so a class that combines two variants holds one mk_slct part.
+// Extending it: how the design columns enter the tests is a value given at
+// construction (columns: plain, or crossed with the environments; every
+// design column of an interval or a pair goes through crossing(t), and the
+// rest of the procedure follows the columns), so a new column kind is a new
+// enumerator and its case in crossing_of. An interaction selector derives
+// from this class, implements pair_selector (the pair operations),
+// overrides output and keeps its own state (mk_slct_I: a pair_selection per
+// trait); it takes the column kind the same way. The mapping object reads
+// the column kind from its selector (get_column_kind), so the two cannot
+// differ.
 //
 // Indexing: t is a trait from 0; g is an interval, the global 1-based number of
 // its left marker (its right marker is g + 1); k is a candidate index, the
@@ -55,8 +58,10 @@ public:
     // they are, or crossed with the environment indicators of the trait.
     enum class columns { plain, by_environment };
 
-    // Keeps a reference to the population object; it must outlive the selector.
-    explicit mk_slct(const data& pop);
+    // Keeps a reference to the population object; it must outlive the
+    // selector. `kind` decides how the design columns enter every test, for
+    // the selector's lifetime.
+    explicit mk_slct(const data& pop, columns kind = columns::plain);
     virtual ~mk_slct();
 
     mk_slct(const mk_slct&) = delete;
@@ -77,6 +82,12 @@ public:
     // crossing with its environment indicators (environments in order of
     // first appearance). Valid while the selector's trait data stand.
     column_crossing crossing(int t) const;
+    // The crossing that columns of `kind` take for a trait of background
+    // `b` (the one place that says what each kind does); valid while `b`
+    // stands.
+    static column_crossing crossing_of(columns kind, const trait_background& b);
+    // The column kind given at construction.
+    columns get_column_kind() const { return column_kind; }
     // Stepwise thinning of the chosen intervals at the Sidak level.
     virtual void refine();
 
@@ -128,9 +139,9 @@ public:
 
 protected:
     const data& pop;
-    // Set by the constructor of a variant (a virtual base is constructed by
-    // the most derived class, so the variant's own constructor decides).
-    columns column_kind = columns::plain;
+    // How the design columns enter the tests (crossing(t)); fixed at
+    // construction.
+    const columns column_kind;
     progress_meter* progress = nullptr;
     selection_options opts;
 

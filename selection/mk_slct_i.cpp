@@ -13,7 +13,7 @@
 #include "numeric/progress.h"
 #include "selection/threshold_func.h"
 
-mk_slct_I::mk_slct_I(const data& population) : mk_slct(population) {}
+mk_slct_I::mk_slct_I(const data& population, columns kind) : mk_slct(population, kind) {}
 
 mk_slct_I::~mk_slct_I() = default;
 

@@ -11,9 +11,10 @@
 // interval-by-interval plane the partial two-dimensional scan covers
 // (get_scan_pairs) and serve as its interaction cofactors (get_pair_cofactors).
 //
-// Extending it: the pair columns go through the selector's crossing(t) (the
-// environment variant crosses them with the environments); every step uses
-// the columns through interaction_X and marker_pair_columns. The pair
+// Extending it: the pair columns go through the selector's crossing(t), so
+// the column kind given at construction (crossed with the environments, or
+// plain) reaches the pair tests as it reaches the interval tests; every step
+// uses the columns through interaction_X and marker_pair_columns. The pair
 // selection of a trait is one pair_selection value, the state the steps read
 // and write.
 //
@@ -53,10 +54,11 @@ struct pair_selection {
     bool picked = false;                       // pick_pairs ran
 };
 
-class mk_slct_I : public virtual mk_slct, public pair_selector {
+class mk_slct_I : public mk_slct, public pair_selector {
 public:
-    // Keeps a reference to the population object; it must outlive the selector.
-    explicit mk_slct_I(const data& pop);
+    // Keeps a reference to the population object; it must outlive the
+    // selector. `kind`: how the interval and pair columns enter every test.
+    explicit mk_slct_I(const data& pop, columns kind = columns::plain);
     ~mk_slct_I() override;
 
     // The whole pair selection for every trait: test_pairs, set_pair_threshold,

@@ -1,8 +1,8 @@
 // The pair operations of an interaction selector, as the epistasis mapping
 // object uses them: the pair selection of every trait, the interval pairs of
 // the partial two-dimensional scan, and the interaction cofactors of a pair.
-// mk_slct_I implements it (and so mk_slct_IE); the interval selector mk_slct
-// and its single-locus variants know nothing of pairs.
+// mk_slct_I implements it, for every column kind; the interval selector
+// mk_slct knows nothing of pairs.
 //
 // Indexing as in mk_slct: t a trait from 0, g an interval (global 1-based
 // number of its left marker).

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "mapping/effect_tests.h"
-#include "mapping/mcim_ie.h"
+#include "mapping/mcim_i.h"
 #include "mapping/trait_result.h"
 #include "numeric/f_dist.h"
 #include "tests/mapping/deviation_fixture.h"

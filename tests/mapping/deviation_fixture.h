@@ -11,7 +11,7 @@
 #include <sstream>
 #include <vector>
 
-#include "mapping/mcim_ie.h"
+#include "mapping/mcim_i.h"
 #include "mapping/trait_result.h"
 #include "tests/mapping/edit_result.h"
 #include "tests/mapping/epi_map_fixture.h"
@@ -34,9 +34,10 @@ protected:
         pop = envsim::load(d, hv_test::scratch_dir().string());
     }
 
-    std::unique_ptr<MCIM_IE> estimated(const mapping_options& o, const std::vector<locus>& qtl,
-                                       const std::vector<epistatic_pair>& pairs = {}) {
-        auto m = std::make_unique<MCIM_IE>(std::make_unique<episim::preset_selector>(*pop), *pop, o);
+    std::unique_ptr<MCIM_I> estimated(const mapping_options& o, const std::vector<locus>& qtl,
+                                      const std::vector<epistatic_pair>& pairs = {}) {
+        auto m = std::make_unique<MCIM_I>(
+            std::make_unique<episim::preset_selector>(*pop, mk_slct::columns::by_environment), *pop, o);
         start_traits(*m, 0);
         m->reset_search_members();
         edit_result(*m, 0, [&](trait_result& r) { r.qtl = qtl; });

@@ -24,10 +24,11 @@
 namespace episim {
 
 // A stand-in for the interaction selector: the interval selection of mk_slct
+// (with the columns of `kind`, which the mapping object takes as its own)
 // and, as its pair_selector, preset scan pairs and pair cofactors and a count
 // of interaction selections.
 struct preset_selector : mk_slct, pair_selector {
-    explicit preset_selector(const data& pop) : mk_slct(pop) {}
+    explicit preset_selector(const data& pop, columns kind = columns::plain) : mk_slct(pop, kind) {}
 
     void select_interaction() override { ++*select_calls; }
     void get_scan_pairs(std::vector<std::array<std::vector<int>, 2>>& out) const override { out = pairs; }

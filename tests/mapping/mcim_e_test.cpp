@@ -15,10 +15,11 @@
 #include "input/population_loader.h"
 #include "input/genet_func.h"
 #include "mapping/effect_order.h"
-#include "mapping/mcim_e.h"
+#include "mapping/mcim.h"
 #include "mapping/result_writer.h"
 #include "mapping/trait_result.h"
 #include "models/mixed_model.h"
+#include "selection/mk_slct.h"
 #include "tests/mapping/edit_result.h"
 #include "tests/selection/env_population.h"
 #include "tests/support/scratch.h"
@@ -90,7 +91,7 @@ protected:
     mapping_options options;
 
     // QTL of trait 0 placed by hand: (interval, cM in interval).
-    static void place(MCIM_E& m, const std::vector<std::pair<int, double>>& qtl) {
+    static void place(MCIM& m, const std::vector<std::pair<int, double>>& qtl) {
         start_traits(m, 0);
         std::vector<locus> loci;
         for (const auto& q : qtl) {
@@ -106,7 +107,7 @@ protected:
 
     // The QTL model of trait 0 built here, column by column, in the order
     // mean, environments, then per QTL Am, Ae, AmE, AeE, Dm, De, DmE, DeE.
-    static void reference_model(const data& pop, const MCIM_E& m, const std::vector<std::pair<int, double>>& qtl,
+    static void reference_model(const data& pop, const MCIM& m, const std::vector<std::pair<int, double>>& qtl,
                                 mixed_model& model) {
         const Mat env = envsim::env_indicators(pop, 0);
         model.import(m.get_background(0).y);
@@ -130,7 +131,7 @@ protected:
     }
 
     // Checks every cell of the QTL rows of trait 0 against the model.
-    static void expect_rows(const MCIM_E& m, const mixed_model& model, std::size_t qtl) {
+    static void expect_rows(const MCIM& m, const mixed_model& model, std::size_t qtl) {
         const std::vector<std::string>& lines = m.get_effect_lines(0);
         ASSERT_EQ(lines.size(), qtl + 1);
         for (std::size_t q = 0; q < qtl; ++q) {
@@ -164,7 +165,7 @@ TEST_F(EnvMappingTest, QtlColumnsAreTheFourEffectColumnsTimesEachEnvironment) {
     d.envs = {"S3", "S1", "S2"};
     d.crosses = 40;
     auto pop = envsim::load(d, hv_test::scratch_dir().string());
-    MCIM_E m(std::make_unique<mk_slct_E>(*pop), *pop, options);
+    MCIM m(std::make_unique<mk_slct>(*pop, mk_slct::columns::by_environment), *pop, options);
     start_traits(m, 0);
     const Mat env = envsim::env_indicators(*pop, 0);
     ASSERT_EQ(env.size(), 3u);
@@ -187,7 +188,7 @@ TEST_F(EnvMappingTest, QtlColumnsAreTheFourEffectColumnsTimesEachEnvironment) {
 TEST_F(EnvMappingTest, JackknifeTableHasTheMainAndPerEnvironmentCells) {
     options.effects = resampling_choice::jackknife();
     auto pop = envsim::load(two_environments(), hv_test::scratch_dir().string());
-    MCIM_E m(std::make_unique<mk_slct_E>(*pop), *pop, options);
+    MCIM m(std::make_unique<mk_slct>(*pop, mk_slct::columns::by_environment), *pop, options);
     const std::vector<std::pair<int, double>> qtl = {{3, 0.0}, {10, 4.0}};
     place(m, qtl);
     m.estimate_effects(4);
@@ -228,7 +229,7 @@ TEST_F(EnvMappingTest, JackknifeTableHasTheMainAndPerEnvironmentCells) {
 TEST_F(EnvMappingTest, GibbsTableReadsTheSampledModel) {
     options.effects = resampling_choice::gibbs(100);
     auto pop = envsim::load(two_environments(), hv_test::scratch_dir().string());
-    MCIM_E m(std::make_unique<mk_slct_E>(*pop), *pop, options);
+    MCIM m(std::make_unique<mk_slct>(*pop, mk_slct::columns::by_environment), *pop, options);
     const std::vector<std::pair<int, double>> qtl = {{3, 0.0}};
     place(m, qtl);
     m.estimate_effects(4);
@@ -259,7 +260,7 @@ TEST_F(EnvMappingTest, InteractionPredictionsFollowTheFirstAppearanceOfTheLabels
         d.qtls[0].am_e = c.am_e;
         auto pop = envsim::load(d, hv_test::scratch_dir().string());
         ASSERT_EQ(pop->get_env_labels(0)[0], c.envs[0]);
-        MCIM_E m(std::make_unique<mk_slct_E>(*pop), *pop, options);
+        MCIM m(std::make_unique<mk_slct>(*pop, mk_slct::columns::by_environment), *pop, options);
         place(m, {{3, 0.0}, {10, 0.0}});
         m.estimate_effects(4);
         const std::string& row = m.get_effect_lines(0)[1];
@@ -280,7 +281,7 @@ TEST_F(EnvMappingTest, WholeRunFindsTheQtlAndItsEnvironmentInteraction) {
     options.effects = resampling_choice::jackknife();
     const std::string dir = hv_test::scratch_dir().string();
     auto pop = envsim::load(two_environments(), dir);
-    MCIM_E m(std::make_unique<mk_slct_E>(*pop), *pop, options);
+    MCIM m(std::make_unique<mk_slct>(*pop, mk_slct::columns::by_environment), *pop, options);
     std::ostringstream console;
     run_mapping(m, console);
     EXPECT_EQ(console.str(),
@@ -320,7 +321,7 @@ TEST_F(EnvMappingTest, ExampleDataGiveTheirThreeQtlAndTheOffspringInteraction) {
     auto pop = load_population(HV_SOURCE_DIR "/examples/two-environments/map.txt",
                                HV_SOURCE_DIR "/examples/two-environments/data.txt");
     ASSERT_EQ(pop->get_env_labels(0)[0], "E1");
-    MCIM_E m(std::make_unique<mk_slct_E>(*pop), *pop, options);
+    MCIM m(std::make_unique<mk_slct>(*pop, mk_slct::columns::by_environment), *pop, options);
     std::ostringstream console;
     run_mapping(m, console);
     // True QTL: 35 cM on chromosome 1 (Am), 62 cM on chromosome 2 (Ae, with

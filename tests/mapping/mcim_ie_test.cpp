@@ -9,11 +9,11 @@
 #include <sstream>
 
 #include "input/genet_func.h"
-#include "mapping/mcim_ie.h"
+#include "mapping/mcim_i.h"
 #include "mapping/trait_result.h"
 #include "models/mixed_model.h"
 #include "numeric/mat_func.h"
-#include "selection/mk_slct_ie.h"
+#include "selection/mk_slct_i.h"
 #include "tests/mapping/edit_result.h"
 #include "tests/mapping/epi_map_fixture.h"
 #include "tests/selection/env_population.h"
@@ -54,8 +54,9 @@ protected:
         d.pairs = {p};
     }
 
-    std::unique_ptr<MCIM_IE> make(const data& pop) {
-        auto m = std::make_unique<MCIM_IE>(std::make_unique<episim::preset_selector>(pop), pop, options);
+    std::unique_ptr<MCIM_I> make(const data& pop) {
+        auto m = std::make_unique<MCIM_I>(
+            std::make_unique<episim::preset_selector>(pop, mk_slct::columns::by_environment), pop, options);
         start_traits(*m, 0);
         m->reset_search_members();
         // QTL at interval 4 (0 cM), pair (interval 2 at 0 cM, interval 10 at 0 cM).
@@ -256,7 +257,7 @@ TEST_F(EnvEpiTest, WholeRunFindsTheEnvironmentSpecificPair) {
     d.noise_sd = 0.7;
     d.pairs[0].amam_e = {2.0, -2.0};
     auto pop = episim::load(d, hv_test::scratch_dir().string());
-    MCIM_IE m(std::make_unique<mk_slct_IE>(*pop), *pop, options);
+    MCIM_I m(std::make_unique<mk_slct_I>(*pop, mk_slct::columns::by_environment), *pop, options);
     std::ostringstream console;
     run_mapping(m, console);
     bool found = false;

@@ -8,9 +8,9 @@
 #include <memory>
 #include <sstream>
 
-#include "mapping/mcim_e.h"
+#include "mapping/mcim.h"
 #include "mapping/trait_result.h"
-#include "selection/mk_slct_e.h"
+#include "selection/mk_slct.h"
 #include "tests/mapping/mapping_probe.h"
 #include "tests/selection/env_population.h"
 #include "tests/selection/sim_population.h"
@@ -74,10 +74,10 @@ TEST(PermutationBlocks, EnvironmentScanAndSelectionAreThoseOfAllCopiesAtOnce) {
     d.qtls[0].ae_e = {0.8, -0.8};
     auto pop = envsim::load(d, hv_test::scratch_dir().string());
     std::ostringstream console;
-    MCIM_E whole(std::make_unique<mk_slct_E>(*pop), *pop);
+    MCIM whole(std::make_unique<mk_slct>(*pop, mk_slct::columns::by_environment), *pop);
     whole.set_console(console);
     search(whole, mapping_options().permutation_values);
-    MCIM_E blocked(std::make_unique<mk_slct_E>(*pop), *pop);
+    MCIM blocked(std::make_unique<mk_slct>(*pop, mk_slct::columns::by_environment), *pop);
     blocked.set_console(console);
     search(blocked, 16 * 140);  // the smallest blocks: 16 copies
     ASSERT_FALSE(whole.get_result(0).profile.perm_max.empty());

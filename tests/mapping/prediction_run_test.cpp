@@ -23,15 +23,11 @@
 #include "input/data.h"
 #include "input/population_loader.h"
 #include "mapping/mcim.h"
-#include "mapping/mcim_e.h"
 #include "mapping/mcim_i.h"
-#include "mapping/mcim_ie.h"
 #include "mapping/prediction.h"
 #include "mapping/prediction_writer.h"
 #include "mapping/result_writer.h"
-#include "selection/mk_slct_e.h"
 #include "selection/mk_slct_i.h"
-#include "selection/mk_slct_ie.h"
 #include "tests/mapping/analysis_kinds.h"
 #include "tests/mapping/edit_result.h"
 #include "tests/mapping/epi_map_fixture.h"
@@ -281,7 +277,7 @@ TEST_P(PredictionRun, PredictsFromTheEstimatesOfTheEffectTables) {
             }
             ASSERT_EQ(e.env_est[j].size(), static_cast<std::size_t>(E));
             for (int env = 0; env < E; ++env) {
-                // MCIM_E: all main cells first, then per effect its levels.
+                // Crossed columns without epistasis: all main cells first, then per effect its levels.
                 const std::size_t cell = k == kind::environments ? 8 + j * 2 * E + env * 2 : at + 3 + env * 2;
                 ASSERT_LT(cell + 1, cells.size());
                 EXPECT_EQ(cells[cell], fixed(e.env_est[j][env], 4)) << j << ' ' << env;

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "mapping/mcim.h"
-#include "mapping/mcim_ie.h"
+#include "mapping/mcim_i.h"
 #include "mapping/record_summary.h"
 #include "mapping/result_record.h"
 #include "mapping/trait_result.h"

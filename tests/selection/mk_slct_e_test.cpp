@@ -1,7 +1,8 @@
 // Interval selection with environment interactions: the crossed interval
 // columns, tests and thresholds on them checked against testers built by hand,
 // the whole selection against one run on hand-crossed columns, the unchanged
-// result block, the single-environment failure and the shared virtual base.
+// result block, the single-environment failure and the column kind given at
+// construction reaching every user of the columns.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -11,7 +12,7 @@
 #include "models/hend3_permu.h"
 #include "numeric/f_dist.h"
 #include "numeric/fdr.h"
-#include "selection/mk_slct_e.h"
+#include "selection/mk_slct.h"
 #include "tests/selection/env_population.h"
 #include "tests/support/reference_linalg.h"
 #include "tests/selection/sim_population.h"
@@ -72,7 +73,7 @@ TEST_F(EnvSelectionTest, IntervalColumnsAreTheMarkerColumnsTimesEachEnvironment)
     auto pop = envsim::load(three_environments(), hv_test::scratch_dir().string());
     ASSERT_EQ(pop->get_env_num(), 3);
     ASSERT_EQ(pop->get_env_labels(0)[0], "S3");
-    mk_slct_E s(*pop);
+    mk_slct s(*pop, mk_slct::columns::by_environment);
     start_selector(s, 0);
     std::vector<Mat> a, d;
     pop->marker_coeff_a(0, a);
@@ -93,7 +94,7 @@ TEST_F(EnvSelectionTest, IntervalColumnsAreTheMarkerColumnsTimesEachEnvironment)
 
 TEST_F(EnvSelectionTest, IntervalTestsAreFTestsOfTheCrossedColumns) {
     auto pop = envsim::load(three_environments(), hv_test::scratch_dir().string());
-    mk_slct_E s(*pop);
+    mk_slct s(*pop, mk_slct::columns::by_environment);
     select(s, 0);
     const Mat env = envsim::env_indicators(*pop, 0);
     const Vec& y = s.get_background(0).y;
@@ -150,7 +151,7 @@ TEST_F(EnvSelectionTest, SelectionIsThatOfTheHandCrossedColumns) {
     const Mat env = envsim::env_indicators(*pop, 0);
     for (int P : {0, 40}) {
         SCOPED_TRACE("P = " + std::to_string(P));
-        mk_slct_E s(*pop);
+        mk_slct s(*pop, mk_slct::columns::by_environment);
         hand_crossed r(*pop, env);
         select(s, P);
         select(r, P);
@@ -196,7 +197,7 @@ TEST_F(EnvSelectionTest, SelectionIsThatOfTheHandCrossedColumns) {
 TEST_F(EnvSelectionTest, PermutationFValuesAreThoseOfAPermutationTesterOnTheCrossedColumns) {
     auto pop = envsim::load(three_environments(), hv_test::scratch_dir().string());
     const int P = 30;
-    mk_slct_E s(*pop);
+    mk_slct s(*pop, mk_slct::columns::by_environment);
     start_selector(s, P);
     s.test_intervals();
     mk_slct plain(*pop);  // the marker columns before the crossing
@@ -225,7 +226,7 @@ TEST_F(EnvSelectionTest, PermutationFValuesAreThoseOfAPermutationTesterOnTheCros
 
 TEST_F(EnvSelectionTest, ResultBlockHasThePlainLayout) {
     auto pop = envsim::load(three_environments(), hv_test::scratch_dir().string());
-    mk_slct_E s(*pop);
+    mk_slct s(*pop, mk_slct::columns::by_environment);
     select(s, 0);
     std::istringstream in(block(s));
     std::vector<std::string> lines;
@@ -255,7 +256,7 @@ TEST_F(EnvSelectionTest, OneEnvironmentHasNothingToCrossWith) {
     d.observations = 60;
     auto pop = sim::load(d, hv_test::scratch_dir().string());
     ASSERT_EQ(pop->get_env_num(), 1);
-    mk_slct_E s(*pop);
+    mk_slct s(*pop, mk_slct::columns::by_environment);
     start_selector(s, 0);
     Mat X;
     try {
@@ -266,27 +267,46 @@ TEST_F(EnvSelectionTest, OneEnvironmentHasNothingToCrossWith) {
     }
 }
 
-// A variant that also derives virtually from mk_slct, as the interaction
-// selectors do: the combination holds one mk_slct part, which runs the
-// crossed columns through the virtual interval_X.
-struct other_variant : virtual mk_slct {
-    explicit other_variant(const data& pop) : mk_slct(pop) {}
-};
-struct combined : mk_slct_E, other_variant {
-    explicit combined(const data& pop) : mk_slct(pop), mk_slct_E(pop), other_variant(pop) {}
+// A selector derived from mk_slct, as the interaction selector is: it hands
+// the column kind on to its mk_slct part.
+struct other_variant : mk_slct {
+    other_variant(const data& pop, columns kind) : mk_slct(pop, kind) {}
 };
 
-TEST_F(EnvSelectionTest, CombinedVariantsShareOneSelectorPart) {
+TEST_F(EnvSelectionTest, ColumnKindGivenAtConstructionReachesEveryUser) {
     auto pop = envsim::load(three_environments(), hv_test::scratch_dir().string());
-    auto c = std::make_unique<combined>(*pop);
-    mk_slct& through_e = static_cast<mk_slct_E&>(*c);
-    mk_slct& through_other = static_cast<other_variant&>(*c);
-    EXPECT_EQ(&through_e, &through_other);
-    std::unique_ptr<mk_slct> s = std::move(c);  // deleted through the base
-    start_selector(*s, 0);
-    Mat X;
-    s->interval_X(0, 1, X);
-    EXPECT_EQ(X.size(), 24u);
+    const struct {
+        mk_slct::columns kind;
+        std::size_t levels;
+    } cases[] = {{mk_slct::columns::plain, 1}, {mk_slct::columns::by_environment, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("levels " + std::to_string(c.levels));
+        std::unique_ptr<mk_slct> s = std::make_unique<other_variant>(*pop, c.kind);  // deleted through the base
+        EXPECT_EQ(s->get_column_kind(), c.kind);
+        select(*s, 0);
+        EXPECT_EQ(s->crossing(0).width(), c.levels);
+        Mat X;
+        s->interval_X(0, 1, X);
+        EXPECT_EQ(X.size(), 8 * c.levels);
+        // The chosen intervals' columns and the cofactors of the scan.
+        ASSERT_FALSE(s->get_selected(0).empty());
+        for (const Mat& chosen : s->get_selection(0).selected_X) EXPECT_EQ(chosen.size(), 8 * c.levels);
+        selection_options wide;
+        wide.test_window = 0;
+        s->set_options(wide);
+        Mat cof;
+        ASSERT_TRUE(s->get_cofactors(1, 0, cof));
+        EXPECT_EQ(cof.size() % (8 * c.levels), 0u);
+        EXPECT_GE(cof.size(), 8 * c.levels);
+        // The crossed selector gives the columns of the hand-crossed one.
+        if (c.kind == mk_slct::columns::by_environment) {
+            hand_crossed r(*pop, envsim::env_indicators(*pop, 0));
+            start_selector(r, 0);
+            Mat expected;
+            r.interval_X(0, 1, expected);
+            EXPECT_EQ(X, expected);
+        }
+    }
 }
 
 }  // namespace

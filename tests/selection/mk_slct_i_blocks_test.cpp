@@ -14,7 +14,6 @@
 #include "models/hend3_permu.h"
 #include "numeric/progress.h"
 #include "selection/mk_slct_i.h"
-#include "selection/mk_slct_ie.h"
 #include "tests/selection/env_population.h"
 #include "tests/selection/epi_fixture.h"
 #include "tests/selection/sim_population.h"
@@ -101,7 +100,7 @@ TEST_F(SharedPairProductsTest, PermutationPairScanWithEnvironmentColumns) {
     d.env_effect = {0.0, 1.0, -0.5};
     auto pop = envsim::load(d, hv_test::scratch_dir().string());
     const thread_setting setting("2");
-    mk_slct_IE s(*pop);
+    mk_slct_I s(*pop, mk_slct::columns::by_environment);
     expect_pair_by_pair_values(s, 5, 3);
 }
 

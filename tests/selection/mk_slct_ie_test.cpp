@@ -1,13 +1,16 @@
 // Interaction selection with environment interactions: interaction columns
-// crossed with the environments, one shared selector part, the pair F on the
-// crossed columns, and a pair whose effect changes sign between environments.
+// crossed with the environments, the column kind given at construction
+// reaching the interval and pair columns, the pair F on the crossed columns,
+// and a pair whose effect changes sign between environments.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
-#include "selection/mk_slct_ie.h"
+#include "selection/mk_slct_i.h"
 #include "tests/selection/env_population.h"
 #include "tests/selection/epi_fixture.h"
 #include "tests/support/reference_linalg.h"
@@ -39,7 +42,7 @@ protected:
 
 TEST_F(EnvInteractionSelectionTest, InteractionColumnsAreThePairProductsCrossedWithTheEnvironments) {
     auto pop = three_environments();
-    mk_slct_IE s(*pop);
+    mk_slct_I s(*pop, mk_slct::columns::by_environment);
     start_selector(s, 0);
     std::vector<Mat> a;
     pop->marker_coeff_a(0, a);
@@ -68,28 +71,51 @@ TEST_F(EnvInteractionSelectionTest, InteractionColumnsAreThePairProductsCrossedW
     EXPECT_EQ(interval.size(), 24u);
 }
 
-TEST_F(EnvInteractionSelectionTest, OneSharedSelectorPartServesBothVariants) {
+TEST_F(EnvInteractionSelectionTest, ColumnKindGivenAtConstructionReachesIntervalAndPairColumns) {
     auto pop = three_environments();
-    std::unique_ptr<mk_slct> owner = std::make_unique<mk_slct_IE>(*pop);
-    start_selector(*owner, 0);
-    Mat interval;
-    owner->interval_X(0, 6, interval);  // through the base: the environment variant's columns
-    EXPECT_EQ(interval.size(), 24u);
-    mk_slct_E env_only(*pop);
-    start_selector(env_only, 0);
-    Mat expected;
-    env_only.interval_X(0, 6, expected);
-    EXPECT_EQ(interval, expected);
-    // The intervals loaded through one base are seen through both bases.
-    EXPECT_EQ(static_cast<mk_slct_I&>(dynamic_cast<mk_slct_IE&>(*owner)).get_interval_num(), 8);
-    EXPECT_EQ(static_cast<mk_slct_E&>(dynamic_cast<mk_slct_IE&>(*owner)).get_interval_num(), 8);
+    const struct {
+        mk_slct::columns kind;
+        int levels;
+    } cases[] = {{mk_slct::columns::plain, 1}, {mk_slct::columns::by_environment, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("levels " + std::to_string(c.levels));
+        std::unique_ptr<mk_slct> owner = std::make_unique<mk_slct_I>(*pop, c.kind);
+        start_selector(*owner, 0);
+        EXPECT_EQ(owner->get_column_kind(), c.kind);
+        Mat interval;
+        owner->interval_X(0, 6, interval);  // through the base
+        EXPECT_EQ(interval.size(), 8u * c.levels);
+        mk_slct interval_only(*pop, c.kind);
+        start_selector(interval_only, 0);
+        Mat expected;
+        interval_only.interval_X(0, 6, expected);
+        EXPECT_EQ(interval, expected);
+        // The pair columns of the same object follow the same kind.
+        const mk_slct_I& pairs = dynamic_cast<const mk_slct_I&>(*owner);
+        EXPECT_EQ(pairs.pair_levels(0), c.levels);
+        Mat X;
+        pairs.interaction_X(0, 2, 7, X);
+        EXPECT_EQ(X.size(), 8u * c.levels);
+        const std::size_t n = pairs.get_background(0).y.size();
+        Mat marker_pair(4 * c.levels, Vec(n));
+        std::vector<double*> room;
+        for (Vec& v : marker_pair) room.push_back(v.data());
+        pairs.marker_pair_columns(0, 1, 6, room.data());  // the left markers of intervals 2 and 7
+        for (int kind = 0; kind < 4; ++kind)
+            for (int level = 0; level < c.levels; ++level)
+                EXPECT_EQ(marker_pair[kind * c.levels + level], X[2 * kind * c.levels + level])
+                    << "kind " << kind << ", level " << level;
+        // The intervals loaded through the base are those of the interaction selector.
+        EXPECT_EQ(owner->get_interval_num(), 8);
+        EXPECT_EQ(pairs.get_interval_num(), 8);
+    }
 }
 
 TEST_F(EnvInteractionSelectionTest, SingleEnvironmentDataHaveNoColumnsToCross) {
     sim::design d;
     d.markers = {4, 4};
     auto pop = sim::load(d, hv_test::scratch_dir().string());
-    mk_slct_IE s(*pop);
+    mk_slct_I s(*pop, mk_slct::columns::by_environment);
     start_selector(s, 0);
     Mat X;
     try {
@@ -108,7 +134,7 @@ TEST_F(EnvInteractionSelectionTest, PairFIsTheNestedLeastSquaresFOfTheCrossedCol
     d.env_effect = {0.0, 0.8};
     auto pop =
         epi::load_epistatic_env(d, {{0, 1, 1, 2, 0.5, 0.0, 0.0, 0.0, {0.6, -0.6}}}, hv_test::scratch_dir().string());
-    mk_slct_IE s(*pop);
+    mk_slct_I s(*pop, mk_slct::columns::by_environment);
     start_selector(s, 0);
     epi::blank_state(s);
     epi::choose(s, 0, {5});
@@ -166,7 +192,7 @@ TEST_F(EnvInteractionSelectionTest, APairWhoseEffectChangesSignBetweenEnvironmen
         return pairs_of(s.get_selected_pairs(0));
     };
     for (int P : {0, 100}) {
-        mk_slct_IE crossed(*pop);
+        mk_slct_I crossed(*pop, mk_slct::columns::by_environment);
         const pair_list chosen = run(crossed, P);
         EXPECT_EQ(std::count_if(chosen.begin(), chosen.end(), is_true_pair), 1) << "P = " << P;
         for (const auto& p : chosen)
@@ -180,7 +206,7 @@ TEST_F(EnvInteractionSelectionTest, APairWhoseEffectChangesSignBetweenEnvironmen
 
 TEST_F(EnvInteractionSelectionTest, ResultBlockHasTheLayoutOfThePlainSelector) {
     auto pop = three_environments();
-    mk_slct_IE s(*pop);
+    mk_slct_I s(*pop, mk_slct::columns::by_environment);
     start_selector(s, 0);
     epi::blank_state(s);
     edit_selection(s, 0, [](interval_selection& x) { x.F.assign(8, 1.5); });
