@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "input/data.h"
+#include "mapping/analysis_variant.h"
 #include "mapping/mcim.h"
 #include "mapping/peak_rules.h"
 #include "mapping/record_stats.h"
@@ -292,9 +293,12 @@ void record_builder::add_trait(int t) {
     const int n = static_cast<int>(bg.y.size());
     const int env_num = pop_.get_env_num();
     const int rep_num = pop_.get_rep_num();
-    const bool environments = env_num > 1;
+    // The effects' environment interactions follow the column kind; the
+    // random environment factor of the model, the number of environments.
+    const bool environments = m_.get_column_kind() == mk_slct::columns::by_environment;
+    const bool environment_factor = env_num > 1;
     const bool epistasis = r.epistasis.has_value();
-    const bool with_h2 = !environments;
+    const bool with_h2 = variant_of(m_.get_column_kind(), epistasis).computes_heritabilities;
     const std::vector<epistatic_pair> no_pairs;
     const std::vector<epistatic_pair>& pairs = epistasis ? r.epistasis->pairs : no_pairs;
 
@@ -336,7 +340,7 @@ void record_builder::add_trait(int t) {
     for (std::size_t q = 0; q < nq; ++q) add_part(qcols[q], fx.qtl[q]);
     for (std::size_t k = 0; k < np; ++k) add_part(pcols[k], fx.pairs[k]);
     double var_p = variance_of(genetic);
-    const int front = (rep_num > 1 ? 1 : 0) + (environments ? 1 : 0);
+    const int front = (rep_num > 1 ? 1 : 0) + (environment_factor ? 1 : 0);
     for (int c = 0; c < front && c < static_cast<int>(fx.var_cmp.size()); ++c) var_p += fx.var_cmp[c];
     const auto interactions = [&](const std::array<Vec, 4>& cols, const effect_estimates& e, int j) {
         return e.env_var[j] * mean_square(cols[j]);
@@ -510,7 +514,7 @@ void record_builder::add_trait(int t) {
         component("replication", na, na, na, na, fx.var_cmp[c], fx.var_cmp[c]);
         ++c;
     }
-    if (environments && c < static_cast<int>(fx.var_cmp.size())) {
+    if (environment_factor && c < static_cast<int>(fx.var_cmp.size())) {
         component("environment", na, na, na, na, fx.var_cmp[c], fx.var_cmp[c]);
         ++c;
     }
