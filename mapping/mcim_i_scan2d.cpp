@@ -2,11 +2,11 @@
 // scan of one interval pair, the critical value, the peaks of the grid and
 // their support intervals.
 #include <algorithm>
-#include <cstdlib>
 #include <vector>
 
 #include "input/data.h"
 #include "mapping/mcim_i.h"
+#include "mapping/peak_rules.h"
 #include "mapping/scan_func.h"
 #include "models/hend3_st.h"
 #include "models/permutation_table.h"
@@ -43,10 +43,6 @@ void grid_lines(const data& pop, double w, std::vector<int> list, std::vector<in
         pos.insert(pos.end(), x.begin(), x.end());
     }
 }
-
-// Two neighbouring grid lines are contiguous when their intervals differ by
-// at most 1.
-bool contiguous(const std::vector<int>& interval, int a, int b) { return std::abs(interval[a] - interval[b]) <= 1; }
 
 int first_line(const std::vector<int>& interval, int g) {
     return static_cast<int>(std::find(interval.begin(), interval.end(), g) - interval.begin());
@@ -207,26 +203,19 @@ void MCIM_I::find_peaks_2d(bool significant) {
         const int rows = static_cast<int>(row_g.size());
         const int cols = static_cast<int>(col_g.size());
         const int W = ScanFunc::window_steps(opts.filter_window, opts.walk_speed, rows > cols ? rows : cols);
-        // Window of at most W lines on each side, over contiguous lines only.
-        auto window = [W](const std::vector<int>& g, int n, int i, int& lo, int& hi) {
-            lo = i;
-            while (lo > 0 && contiguous(g, lo - 1, lo) && i - (lo - 1) <= W) --lo;
-            hi = i;
-            while (hi < n - 1 && contiguous(g, hi + 1, hi) && (hi + 1) - i <= W) ++hi;
-        };
         for (int i = 0; i < rows; ++i) {
-            int r_lo, r_hi;
-            window(row_g, rows, i, r_lo, r_hi);
+            // Windows of at most W lines on each side, over contiguous lines
+            // only (the peak window of a profile, along each dimension).
+            const PeakRules::span rw = PeakRules::peak_window(row_g, i, W);
             for (int j = 0; j < cols; ++j) {
                 const double f = F[i][j];
                 // A cell that was not tested (F 0) or a threshold that is not
                 // a number never makes a significant peak.
                 if (significant && !(f >= e.critical_2d.F && f > 0)) continue;
-                int c_lo, c_hi;
-                window(col_g, cols, j, c_lo, c_hi);
+                const PeakRules::span cw = PeakRules::peak_window(col_g, j, W);
                 bool peak = true;
-                for (int r = r_lo; r <= r_hi && peak; ++r)
-                    for (int c = c_lo; c <= c_hi; ++c)
+                for (int r = rw.first; r <= rw.last && peak; ++r)
+                    for (int c = cw.first; c <= cw.last; ++c)
                         if ((r != i || c != j) && (F[r][c] > f || f < 1.0)) {
                             peak = false;
                             break;
@@ -260,13 +249,8 @@ void MCIM_I::support_interval_2d() {
         // exceeds ten times p0 (that line included) or to the last contiguous
         // line; cell(l) is the F of line l.
         auto bound = [&](int s, int start, int step, double p0, auto cell) {
-            const std::vector<int>& g = e.grid.interval[s];
-            const int n = static_cast<int>(g.size());
-            int l = start;
-            while (l + step >= 0 && l + step < n && contiguous(g, l, l + step)) {
-                l += step;
-                if (p(cell(l)) > 10 * p0) break;
-            }
+            const int l =
+                PeakRules::reach(e.grid.interval[s], start, step, [&](int line) { return p(cell(line)) > 10 * p0; });
             return map_position(s, l);
         };
         for (epistatic_pair& pair : e.pairs) {
