@@ -104,7 +104,9 @@ public:
     // room for the trait's observations. Column (2 kind + side) * levels +
     // level of interaction_X(t, g1, g2) is column kind * levels + level of the
     // marker pair (g1 - 1 + side, g2 - 1 + side), value for value.
-    void marker_pair_columns(int t, int a, int b, double* const* out) const;
+    // factor_columns is the caller's scratch for the four marker columns
+    // (kept between calls).
+    void marker_pair_columns(int t, int a, int b, double* const* out, Mat& factor_columns) const;
 
     // The steps of select_interaction, each over every trait, in this order.
     // Pair scan: a new pair selection of every trait with F, and p (P <= 0)
@@ -136,13 +138,15 @@ public:
 
 protected:
     // The 8 factor pairs of interaction_X, in its column order: column i is
-    // factors[i][0] x factors[i][1] (the column of g2's marker first).
+    // factors[i][0] x factors[i][1] (the column of g2's marker first); the
+    // factors point into `columns`, which gets the 8 marker columns.
     using pair_factors = std::array<std::array<const Vec*, 2>, 8>;
-    void interaction_factors(int t, int g1, int g2, pair_factors& factors) const;
+    void interaction_factors(int t, int g1, int g2, Mat& columns, pair_factors& factors) const;
     // The 4 factor pairs of the marker pair (a, b) (0-based marker indices),
-    // in kind order: kind k is factors[k][0] x factors[k][1] (b's first).
+    // in kind order: kind k is factors[k][0] x factors[k][1] (b's first); the
+    // factors point into `columns`, which gets the 4 marker columns.
     using marker_factors = std::array<std::array<const Vec*, 2>, 4>;
-    void marker_pair_factors(int t, int a, int b, marker_factors& factors) const;
+    void marker_pair_factors(int t, int a, int b, Mat& columns, marker_factors& factors) const;
 
     // The pair scan of trait t with permutations on the fitted permutation
     // tester h: the products of every marker pair with the responses are

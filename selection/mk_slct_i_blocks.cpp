@@ -56,6 +56,7 @@ struct block_buffers : scan_worker {
     std::array<marker_row, 2> rows;      // marker-pair row ai in rows[ai % 2]
     std::vector<std::ptrdiff_t> offsets;
     Vec scratch;                               // of block_dots
+    Mat factor_columns;                        // of marker_pair_columns
     std::vector<const double*> pair_cols;      // the interval pair's columns
     std::vector<const double*> pair_products;  // and their products with the responses
 };
@@ -135,7 +136,7 @@ scan_family mk_slct_I::scan_pairs_shared(int t, const Hend3_MT& h, Mat& F) {
                     const int q = row.pair_of[static_cast<std::size_t>(bi)];
                     if (q < 0) continue;
                     marker_pair_columns(t, a0 + ai, b.b_markers[static_cast<std::size_t>(bi)],
-                                        row.column_ptr.data() + static_cast<std::size_t>(q) * width);
+                                        row.column_ptr.data() + static_cast<std::size_t>(q) * width, b.factor_columns);
                 }
                 if (row.products.size() < ncols * ny) row.products.resize(ncols * ny);
                 CrossFunc::block_dots(responses, row.column_ptr.data(), static_cast<int>(ncols), row.products.data(), 1,
