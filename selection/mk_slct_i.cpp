@@ -124,7 +124,7 @@ void mk_slct_I::test_pairs() {
         for (const Mat& X : selections[t].selected_X) h->PushBackX(X);
         h->FitBase();
 
-        s.F.assign(N, Vec(N, 0.0));
+        s.F.assign(N);
         if (P <= 0 && N > 1) s.p.assign(static_cast<std::size_t>(pair_index(N - 2, N - 1) + 1), 0.0);
 
         // With permutations, the marker-pair products are shared between
@@ -139,11 +139,11 @@ void mk_slct_I::test_pairs() {
             family = scan.run(
                 rows, P,
                 [&](int j, row_worker& w, scan_slot& slot) {
-                    Vec& F_row = s.F[j];
+                    double* F_row = s.F.row(j);
                     double* p_row = P > 0 ? nullptr : s.p.data() + pair_index(j, j + 1);
                     for (int k = j + 1; k < N; ++k) {
                         interaction_X(t, intervals[j], intervals[k], w.X);
-                        F_row[k] = test_columns(tester, w.X, w, slot, P > 0 ? nullptr : p_row + (k - j - 1));
+                        F_row[k - j - 1] = test_columns(tester, w.X, w, slot, P > 0 ? nullptr : p_row + (k - j - 1));
                     }
                     if (progress) progress->advance(N - 1 - j);
                 },
@@ -179,8 +179,8 @@ void mk_slct_I::output(int t, std::ostream& os, int precision) const {
     os << "interval_j: ";
     for (int g : s.selected[1]) os << g << '\t';
     os << ";\n";
-    for (const Vec& row : s.F) {
-        for (double F : row) os << F << '\t';
+    for (int j = 0; j < s.F.size(); ++j) {
+        for (int k = 0; k < s.F.size(); ++k) os << s.F(j, k) << '\t';
         os << ";\n";
     }
     os << '\n';

@@ -29,6 +29,7 @@
 #include "models/hend3_mt.h"
 #include "numeric/types.h"
 #include "selection/mk_slct.h"
+#include "selection/pair_f_table.h"
 #include "selection/pair_selector.h"
 #include "selection/threshold_func.h"
 
@@ -40,8 +41,8 @@ struct scan_family;
 // choice are all there).
 struct pair_selection {
     // interval_num x interval_num, row j, column k: cells with j < k hold the
-    // F of the pair, the others 0.
-    Mat F;
+    // F of the pair, the others 0 (only the first are stored).
+    pair_f_table F;
     Vec p;                    // p-values of the pairs in test order, row by row (without permutations)
     Vec perm_max;             // per permutation, the largest F over all pairs (with permutations)
     double df1 = 0, df2 = 0;  // of the last pair tested
@@ -131,7 +132,7 @@ public:
     const pair_selection& get_pair_selection(int t) const;
     void set_pair_selection(int t, pair_selection s);
     // Parts of it, for the writers and the tests.
-    const Mat& get_pair_F(int t) const { return get_pair_selection(t).F; }
+    const pair_f_table& get_pair_F(int t) const { return get_pair_selection(t).F; }
     double get_pair_F_threshold(int t) const { return get_pair_selection(t).critical.F; }
     double get_pair_p_threshold(int t) const { return get_pair_selection(t).critical.p; }
     const std::array<std::vector<int>, 2>& get_selected_pairs(int t) const { return get_pair_selection(t).selected; }
@@ -154,7 +155,7 @@ protected:
     // that use them. Fills the cells j < k of F (interval_num x interval_num,
     // sized by the caller); returns the permutation maxima and the degrees of
     // freedom of the pair (N - 2, N - 1).
-    scan_family scan_pairs_shared(int t, const Hend3_MT& h, Mat& F);
+    scan_family scan_pairs_shared(int t, const Hend3_MT& h, pair_f_table& F);
 
     // Position of the pair (j, k), j < k, in test order (row by row).
     long pair_index(int j, int k) const;

@@ -63,7 +63,7 @@ struct block_buffers : scan_worker {
 
 }  // namespace
 
-scan_family mk_slct_I::scan_pairs_shared(int t, const Hend3_MT& h, Mat& F) {
+scan_family mk_slct_I::scan_pairs_shared(int t, const Hend3_MT& h, pair_f_table& F) {
     const int N = interval_num;
     const int P = permutation_times;
     const int ny = h.trait_num();
@@ -161,7 +161,7 @@ scan_family mk_slct_I::scan_pairs_shared(int t, const Hend3_MT& h, Mat& F) {
                 }
                 Hend3_result res;
                 h.FValues_given(b.pair_cols.data(), pair_width, b.pair_products.data(), 1, b.F, b.ws, &res);
-                F[j][k] = b.F[0];
+                F.at(j, k) = b.F[0];
                 count_test(res, b, slot);
             }
         }

@@ -127,7 +127,7 @@ TEST_F(EnvInteractionSelectionTest, PairFIsTheNestedLeastSquaresFOfTheCrossedCol
             s.interaction_X(0, intervals[j], intervals[k], X);
             ASSERT_EQ(X.size(), 16u);
             const double expected = test_la::nested_F(base, X, s.get_background(0).y);
-            EXPECT_NEAR(s.get_pair_F(0)[j][k], expected, 1e-6 * expected) << "pair " << j << ", " << k;
+            EXPECT_NEAR(s.get_pair_F(0)(j, k), expected, 1e-6 * expected) << "pair " << j << ", " << k;
             if (j == N - 2 && k == N - 1) {
                 Mat full = base;
                 full.insert(full.end(), X.begin(), X.end());
@@ -183,13 +183,13 @@ TEST_F(EnvInteractionSelectionTest, ResultBlockHasTheLayoutOfThePlainSelector) {
     s.init(0);
     epi::blank_state(s);
     edit_selection(s, 0, [](interval_selection& x) { x.F.assign(8, 1.5); });
-    edit_pair_selection(s, 0, [](pair_selection& x) { x.F[0][5] = 9.5; });
+    edit_pair_selection(s, 0, [](pair_selection& x) { x.F.at(0, 5) = 9.5; });
     epi::choose_pairs(s, 0, {1}, {7});
     mk_slct_I plain(*pop);
     plain.init(0);
     epi::blank_state(plain);
     edit_selection(plain, 0, [](interval_selection& x) { x.F.assign(8, 1.5); });
-    edit_pair_selection(plain, 0, [](pair_selection& x) { x.F[0][5] = 9.5; });
+    edit_pair_selection(plain, 0, [](pair_selection& x) { x.F.at(0, 5) = 9.5; });
     epi::choose_pairs(plain, 0, {1}, {7});
     std::ostringstream crossed, simple;
     s.output(0, crossed, 2);
