@@ -152,6 +152,15 @@ public:
     // pos + 1.
     virtual void qtl_coeff_a(Mat& out, int t, int chr, int pos, double r_left, double r_right) const;
     virtual void qtl_coeff_d(Mat& out, int t, int chr, int pos, double r_left, double r_right) const;
+    // The same tables in a compact form: marker_line_probs gives, per marker
+    // (entry g - 1), the probabilities (P1, F1, P2) of every line (line l at
+    // 3 l .. 3 l + 2; 0 for a line that is a parent of no present
+    // observation); marker_columns_a/_d make one marker's two columns from
+    // its entry into maternal[0 .. n_t) and offspring[0 .. n_t), the same
+    // numbers as the tables.
+    void marker_line_probs(std::vector<Vec>& out) const;
+    virtual void marker_columns_a(int t, const double* line_probs, double* maternal, double* offspring) const;
+    virtual void marker_columns_d(int t, const double* line_probs, double* maternal, double* offspring) const;
 
     virtual std::vector<std::string> get_obs_names(int t) const;
     // Upper-cases every cross label and line name.
@@ -196,6 +205,8 @@ protected:
     void marker_coeff(int t, coeff_kind kind, std::vector<Mat>& out) const;
     // The table of qtl_coeff_a/_d for the given formula.
     void qtl_coeff(Mat& out, int t, int chr, int pos, double r_left, double r_right, coeff_kind kind) const;
+    // The columns of marker_columns_a/_d for the given formula.
+    void marker_columns(int t, coeff_kind kind, const double* line_probs, double* maternal, double* offspring) const;
 
 private:
     // Probabilities into p[3]. step_r(k) gives the recombination fraction of
@@ -205,4 +216,6 @@ private:
                    const StepR& step_r, double* p) const;
     // marker_geno_prob with interval_r[k] = GenetFunc::r(get_dist(chr, k), map_func).
     void marker_prob(int chr, int pos, int line, const double* interval_r, double* p) const;
+    // marker_line_probs for the lines `lines` only.
+    void line_probs(const std::vector<int>& lines, std::vector<Vec>& out) const;
 };

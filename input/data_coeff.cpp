@@ -225,7 +225,7 @@ inline void coefficients(const double* m, const double* f, bool offspring, doubl
 // 1 embryo additive, 2 dominance.
 template <int Kind, class Prob>
 void fill_columns(const std::vector<int>& mothers, const std::vector<int>& fathers, bool offspring, const Prob& prob,
-                  Vec& col0, Vec& col1) {
+                  double* col0, double* col1) {
     double m[3], f[3];
     for (std::size_t j = 0; j < mothers.size(); ++j) {
         prob(mothers[j], m);
@@ -236,7 +236,7 @@ void fill_columns(const std::vector<int>& mothers, const std::vector<int>& fathe
 
 template <class Prob>
 void fill_any(int kind, const std::vector<int>& mothers, const std::vector<int>& fathers, bool offspring,
-              const Prob& prob, Vec& col0, Vec& col1) {
+              const Prob& prob, double* col0, double* col1) {
     switch (kind) {
         case 0:
             fill_columns<0>(mothers, fathers, offspring, prob, col0, col1);
@@ -259,33 +259,54 @@ void zero_table(Mat& out, std::size_t n) {
 
 int kind_index(bool endosperm_a, bool embryo_a) { return endosperm_a ? 0 : embryo_a ? 1 : 2; }
 
-}  // namespace
-
-void data::marker_coeff(int t, coeff_kind kind, std::vector<Mat>& out) const {
-    const auto& mothers = parents[t][0];
-    const auto& fathers = parents[t][1];
-    const std::size_t n_t = present_obs[t].size();
-    const bool offspring = pop_type == 5;
-    const int k = kind_index(kind == coeff_kind::endosperm_a, kind == coeff_kind::embryo_a);
-
-    // The probabilities of a marker are computed once per line that is a
-    // parent of some present observation, then looked up per observation.
-    std::vector<int> used(mothers);
-    used.insert(used.end(), fathers.begin(), fathers.end());
+// Adds the mother and father lines of `trait_parents` to `used`, which stays
+// ascending without repeats.
+void add_parents(const std::array<std::vector<int>, 2>& trait_parents, std::vector<int>& used) {
+    used.insert(used.end(), trait_parents[0].begin(), trait_parents[0].end());
+    used.insert(used.end(), trait_parents[1].begin(), trait_parents[1].end());
     std::sort(used.begin(), used.end());
     used.erase(std::unique(used.begin(), used.end()), used.end());
-    Vec probs(3 * static_cast<std::size_t>(line_num));
-    const auto lookup = [&probs](int line, double* p) { std::copy_n(probs.data() + 3 * line, 3, p); };
+}
 
+}  // namespace
+
+void data::marker_columns(int t, coeff_kind kind, const double* line_probs, double* maternal, double* offspring) const {
+    const std::size_t n_t = present_obs[t].size();
+    const int k = kind_index(kind == coeff_kind::endosperm_a, kind == coeff_kind::embryo_a);
+    const auto lookup = [line_probs](int line, double* p) { std::copy_n(line_probs + 3 * line, 3, p); };
+    std::fill_n(offspring, n_t, 0.0);
+    fill_any(k, parents[t][0], parents[t][1], pop_type == 5, lookup, maternal, offspring);
+}
+
+void data::marker_coeff(int t, coeff_kind kind, std::vector<Mat>& out) const {
+    // The probabilities of a marker are computed once per line that is a
+    // parent of some present observation, then looked up per observation.
+    std::vector<int> used;
+    add_parents(parents[t], used);
+    std::vector<Vec> probs;
+    line_probs(used, probs);
+    out.resize(total_marker);
+    for (std::size_t g = 0; g < out.size(); ++g) {
+        zero_table(out[g], present_obs[t].size());
+        marker_columns(t, kind, probs[g].data(), out[g][0].data(), out[g][1].data());
+    }
+}
+
+void data::marker_line_probs(std::vector<Vec>& out) const {
+    std::vector<int> used;
+    for (int t = 0; t < trait_num && t < static_cast<int>(parents.size()); ++t) add_parents(parents[t], used);
+    line_probs(used, out);
+}
+
+void data::line_probs(const std::vector<int>& lines, std::vector<Vec>& out) const {
     out.resize(total_marker);
     Vec interval_r;
     std::size_t g = 0;
     for (int chr = 0; chr < chr_num; ++chr) {
         interval_fractions(*this, chr, interval_r);
         for (int pos = 0; pos < marker_num[chr]; ++pos, ++g) {
-            for (int line : used) marker_prob(chr, pos, line, interval_r.data(), probs.data() + 3 * line);
-            zero_table(out[g], n_t);
-            fill_any(k, mothers, fathers, offspring, lookup, out[g][0], out[g][1]);
+            out[g].assign(3 * static_cast<std::size_t>(line_num), 0.0);
+            for (int line : lines) marker_prob(chr, pos, line, interval_r.data(), out[g].data() + 3 * line);
         }
     }
 }
@@ -306,7 +327,7 @@ void data::qtl_coeff(Mat& out, int t, int chr, int pos, double r_left, double r_
     };
     zero_table(out, present_obs[t].size());
     const int k = kind_index(kind == coeff_kind::endosperm_a, kind == coeff_kind::embryo_a);
-    fill_any(k, parents[t][0], parents[t][1], pop_type == 5, prob, out[0], out[1]);
+    fill_any(k, parents[t][0], parents[t][1], pop_type == 5, prob, out[0].data(), out[1].data());
 }
 
 bool data::endosperm_offspring() const { return true; }
@@ -314,6 +335,14 @@ bool data::endosperm_offspring() const { return true; }
 void data::marker_coeff_a(int t, std::vector<Mat>& out) const { marker_coeff(t, coeff_kind::endosperm_a, out); }
 
 void data::marker_coeff_d(int t, std::vector<Mat>& out) const { marker_coeff(t, coeff_kind::dominance, out); }
+
+void data::marker_columns_a(int t, const double* line_probs, double* maternal, double* offspring) const {
+    marker_columns(t, coeff_kind::endosperm_a, line_probs, maternal, offspring);
+}
+
+void data::marker_columns_d(int t, const double* line_probs, double* maternal, double* offspring) const {
+    marker_columns(t, coeff_kind::dominance, line_probs, maternal, offspring);
+}
 
 void data::qtl_coeff_a(Mat& out, int t, int chr, int pos, double r_left, double r_right) const {
     qtl_coeff(out, t, chr, pos, r_left, r_right, coeff_kind::endosperm_a);

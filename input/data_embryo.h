@@ -18,4 +18,6 @@ public:
     void marker_coeff_d(int t, std::vector<Mat>& out) const override;
     void qtl_coeff_a(Mat& out, int t, int chr, int pos, double r_left, double r_right) const override;
     void qtl_coeff_d(Mat& out, int t, int chr, int pos, double r_left, double r_right) const override;
+    void marker_columns_a(int t, const double* line_probs, double* maternal, double* offspring) const override;
+    void marker_columns_d(int t, const double* line_probs, double* maternal, double* offspring) const override;
 };

@@ -190,6 +190,7 @@ public:
     struct interval_scan_work : scan_worker {
         Mat X;  // the QTL columns of the position under test
         qtl_scratch columns;
+        Vec responses;  // the room of the permuted responses, lent to every interval's tester
     };
     // Scans interval g of trait t with the cofactors the selector allows there.
     // Reads only; independent of every other interval. `table`: as in

@@ -80,11 +80,12 @@ void MCIM::scan_one_interval(int t, int g, interval_scan& out, interval_scan_wor
     const bool has_cofactors = selector->get_cofactors(g, t, cofactors);
     std::unique_ptr<Hend3_ST> h = new_hend3(P, t, table);
     if (has_cofactors && !cofactors.empty()) h->PushBackX(cofactors);
+    // The permuted responses fill the worker's room, kept from interval to
+    // interval, and it is taken back when the interval is done.
+    auto* permu = dynamic_cast<Hend3_Permu*>(h.get());
+    const lent_storage lent(permu, work.responses);
     h->FitBase();
-    if (residual != nullptr) {
-        const auto* permu = dynamic_cast<const Hend3_Permu*>(h.get());
-        if (permu != nullptr) *residual = permu->residual();
-    }
+    if (residual != nullptr && permu != nullptr) *residual = permu->residual();
 
     // One fitted tester serves every position of the interval; the columns
     // keep their storage from position to position.
@@ -109,6 +110,7 @@ void MCIM::scan_interval_copies(int t, int g, const Vec& e, const permutation_ta
     static_cast<scan_slot&>(out) = scan_slot();
     if (L <= 0) return;
     Hend3_Permu h(opts.thresholds.permutations(), &block);
+    const lent_storage lent(&h, work.responses);
     h.FitResidual(e);
     // The positions of the interval's first block, in the same order.
     double x = 0;

@@ -49,6 +49,14 @@ public:
     // The residual of the last FitBase or FitResidual.
     const Vec& residual() const { return _e; }
 
+    // Exchanges the storage of permu_Y() with `storage`: before FitBase or
+    // FitResidual it lends the tester a vector whose room it fills (a caller
+    // that starts many testers one after the other so reuses one block of
+    // memory instead of a fresh one each time); swapped back after the tests,
+    // it takes the room back, and the tester may then test nothing more until
+    // it is fitted again. lent_storage does both.
+    void swap_storage(Vec& storage) { _permu_Y.swap(storage); }
+
     int permu_times() const { return _permu_times; }
     // Response-major block of (permu_times + 1) rows of _n values: row t at
     // offset t*_n.
@@ -64,4 +72,23 @@ private:
     void place_copies();
     // The rows of permu_Y() become the responses of an empty base.
     void take_responses();
+};
+
+// Lends `room` to a permutation tester (none: nothing happens) from its
+// construction to its end (Hend3_Permu::swap_storage at both): made before
+// the tester is fitted, ended before the tester is.
+class lent_storage {
+public:
+    lent_storage(Hend3_Permu* tester, Vec& room) : _tester(tester), _room(room) {
+        if (_tester != nullptr) _tester->swap_storage(_room);
+    }
+    ~lent_storage() {
+        if (_tester != nullptr) _tester->swap_storage(_room);
+    }
+    lent_storage(const lent_storage&) = delete;
+    lent_storage& operator=(const lent_storage&) = delete;
+
+private:
+    Hend3_Permu* _tester;
+    Vec& _room;
 };

@@ -34,13 +34,20 @@ void mk_slct::init(const selection_options& options) {
     rep_num = pop.get_rep_num();
 
     backgrounds.clear();
-    coeff_a.assign(trait_num, std::vector<Mat>());
-    coeff_d.assign(trait_num, std::vector<Mat>());
     selections.assign(trait_num, interval_selection());
-    for (int t = 0; t < trait_num; ++t) {
-        backgrounds.push_back(BackgroundFunc::load_trait(pop, t, rep_num, env_num));
-        pop.marker_coeff_a(t, coeff_a[t]);
-        pop.marker_coeff_d(t, coeff_d[t]);
+    for (int t = 0; t < trait_num; ++t) backgrounds.push_back(BackgroundFunc::load_trait(pop, t, rep_num, env_num));
+    pop.marker_line_probs(line_probs);
+}
+
+void mk_slct::marker_columns(int t, int m, bool additive, Vec& maternal, Vec& offspring) const {
+    const std::size_t n = pop.present_obs[static_cast<std::size_t>(t)].size();
+    maternal.resize(n);
+    offspring.resize(n);
+    const double* probs = line_probs[static_cast<std::size_t>(m)].data();
+    if (additive) {
+        pop.marker_columns_a(t, probs, maternal.data(), offspring.data());
+    } else {
+        pop.marker_columns_d(t, probs, maternal.data(), offspring.data());
     }
 }
 
@@ -51,15 +58,18 @@ std::unique_ptr<Hend3_ST> mk_slct::new_hend3(int P, int t, const permutation_tab
 column_crossing mk_slct::crossing(int t) const { return crossing_of(column_kind, backgrounds[t]); }
 
 void mk_slct::interval_X(int t, int g, Mat& out) const {
-    // Straight from the stored coefficient tables: no copy of the marker
-    // columns is made and `out` keeps its storage from call to call.
-    const Mat& a_left = coeff_a[t][g - 1];
-    const Mat& a_right = coeff_a[t][g];
-    const Mat& d_left = coeff_d[t][g - 1];
-    const Mat& d_right = coeff_d[t][g];
-    const Vec* const marker[8] = {&a_left[0], &a_left[1], &a_right[0], &a_right[1],
-                                  &d_left[0], &d_left[1], &d_right[0], &d_right[1]};
-    crossing(t).apply(marker, 8, out);
+    // The marker columns are made in place: additive left (maternal,
+    // offspring), additive right, dominance left, dominance right. Plain
+    // columns go straight into `out`, which keeps its storage from call to
+    // call; crossed ones are made first and then crossed.
+    const column_crossing cross = crossing(t);
+    Mat plain;
+    Mat& marker = cross.is_identity() ? out : plain;
+    marker.resize(8);
+    for (int i = 0; i < 4; ++i)
+        marker_columns(t, g - 1 + i % 2, i < 2, marker[static_cast<std::size_t>(2 * i)],
+                       marker[static_cast<std::size_t>(2 * i + 1)]);
+    if (!cross.is_identity()) cross.apply(plain, out);
 }
 
 void mk_slct::test_intervals() {

@@ -132,10 +132,13 @@ public:
     void set_selection(int t, interval_selection s) { selections.at(t) = std::move(s); }
     int get_trait_num() const { return trait_num; }
     // The background of trait t (its response over its present observations,
-    // its mean, replication and environment columns) and the additive
-    // coefficient tables of marker g (index g - 1).
+    // its mean, replication and environment columns).
     const trait_background& get_background(int t) const { return backgrounds[t]; }
-    const Mat& get_coeff_a(int t, int g) const { return coeff_a[t][g - 1]; }
+    // Replaces `maternal` and `offspring` with the additive (or dominance)
+    // coefficient columns of trait t at marker index m (marker g = m + 1):
+    // the columns of data::marker_coeff_a (_d), made from the stored line
+    // probabilities, keeping the storage of both.
+    void marker_columns(int t, int m, bool additive, Vec& maternal, Vec& offspring) const;
 
 protected:
     const data& pop;
@@ -154,8 +157,10 @@ protected:
 
     // Per trait.
     std::vector<trait_background> backgrounds;
-    std::vector<std::vector<Mat>> coeff_a;  // per marker (g - 1): maternal, offspring
-    std::vector<std::vector<Mat>> coeff_d;
+
+    // Per marker (g - 1): the probabilities of every line
+    // (data::marker_line_probs), from which the coefficient columns are made.
+    std::vector<Vec> line_probs;
 
     // The interval selection of every trait (one entry per trait from init).
     std::vector<interval_selection> selections;

@@ -17,40 +17,68 @@ mk_slct_I::mk_slct_I(const data& population, columns kind) : mk_slct(population,
 
 mk_slct_I::~mk_slct_I() = default;
 
-void mk_slct_I::marker_pair_factors(int t, int a, int b, marker_factors& factors) const {
-    const Mat& A = coeff_a[t][a];
-    const Mat& B = coeff_a[t][b];
-    // Column 0 of a coefficient table is maternal (Am), column 1 offspring (Ae).
-    factors = {{{&B[0], &A[0]},    // AmAm
-                {&B[1], &A[1]},    // AeAe
-                {&B[1], &A[0]},    // AmAe: maternal at the first interval, offspring at the second
-                {&B[0], &A[1]}}};  // AeAm: offspring at the first, maternal at the second
+namespace {
+// The four kinds of a marker pair (a, b) in order AmAm, AeAe, AmAe, AeAm:
+// kind k is column kind_factor[k][0] of b's table times column
+// kind_factor[k][1] of a's (column 0 maternal Am, 1 offspring Ae). AmAe is
+// maternal at the first interval and offspring at the second; AeAm the
+// reverse.
+constexpr int kind_factor[4][2] = {{0, 0}, {1, 1}, {1, 0}, {0, 1}};
+}  // namespace
+
+void mk_slct_I::marker_pair_factors(int t, int a, int b, Mat& columns, marker_factors& factors) const {
+    // columns: a's maternal and offspring columns, then b's.
+    columns.resize(4);
+    marker_columns(t, a, true, columns[0], columns[1]);
+    marker_columns(t, b, true, columns[2], columns[3]);
+    for (std::size_t k = 0; k < 4; ++k) factors[k] = {&columns[2 + kind_factor[k][0]], &columns[kind_factor[k][1]]};
 }
 
-void mk_slct_I::interaction_factors(int t, int g1, int g2, pair_factors& factors) const {
+void mk_slct_I::interaction_factors(int t, int g1, int g2, Mat& columns, pair_factors& factors) const {
     // Left markers (L1 = g1 - 1 with L2 = g2 - 1), then right markers (R1 = g1
-    // with R2 = g2), kind by kind.
-    marker_factors left, right;
-    marker_pair_factors(t, g1 - 1, g2 - 1, left);
-    marker_pair_factors(t, g1, g2, right);
+    // with R2 = g2), kind by kind; columns: Am, Ae of L1, of L2, of R1, of R2.
+    columns.resize(8);
+    marker_columns(t, g1 - 1, true, columns[0], columns[1]);
+    marker_columns(t, g2 - 1, true, columns[2], columns[3]);
+    marker_columns(t, g1, true, columns[4], columns[5]);
+    marker_columns(t, g2, true, columns[6], columns[7]);
     for (std::size_t k = 0; k < 4; ++k) {
-        factors[2 * k] = left[k];
-        factors[2 * k + 1] = right[k];
+        for (std::size_t s = 0; s < 2; ++s)
+            factors[2 * k + s] = {&columns[4 * s + 2 + kind_factor[k][0]], &columns[4 * s + kind_factor[k][1]]};
     }
 }
 
 int mk_slct_I::pair_levels(int t) const { return static_cast<int>(crossing(t).width()); }
 
-void mk_slct_I::marker_pair_columns(int t, int a, int b, double* const* out) const {
+void mk_slct_I::marker_pair_columns(int t, int a, int b, double* const* out, Mat& factor_columns) const {
     marker_factors factors;
-    marker_pair_factors(t, a, b, factors);
+    marker_pair_factors(t, a, b, factor_columns, factors);
     crossing(t).apply_products(factors.data(), factors.size(), out);
 }
 
 void mk_slct_I::interaction_X(int t, int g1, int g2, Mat& out) const {
+    const column_crossing cross = crossing(t);
+    if (!cross.is_identity()) {
+        Mat columns;
+        pair_factors factors;
+        interaction_factors(t, g1, g2, columns, factors);
+        cross.apply_products(factors.data(), factors.size(), out);
+        return;
+    }
+    // Plain columns are made in place: the eight factor columns (as
+    // interaction_factors lays them out) go into `out` first, and each row's
+    // eight products then replace them, so `out` keeps its storage.
     pair_factors factors;
-    interaction_factors(t, g1, g2, factors);
-    crossing(t).apply_products(factors.data(), factors.size(), out);
+    interaction_factors(t, g1, g2, out, factors);
+    std::size_t from[8][2];
+    for (std::size_t c = 0; c < 8; ++c)
+        for (std::size_t f = 0; f < 2; ++f) from[c][f] = static_cast<std::size_t>(factors[c][f] - out.data());
+    const std::size_t n = out[0].size();
+    double v[8];
+    for (std::size_t j = 0; j < n; ++j) {
+        for (std::size_t c = 0; c < 8; ++c) v[c] = out[c][j];
+        for (std::size_t c = 0; c < 8; ++c) out[c][j] = v[from[c][0]] * v[from[c][1]];
+    }
 }
 
 long mk_slct_I::pair_index(int j, int k) const {
@@ -96,7 +124,7 @@ void mk_slct_I::test_pairs() {
         for (const Mat& X : selections[t].selected_X) h->PushBackX(X);
         h->FitBase();
 
-        s.F.assign(N, Vec(N, 0.0));
+        s.F.assign(N);
         if (P <= 0 && N > 1) s.p.assign(static_cast<std::size_t>(pair_index(N - 2, N - 1) + 1), 0.0);
 
         // With permutations, the marker-pair products are shared between
@@ -111,11 +139,11 @@ void mk_slct_I::test_pairs() {
             family = scan.run(
                 rows, P,
                 [&](int j, row_worker& w, scan_slot& slot) {
-                    Vec& F_row = s.F[j];
+                    double* F_row = s.F.row(j);
                     double* p_row = P > 0 ? nullptr : s.p.data() + pair_index(j, j + 1);
                     for (int k = j + 1; k < N; ++k) {
                         interaction_X(t, intervals[j], intervals[k], w.X);
-                        F_row[k] = test_columns(tester, w.X, w, slot, P > 0 ? nullptr : p_row + (k - j - 1));
+                        F_row[k - j - 1] = test_columns(tester, w.X, w, slot, P > 0 ? nullptr : p_row + (k - j - 1));
                     }
                     if (progress) progress->advance(N - 1 - j);
                 },
@@ -151,8 +179,8 @@ void mk_slct_I::output(int t, std::ostream& os, int precision) const {
     os << "interval_j: ";
     for (int g : s.selected[1]) os << g << '\t';
     os << ";\n";
-    for (const Vec& row : s.F) {
-        for (double F : row) os << F << '\t';
+    for (int j = 0; j < s.F.size(); ++j) {
+        for (int k = 0; k < s.F.size(); ++k) os << s.F(j, k) << '\t';
         os << ";\n";
     }
     os << '\n';

@@ -30,6 +30,7 @@
 #include "models/hend3_mt.h"
 #include "numeric/types.h"
 #include "selection/mk_slct.h"
+#include "selection/pair_f_table.h"
 #include "selection/pair_selector.h"
 #include "selection/threshold_func.h"
 
@@ -41,8 +42,8 @@ struct scan_family;
 // choice are all there).
 struct pair_selection {
     // interval_num x interval_num, row j, column k: cells with j < k hold the
-    // F of the pair, the others 0.
-    Mat F;
+    // F of the pair, the others 0 (only the first are stored).
+    pair_f_table F;
     Vec p;                    // p-values of the pairs in test order, row by row (without permutations)
     Vec perm_max;             // per permutation, the largest F over all pairs (with permutations)
     double df1 = 0, df2 = 0;  // of the last pair tested
@@ -106,7 +107,9 @@ public:
     // room for the trait's observations. Column (2 kind + side) * levels +
     // level of interaction_X(t, g1, g2) is column kind * levels + level of the
     // marker pair (g1 - 1 + side, g2 - 1 + side), value for value.
-    void marker_pair_columns(int t, int a, int b, double* const* out) const;
+    // factor_columns is the caller's scratch for the four marker columns
+    // (kept between calls).
+    void marker_pair_columns(int t, int a, int b, double* const* out, Mat& factor_columns) const;
 
     // The steps of select_interaction, each over every trait, in this order.
     // Pair scan: a new pair selection of every trait with F, and p (P <= 0)
@@ -131,20 +134,22 @@ public:
     const pair_selection& get_pair_selection(int t) const;
     void set_pair_selection(int t, pair_selection s);
     // Parts of it, for the writers and the tests.
-    const Mat& get_pair_F(int t) const { return get_pair_selection(t).F; }
+    const pair_f_table& get_pair_F(int t) const { return get_pair_selection(t).F; }
     double get_pair_F_threshold(int t) const { return get_pair_selection(t).critical.F; }
     double get_pair_p_threshold(int t) const { return get_pair_selection(t).critical.p; }
     const std::array<std::vector<int>, 2>& get_selected_pairs(int t) const { return get_pair_selection(t).selected; }
 
 protected:
     // The 8 factor pairs of interaction_X, in its column order: column i is
-    // factors[i][0] x factors[i][1] (the column of g2's marker first).
+    // factors[i][0] x factors[i][1] (the column of g2's marker first); the
+    // factors point into `columns`, which gets the 8 marker columns.
     using pair_factors = std::array<std::array<const Vec*, 2>, 8>;
-    void interaction_factors(int t, int g1, int g2, pair_factors& factors) const;
+    void interaction_factors(int t, int g1, int g2, Mat& columns, pair_factors& factors) const;
     // The 4 factor pairs of the marker pair (a, b) (0-based marker indices),
-    // in kind order: kind k is factors[k][0] x factors[k][1] (b's first).
+    // in kind order: kind k is factors[k][0] x factors[k][1] (b's first); the
+    // factors point into `columns`, which gets the 4 marker columns.
     using marker_factors = std::array<std::array<const Vec*, 2>, 4>;
-    void marker_pair_factors(int t, int a, int b, marker_factors& factors) const;
+    void marker_pair_factors(int t, int a, int b, Mat& columns, marker_factors& factors) const;
 
     // The pair scan of trait t with permutations on the fitted permutation
     // tester h: the products of every marker pair with the responses are
@@ -152,7 +157,7 @@ protected:
     // that use them. Fills the cells j < k of F (interval_num x interval_num,
     // sized by the caller); returns the permutation maxima and the degrees of
     // freedom of the pair (N - 2, N - 1).
-    scan_family scan_pairs_shared(int t, const Hend3_MT& h, Mat& F);
+    scan_family scan_pairs_shared(int t, const Hend3_MT& h, pair_f_table& F);
 
     // Position of the pair (j, k), j < k, in test order (row by row).
     long pair_index(int j, int k) const;

@@ -56,13 +56,14 @@ struct block_buffers : scan_worker {
     std::array<marker_row, 2> rows;      // marker-pair row ai in rows[ai % 2]
     std::vector<std::ptrdiff_t> offsets;
     Vec scratch;                               // of block_dots
+    Mat factor_columns;                        // of marker_pair_columns
     std::vector<const double*> pair_cols;      // the interval pair's columns
     std::vector<const double*> pair_products;  // and their products with the responses
 };
 
 }  // namespace
 
-scan_family mk_slct_I::scan_pairs_shared(int t, const Hend3_MT& h, Mat& F) {
+scan_family mk_slct_I::scan_pairs_shared(int t, const Hend3_MT& h, pair_f_table& F) {
     const int N = interval_num;
     const int P = opts.thresholds.permutations();
     const int ny = h.trait_num();
@@ -135,7 +136,7 @@ scan_family mk_slct_I::scan_pairs_shared(int t, const Hend3_MT& h, Mat& F) {
                     const int q = row.pair_of[static_cast<std::size_t>(bi)];
                     if (q < 0) continue;
                     marker_pair_columns(t, a0 + ai, b.b_markers[static_cast<std::size_t>(bi)],
-                                        row.column_ptr.data() + static_cast<std::size_t>(q) * width);
+                                        row.column_ptr.data() + static_cast<std::size_t>(q) * width, b.factor_columns);
                 }
                 if (row.products.size() < ncols * ny) row.products.resize(ncols * ny);
                 CrossFunc::block_dots(responses, row.column_ptr.data(), static_cast<int>(ncols), row.products.data(), 1,
@@ -160,7 +161,7 @@ scan_family mk_slct_I::scan_pairs_shared(int t, const Hend3_MT& h, Mat& F) {
                 }
                 Hend3_result res;
                 h.FValues_given(b.pair_cols.data(), pair_width, b.pair_products.data(), 1, b.F, b.ws, &res);
-                F[j][k] = b.F[0];
+                F.at(j, k) = b.F[0];
                 count_test(res, b, slot);
             }
         }

@@ -63,12 +63,12 @@ void mk_slct_I::pick_pairs() {
     for (int t = 0; t < static_cast<int>(pair_selections.size()); ++t) {
         pair_selection& s = pair_selections[t];
         s.selected = {};
-        const Mat& F = s.F;
+        const pair_f_table& F = s.F;
         for (int j = 0; j + 1 < N; ++j) {
             int row_lo, row_hi;
             neighbourhood(j, row_lo, row_hi);
             for (int k = j + 1; k < N; ++k) {
-                const double f = F[j][k];
+                const double f = F(j, k);
                 // Below the critical F (a critical value that is not a number
                 // lets nothing pass).
                 if (!(f >= s.critical.F) || !(f > 0)) continue;
@@ -79,7 +79,7 @@ void mk_slct_I::pick_pairs() {
                 bool is_max = true;
                 for (int r = row_lo; r <= row_hi && is_max; ++r)
                     for (int c = col_lo; c <= col_hi; ++c)
-                        if ((r != j || c != k) && F[r][c] > f) {
+                        if ((r != j || c != k) && F(r, c) > f) {
                             is_max = false;
                             break;
                         }
@@ -126,14 +126,14 @@ void mk_slct_I::get_scan_pairs(std::vector<std::array<std::vector<int>, 2>>& out
     out.assign(trait_num, std::array<std::vector<int>, 2>());
     for (int t = 0; t < trait_num; ++t) {
         const pair_selection& s = get_pair_selection(t);
-        const Mat& F = s.F;
+        const pair_f_table& F = s.F;
         const double df1 = s.df1, df2 = s.df2;
         const auto p = [df1, df2](double f) { return StatFunc::FProb(df1, df2, f); };
         std::vector<std::pair<int, int>> pairs;
         for (std::size_t i = 0; i < s.selected[0].size(); ++i) {
             const int A = s.selected[0][i], C = s.selected[1][i];
             const int k = candidate_index(A), l = candidate_index(C);
-            const double limit = 10 * p(F[k][l]);  // ten times p0
+            const double limit = 10 * p(F(k, l));  // ten times p0
             const double VA = marker_position(pop, A), VC = marker_position(pop, C);
             // A new line keeps its direction growing while one of its cells
             // has p below ten times p0, or while its marker is within 10 cM of
@@ -141,13 +141,13 @@ void mk_slct_I::get_scan_pairs(std::vector<std::array<std::vector<int>, 2>>& out
             const auto keeps_row = [&](int r, int c0, int c1) {
                 if (std::fabs(marker_position(pop, intervals[r]) - VA) < 10) return true;
                 for (int e = c0; e <= c1; ++e)
-                    if (p(F[r][e]) < limit) return true;
+                    if (p(F(r, e)) < limit) return true;
                 return false;
             };
             const auto keeps_column = [&](int e, int r0, int r1) {
                 if (std::fabs(marker_position(pop, intervals[e]) - VC) < 10) return true;
                 for (int r = r0; r <= r1; ++r)
-                    if (p(F[r][e]) < limit) return true;
+                    if (p(F(r, e)) < limit) return true;
                 return false;
             };
             rectangle q{k, k, l, l};

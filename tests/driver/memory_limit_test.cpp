@@ -27,10 +27,11 @@ constexpr bool address_sanitizer = false;
 #endif
 
 TEST(MemoryLimit, RunningOutOfMemoryNamesTheStepAndRecordsTheFailure) {
-    if (address_sanitizer) GTEST_SKIP() << "ulimit -v and the address sanitizer do not go together";
+    if (address_sanitizer) GTEST_SKIP() << "ulimit -v 70000and the address sanitizer do not go together";
     const fs::path dir = hv_test::scratch_dir();
     // 20,000 observations on 5 chromosomes of 21 markers: the interval
-    // selection and the 1D scan with 1000 permutations need well over 100 MB.
+    // selection and the 1D scan with 1000 permutations take about 95 MB of
+    // address space, the start of the program under 40 MB.
     sim::design d;
     d.markers = {21, 21, 21, 21, 21};
     d.spacing = 5;
@@ -41,7 +42,7 @@ TEST(MemoryLimit, RunningOutOfMemoryNamesTheStepAndRecordsTheFailure) {
     hv_test::write_file((dir / "harrowvine.conf").string(), "_map_epistasis 0\n");
     const std::string binary = std::string(HV_BINARY_DIR) + "/harrowvine-seed";
     const auto r = hv_test::run_program(
-        dir, "sh -c 'ulimit -v 110000; exec \"$0\" --threads 1 map.txt data.txt result.txt' " + hv_test::quoted(binary),
+        dir, "sh -c 'ulimit -v 70000; exec \"$0\" --threads 1 map.txt data.txt result.txt' " + hv_test::quoted(binary),
         "", 300);
     ASSERT_EQ(r.status, 255) << r.out << r.err;
     EXPECT_NE(r.err.find("harrowvine-seed: Not enough memory for "), std::string::npos) << r.err;

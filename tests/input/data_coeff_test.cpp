@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 #include "input/data.h"
 #include "input/data_embryo.h"
@@ -386,4 +387,52 @@ TEST(Coefficients, FollowPresentObservationsAndMarkerProbabilities) {
     p.pop_type = 0;
     p.qtl_coeff_a(q, 1, 1, 0, rl, rr);
     EXPECT_EQ(q[1], Vec(4, 0.0));
+}
+
+TEST(Coefficients, CompactFormMakesTheTablesBitForBit) {
+    // Line 6 is no parent of any observation; trait 1 misses two of them.
+    const std::vector<std::pair<int, int>> crosses = {{0, 1}, {2, 3}, {4, 5}, {3, 0}, {1, 2}, {3, 3}};
+    const std::vector<std::vector<std::string>> lines = {chain_lines,
+                                                         {"A.B", "..H", "HHA", "D.C", "...", "BAB", "AAA"}};
+    for (const bool embryo : {false, true}) {
+        for (const int type : {5, 0}) {
+            SCOPED_TRACE(testing::Message() << (embryo ? "embryo" : "endosperm") << ", type " << type);
+            std::unique_ptr<data> p = embryo ? std::make_unique<data_embryo>() : std::make_unique<data>();
+            fill(*p, {chain_dist, {0, 12, 30}}, lines, crosses, {1, 4});
+            p->pop_type = type;
+            std::vector<Vec> probs(1, Vec(2, 5.0));  // stale content is replaced
+            p->marker_line_probs(probs);
+            ASSERT_EQ(probs.size(), 9u);
+            int g = 0;
+            for (int chr = 0; chr < 2; ++chr) {
+                for (int pos = 0; pos < p->marker_num[chr]; ++pos, ++g) {
+                    ASSERT_EQ(probs[g].size(), 21u);
+                    for (int line = 0; line < 6; ++line) {
+                        Vec want;
+                        p->marker_geno_prob(chr, pos, line, want);
+                        EXPECT_EQ(Vec(probs[g].begin() + 3 * line, probs[g].begin() + 3 * line + 3), want);
+                    }
+                    EXPECT_EQ(Vec(probs[g].begin() + 18, probs[g].end()), Vec(3, 0.0));
+                }
+            }
+            for (int t = 0; t < 2; ++t) {
+                std::vector<Mat> a, d;
+                p->marker_coeff_a(t, a);
+                p->marker_coeff_d(t, d);
+                const std::size_t n = p->present_obs[t].size();
+                for (std::size_t m = 0; m < 9; ++m) {
+                    Vec maternal(n, 7.0), offspring(n, 7.0);
+                    p->marker_columns_a(t, probs[m].data(), maternal.data(), offspring.data());
+                    EXPECT_EQ(maternal, a[m][0]) << t << ' ' << m;
+                    EXPECT_EQ(offspring, a[m][1]) << t << ' ' << m;
+                    p->marker_columns_d(t, probs[m].data(), maternal.data(), offspring.data());
+                    EXPECT_EQ(maternal, d[m][0]) << t << ' ' << m;
+                    EXPECT_EQ(offspring, d[m][1]) << t << ' ' << m;
+                }
+                if (type != 5) {
+                    EXPECT_EQ(a[4][1], Vec(n, 0.0));
+                }
+            }
+        }
+    }
 }

@@ -158,6 +158,14 @@ TEST(PermutationTable, CopiesEqualTheDrawnShuffles) {
     }
 }
 
+// The permutation tester of d's response on d's base, fitted.
+void fit(Hend3_Permu& h, const PermuData& d) {
+    h.init(d.y);
+    h.CalcuYY();
+    h.PushBackX(d.base);
+    h.FitBase();
+}
+
 TEST(Hend3Permu, TableGivesTheSameResponsesAndValues) {
     const PermuData d;
     const int T = 12;
@@ -169,10 +177,7 @@ TEST(Hend3Permu, TableGivesTheSameResponsesAndValues) {
     Vec block_ref;
     for (const permutation_table* tab : {static_cast<const permutation_table*>(nullptr), &table, &other_length}) {
         Hend3_Permu h(T, tab);
-        h.init(d.y);
-        h.CalcuYY();
-        h.PushBackX(d.base);
-        h.FitBase();
+        fit(h, d);
         Vec F;
         h.FValues(X, F);
         if (tab == nullptr) {
@@ -183,6 +188,39 @@ TEST(Hend3Permu, TableGivesTheSameResponsesAndValues) {
             EXPECT_EQ(F, F_ref);
         }
     }
+}
+
+// Testers started one after the other in one lent room (stale values of
+// another length in it at first) test as testers with rooms of their own,
+// and the room comes back holding the responses of the last one.
+TEST(Hend3Permu, LentRoomGivesTheSameValues) {
+    const PermuData d;
+    const int T = 12;
+    const permutation_table table(static_cast<int>(d.y.size()), T);
+    test_la::lcg g(23);
+    const Mat X = test_la::random_cols(g, d.y.size(), 3);
+    Vec room(3 * d.y.size() * (T + 1) + 5, -7.0);
+    for (const permutation_table* tab : {static_cast<const permutation_table*>(nullptr), &table, &table}) {
+        Hend3_Permu own(T, tab);
+        fit(own, d);
+        Vec F_own;
+        own.FValues(X, F_own);
+
+        Vec F_lent;
+        {
+            Hend3_Permu h(T, tab);
+            const lent_storage lent(&h, room);
+            fit(h, d);
+            h.FValues(X, F_lent);
+            EXPECT_EQ(h.permu_Y(), own.permu_Y());
+        }
+        EXPECT_EQ(F_lent, F_own);
+        EXPECT_EQ(room, own.permu_Y());
+    }
+    // Without a tester nothing is lent.
+    Vec kept = room;
+    { const lent_storage none(nullptr, room); }
+    EXPECT_EQ(room, kept);
 }
 
 TEST(Hend3Permu, SecondFitBaseFindsNoColumns) {

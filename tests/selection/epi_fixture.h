@@ -57,7 +57,7 @@ inline void blank_state(mk_slct_I& s) {
         x.F.assign(N, 0.0);
         s.set_selection(t, std::move(x));
         pair_selection pairs;
-        pairs.F.assign(N, Vec(N, 0.0));
+        pairs.F.assign(N);
         pairs.tested = pairs.thresholded = pairs.picked = true;
         s.set_pair_selection(t, std::move(pairs));
     }

@@ -63,7 +63,7 @@ void expect_pair_by_pair_values(Selector& s, int P, int chosen) {
             Mat X;
             s.interaction_X(0, intervals[j], intervals[k], X);
             h->FValues(X, F);
-            ASSERT_EQ(s.get_pair_F(0)[j][k], F[0]) << "pair " << j << ", " << k;
+            ASSERT_EQ(s.get_pair_F(0)(j, k), F[0]) << "pair " << j << ", " << k;
             for (int r = 0; r < P; ++r) max_F[r] = std::max(max_F[r], F[r + 1]);
         }
     ASSERT_EQ(s.get_pair_selection(0).perm_max.size(), static_cast<std::size_t>(P));

@@ -56,7 +56,7 @@ protected:
         edit_pair_selection(s, 0, [&](pair_selection& x) {
             x.df1 = 8;
             x.df2 = 100;
-            x.F[j][k] = 40;
+            x.F.at(j, k) = 40;
         });
         epi::choose_pairs(s, 0, {s.get_intervals()[j]}, {s.get_intervals()[k]});
         std::vector<std::array<std::vector<int>, 2>> out;
@@ -134,7 +134,7 @@ TEST_F(InteractionSelectionTest, PairFWithoutPermutationIsTheNestedLeastSquaresF
         std::size_t order = 0;
         for (int j = 0; j < N; ++j)
             for (int k = 0; k < N; ++k) {
-                const double F = s.get_pair_F(t)[j][k];
+                const double F = s.get_pair_F(t)(j, k);
                 if (j >= k) {
                     EXPECT_EQ(F, 0.0) << "lower triangle (" << j << ", " << k << ")";
                     continue;
@@ -191,7 +191,7 @@ TEST_F(InteractionSelectionTest, PairFWithPermutationIsTheFOfTheResidualAndMaxim
             Mat X;
             s.interaction_X(0, intervals[j], intervals[k], X);
             const double expected = test_la::nested_F({}, X, e);
-            EXPECT_NEAR(s.get_pair_F(0)[j][k], expected, 1e-8 * expected) << "pair " << j << ", " << k;
+            EXPECT_NEAR(s.get_pair_F(0)(j, k), expected, 1e-8 * expected) << "pair " << j << ", " << k;
             for (int r = 0; r < P; ++r) {
                 const Vec shuffled(rows.begin() + (r + 1) * n, rows.begin() + (r + 2) * n);
                 max_F[r] = std::max(max_F[r], test_la::nested_F({}, X, shuffled));
@@ -286,7 +286,7 @@ TEST_F(InteractionSelectionTest, CandidatePairsAreNonAdjacentLocalMaximaWithinCh
     for (const pick_case& c : cases) {
         epi::blank_state(s);
         edit_pair_selection(s, 0, [&](pair_selection& x) {
-            for (const cell& e : c.cells) x.F[e.j][e.k] = e.F;
+            for (const cell& e : c.cells) x.F.at(e.j, e.k) = e.F;
             x.critical.F = c.threshold;
         });
         s.pick_pairs();
@@ -409,8 +409,8 @@ TEST_F(InteractionSelectionTest, ScanPairsGrowARectangleAroundEveryChosenPair) {
             });
         edit_pair_selection(s, 0, [&](pair_selection& x) {
             for (int j = 0; j < 10; ++j)
-                for (int k = j + 1; k < 10; ++k) x.F[j][k] = c.flat;
-            for (const auto& p : c.peaks) x.F[p[0]][p[1]] = 40;
+                for (int k = j + 1; k < 10; ++k) x.F.at(j, k) = c.flat;
+            for (const auto& p : c.peaks) x.F.at(p[0], p[1]) = 40;
         });
         std::vector<int> first, second;
         for (const auto& p : c.chosen) {
@@ -457,7 +457,7 @@ TEST_F(InteractionSelectionTest, ThreeColumnsApartIsOutsideTheNeighbourhood) {
     for (const std::vector<cell>& cells : cases) {
         epi::blank_state(s);
         edit_pair_selection(s, 0, [&](pair_selection& x) {
-            for (const cell& e : cells) x.F[e.j][e.k] = e.F;
+            for (const cell& e : cells) x.F.at(e.j, e.k) = e.F;
             x.critical.F = 5.0;
         });
         s.pick_pairs();
@@ -541,10 +541,10 @@ TEST_F(InteractionSelectionTest, ResultBlockLayout) {
     epi::choose(s, 0, {4});
     edit_pair_selection(s, 0, [](pair_selection& x) {
         x.critical.F = 7.254;
-        x.F[0][2] = 12.346;
-        x.F[0][3] = 3;
-        x.F[1][2] = 0.004;
-        x.F[1][3] = 8.1;
+        x.F.at(0, 2) = 12.346;
+        x.F.at(0, 3) = 3;
+        x.F.at(1, 2) = 0.004;
+        x.F.at(1, 3) = 8.1;
     });
     epi::choose_pairs(s, 0, {1}, {4});
     std::ostringstream os;

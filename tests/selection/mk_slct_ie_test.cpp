@@ -100,7 +100,8 @@ TEST_F(EnvInteractionSelectionTest, ColumnKindGivenAtConstructionReachesInterval
         Mat marker_pair(4 * c.levels, Vec(n));
         std::vector<double*> room;
         for (Vec& v : marker_pair) room.push_back(v.data());
-        pairs.marker_pair_columns(0, 1, 6, room.data());  // the left markers of intervals 2 and 7
+        Mat factor_columns;
+        pairs.marker_pair_columns(0, 1, 6, room.data(), factor_columns);  // the left markers of intervals 2 and 7
         for (int kind = 0; kind < 4; ++kind)
             for (int level = 0; level < c.levels; ++level)
                 EXPECT_EQ(marker_pair[kind * c.levels + level], X[2 * kind * c.levels + level])
@@ -154,7 +155,7 @@ TEST_F(EnvInteractionSelectionTest, PairFIsTheNestedLeastSquaresFOfTheCrossedCol
             s.interaction_X(0, intervals[j], intervals[k], X);
             ASSERT_EQ(X.size(), 16u);
             const double expected = test_la::nested_F(base, X, s.get_background(0).y);
-            EXPECT_NEAR(s.get_pair_F(0)[j][k], expected, 1e-6 * expected) << "pair " << j << ", " << k;
+            EXPECT_NEAR(s.get_pair_F(0)(j, k), expected, 1e-6 * expected) << "pair " << j << ", " << k;
             if (j == N - 2 && k == N - 1) {
                 Mat full = base;
                 full.insert(full.end(), X.begin(), X.end());
@@ -210,13 +211,13 @@ TEST_F(EnvInteractionSelectionTest, ResultBlockHasTheLayoutOfThePlainSelector) {
     start_selector(s, 0);
     epi::blank_state(s);
     edit_selection(s, 0, [](interval_selection& x) { x.F.assign(8, 1.5); });
-    edit_pair_selection(s, 0, [](pair_selection& x) { x.F[0][5] = 9.5; });
+    edit_pair_selection(s, 0, [](pair_selection& x) { x.F.at(0, 5) = 9.5; });
     epi::choose_pairs(s, 0, {1}, {7});
     mk_slct_I plain(*pop);
     start_selector(plain, 0);
     epi::blank_state(plain);
     edit_selection(plain, 0, [](interval_selection& x) { x.F.assign(8, 1.5); });
-    edit_pair_selection(plain, 0, [](pair_selection& x) { x.F[0][5] = 9.5; });
+    edit_pair_selection(plain, 0, [](pair_selection& x) { x.F.at(0, 5) = 9.5; });
     epi::choose_pairs(plain, 0, {1}, {7});
     std::ostringstream crossed, simple;
     s.output(0, crossed, 2);
