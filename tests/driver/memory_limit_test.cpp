@@ -27,7 +27,7 @@ constexpr bool address_sanitizer = false;
 #endif
 
 TEST(MemoryLimit, RunningOutOfMemoryNamesTheStepAndRecordsTheFailure) {
-    if (address_sanitizer) GTEST_SKIP() << "ulimit -v 70000and the address sanitizer do not go together";
+    if (address_sanitizer) GTEST_SKIP() << "ulimit -v 70000 and the address sanitizer do not go together";
     const fs::path dir = hv_test::scratch_dir();
     // 20,000 observations on 5 chromosomes of 21 markers: the interval
     // selection and the 1D scan with 1000 permutations take about 95 MB of
