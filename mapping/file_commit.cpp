@@ -81,11 +81,16 @@ bool is_regular_file(const std::string& name) {
     return lstat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// The name by which two spellings of one path compare equal.
+// The entry a name stands for, by which two spellings of one name compare
+// equal: its folder resolved, the last part as it is (a rename replaces a
+// link there rather than what it leads to).
 std::filesystem::path where(const std::string& name) {
+    const std::filesystem::path p(name);
+    std::filesystem::path folder = p.parent_path();
+    if (folder.empty()) folder = ".";
     std::error_code ec;
-    std::filesystem::path p = std::filesystem::weakly_canonical(name, ec);
-    return ec ? std::filesystem::path(name) : p;
+    const std::filesystem::path resolved = std::filesystem::weakly_canonical(folder, ec);
+    return (ec ? folder : resolved) / p.filename();
 }
 
 // A name of the set on its way during the commit.

@@ -167,6 +167,23 @@ TEST(FileCommit, OnlyARegularFileGoesUnderARetiredName) {
                                                        "link.txt->kept.txt", "pipe.txt?"}));
 }
 
+TEST(FileCommit, ALinkIsReplacedAsAnEntryOfItsOwnAndWhatItLeadsToIsLeftAlone) {
+    // link.txt leads to a.txt, but a rename replaces the link: the set
+    // writes two files, not one twice.
+    const fs::path dir = hv_test::scratch_dir();
+    write_file(dir / "a.txt", "earlier a");
+    write_file(dir / "b.txt", "earlier b");
+    fs::create_symlink("a.txt", dir / "link.txt");
+    fs::create_symlink("b.txt", dir / "other.txt");
+    file_commit files;
+    files.stage((dir / "a.txt").string(), text("new a"));
+    files.stage((dir / "link.txt").string(), text("new link"));
+    files.stage((dir / "other.txt").string(), text("new other"));
+    files.commit();
+    EXPECT_EQ(contents(dir),
+              (std::vector<std::string>{"a.txt=new a", "b.txt=earlier b", "link.txt=new link", "other.txt=new other"}));
+}
+
 TEST(FileCommit, TheSignalsAreHeldFromTheFirstFileStagedUntilTheCommit) {
     const fs::path dir = hv_test::scratch_dir();
     ASSERT_FALSE(held(SIGINT));
