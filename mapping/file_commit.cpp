@@ -1,6 +1,5 @@
 #include "mapping/file_commit.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,10 +21,10 @@ held_signals::held_signals() {
     sigaddset(&held_, SIGINT);
     sigaddset(&held_, SIGTERM);
     sigaddset(&held_, SIGHUP);
-    sigprocmask(SIG_BLOCK, &held_, &saved_);
+    pthread_sigmask(SIG_BLOCK, &held_, &saved_);
 }
 
-held_signals::~held_signals() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
+held_signals::~held_signals() { pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
 
 bool held_signals::interrupted() const {
     sigset_t pending;
