@@ -10,15 +10,15 @@
 
 class MCIM;
 
-// The files of one result, put in place all or none.
-//
-// Each file added is first written under a temporary name of its own in its
-// folder (the name with ".partial." and six random characters appended, made
-// with mkstemp, so runs that write the same result name at once never share
-// one) and checked after writing and closing. place() goes in these steps:
-//   1. every target is checked: a folder under a target's name is refused
-//      ("The result file \"NAME\" is a folder!") before anything is written;
-//   2. the temporary files are created and written; when one cannot be
+// The files of one result, put in place all or none through file_commit
+// (file_commit.h), which says how; this class words its failures for the
+// result files. place() goes in these steps:
+//   1. every target is checked before anything is written: a folder, or a
+//      link to one, under a target's name is refused ("The result file
+//      \"NAME\" is a folder!"), and so is a pipe, socket or device ("Can not
+//      create the result file \"NAME\"!");
+//   2. the temporary files (the name with ".partial." and six random
+//      characters appended) are created and written; when one cannot be
 //      created ("Can not create the result file \"NAME\"!") or written
 //      ("Can not write the result file \"NAME\"!"), every temporary file made
 //      so far is removed and nothing else is touched;
@@ -27,10 +27,11 @@ class MCIM;
 //      links are not possible) until all are in place, and a rename that fails
 //      puts every earlier file back ("Can not write the result file
 //      \"NAME\"!"), so the folder holds the old set or the new one;
-//   4. a file of an earlier run that this set names with retire() (it does
-//      not write it any more) is removed in the same step, with the note
+//   4. a regular file of an earlier run under a name this set retire()s (it
+//      does not write it any more) is removed in the same step, with the note
 //      "NOTE: removed \"NAME\" of an earlier run, which this run does not
-//      write" on `notes`; a folder under such a name is not touched.
+//      write" on `notes`; anything else under such a name (a folder, a link)
+//      is not touched.
 // An interrupting signal (SIGINT, SIGTERM, SIGHUP) that arrives while the files
 // are written and renamed is held back; the temporary files are then removed
 // and the signal ends the process, so an interrupted run leaves no new file.
@@ -59,7 +60,9 @@ public:
     void place(std::ostream* notes = nullptr, const std::function<void()>& before_renames = {});
 
 protected:
-    // Renames `from` to `to` (std::rename); true on success.
+    // Renames `from` to `to` (std::rename); true on success. Every rename
+    // of place() goes through it: the new files, the earlier files kept
+    // aside where no link can be made, and those put back.
     virtual bool move(const std::string& from, const std::string& to);
 
 private:
@@ -72,7 +75,7 @@ private:
 };
 
 // Checks that each of `names` can be written as place() would: no folder
-// under the name, and a temporary file can be created (and is removed again)
+// (or link to one), pipe, socket or device under the name, and a temporary file can be created (and is removed again)
 // in its folder. Throws place()'s messages.
 void check_result_targets(const std::vector<std::string>& names);
 

@@ -3,6 +3,7 @@
 // failure after the first rename puts the earlier files back; a file of an
 // earlier run the set no longer writes goes in the same step.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <memory>
 #include <sstream>
@@ -166,6 +167,56 @@ TEST(ResultFileSet, EarlierFilesAreReplacedAndNoneKeptAside) {
     set.place();
     EXPECT_EQ(contents(dir),
               (std::vector<std::string>{"r.txt.h2.txt=new h2", "r.txt.pred.txt=new pred", "r.txt=new result"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ResultFileSet, APipeOrALinkToAFolderUnderAResultNameIsRefusedBeforeAnythingIsWritten) {
+    struct refusal {
+        const char* what;
+        void (*make)(const fs::path& target);
+        const char* message;  // before and after the name
+    };
+    const refusal cases[] = {
+        {"a named pipe", [](const fs::path& t) { ASSERT_EQ(mkfifo(t.c_str(), 0600), 0); },
+         "Can not create the result file \"%\"!"},
+        {"a link to a folder",
+         [](const fs::path& t) {
+             fs::create_directory(t.parent_path() / "sub");
+             fs::create_directory_symlink("sub", t);
+         },
+         "The result file \"%\" is a folder!"},
+    };
+    for (const refusal& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path dir = hv_test::scratch_dir(std::to_string(&c - cases));
+        write_file(dir / "r.txt", "old result");
+        c.make(dir / "r.txt.h2.txt");
+        const std::string expected = [&] {
+            std::string m = c.message;
+            return m.replace(m.find('%'), 1, (dir / "r.txt.h2.txt").string());
+        }();
+        const std::vector<std::string> before = hv_test::temporary_files(dir);
+        try {
+            check_result_targets(result_file_names((dir / "r.txt").string(), false));
+            ADD_FAILURE() << "no failure reported by the check";
+        } catch (const std::string& message) {
+            EXPECT_EQ(message, expected);
+        }
+        result_file_set set;
+        fill_three(set, dir);
+        try {
+            set.place();
+            ADD_FAILURE() << "no failure reported";
+        } catch (const std::string& message) {
+            EXPECT_EQ(message, expected);
+        }
+        EXPECT_EQ(read_file(dir / "r.txt"), "old result");
+        EXPECT_FALSE(fs::exists(dir / "r.txt.pred.txt"));
+        EXPECT_EQ(hv_test::temporary_files(dir), before);
+    }
 }
 
 }  // namespace

@@ -1,147 +1,62 @@
 #include "tools/import/staged_files.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
+#include <ostream>
 
 namespace staged {
 
 namespace {
 
-std::string system_reason() { return std::strerror(errno); }
-
-// A new empty file `name` + `suffix` + six random characters, with the
-// permissions a new file gets as the umask allows; empty when it cannot be
-// made (errno tells why).
-std::string new_file_beside(const std::string& name, const char* suffix) {
-    std::string path = name + suffix + "XXXXXX";
-    const int fd = mkstemp(&path[0]);
-    if (fd < 0) return std::string();
-    const mode_t mask = umask(0);
-    umask(mask);
-    const int changed = fchmod(fd, 0666 & ~mask);
-    const int saved = errno;
-    close(fd);
-    if (changed != 0) {
-        std::remove(path.c_str());
-        errno = saved;
-        return std::string();
+// The reason of a failure as the programs report it.
+std::string reason_of(const file_commit_error& e) {
+    const std::string why = e.reason().empty() ? std::string() : ": " + e.reason();
+    switch (e.step()) {
+        case commit_step::folder:
+            return "the name is taken by a folder";
+        case commit_step::not_a_file:
+            return "the name is taken by something other than a regular file";
+        case commit_step::named_twice:
+            return "the file is named twice in one run";
+        case commit_step::create:
+            return "the file can not be created" + why;
+        case commit_step::write:
+            return "the file can not be written" + why;
+        case commit_step::interrupted:
+            return "the run was interrupted";
+        case commit_step::keep_aside:
+            return "the file there can not be kept while it is replaced" + why;
+        case commit_step::rename:
+            return "the file can not be put in place" + why;
+        case commit_step::remove:
+            return "the file of an earlier run can not be removed" + why;
     }
-    return path;
-}
-
-enum class kind { absent, file, folder, other };
-
-// What is under `name` now. A symbolic link counts as a file: a rename over
-// it replaces the link, not what it points to.
-kind what_is(const std::string& name) {
-    struct stat st {};
-    if (lstat(name.c_str(), &st) != 0) return kind::absent;
-    if (S_ISDIR(st.st_mode)) return kind::folder;
-    if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) return kind::file;
-    return kind::other;
-}
-
-// One step of a commit that can be taken back.
-struct step {
-    std::string target;
-    std::string earlier;  // the file that was under `target`, kept here; empty when there was none
-    bool placed = false;  // a new file is under `target`
-};
-
-// Keeps the file under `target` under a new name beside it (a second link
-// when the file system makes one, else the file moved) and returns that
-// name. The file stays under `target` when linked.
-std::string keep_earlier(const std::string& target, bool& still_there) {
-    std::string kept = new_file_beside(target, ".earlier.");
-    if (kept.empty())
-        throw file_error(target, "the file there can not be kept while it is replaced: " + system_reason());
-    std::remove(kept.c_str());
-    still_there = link(target.c_str(), kept.c_str()) == 0;
-    if (!still_there && std::rename(target.c_str(), kept.c_str()) != 0)
-        throw file_error(target, "the file there can not be kept while it is replaced: " + system_reason());
-    return kept;
-}
-
-// Puts the files that were there back, newest step first.
-void take_back(std::vector<step>& steps) {
-    for (auto s = steps.rbegin(); s != steps.rend(); ++s) {
-        if (!s->earlier.empty())
-            std::rename(s->earlier.c_str(), s->target.c_str());
-        else if (s->placed)
-            std::remove(s->target.c_str());
-    }
+    return e.reason();
 }
 
 }  // namespace
 
-file_set::~file_set() {
-    if (committed_) return;
-    for (const entry& e : files_) std::remove(e.temp.c_str());
+file_set::file_set() : files_([this](const std::string& from, const std::string& to) { return move(from, to); }) {}
+
+bool file_set::move(const std::string& from, const std::string& to) {
+    return std::rename(from.c_str(), to.c_str()) == 0;
 }
 
 const std::string& file_set::add(const std::string& target, const std::string& text) {
-    const std::string temp = new_file_beside(target, ".partial.");
-    if (temp.empty()) throw file_error(target, "the file can not be created: " + system_reason());
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.close();
-    if (!out) {
-        std::remove(temp.c_str());
-        throw file_error(target, "the file can not be written");
+    try {
+        return files_.stage(target, [&text](std::ostream& os) { os << text; });
+    } catch (const file_commit_error& e) {
+        throw file_error(e.file(), reason_of(e));
     }
-    files_.push_back({target, temp});
-    return files_.back().temp;
 }
 
-void file_set::remove_with_commit(const std::string& target) { stale_.push_back(target); }
+void file_set::remove_with_commit(const std::string& target) { files_.retire(target); }
 
 std::vector<std::string> file_set::commit() {
-    namespace fs = std::filesystem;
-    // Every final name is checked before the first rename.
-    std::vector<fs::path> seen;
-    for (const entry& e : files_) {
-        const kind k = what_is(e.target);
-        if (k == kind::folder) throw file_error(e.target, "the name is taken by a folder");
-        if (k == kind::other) throw file_error(e.target, "the name is taken by something other than a regular file");
-        std::error_code ec;
-        const fs::path where = fs::weakly_canonical(e.target, ec);
-        for (const fs::path& p : seen)
-            if (!ec && p == where) throw file_error(e.target, "the file is named twice in one run");
-        seen.push_back(where);
-    }
-    std::vector<step> steps;
-    std::vector<std::string> removed;
     try {
-        for (const entry& e : files_) {
-            steps.push_back({e.target, "", false});
-            bool still_there = false;
-            if (what_is(e.target) == kind::file) steps.back().earlier = keep_earlier(e.target, still_there);
-            if (std::rename(e.temp.c_str(), e.target.c_str()) != 0)
-                throw file_error(e.target, "the file can not be put in place: " + system_reason());
-            steps.back().placed = true;
-        }
-        for (const std::string& target : stale_) {
-            if (what_is(target) != kind::file) continue;
-            bool still_there = false;
-            steps.push_back({target, keep_earlier(target, still_there), false});
-            if (still_there && std::remove(target.c_str()) != 0)
-                throw file_error(target, "the file of an earlier run can not be removed: " + system_reason());
-            removed.push_back(target);
-        }
-    } catch (const file_error&) {
-        take_back(steps);
-        throw;
+        return files_.commit();
+    } catch (const file_commit_error& e) {
+        throw file_error(e.file(), reason_of(e));
     }
-    committed_ = true;
-    for (const step& s : steps)
-        if (!s.earlier.empty()) std::remove(s.earlier.c_str());
-    return removed;
 }
 
 }  // namespace staged
