@@ -16,10 +16,10 @@
 #   bench/dense_maps.sh
 #
 # A second table gives the peak memory (the process's high-water mark) at
-# the end of every stage, read from /proc every quarter of a second while the
-# run goes on (so a stage's figure may hold up to that much of the next
-# one's; a stage that ends within the last quarter of a second shows the
-# run's peak), and the time of writing the result files from the run record.
+# the end of every stage, read from /proc every twentieth of a second while
+# the run goes on (so a stage's figure may hold up to that much of the next
+# one's; a stage that ends within the last poll shows the run's peak), and
+# the time of writing the result files from the run record.
 #
 # HV_BENCH_BUILD names the Release build folder (default build-bench; built
 # here when needed); HV_DENSE_SIZES the marker counts (default
@@ -66,7 +66,7 @@ watch_peaks() {
       name=$(grep '^timing: ' "$dir/run.err" | sed -n "${seen}s/^timing: \(.*\): [0-9.]* s$/\1/p")
       printf '%s\t%s\n' "$name" "$hwm" >>"$dir/run.peaks"
     done
-    sleep 0.25
+    sleep 0.05
   done
 }
 
