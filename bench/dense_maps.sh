@@ -15,6 +15,12 @@
 #
 #   bench/dense_maps.sh
 #
+# A second table gives the peak memory (the process's high-water mark) at
+# the end of every stage, read from /proc every twentieth of a second while
+# the run goes on (so a stage's figure may hold up to that much of the next
+# one's; a stage that ends within the last poll shows the run's peak), and
+# the time of writing the result files from the run record.
+#
 # HV_BENCH_BUILD names the Release build folder (default build-bench; built
 # here when needed); HV_DENSE_SIZES the marker counts (default
 # "200 1000 4000 10000"); HV_DENSE_THREADS the thread counts (default
@@ -46,6 +52,29 @@ stage() {
   echo "${v:--}"
 }
 
+# watch_peaks PID DIR: while PID runs, the high-water mark (kB) each time a
+# stage line appears in DIR/run.err, one "name<TAB>kB" line per stage into
+# DIR/run.peaks.
+watch_peaks() {
+  local pid=$1 dir=$2 seen=0 hwm lines name
+  : >"$dir/run.peaks"
+  while kill -0 "$pid" 2>/dev/null; do
+    hwm=$(awk '/^VmHWM:/ { print $2 }' "/proc/$pid/status" 2>/dev/null || true)
+    lines=$(grep -c '^timing: ' "$dir/run.err" 2>/dev/null || true)
+    while [ -n "$hwm" ] && [ "${lines:-0}" -gt "$seen" ]; do
+      seen=$((seen + 1))
+      name=$(grep '^timing: ' "$dir/run.err" | sed -n "${seen}s/^timing: \(.*\): [0-9.]* s$/\1/p")
+      printf '%s\t%s\n' "$name" "$hwm" >>"$dir/run.peaks"
+    done
+    sleep 0.05
+  done
+}
+
+# stage_peak DIR NAME: the peak MiB at the end of step NAME (- when unseen).
+stage_peak() {
+  awk -F '\t' -v n="$2" '$1 == n { printf "%.1f", $2 / 1024; found = 1 } END { if (!found) print "-" }' "$1/run.peaks"
+}
+
 # The one-core peak: the widest fused multiply-add (GFLOP/s).
 "$root/$build/bench_peak_bench" --benchmark_filter='BM_Peak|BM_BlockDots' 2>/dev/null >"$data/peak.txt"
 core_peak=$(awk '
@@ -57,6 +86,7 @@ echo "== dense maps: default analysis with epistasis, $observations observations
 echo "pair GFLOP/s: 2 x pairs x observations x 8 x ($permutations + 1 + 8) floating-point operations of the"
 echo "pair-by-pair tests (the 8 interaction columns against every response and each other) per second"
 echo "of the interaction analysis; the shared marker-pair products do about 0.6 of them."
+stage_rows=()
 printf '%-8s %8s %7s %9s %10s %10s %8s %12s %9s %8s %10s %7s\n' markers intervals threads wall "peak MiB" selection "1D scan" interaction "2D scan" effects "pair GF/s" "% peak"
 for markers in $sizes; do
   per=$((markers / 10))
@@ -78,9 +108,25 @@ for markers in $sizes; do
     mkdir -p "$dir"
     cp "$set_dir/map.txt" "$set_dir/data.txt" "$dir/"
     printf 'map.txt\ndata.txt\nresult.txt\n\n' >"$dir/stdin.txt"
-    (cd "$dir" && OMP_NUM_THREADS=$threads HV_TIMING=1 /usr/bin/time -f '%e %M' -o run.time \
-      "$seed_bin" <stdin.txt >stdout.txt 2>run.err)
+    (cd "$dir" && OMP_NUM_THREADS=$threads HV_TIMING=1 exec /usr/bin/time -f '%e %M' -o run.time \
+      "$seed_bin" <stdin.txt >stdout.txt 2>run.err) &
+    timer=$!
+    seed_pid=
+    while [ -z "$seed_pid" ] && kill -0 "$timer" 2>/dev/null; do
+      seed_pid=$(pgrep -P "$timer" || true)
+      [ -n "$seed_pid" ] || sleep 0.05
+    done
+    [ -n "$seed_pid" ] && watch_peaks "$seed_pid" "$dir"
+    wait "$timer"
     read -r wall peak <"$dir/run.time"
+    # Stages that ended within the last poll take the run's peak.
+    grep '^timing: ' "$dir/run.err" | sed 's/^timing: \(.*\): [0-9.]* s$/\1/' | tail -n +$(($(wc -l <"$dir/run.peaks" 2>/dev/null || echo 0) + 1)) |
+      while read -r name; do printf '%s\t%s\n' "$name" "$peak"; done >>"$dir/run.peaks"
+    writing=$(awk -F '\t' '$1 == "stage" && $3 == "writing the result files" { print $2 }' "$dir/result.txt.run.txt" 2>/dev/null)
+    stage_rows+=("$(printf '%-8s %7s %10s %10s %12s %9s %9s %10s' "$markers" "$threads" \
+      "$(stage_peak "$dir" "Marker interval selection")" "$(stage_peak "$dir" "1D genome scan")" \
+      "$(stage_peak "$dir" "Marker interval interaction analysis")" "$(stage_peak "$dir" "Partial 2D genome scan")" \
+      "${writing:--}" "$(awk -v k="$peak" 'BEGIN { printf "%.1f", k / 1024 }')")")
     effects=$(stage "$dir" "Gibbs sampling")
     [ "$effects" = - ] && effects=$(stage "$dir" "Jackknife")
     interaction=$(stage "$dir" "Marker interval interaction analysis")
@@ -102,6 +148,11 @@ for markers in $sizes; do
     done
   done
 done
+
+echo
+echo "== peak MiB at the end of each stage; the seconds of writing the result files; the run's peak MiB =="
+printf '%-8s %7s %10s %10s %12s %9s %9s %10s\n' markers threads selection "1D scan" interaction "2D scan" writing "peak MiB"
+for row in "${stage_rows[@]}"; do echo "$row"; done
 
 echo
 echo "== the core's double-precision peak and the pair kernel (one thread) =="

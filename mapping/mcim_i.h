@@ -116,6 +116,7 @@ public:
     struct pair_scan_work : scan_worker {
         Mat row_a, x;
         std::vector<Mat> col_a;
+        Vec responses;  // the room of the permuted responses, lent to every pair's tester
     };
     // Tests every grid cell of interval g1 (rows) by interval g2 (columns) of
     // trait t against a base of the background, the trait's QTL and the pair

@@ -8,6 +8,7 @@
 #include "mapping/mcim_i.h"
 #include "mapping/peak_rules.h"
 #include "mapping/scan_func.h"
+#include "models/hend3_permu.h"
 #include "models/hend3_st.h"
 #include "models/permutation_table.h"
 #include "numeric/f_dist.h"
@@ -101,6 +102,9 @@ void MCIM_I::scan_pair_cells(int t, int g1, int g2, pair_scan& out, pair_scan_wo
     std::unique_ptr<Hend3_ST> h = new_hend3(P, t, table);
     for (const locus& q : results[t].qtl) h->PushBackX(q.cols);
     if (out.has_cofactors && !out.cofactors.empty()) h->PushBackX(out.cofactors);
+    // The permuted responses fill the worker's room, kept from pair to pair,
+    // and it is taken back when the pair is done.
+    const lent_storage lent(dynamic_cast<Hend3_Permu*>(h.get()), work.responses);
     h->FitBase();
 
     // The additive tables of the column locus are computed once per pair,

@@ -31,7 +31,11 @@ void mk_slct_I::marker_pair_factors(int t, int a, int b, Mat& columns, marker_fa
     columns.resize(4);
     marker_columns(t, a, true, columns[0], columns[1]);
     marker_columns(t, b, true, columns[2], columns[3]);
-    for (std::size_t k = 0; k < 4; ++k) factors[k] = {&columns[2 + kind_factor[k][0]], &columns[kind_factor[k][1]]};
+    marker_pair_factors(columns.data(), columns.data() + 2, factors);
+}
+
+void mk_slct_I::marker_pair_factors(const Vec* a, const Vec* b, marker_factors& factors) {
+    for (std::size_t k = 0; k < 4; ++k) factors[k] = {&b[kind_factor[k][0]], &a[kind_factor[k][1]]};
 }
 
 void mk_slct_I::interaction_factors(int t, int g1, int g2, Mat& columns, pair_factors& factors) const {
@@ -54,6 +58,12 @@ void mk_slct_I::marker_pair_columns(int t, int a, int b, double* const* out, Mat
     marker_factors factors;
     marker_pair_factors(t, a, b, factor_columns, factors);
     crossing(t).apply_products(factors.data(), factors.size(), out);
+}
+
+void mk_slct_I::marker_pair_columns(const column_crossing& cross, const Vec* a, const Vec* b, double* const* out) {
+    marker_factors factors;
+    marker_pair_factors(a, b, factors);
+    cross.apply_products(factors.data(), factors.size(), out);
 }
 
 void mk_slct_I::interaction_X(int t, int g1, int g2, Mat& out) const {

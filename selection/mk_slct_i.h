@@ -110,6 +110,10 @@ public:
     // factor_columns is the caller's scratch for the four marker columns
     // (kept between calls).
     void marker_pair_columns(int t, int a, int b, double* const* out, Mat& factor_columns) const;
+    // The same from the marker columns made beforehand (marker_columns,
+    // additive): a[0], a[1] the maternal and offspring columns of marker a,
+    // b[0], b[1] those of b; `cross` is crossing(t).
+    static void marker_pair_columns(const column_crossing& cross, const Vec* a, const Vec* b, double* const* out);
 
     // The steps of select_interaction, each over every trait, in this order.
     // Pair scan: a new pair selection of every trait with F, and p (P <= 0)
@@ -150,6 +154,8 @@ protected:
     // factors point into `columns`, which gets the 4 marker columns.
     using marker_factors = std::array<std::array<const Vec*, 2>, 4>;
     void marker_pair_factors(int t, int a, int b, Mat& columns, marker_factors& factors) const;
+    // The same from the columns of a and b (maternal, offspring of each).
+    static void marker_pair_factors(const Vec* a, const Vec* b, marker_factors& factors);
 
     // The pair scan of trait t with permutations on the fitted permutation
     // tester h: the products of every marker pair with the responses are

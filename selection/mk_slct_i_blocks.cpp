@@ -56,7 +56,8 @@ struct block_buffers : scan_worker {
     std::array<marker_row, 2> rows;      // marker-pair row ai in rows[ai % 2]
     std::vector<std::ptrdiff_t> offsets;
     Vec scratch;                               // of block_dots
-    Mat factor_columns;                        // of marker_pair_columns
+    Mat a_columns;                             // maternal, offspring column of the row's first marker
+    Mat b_columns;                             // the same of every second marker, b_markers order
     std::vector<const double*> pair_cols;      // the interval pair's columns
     std::vector<const double*> pair_products;  // and their products with the responses
 };
@@ -71,6 +72,7 @@ scan_family mk_slct_I::scan_pairs_shared(int t, const Hend3_MT& h, pair_f_table&
     const int levels = pair_levels(t);
     const int width = 4 * levels;  // columns of one marker pair
     const int pair_width = 2 * width;
+    const column_crossing cross = crossing(t);
 
     CrossFunc::packed_responses responses;
     CrossFunc::pack_responses(h.responses().data(), ny, n, responses);
@@ -103,6 +105,14 @@ scan_family mk_slct_I::scan_pairs_shared(int t, const Hend3_MT& h, pair_f_table&
             b.right_of[static_cast<std::size_t>(k - blk.k0)] = static_cast<int>(b.b_markers.size()) - 1;
         }
         const int nb = static_cast<int>(b.b_markers.size());
+        // Every marker's columns once per block: a marker pair takes its
+        // factors from them.
+        b.b_columns.resize(static_cast<std::size_t>(2 * nb));
+        for (int bi = 0; bi < nb; ++bi)
+            marker_columns(t, b.b_markers[static_cast<std::size_t>(bi)], true,
+                           b.b_columns[2 * static_cast<std::size_t>(bi)],
+                           b.b_columns[2 * static_cast<std::size_t>(bi) + 1]);
+        b.a_columns.resize(2);
         b.pair_cols.resize(static_cast<std::size_t>(pair_width));
         b.pair_products.resize(static_cast<std::size_t>(pair_width));
         // Marker-pair row ai (first marker a0 + ai) serves interval-pair row
@@ -132,11 +142,13 @@ scan_family mk_slct_I::scan_pairs_shared(int t, const Hend3_MT& h, pair_f_table&
                     row.column_ptr[c] = row.columns.data() + c * n;
                     b.offsets[c] = static_cast<std::ptrdiff_t>(c) * ny;
                 }
+                marker_columns(t, a0 + ai, true, b.a_columns[0], b.a_columns[1]);
                 for (int bi = 0; bi < nb; ++bi) {
                     const int q = row.pair_of[static_cast<std::size_t>(bi)];
                     if (q < 0) continue;
-                    marker_pair_columns(t, a0 + ai, b.b_markers[static_cast<std::size_t>(bi)],
-                                        row.column_ptr.data() + static_cast<std::size_t>(q) * width, b.factor_columns);
+                    marker_pair_columns(cross, b.a_columns.data(),
+                                        b.b_columns.data() + 2 * static_cast<std::size_t>(bi),
+                                        row.column_ptr.data() + static_cast<std::size_t>(q) * width);
                 }
                 if (row.products.size() < ncols * ny) row.products.resize(ncols * ny);
                 CrossFunc::block_dots(responses, row.column_ptr.data(), static_cast<int>(ncols), row.products.data(), 1,

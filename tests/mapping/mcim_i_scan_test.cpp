@@ -3,7 +3,11 @@
 // support intervals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "input/genet_func.h"
 #include "mapping/trait_result.h"
@@ -200,6 +204,45 @@ TEST_F(Scan2DTest, WithPermutationsCellsAreTheResidualFAndMaximaCoverEveryCell) 
     make(20, {{1, 4}}, false);
     m->scan_2d();
     EXPECT_EQ(m->get_result(0).epistasis->grid.perm_max, first);
+}
+
+TEST_F(Scan2DTest, PermutationTestersOfOneThreadShareOneRoomAndGiveTheValuesOfTestersWithTheirOwn) {
+    // One thread: the testers of the five pairs one after the other fill the
+    // same room of permuted responses (the earlier pair's values in it).
+    const char* old = std::getenv("OMP_NUM_THREADS");
+    const std::string saved = old != nullptr ? old : "";
+    setenv("OMP_NUM_THREADS", "1", 1);
+    make(20, {{1, 7}, {2, 9}, {9, 11}}, true);
+    m->scan_2d();
+    if (old != nullptr)
+        setenv("OMP_NUM_THREADS", saved.c_str(), 1);
+    else
+        unsetenv("OMP_NUM_THREADS");
+    const scan_grid g = m->get_result(0).epistasis->grid;
+
+    // Every pair scanned alone, with scratch of its own.
+    Vec largest(20, 0.0);
+    int r0 = 0;
+    for (int g1 : {1, 2, 9}) {
+        int c0 = g1 == 9 ? 4 : 0;
+        for (int g2 : g1 == 9 ? std::vector<int>{11} : std::vector<int>{7, 9}) {
+            SCOPED_TRACE(std::to_string(g1) + " x " + std::to_string(g2));
+            MCIM_I::pair_scan alone;
+            MCIM_I::pair_scan_work own;
+            own.perm_max.assign(20, 0.0);
+            alone.has_cofactors = selector->get_pair_cofactors(0, g1, g2, alone.cofactors);
+            m->scan_pair_cells(0, g1, g2, alone, own, nullptr);
+            ASSERT_EQ(alone.rows, 2);
+            ASSERT_EQ(alone.cols, 2);
+            for (int i = 0; i < 2; ++i)
+                for (int j = 0; j < 2; ++j)
+                    EXPECT_EQ(g.F[r0 + i][c0 + j], alone.F[static_cast<std::size_t>(i) * 2 + j]) << i << "," << j;
+            for (std::size_t r = 0; r < largest.size(); ++r) largest[r] = std::max(largest[r], own.perm_max[r]);
+            c0 += 2;
+        }
+        r0 += 2;
+    }
+    EXPECT_EQ(g.perm_max, largest);
 }
 
 TEST_F(Scan2DTest, TraitWithoutScanPairsHasNoGrid) {
