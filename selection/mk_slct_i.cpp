@@ -91,11 +91,7 @@ void mk_slct_I::interaction_X(int t, int g1, int g2, Mat& out) const {
     }
 }
 
-long mk_slct_I::pair_index(int j, int k) const {
-    // Rows 0 .. j - 1 hold (N - 1) + (N - 2) + ... + (N - j) pairs.
-    const long N = interval_num;
-    return static_cast<long>(j) * (2 * N - j - 1) / 2 + (k - j - 1);
-}
+long mk_slct_I::pair_index(int j, int k) const { return static_cast<long>(pair_f_table::index_of(interval_num, j, k)); }
 
 void mk_slct_I::select_interaction() {
     test_pairs();

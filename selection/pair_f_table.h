@@ -39,12 +39,17 @@ public:
     bool operator==(const pair_f_table& o) const { return N_ == o.N_ && cells_ == o.cells_; }
     bool operator!=(const pair_f_table& o) const { return !(*this == o); }
 
-private:
-    // Rows 0 .. j - 1 hold (N - 1) + (N - 2) + ... + (N - j) cells.
-    std::size_t index(int j, int k) const {
-        const std::size_t J = static_cast<std::size_t>(j), N = static_cast<std::size_t>(N_);
-        return J * (2 * N - J - 1) / 2 + static_cast<std::size_t>(k - j - 1);
+    // Where cell (j, k), j < k < N, of an N x N matrix stands when the cells
+    // above the diagonal are laid out row after row: rows 0 .. j - 1 hold
+    // (N - 1) + (N - 2) + ... + (N - j) cells. Every list of the interval
+    // pairs in test order uses it.
+    static std::size_t index_of(int N, int j, int k) {
+        const std::size_t J = static_cast<std::size_t>(j), n = static_cast<std::size_t>(N);
+        return J * (2 * n - J - 1) / 2 + static_cast<std::size_t>(k - j - 1);
     }
+
+private:
+    std::size_t index(int j, int k) const { return index_of(N_, j, k); }
 
     int N_ = 0;
     Vec cells_;
