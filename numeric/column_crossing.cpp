@@ -39,6 +39,27 @@ void column_crossing::apply(const Mat& columns, Mat& out) const {
         levels_, columns.size(), [&columns](std::size_t i) -> const Vec& { return columns[i]; }, out);
 }
 
+void column_crossing::apply_in_place(Mat& out, std::size_t count) const {
+    if (is_identity()) {
+        out.resize(count);
+        return;
+    }
+    check(count, count > 0 && count <= out.size() ? out[0].size() : 0);
+    const Mat& levels = *levels_;
+    const std::size_t L = levels.size();
+    out.resize(count * L);
+    // From the last group down, so that no source column is overwritten
+    // before it is crossed: source i moves to the last column of its group
+    // (i * L + L - 1 >= i), the group's other columns are made from it, and
+    // then it takes its own level.
+    for (std::size_t i = count; i-- > 0;) {
+        Vec& source = out[i * L + L - 1];
+        if (i * L + L - 1 != i) source.swap(out[i]);
+        for (std::size_t e = 0; e + 1 < L; ++e) MatFunc::comp_product(source, levels[e], out[i * L + e]);
+        MatFunc::comp_product(source, levels[L - 1], source);
+    }
+}
+
 void column_crossing::apply_products(const product* factors, std::size_t count, Mat& out) const {
     if (is_identity()) {
         out.resize(count);

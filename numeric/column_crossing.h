@@ -37,6 +37,13 @@ public:
     // The same for the columns of a list.
     void apply(const Mat& columns, Mat& out) const;
 
+    // The crossing of the columns out[0..count) made in place: `out` becomes
+    // the |count| x width() crossed columns (the identity leaves the first
+    // `count` columns and drops the rest). Keeps the storage of `out`'s
+    // columns, so a caller that crosses columns of one length again and again
+    // allocates nothing after the first time. Failures as apply.
+    void apply_in_place(Mat& out, std::size_t count) const;
+
     // A column given as the element-wise product of two factors:
     // factors[0] x factors[1], in this order.
     using product = std::array<const Vec*, 2>;

@@ -58,18 +58,15 @@ std::unique_ptr<Hend3_ST> mk_slct::new_hend3(int P, int t, const permutation_tab
 column_crossing mk_slct::crossing(int t) const { return crossing_of(column_kind, backgrounds[t]); }
 
 void mk_slct::interval_X(int t, int g, Mat& out) const {
-    // The marker columns are made in place: additive left (maternal,
-    // offspring), additive right, dominance left, dominance right. Plain
-    // columns go straight into `out`, which keeps its storage from call to
-    // call; crossed ones are made first and then crossed.
-    const column_crossing cross = crossing(t);
-    Mat plain;
-    Mat& marker = cross.is_identity() ? out : plain;
-    marker.resize(8);
+    // The marker columns are made in place into the first 8 columns of
+    // `out` (additive left (maternal, offspring), additive right, dominance
+    // left, dominance right) and crossed there: `out` keeps its storage from
+    // call to call.
+    if (out.size() < 8) out.resize(8);
     for (int i = 0; i < 4; ++i)
-        marker_columns(t, g - 1 + i % 2, i < 2, marker[static_cast<std::size_t>(2 * i)],
-                       marker[static_cast<std::size_t>(2 * i + 1)]);
-    if (!cross.is_identity()) cross.apply(plain, out);
+        marker_columns(t, g - 1 + i % 2, i < 2, out[static_cast<std::size_t>(2 * i)],
+                       out[static_cast<std::size_t>(2 * i + 1)]);
+    crossing(t).apply_in_place(out, 8);
 }
 
 void mk_slct::test_intervals() {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <string>
 #include <vector>
 
 namespace {
@@ -25,6 +27,42 @@ TEST(ColumnCrossing, CrossedColumnsAreEachColumnWithinEachLevelColumnMajor) {
     Mat from_list;
     column_crossing(levels).apply(Mat{u, v}, from_list);
     EXPECT_EQ(from_list, expected);
+}
+
+TEST(ColumnCrossing, CrossingInPlaceGivesTheCrossedColumnsAndKeepsTheirStorage) {
+    // One, two and three level columns: the source columns stand where the
+    // groups of the others begin, so a crossing that overwrote a source
+    // before using it would show.
+    const Vec w = {7, -2, 3};
+    const std::vector<Mat> level_sets = {{{1, 1, 1}}, levels, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+    for (const Mat& L : level_sets) {
+        SCOPED_TRACE("levels " + std::to_string(L.size()));
+        const column_crossing cross(L);
+        Mat expected;
+        cross.apply(Mat{u, v, w}, expected);
+        Mat out = {u, v, w};
+        cross.apply_in_place(out, 3);
+        EXPECT_EQ(out, expected);
+        // Again, from the crossed list: its first three columns are
+        // overwritten with the sources, and no column is made anew.
+        std::vector<const double*> storage;
+        for (const Vec& c : out) storage.push_back(c.data());
+        out[0] = u;
+        out[1] = v;
+        out[2] = w;
+        cross.apply_in_place(out, 3);
+        EXPECT_EQ(out, expected);
+        std::vector<const double*> after;
+        for (const Vec& c : out) after.push_back(c.data());
+        std::sort(storage.begin(), storage.end());
+        std::sort(after.begin(), after.end());
+        EXPECT_EQ(after, storage);
+    }
+    Mat plain = {u, v, {1, 2, 3}};
+    column_crossing().apply_in_place(plain, 2);
+    EXPECT_EQ(plain, (Mat{u, v}));
+    Mat none = {u};
+    EXPECT_THROW(column_crossing(Mat{}).apply_in_place(none, 1), const char*);
 }
 
 TEST(ColumnCrossing, IdentityGivesTheColumnsThemselves) {
